@@ -36,6 +36,9 @@ class MatrixScaler {
   // What each row was divided by: a row's activity in the given program is the scaled one times
   // its factor.
   const DenseVector& row_factors() const { return row_scale_; }
+  // What each column was multiplied by: a variable's value in the given program is the scaled one
+  // divided by its factor.
+  const DenseVector& col_factors() const { return col_scale_; }
 
  private:
   // What a pass divides each row or column by.

@@ -928,7 +928,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   if (solution.status == ProblemStatus::INIT && !time_limit.IsOverLimit()) {
     simplex_solves_program_as_given_ =
         preprocessor.simplified_program() == nullptr && !preprocessor.dualized();
-    RunSimplex(solution, preprocessor.row_units(), time_limit);
+    RunSimplex(solution, preprocessor.row_units(), preprocessor.column_units(), time_limit);
     if (preprocessor.simplified_program() == nullptr && !preprocessor.dualized() &&
         revised_simplex_ != nullptr) {
       KeepInfeasibilityWeights(preprocessor.row_units(), lp.num_rows());
@@ -1235,7 +1235,7 @@ SolutionRecord LPSolver::SolveAsItIs(const LinearProgram& lp, TimeLimit& time_li
 }
 
 void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units,
-                          TimeLimit& time_limit) {
+                          const DenseVector& column_units, TimeLimit& time_limit) {
   current_linear_program_.ClearTranspose();
   if (revised_simplex_ == nullptr) revised_simplex_ = std::make_unique<RevisedSimplex>();
   RevisedSimplex& simplex = *revised_simplex_;
@@ -1247,6 +1247,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
   }
   simplex.ApplyParameters(parameters);
   simplex.SetRowUnits(row_units);
+  simplex.SetColumnUnits(column_units);
   simplex.AcceptRaysWithinTheTolerance(solves_widened_);
   simplex.AcceptRaysStoppedByRounding(simplex_solves_program_as_given_);
   simplex.KeepOptimaOfTheRaySearch(keeps_optima_of_ray_search_);

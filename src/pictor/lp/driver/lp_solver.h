@@ -94,7 +94,8 @@ class LPSolver {
   // undecided answer given where it does not.
   ProblemStatus ProveTheUnprovenRayExactly(const LinearProgram& lp, ProblemStatus undecided,
                                            TimeLimit& time_limit);
-  void RunSimplex(SolutionRecord& solution, const DenseVector& row_units, TimeLimit& time_limit);
+  void RunSimplex(SolutionRecord& solution, const DenseVector& row_units,
+                  const DenseVector& column_units, TimeLimit& time_limit);
   // `at_proven_vertex` says that the solution's values are those of its basis's vertex, proven a
   // better point than the answer that the solve gave: where they fail the checks, the answer is
   // imprecise.

@@ -74,6 +74,7 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
   const bool undecided_before_scaling = IsUndecided();
   if (RunStep(std::move(scaling), lp)) {
     row_units_ = scaled.row_factors();
+    column_units_ = scaled.col_factors();
     scaling_lost_costs_ = scaled.costs_lost();
   }
   scaling_gave_up_ = undecided_before_scaling && status() == ProblemStatus::ABNORMAL;

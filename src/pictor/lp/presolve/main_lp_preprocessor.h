@@ -25,6 +25,9 @@ class MainLpPreprocessor : public Preprocessor {
   // in the units of the program before scaling is the scaled one times its factor. Empty when the
   // program was not scaled.
   const DenseVector& row_units() const { return row_units_; }
+  // What each column of the program to solve was multiplied by when it was scaled (empty:
+  // nothing).
+  const DenseVector& column_units() const { return column_units_; }
   // Whether a claim of infeasibility, or of a ray along which the objective gains for ever, made of
   // the program that Run() left, or by presolve itself, holds of the given program: not once a step
   // changed a row without bound (see BoundErrors::HasEndlessChange).
@@ -92,6 +95,7 @@ class MainLpPreprocessor : public Preprocessor {
   size_t num_simplifying_steps_ = 0;
   double given_magnitude_ = 0.0;  // Of the program as given.
   DenseVector row_units_;
+  DenseVector column_units_;
   bool has_endless_change_ = false;
   bool has_doubtful_ray_ = false;
   bool has_doubtful_dual_ray_ = false;

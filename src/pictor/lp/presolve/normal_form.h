@@ -30,6 +30,8 @@ class ScalingPreprocessor : public ContinuousPreprocessor {
  public:
   // What each row was divided by (see MatrixScaler::row_factors).
   const DenseVector& row_factors() const { return scaler_.row_factors(); }
+  // What each column was multiplied by (see MatrixScaler::col_factors).
+  const DenseVector& col_factors() const { return scaler_.col_factors(); }
   // Whether a cost of a column of endless range came out of the factors below the smallest
   // normal double, or lost digits there: the scaled program's optima and rays are then not the
   // program's.

@@ -989,9 +989,23 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
   const double rounding = kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt();
   // The tolerance is the program's, whose objective is the loop's times the cost scale: scaling
   // that divides costs of 1e4 by 4e6 leaves a ray that gains 0.25 a unit a rate of 6e-8 here.
-  const double gain_beyond_tolerance =
-      parameters.solution_check_tolerance() * largest / std::abs(problem.cost_scale);
+  // So with the unit of the direction: the columns' scaling shrinks a part of 7 on a column of
+  // entries near 1e-3 to one near 7e-3, and the gain a unit of that part is what the program's
+  // largest part would gain 1000 times over.
+  const double gain_beyond_tolerance = parameters.solution_check_tolerance() *
+                                       LargestPartInProgramUnits(direction) /
+                                       std::abs(problem.cost_scale);
   return rate.value() < -std::max(rounding, gain_beyond_tolerance);
+}
+
+double SimplexState::LargestPartInProgramUnits(const DenseVector& direction) const {
+  double largest = 0.0;
+  for (int col = 0; col < problem.num_cols; ++col) {
+    const double unit =
+        col < problem.slack_start ? 1.0 / ColumnUnit(col) : RowUnit(col - problem.slack_start);
+    largest = std::max(largest, std::abs(direction[col] * unit));
+  }
+  return largest;
 }
 
 // Products no smaller than this part of the largest on their row are far beyond its rounding: a

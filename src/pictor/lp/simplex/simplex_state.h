@@ -217,6 +217,15 @@ struct SimplexState {
   // What each row was divided by when the program was scaled; empty when it was not.
   DenseVector row_units;
   double RowUnit(int row) const { return row_units.empty() ? 1.0 : row_units[row]; }
+  // What each structural column was multiplied by when the program was scaled; empty when it was
+  // not.
+  DenseVector column_units;
+  double ColumnUnit(int col) const {
+    return col < static_cast<int>(column_units.size()) ? column_units[col] : 1.0;
+  }
+  // The largest magnitude of a direction's parts in the program's units before scaling: a
+  // structural part divided by its column's unit, a slack's times its row's.
+  double LargestPartInProgramUnits(const DenseVector& direction) const;
 
   ProblemStatus problem_status = ProblemStatus::INIT;
   // Whether the last proof of infeasible rows may hold of the scaled program alone: a point that
