@@ -1246,8 +1246,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
         std::max<int64_t>(0, parameters.iteration_limit() - iteration_count_));
   }
   simplex.ApplyParameters(parameters);
-  simplex.SetRowUnits(row_units);
-  simplex.SetColumnUnits(column_units);
+  simplex.SetUnits(row_units, column_units);
   simplex.AcceptRaysWithinTheTolerance(solves_widened_);
   simplex.AcceptRaysStoppedByRounding(simplex_solves_program_as_given_);
   simplex.KeepOptimaOfTheRaySearch(keeps_optima_of_ray_search_);

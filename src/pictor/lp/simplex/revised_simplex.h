@@ -26,13 +26,14 @@ class RevisedSimplex {
 
   // They take effect with the next solve.
   void ApplyParameters(const TrelpParameters& parameters) { given_parameters_ = parameters; }
-  // What each row of the next program to solve was divided by when it was scaled (empty: nothing),
-  // so that its proofs of infeasibility judge magnitudes in the units of the program before
-  // scaling.
-  void SetRowUnits(DenseVector units) { state_.row_units = std::move(units); }
-  // What each column of the next program to solve was multiplied by when it was scaled (empty:
-  // nothing), so that a ray's gain is judged a unit of its largest part before scaling.
-  void SetColumnUnits(DenseVector units) { state_.column_units = std::move(units); }
+  // What each row of the next program to solve was divided by when it was scaled, and what each
+  // column was multiplied by (empty: nothing), so that its proofs of infeasibility judge
+  // magnitudes, and its rays their gain a unit of their largest part, in the units of the program
+  // before scaling.
+  void SetUnits(DenseVector row_units, DenseVector column_units) {
+    state_.row_units = std::move(row_units);
+    state_.column_units = std::move(column_units);
+  }
   // Whether a ray may stand on the tolerance (SimplexState::rays_within_tolerance).
   void AcceptRaysWithinTheTolerance(bool accept) { state_.rays_within_tolerance = accept; }
   // Whether a ray that only the rounding of its products stops may stand on the tolerance

@@ -291,6 +291,30 @@ min setting=0 offset=0
   }
 }
 
+// Rows whose decimals cancel along (1, 3000), 0.3 - 3000 x 0.0001 and 3000 x 0.0007 - 2.1, but not
+// as doubles, which stop the direction at an optimum near 1e16: it gains 1 a unit of x0, 3.3e-4 a
+// unit of its largest part, less than the camera path's tolerance of 1e-3. Scaled, x1's part is
+// near 0.37 and the gain that of a ray beyond the tolerance, which the camera path may not claim;
+// under a tolerance of 1e-6 the ray gains beyond it, and is answered.
+TEST(DecimalPrograms, RayGainsItsToleranceAUnitOfItsLargestPartBeforeScaling) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## small_gain_a_unit_of_x1
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 0 in [0, inf]
+  r0: -1 <= [0.3, -0.0001] <= inf
+  r1: -1 <= [-2.1, 0.0007] <= inf
+)");
+  for (const NamedSetting& setting : EverySetting()) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    const bool unbounded =
+        solver.SolveWithTimeLimit(programs[0].lp, &time_limit) == ProblemStatus::PRIMAL_UNBOUNDED;
+    EXPECT_EQ(unbounded, setting.parameters.solution_check_tolerance() < 1.0 / 3000.0)
+        << setting.name;
+  }
+}
+
 // Programs infeasible by a positive combination of rows that share columns, whose decimals the
 // doubles round: the weights that the feasibility phase ends on cancel the combination's entries
 // only to within their rounding, 1e-17 of the terms, which columns without a bound make endless,
