@@ -667,11 +667,12 @@ struct GainRule {
 // of its products along it, the gain counted less what the rule asks. On the sides of each column
 // fixed, the magnitudes are linear in the direction, and so is the whole. A column that may take
 // either side adds no allowance to its rows, unless `either_side_allowance` counts its parts of
-// both sides: more than the rows allow, which only tells the sides to search on. Empty where no
-// direction gains, or GLPK fails.
+// both sides: more than the rows allow, which only tells the sides to search on. The rows marked
+// `strict` take no allowance. Empty where no direction gains, or GLPK fails.
 std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
                                                     const std::vector<Side>& sides, double allowed,
-                                                    GainRule rule, bool either_side_allowance) {
+                                                    GainRule rule, bool either_side_allowance,
+                                                    const std::vector<bool>& strict) {
   // The search's own columns: a part of one side of a program's column, within [0, 1].
   struct Part {
     int col;
@@ -719,8 +720,8 @@ std::optional<std::vector<double>> GainingDirection(const LinearProgram& lp,
     search.SetVariableBounds(index, {0.0, 1.0});
     const double cost = lp.DirectionSign() * lp.Cost(part.col);
     search.SetObjectiveCoefficient(index, -part.sign * cost - rule.per_term * std::abs(cost));
-    const double widening = part.with_allowance ? allowed : 0.0;
     for (const auto [row, a] : lp.Column(part.col)) {
+      const double widening = part.with_allowance && !strict[row] ? allowed : 0.0;
       const double product = part.sign * a;
       if (upper_row[row] >= 0) {
         search.SetCoefficient(upper_row[row], index, product - widening * std::abs(a));
@@ -843,6 +844,34 @@ bool GainsOnTheColumnsOf(const LinearProgram& lp, const std::vector<double>& dir
   return outcome.kind == ExactOutcome::kOptimal && sgn(outcome.objective) < 0;
 }
 
+// The rows that the direction moves toward a bound by more than their rounding (above) times the
+// magnitudes of its products, in exact arithmetic on the numbers as written.
+std::vector<int> RowsBeyondTheirRounding(const LinearProgram& lp,
+                                         const std::vector<double>& direction) {
+  std::vector<int> entries(lp.num_rows(), 0);
+  std::vector<mpq_class> moves(lp.num_rows());
+  std::vector<mpq_class> magnitudes(lp.num_rows());
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    for (const auto [row, a] : lp.Column(col)) {
+      ++entries[row];
+      if (direction[col] == 0.0 || !std::isfinite(direction[col])) continue;
+      const mpq_class product = mpq_class(a) * mpq_class(direction[col]);
+      moves[row] += product;
+      magnitudes[row] += abs(product);
+    }
+  }
+  std::vector<int> rows;
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    const mpq_class allowance = mpq_class(RoundingOfARow(entries[row])) * magnitudes[row];
+    if ((bounds.HasUpper() && moves[row] > allowance) ||
+        (bounds.HasLower() && moves[row] < -allowance)) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
 // The sides of the columns that may take either, fixed to those of the direction's parts.
 std::vector<Side> SidesAlong(std::vector<Side> sides, const std::vector<double>& direction) {
   for (int col = 0; col < Size(sides); ++col) {
@@ -855,6 +884,8 @@ std::vector<Side> SidesAlong(std::vector<Side> sides, const std::vector<double>&
 }  // namespace
 
 bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance) {
+  // Each search after the first takes the allowance off some rows more.
+  constexpr int kSearchesForARay = 8;
   const std::vector<Side> sides = SidesOf(lp);
   const GainRule rules[] = {{tolerance, 0.0}, {RoundingOfTheCosts(lp), tolerance}};
   // GLPK's simplex, in doubles, finds the columns and their sides; the exact simplex decides on
@@ -863,16 +894,30 @@ bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance)
   // real need stops (1e-7 a unit) does not take the place of the ray.
   for (const double allowed : {std::min(1e-9, tolerance / 2.0), tolerance / 2.0}) {
     for (const GainRule& rule : rules) {
+      // A direction that a row stops by more than its rounding, but by less than the search's
+      // allowance, may gain more than the ray and take its place: the search is made again with
+      // no allowance on the rows that stop it, while that finds other rows.
       const auto gains_along = [&](const std::vector<Side>& searched) {
-        const std::optional<std::vector<double>> direction =
-            GainingDirection(lp, searched, allowed, rule, false);
-        return direction && GainsOnTheColumnsOf(lp, *direction, rule);
+        std::vector<bool> strict(lp.num_rows(), false);
+        for (int search = 0; search < kSearchesForARay; ++search) {
+          const std::optional<std::vector<double>> direction =
+              GainingDirection(lp, searched, allowed, rule, false, strict);
+          if (!direction) return false;
+          if (GainsOnTheColumnsOf(lp, *direction, rule)) return true;
+          bool tightened = false;
+          for (const int row : RowsBeyondTheirRounding(lp, *direction)) {
+            tightened |= !strict[row];
+            strict[row] = true;
+          }
+          if (!tightened) return false;
+        }
+        return false;
       };
       if (gains_along(sides)) return true;
       // A ray whose rows need the products of a column of either side for their rounding: the
       // side of each such column is taken from a direction found with both sides' products.
       const std::optional<std::vector<double>> seed =
-          GainingDirection(lp, sides, allowed, rule, true);
+          GainingDirection(lp, sides, allowed, rule, true, std::vector<bool>(lp.num_rows(), false));
       if (seed && gains_along(SidesAlong(sides, *seed))) return true;
     }
   }

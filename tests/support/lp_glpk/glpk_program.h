@@ -53,7 +53,8 @@ bool GainsAlongARay(const LinearProgram& lp);
 // with the direction, so that none is met by a direction shrunk small: min -x subject to x <= 1 has
 // no such ray, nor has a row that needs a bounded column's part of 1e-12 a unit. Decided by the
 // simplex in exact arithmetic on the columns, and their sides, of a direction that GLPK's simplex
-// finds within the rows widened further; false where it finds none.
+// finds within the rows widened further, and found again without the widening on the rows that
+// stop it where it is none; false where it finds none.
 bool GainsAlongARayWithinTheTolerance(const LinearProgram& lp, double tolerance);
 
 // What GLPK's simplex decided. With its presolver on, GLPK tells an infeasible program from an

@@ -292,6 +292,22 @@ bool IsMpsFile(const std::string& path) {
 
 LinearProgram ReadMpsFile(const std::string& path) { return ReadFreeMps(FileText(path)); }
 
+// Gives the solver the parameters of a setting by its number: -1 keeps the driver's defaults, the
+// last is the camera path's. A number that names no setting is refused with a message.
+bool UseSetting(int setting, LPSolver* solver) {
+  if (setting < kFacadeSetting || setting > CameraSetting()) {
+    std::fprintf(stderr, "no setting %d: the settings are %d (the driver's defaults) to %d\n",
+                 setting, kFacadeSetting, CameraSetting());
+    return false;
+  }
+  if (setting == CameraSetting()) {
+    solver->SetParameters(CameraPathSetting());
+  } else if (setting >= 0) {
+    solver->SetParameters(AllSettings()[setting].parameters);
+  }
+  return true;
+}
+
 // The programs of a file in the form that ReadSmallPrograms() reads, or the one program of a free
 // MPS file (a name ending in ".mps"), instead of a generated one.
 int SolveFile(const std::string& path, int setting) {
@@ -303,10 +319,7 @@ int SolveFile(const std::string& path, int setting) {
   }
   for (const SmallProgram& program : programs) {
     LPSolver solver;
-    if (setting >= 0) {
-      solver.SetParameters(setting == CameraSetting() ? CameraPathSetting()
-                                                      : AllSettings()[setting].parameters);
-    }
+    if (!UseSetting(setting, &solver)) return 2;
     TimeLimit time_limit;
     const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
     std::printf("%s: %s at %.17g\n", program.name.c_str(), ProblemStatusName(status).c_str(),
@@ -319,10 +332,7 @@ int SolveOne(int seed, int setting) {
   const DecimalProgram::Kind kind = KindOf(seed);
   const DecimalProgram program = MakeDecimalProgram(kind, seed);
   LPSolver solver;
-  if (setting >= 0) {
-    solver.SetParameters(setting == CameraSetting() ? CameraPathSetting()
-                                                    : AllSettings()[setting].parameters);
-  }
+  if (!UseSetting(setting, &solver)) return 2;
   TimeLimit time_limit;
   const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
   std::printf("program %d (%s, %d rows, %d columns, measure %g): %s at %.17g\n", seed,

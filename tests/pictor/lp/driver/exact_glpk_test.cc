@@ -147,7 +147,9 @@ LinearProgram RealStop(double c, double a, bool equality) {
 // rays that only the rounding
 // of decimals stops are such, whatever their scale, and no ray that a row's real need of a bounded
 // column stops is, however small that need (1e-12 a unit): an allowance fixed beforehand takes a
-// ray shrunk small enough for one.
+// ray shrunk small enough for one. A ray is found beside a direction that gains more and that a row
+// stops by less than the search's widening: x0 along x1 gains 1 a unit and misses r0 by 1e-10 of
+// it, x0 along x2 gains 0.5 and misses it by a unit in the last place.
 TEST(ExactGlpk, RayWithinTheToleranceIsOneThatOnlyRoundingStops) {
   struct Case {
     std::string name;
@@ -180,9 +182,17 @@ min setting=0 offset=0
   x1: cost 0 in [0, inf]
   r0: -1 <= [0.3, 0.1] <= 1
   r1: -1 <= [0.9, 0.3] <= 1
+## rounding_ray_beside_a_real_stop_that_gains_more
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 0 in [0, inf]
+  x2: cost 0.5 in [0, inf]
+  r0: -inf <= [1, -0.9999999999, -0.99999999999999989] <= 1
+  r1: -inf <= [-1, 1, 1] <= 0
 )")) {
     add(program.name, program.lp,
-        program.name == "exact_ray" || program.name == "decimals_that_cancel_on_a_free_column");
+        program.name == "exact_ray" || program.name == "decimals_that_cancel_on_a_free_column" ||
+            program.name == "rounding_ray_beside_a_real_stop_that_gains_more");
   }
   for (const SmallProgram& program : ReadSmallPrograms(kRaysThatOnlyTheRoundingOfDecimalsStops)) {
     add(program.name, program.lp, true);
