@@ -315,6 +315,31 @@ min setting=0 offset=0
   }
 }
 
+// The same rows with x1's entries 1e5 times larger, its cost nearly cancelling x0's along
+// (1, 0.03): the ray gains 1e-7 a unit of x0, its largest part, below every setting's tolerance,
+// and the doubles stop it at an optimum near -4.8e9. Scaled, x1's part outgrows x0's, and the
+// ray's gain a unit of it once passed the driver's defaults; x2, which an equality ties to x1,
+// gives presolve a column to take out.
+TEST(DecimalPrograms, RayGainingBelowTheToleranceBesideAColumnOfLargeEntriesIsNoClaim) {
+  const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## gain_below_every_tolerance
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 33.33333 in [0, inf]
+  x2: cost 0 in [-inf, inf]
+  r0: -1 <= [0.3, -10, 0] <= inf
+  r1: -1 <= [-2.1, 70, 0] <= inf
+  r2: 0 <= [0, -1, 1] <= 0
+)");
+  for (const NamedSetting& setting : EverySetting()) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    EXPECT_NE(solver.SolveWithTimeLimit(programs[0].lp, &time_limit),
+              ProblemStatus::PRIMAL_UNBOUNDED)
+        << setting.name;
+  }
+}
+
 // Programs infeasible by a positive combination of rows that share columns, whose decimals the
 // doubles round: the weights that the feasibility phase ends on cancel the combination's entries
 // only to within their rounding, 1e-17 of the terms, which columns without a bound make endless,
