@@ -1,6 +1,7 @@
 // The tag inventory of a morphological analyzer: its parts of speech, the attributes that each part
 // of speech carries with their defaults, and the values that each attribute may take. It is filled
-// one stored line at a time and then only read; a malformed line is broken voice data and fatal.
+// one stored line at a time and then only read. A malformed line is broken voice data: fatal to
+// ParseLine, refused by AddLine for a loader that reads lines from a file.
 //
 // A line is TAB-separated KEY=VALUE fields, for example
 //   POS=N<TAB>long_name=noun<TAB>attr=case,number:sg
@@ -27,6 +28,11 @@ class Config {
   // its attributes.
   void ParseLine(const std::string& line, int line_num);
 
+  // Adds one line as ParseLine does, but refuses a malformed line: returns false with the text that
+  // ParseLine would end the process with in `error`. The refused line may have changed the tables
+  // in part, so a loader that gets false discards the configuration.
+  bool AddLine(const std::string& line, int line_num, std::string* error);
+
   // The attributes of a part of speech with their default values. An unknown one is fatal.
   const std::map<std::string, std::string>& GetAttributes(const std::string& pos) const;
 
@@ -38,9 +44,10 @@ class Config {
  private:
   using Fields = std::vector<std::pair<std::string, std::string>>;
 
-  void AddPartOfSpeech(const std::string& pos, const Fields& fields, int line_num);
-  void AddAttributeValues(const std::string& attribute, const Fields& fields,
-                          const std::string& line, int line_num);
+  bool AddPartOfSpeech(const std::string& pos, const Fields& fields, int line_num,
+                       std::string* error);
+  bool AddAttributeValues(const std::string& attribute, const Fields& fields,
+                          const std::string& line, int line_num, std::string* error);
 };
 
 }  // namespace nlp::morphology

@@ -15,7 +15,12 @@ bool Config::Load(FileResource& file) {
       LOG(ERROR) << "Failed to restore key " << line_num;
       return false;
     }
-    ParseLine(line, line_num);
+    // The lines come from a file, so a malformed one fails the load instead of the process.
+    std::string error;
+    if (!AddLine(line, line_num, &error)) {
+      LOG(ERROR) << "Malformed configuration line " << line_num << ": " << error;
+      return false;
+    }
   }
   return true;
 }
