@@ -971,6 +971,8 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
     return true;
   };
   ExactishSum rate;
+  // The rate of the parts beyond the drift alone: the others may be the solves' rounding.
+  ExactishSum rate_beyond_drift;
   double terms = 0.0;
   for (int col = 0; col < problem.num_cols; ++col) {
     const double part = direction[col];
@@ -984,16 +986,11 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
     const double cost = problem.objective[col];
     if (cost == 0.0) continue;
     rate.AddProduct(cost, part);
+    if (std::abs(part) > drift) rate_beyond_drift.AddProduct(cost, part);
     terms += std::abs(cost * part);
   }
-  // Each basic part is the solves' and may be off by their rounding, and the rate with it by that
-  // rounding times the basic columns' costs: a gain that only parts within the drift make, beside
-  // an entering slack of 1 (3.3e-39 a unit of x0, whose row's basic x1 lost its part of -2.7e-338
-  // toward its bound), is none that the direction shows.
-  double basic_costs = 0.0;
-  for (const int col : basis) basic_costs += std::abs(problem.objective[col]);
-  const double rounding =
-      kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt() + basic_costs * drift;
+  const double rounding = kUnitRoundoff * (problem.num_rows + 1) * terms +
+                          std::max(rate.doubt(), rate_beyond_drift.doubt());
   // The tolerance is the program's, whose objective is the loop's times the cost scale: scaling
   // that divides costs of 1e4 by 4e6 leaves a ray that gains 0.25 a unit a rate of 6e-8 here.
   // So with the unit of the direction: the columns' scaling shrinks a part of 7 on a column of
@@ -1002,7 +999,11 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
   const double gain_beyond_tolerance = parameters.solution_check_tolerance() *
                                        LargestColumnPartInProgramUnits(direction) /
                                        std::abs(problem.cost_scale);
-  return rate.value() < -std::max(rounding, gain_beyond_tolerance);
+  // A gain that only parts within the drift make is none that the direction shows: beside an
+  // entering slack of 1, a part of 3.3e-39 on x0 whose row's basic x1 lost its part of -2.7e-338
+  // toward its bound to underflow.
+  const double needed = -std::max(rounding, gain_beyond_tolerance);
+  return rate.value() < needed && rate_beyond_drift.value() < needed;
 }
 
 double SimplexState::LargestColumnPartInProgramUnits(const DenseVector& direction) const {

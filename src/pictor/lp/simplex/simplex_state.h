@@ -189,8 +189,8 @@ struct SimplexState {
   // toward a bound are all within the rounding of its largest, and which no row needs to meet
   // the direction beyond the rounding of its products, and whose costs fall beyond the
   // tolerance a unit of its largest part on the columns, in the program's units of the objective,
-  // and beyond their rounding and that of its basic parts. For a program widened by the tolerance
-  // from one whose rows have no point exactly, whose answer the checks alone prove.
+  // beyond their rounding, with and without the parts within the drift. For a program widened by
+  // the tolerance from one whose rows have no point exactly, whose answer the checks alone prove.
   bool rays_within_tolerance = false;
   bool RayHoldsWithinTheTolerance(const DenseVector& direction) const;
   // Whether a ray that the exact proof leaves undecided stands within the tolerance: on a widened
