@@ -986,24 +986,29 @@ bool SimplexState::RayHoldsWithinTheTolerance(const DenseVector& direction) cons
     rate.AddProduct(cost, part);
     terms += std::abs(cost * part);
   }
-  const double rounding = kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt();
+  // Each basic part is the solves' and may be off by their rounding, and the rate with it by that
+  // rounding times the basic columns' costs: a gain that only parts within the drift make, beside
+  // an entering slack of 1 (3.3e-39 a unit of x0, whose row's basic x1 lost its part of -2.7e-338
+  // toward its bound), is none that the direction shows.
+  double basic_costs = 0.0;
+  for (const int col : basis) basic_costs += std::abs(problem.objective[col]);
+  const double rounding =
+      kUnitRoundoff * (problem.num_rows + 1) * terms + rate.doubt() + basic_costs * drift;
   // The tolerance is the program's, whose objective is the loop's times the cost scale: scaling
   // that divides costs of 1e4 by 4e6 leaves a ray that gains 0.25 a unit a rate of 6e-8 here.
   // So with the unit of the direction: the columns' scaling shrinks a part of 7 on a column of
   // entries near 1e-3 to one near 7e-3, and the gain a unit of that part is what the program's
   // largest part would gain 1000 times over.
   const double gain_beyond_tolerance = parameters.solution_check_tolerance() *
-                                       LargestPartInProgramUnits(direction) /
+                                       LargestColumnPartInProgramUnits(direction) /
                                        std::abs(problem.cost_scale);
   return rate.value() < -std::max(rounding, gain_beyond_tolerance);
 }
 
-double SimplexState::LargestPartInProgramUnits(const DenseVector& direction) const {
+double SimplexState::LargestColumnPartInProgramUnits(const DenseVector& direction) const {
   double largest = 0.0;
-  for (int col = 0; col < problem.num_cols; ++col) {
-    const double unit =
-        col < problem.slack_start ? 1.0 / ColumnUnit(col) : RowUnit(col - problem.slack_start);
-    largest = std::max(largest, std::abs(direction[col] * unit));
+  for (int col = 0; col < problem.slack_start; ++col) {
+    largest = std::max(largest, std::abs(direction[col] / ColumnUnit(col)));
   }
   return largest;
 }

@@ -188,8 +188,8 @@ struct SimplexState {
   // Whether a ray that the exact proof leaves undecided may stand on the tolerance: one whose parts
   // toward a bound are all within the rounding of its largest, and which no row needs to meet
   // the direction beyond the rounding of its products, and whose costs fall beyond the
-  // tolerance a unit of that part, in the program's units of the objective, beyond their
-  // rounding. For a program widened by the tolerance
+  // tolerance a unit of its largest part on the columns, in the program's units of the objective,
+  // and beyond their rounding and that of its basic parts. For a program widened by the tolerance
   // from one whose rows have no point exactly, whose answer the checks alone prove.
   bool rays_within_tolerance = false;
   bool RayHoldsWithinTheTolerance(const DenseVector& direction) const;
@@ -223,9 +223,11 @@ struct SimplexState {
   double ColumnUnit(int col) const {
     return col < static_cast<int>(column_units.size()) ? column_units[col] : 1.0;
   }
-  // The largest magnitude of a direction's parts in the program's units before scaling: a
-  // structural part divided by its column's unit, a slack's times its row's.
-  double LargestPartInProgramUnits(const DenseVector& direction) const;
+  // The largest magnitude of a direction's parts on the structural columns in the program's units
+  // before scaling, each divided by its column's unit: the size of the program's ray, whose gain
+  // the tolerance weighs as it weighs the costs. A slack's part is what the ray moves its row by,
+  // and a row of entries of 1000 would make it 1000 times the ray's.
+  double LargestColumnPartInProgramUnits(const DenseVector& direction) const;
 
   ProblemStatus problem_status = ProblemStatus::INIT;
   // Whether the last proof of infeasible rows may hold of the scaled program alone: a point that

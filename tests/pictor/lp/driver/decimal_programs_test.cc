@@ -295,7 +295,10 @@ min setting=0 offset=0
 // as doubles, which stop the direction at an optimum near 1e16: it gains 1 a unit of x0, 3.3e-4 a
 // unit of its largest part, less than the camera path's tolerance of 1e-3. Scaled, x1's part is
 // near 0.37 and the gain that of a ray beyond the tolerance, which the camera path may not claim;
-// under a tolerance of 1e-6 the ray gains beyond it, and is answered.
+// under a tolerance of 1e-6 the ray gains beyond it, and is answered. The second program adds a row
+// of entries of 1000 that the ray moves away from, by 3e6 a unit of x0: that slack's part is what
+// the ray does to its row, not the ray's size, which is its columns', and the ray is answered as
+// the first is.
 TEST(DecimalPrograms, RayGainsItsToleranceAUnitOfItsLargestPartBeforeScaling) {
   const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## small_gain_a_unit_of_x1
 min setting=0 offset=0
@@ -303,15 +306,24 @@ min setting=0 offset=0
   x1: cost 0 in [0, inf]
   r0: -1 <= [0.3, -0.0001] <= inf
   r1: -1 <= [-2.1, 0.0007] <= inf
+## with_a_row_of_large_entries
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 0 in [0, inf]
+  r0: -1 <= [0.3, -0.0001] <= inf
+  r1: -1 <= [-2.1, 0.0007] <= inf
+  r2: -5 <= [1000, 1000] <= inf
 )");
-  for (const NamedSetting& setting : EverySetting()) {
-    LPSolver solver;
-    solver.SetParameters(setting.parameters);
-    TimeLimit time_limit(kSeconds);
-    const bool unbounded =
-        solver.SolveWithTimeLimit(programs[0].lp, &time_limit) == ProblemStatus::PRIMAL_UNBOUNDED;
-    EXPECT_EQ(unbounded, setting.parameters.solution_check_tolerance() < 1.0 / 3000.0)
-        << setting.name;
+  for (const SmallProgram& program : programs) {
+    for (const NamedSetting& setting : EverySetting()) {
+      LPSolver solver;
+      solver.SetParameters(setting.parameters);
+      TimeLimit time_limit(kSeconds);
+      const bool unbounded =
+          solver.SolveWithTimeLimit(program.lp, &time_limit) == ProblemStatus::PRIMAL_UNBOUNDED;
+      EXPECT_EQ(unbounded, setting.parameters.solution_check_tolerance() < 1.0 / 3000.0)
+          << program.name << ", " << setting.name;
+    }
   }
 }
 
