@@ -193,5 +193,25 @@ TEST(ResolveTokenHomographs, LeavesATokenWholeWhenItsTranslationDoesNotParse) {
   EXPECT_EQ(utterance.linguistic().tokens(1).DebugString(), before.DebugString());
 }
 
+// A token keyed by its verbatim name takes that name as its spelling, whether it had no spelling
+// or an empty one.
+TEST(ResolveTokenHomographs, KeysATokenWithoutSpellingByItsVerbatimName) {
+  const HomographDefinitionsResource homographs(
+      FromText<HomographDefinitions>("definition { spelling: 'st' wordid: 'street' }"));
+  ResolveTokenHomographs resolver;
+  ASSERT_TRUE(resolver.Init(nullptr, homographs.without_features()));
+  for (const bool empty_spelling : {false, true}) {
+    Utterance utterance = Sentence("sil st sil");
+    Token* token = utterance.mutable_linguistic()->mutable_tokens(1);
+    token->clear_spelling();
+    if (empty_spelling) token->set_spelling("");
+    token->set_verbatim("st");
+    ASSERT_TRUE(resolver.Process(&utterance, false)) << empty_spelling;
+    EXPECT_EQ(token->spelling(), "st") << empty_spelling;
+    EXPECT_EQ(token->type(), Token::HOMOGRAPH) << empty_spelling;
+    EXPECT_EQ(token->wordid(), "street") << empty_spelling;
+  }
+}
+
 }  // namespace
 }  // namespace speech::tts

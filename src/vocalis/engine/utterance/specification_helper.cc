@@ -44,6 +44,17 @@ SpecificationHelper::SpecificationHelper(const Utterance& utterance, Specificati
 SpecificationHelper::SpecificationHelper(Utterance* utterance, Specification::Type type)
     : utterance_(utterance), mutable_list_(CreateList(utterance, type)), list_(mutable_list_) {}
 
+bool SpecificationHelper::HasList(Specification::Type type) {
+  switch (type) {
+    case Specification::UNIT_SELECTION:
+    case Specification::PARAMETRIC_SYNTHESIS:
+    case Specification::SUPRASEGMENTAL_SYLLABLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Specification* SpecificationHelper::GetMutableForPhoneme(const Phoneme& phoneme) {
   // The argument may be a copy from before the specifications were linked.
   const auto& phonemes = utterance_->linguistic().phonemes();

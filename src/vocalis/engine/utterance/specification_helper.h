@@ -12,6 +12,9 @@ class SpecificationHelper {
   SpecificationHelper(const Utterance& utterance, Specification::Type type);
   SpecificationHelper(Utterance* utterance, Specification::Type type);
 
+  // Whether the type has a list, so that the constructors take it.
+  static bool HasList(Specification::Type type);
+
   int Size() const { return list_->size(); }
   bool Empty() const { return list_->empty(); }
   const Specification& Get(int index) const { return list_->Get(index); }

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "vocalis/engine/stages/utterance_updating_stream.h"
+#include "vocalis/engine/utterance/specification_helper.h"
 #include "vocalis/framework/resources/resource_manager.h"
 #include "vocalis/framework/streams/proto_input_stream.h"
 #include "vocalis/lexicon/phonology/phonology.h"
@@ -23,7 +24,16 @@ constexpr char kPropagatedFeatures[] = "unit_exclude,model_exclude,unit_include"
 class AddSpecificationStream : public UtteranceUpdatingStream {
  protected:
   sarno::Res InitResources(const ResourceReferenceParams& references) override {
-    return resource_manager()->GetResource(references.add_specification_ref(), &resource_);
+    RETURN_IF_FAILED(
+        resource_manager()->GetResource(references.add_specification_ref(), &resource_));
+    // The type comes from the pipeline definition, and one without a list of specifications
+    // would end the process at the first utterance.
+    const Specification::Type type = resource_->specification_type();
+    if (!SpecificationHelper::HasList(type)) {
+      return sarno::Res(sarno::kStatusInvalidParams,
+                        "Specification type not supported: " + std::to_string(type));
+    }
+    return sarno::Res();
   }
 
   bool UpdateUtterance(Utterance* utterance) override {

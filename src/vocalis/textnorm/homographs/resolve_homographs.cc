@@ -290,7 +290,8 @@ bool ResolveTokenHomographs::Process(Utterance* utterance, bool collect_diagnost
       continue;
     }
     if (index_.count(key) > 0) {
-      if (!token->has_spelling()) token->set_spelling(key);
+      // The resolution reads the spelling, so one that is present but empty counts as none.
+      if (token->spelling().empty()) token->set_spelling(key);
       if (!Resolve(i, utterance, record)) {
         LOG(WARNING) << "Failed to resolve homograph [" << key << "].";
       }

@@ -188,5 +188,31 @@ TEST(SpecificationStagesTest, SpecificationsSkipUtterancesOfTheOtherKind) {
   EXPECT_TRUE(out->has_parametric_synthesis_data());
 }
 
+// The resource is also the LSTM stage's, which names its own type, so one without a type of its
+// own is sound; the stage that goes by the resource's type refuses it before the first utterance.
+TEST(SpecificationStagesTest, SpecificationsNeedAResourceThatNamesAList) {
+  test_support::VoiceFolder voice;
+  samples::WriteLstmVoice(voice.path());
+  ASSERT_TRUE(voice
+                  .Build("Phonology", "[speech.tts.DataSourceParams.id] { path: 'phonology.txt' }",
+                         "phonology")
+                  .ok());
+  ASSERT_TRUE(voice
+                  .Build("AddSpecificationResource",
+                         "[speech.tts.AddSpecificationResourceParams.id] { phonology_ref: "
+                         "'phonology' data_source { path: 'lstm_features.txt' } }",
+                         "features")
+                  .ok());
+  sarno::Params params;
+  params.MutableExtension(ResourceReferenceParams::id)->set_add_specification_ref("features");
+  std::unique_ptr<sarno::InputStream> stage;
+  ASSERT_TRUE(sarno::InstantiateRegistered("AddSpecificationStream", &stage).ok());
+  stage->set_name("AddSpecificationStream");
+  stage->set_resource_manager(const_cast<sarno::ResourceManager*>(&voice.manager()));
+  const sarno::Res init = stage->Init(params);
+  EXPECT_FALSE(init.ok());
+  EXPECT_THAT(init.message(), testing::HasSubstr("Specification type not supported: -1"));
+}
+
 }  // namespace
 }  // namespace speech::tts
