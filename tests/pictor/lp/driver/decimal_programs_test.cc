@@ -298,7 +298,8 @@ min setting=0 offset=0
 // under a tolerance of 1e-6 the ray gains beyond it, and is answered. The second program adds a row
 // of entries of 1000 that the ray moves away from, by 3e6 a unit of x0: that slack's part is what
 // the ray does to its row, not the ray's size, which is its columns', and the ray is answered as
-// the first is.
+// the first is. The third adds rows whose basic columns cost 1e12 and have no part in the ray:
+// their costs say nothing of its rate, and it is answered as the first is.
 TEST(DecimalPrograms, RayGainsItsToleranceAUnitOfItsLargestPartBeforeScaling) {
   const std::vector<SmallProgram> programs = ReadSmallPrograms(R"(## small_gain_a_unit_of_x1
 min setting=0 offset=0
@@ -313,6 +314,18 @@ min setting=0 offset=0
   r0: -1 <= [0.3, -0.0001] <= inf
   r1: -1 <= [-2.1, 0.0007] <= inf
   r2: -5 <= [1000, 1000] <= inf
+## beside_rows_of_costly_basic_columns
+min setting=0 offset=0
+  x0: cost -1 in [0, inf]
+  x1: cost 0 in [0, inf]
+  x2: cost 1e12 in [0, inf]
+  x3: cost 1e12 in [0, inf]
+  x4: cost 1e12 in [0, inf]
+  r0: -1 <= [0.3, -0.0001, 0, 0, 0] <= inf
+  r1: -1 <= [-2.1, 0.0007, 0, 0, 0] <= inf
+  r2: 1.5 <= [0, 0, 1, 0, 0] <= inf
+  r3: 1.5 <= [0, 0, 0, 1, 0] <= inf
+  r4: 1.5 <= [0, 0, 0, 0, 1] <= inf
 )");
   for (const SmallProgram& program : programs) {
     for (const NamedSetting& setting : EverySetting()) {
@@ -425,6 +438,7 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {19, "no presolve, dual"},   // The dual simplex's feasibility phase ends on the ray.
       {499, "no presolve, dual"},  // The primal simplex after the dual's optimum.
       {29, "never dualized, dual, eta"},
+      {209, "default"},  // Costly basic columns that the ray leaves where they are.
   };
   std::map<std::string, TrelpParameters> settings;
   for (const NamedSetting& setting : AllSettings()) settings[setting.name] = setting.parameters;
