@@ -8,6 +8,7 @@ import com.velmor.android.tarnel.brevin_mirroring.JSkyraService;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
@@ -64,6 +65,39 @@ class CloseTest {
     int sessions = THREADS * SESSIONS_PER_THREAD;
     assertTrue(
         closedWhileSending.get() > sessions / 10, "closes among the reports: " + closedWhileSending);
+  }
+
+  /**
+   * An application that mirrors to two screens closes both services when either reports an error:
+   * when the network drops, each service's thread is in its listener, closing the other service.
+   */
+  @Test
+  void listenersThatCloseEachOthersServiceGoOn() throws Exception {
+    for (int round = 0; round < 20; round++) {
+      JSkyraService[] services = new JSkyraService[2];
+      CyclicBarrier bothInTheirListeners = new CyclicBarrier(2);
+      CountDownLatch closed = new CountDownLatch(2);
+      for (int i = 0; i < 2; i++) {
+        int other = 1 - i;
+        services[i] =
+            new JSkyraService(
+                new Context(),
+                (event, value, second, surface) -> {
+                  if (event != JSkyraService.EVENT_ERROR) return;
+                  try {
+                    bothInTheirListeners.await(30, TimeUnit.SECONDS);
+                  } catch (Exception e) {
+                    throw new AssertionError(e);
+                  }
+                  services[other].close();
+                  closed.countDown();
+                });
+      }
+      for (JSkyraService service : services) {
+        service.createSource("wlan0", "tv", "{\"displayId\": 1, \"onStart\": [\"connected\", -5]}", 0);
+      }
+      assertTrue(closed.await(30, TimeUnit.SECONDS), "round " + round + ": the closes wait");
+    }
   }
 
   private void closeAfterTheFirstEvent() throws InterruptedException {

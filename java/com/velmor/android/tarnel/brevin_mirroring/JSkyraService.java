@@ -70,8 +70,9 @@ public final class JSkyraService implements AutoCloseable {
 
   /**
    * Stops a session that still runs, without further events: once this returns, no event begins.
-   * An event that the service's thread is delivering meanwhile is waited for, unless this is
-   * called from the listener, so a listener must not wait for a thread that is closing.
+   * An event that the service's thread is delivering meanwhile is waited for, unless its listener
+   * is itself closing a service (this one or another), so a listener must not wait for a thread
+   * that closes its service.
    */
   @Override
   public void close() {
