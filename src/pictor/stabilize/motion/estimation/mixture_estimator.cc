@@ -100,12 +100,12 @@ class Unknowns {
   std::vector<System::Term> expanded_;
 };
 
-// Features in flat areas count for somewhat less.
-float TextureFactor(float color_stdev) {
-  return color_stdev >= 0 ? 0.7f + 0.3f * std::min(color_stdev / 25.6f, 1.0f) : 1;
-}
-
 }  // namespace
+
+// The spread is scaled by 1 / 25.6, a power-of-two fraction, so that the product rounds once.
+float MixtureTextureFactor(float color_stdev) {
+  return color_stdev >= 0 ? 0.7f + 0.3f * std::min(color_stdev * 0.0390625f, 1.0f) : 1;
+}
 
 MixtureEstimator::MixtureEstimator(const EstimationContext& context)
     : context_(context),
@@ -125,15 +125,14 @@ bool MixtureEstimator::EstimateMixtureHomographyIRLS(const IrlsRun& run,
   if (!mixture ||
       (run.compute_statistics && !IsInvertibleAtEveryRow(motion.mixture_homography()))) {
     SetFlag(CameraMotion::FLAG_SINGULAR_ESTIMATION, &motion);
-    motion.clear_mixture_homography_spectrum();
     return false;
   }
 
-  // A spectrum that is shorter than the level has lost an earlier level, and stays empty.
+  // Levels that are missing below this one are held by empty mixtures.
   const int level = model_options.mixture_level;
   auto& spectrum = *motion.mutable_mixture_homography_spectrum();
-  if (spectrum.size() == level) spectrum.Add();
-  if (spectrum.size() > level) spectrum[level] = *mixture;
+  while (spectrum.size() <= level) spectrum.Add();
+  spectrum[level] = *mixture;
 
   if (level == 0) {
     *motion.mutable_mixture_homography() = *mixture;
@@ -186,7 +185,8 @@ std::optional<MixtureHomography> MixtureEstimator::Fit(const FlowFrame& frame,
   System system(unknowns.count());
   for (const FlowFeature& feature : frame.features) {
     // The weights sum to 1, so that the regulariser means the same in every frame.
-    const double scale = TextureFactor(feature.color_stdev) * feature.weight / (weight_sum + 1e-6);
+    const double scale =
+        MixtureTextureFactor(feature.color_stdev) * feature.weight / (weight_sum + 1e-6);
     const float* const band_weights = row_weights_.RowWeightsBoundChecked(feature.position.y);
     for (const auto& [row, target] : HomographyRows<double>(feature)) {
       system.AddRow(unknowns.Expand(row, band_weights), target, scale * scale);
