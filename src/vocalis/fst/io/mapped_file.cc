@@ -14,6 +14,9 @@
 #include "base/logging.h"
 #include "vocalis/fst/io/binary_io.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "mapped-file"
+
 namespace nlp_fst {
 namespace {
 
@@ -90,7 +93,6 @@ std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size,
 std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap,
                                             const std::string& source, uint64_t size,
                                             const Inspector& inspect, size_t record_size) {
-  if (size == 0) return Allocate(0);
   const Inspection inspection{inspect, record_size};
   const std::streamoff position = stream.tellg();
   const bool addressable = size <= kMaxBlockSize;
@@ -106,6 +108,7 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
     LOG(WARNING) << "File mapping at offset " << position << " of file " << source
                  << " could not be honored, reading instead.";
   }
+  if (size == 0) return Allocate(0);
   // A block too large to address fails at its first chunk.
   ShortRead short_read{0, std::min(size, inspection.ChunkSize())};
   if (!addressable) stream.setstate(std::ios::failbit);
