@@ -78,7 +78,10 @@ class FileTest : public testing::Test {
     for (const bool align : {false, true}) {
       const std::string image = FileImage(*converted, align);
       host::LogCapture log;
-      for (const auto& read : {ReadImage<A>(image), ReadMapped<A>(image)}) {
+      auto mapped = ReadMapped<A>(image);
+      // Another program may cut the file at any time: what was read from it stays whole.
+      ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+      for (const auto& read : {ReadImage<A>(image), std::move(mapped)}) {
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->Type(), type);
         EXPECT_EQ(Describe(*read->Copy(true)), Describe(source));
@@ -273,8 +276,11 @@ TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
   const std::string image = FileImage(fst);
   for (const int position : {16, 20}) {
     std::ifstream file(path_, std::ios::binary);
+    host::LogCapture log;
     const auto block = MappedFile::Map(file.seekg(position), true, path_, 8);
-    EXPECT_EQ(block->is_mapped(), position == 16);
+    EXPECT_EQ(log.Contains("File mapping at offset " + std::to_string(position) + " of file " +
+                           path_ + " could not be honored, reading instead."),
+              position != 16);
     EXPECT_EQ(std::memcmp(block->data(), image.data() + position, 8), 0);
     EXPECT_EQ(file.tellg(), position + 8);
     EXPECT_EQ(MappedFile::Map(file.seekg(position), true, path_, image.size()), nullptr);
