@@ -287,9 +287,9 @@ TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
   }
 }
 
-// A block of no bytes is mapped where a mapping can hold it: at an aligned position off a page
-// boundary. Elsewhere a mapping of it cannot be made, and it is read after the usual warning.
-TEST_F(FileTest, ABlockOfNoBytesIsMappedWhereAMappingCanHoldIt) {
+// A block of no bytes is taken from the file where a mapping could hold it: at an aligned position
+// off a page boundary. Elsewhere it comes after the usual warning. Either way it has no data.
+TEST_F(FileTest, ABlockOfNoBytesWarnsWhereNoMappingCouldHoldIt) {
   ASSERT_TRUE(MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}}).Write(path_));
   const struct {
     bool memorymap;
@@ -302,8 +302,7 @@ TEST_F(FileTest, ABlockOfNoBytesIsMappedWhereAMappingCanHoldIt) {
     host::LogCapture log;
     const auto block = MappedFile::Map(file.seekg(c.position), c.memorymap, path_, 0);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->is_mapped(), c.mapped);
-    EXPECT_EQ(block->data() != nullptr, c.mapped);
+    EXPECT_EQ(block->data(), nullptr);
     EXPECT_EQ(log.Contains("File mapping at offset " + std::to_string(c.position) + " of file " +
                            path_ + " could not be honored, reading instead."),
               c.memorymap && !c.mapped);

@@ -131,6 +131,8 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
 // longer holds in full, is no block.
 std::unique_ptr<MappedFile> MappedFile::TakeRange(const std::string& path, uint64_t position,
                                                   size_t size) {
+  // No bytes could be mapped only off a page boundary, where the mapping holds what comes before.
+  if (size == 0 && position % sysconf(_SC_PAGESIZE) == 0) return nullptr;
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   std::unique_ptr<MappedFile> block;

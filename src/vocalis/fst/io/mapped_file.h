@@ -25,8 +25,8 @@ class MappedFile {
   // whole records of `record_size` bytes, each as soon as it has arrived, while it is still in the
   // processor's cache. If it refuses any, the result is null and the stream is failed.
   //
-  // A block of 0 bytes has null data, unless it is mapped: with `memorymap` it is mapped like any
-  // other, and so warns at a position on a page boundary, where no mapping of 0 bytes exists.
+  // A block of 0 bytes has null data. With `memorymap` it is taken like any other, and so comes
+  // after the warning at a position on a page boundary, where no mapping of 0 bytes could be made.
   static std::unique_ptr<MappedFile> Map(std::istream& stream, bool memorymap,
                                          const std::string& source, uint64_t size,
                                          const Inspector& inspect = nullptr,
