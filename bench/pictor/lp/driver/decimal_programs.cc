@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/value_digest.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "tests/support/lp/decimal_programs.h"
 #include "tests/support/lp/program_text.h"
@@ -402,17 +403,8 @@ int Main(int argc, char** argv) {
           if (camera) solver.SetParameters(CameraPathSetting());
           TimeLimit time_limit;
           const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
-          // Every primal and dual value, to the bit, as one digest (FNV-1a over their bits).
-          uint64_t digest = 0xcbf29ce484222325u;
-          for (const DenseVector* values : {&solver.primal_values(), &solver.dual_values()}) {
-            for (const double value : *values) {
-              uint64_t bits;
-              std::memcpy(&bits, &value, sizeof(bits));
-              for (int byte = 0; byte < 8; ++byte) {
-                digest = (digest ^ ((bits >> (8 * byte)) & 0xff)) * 0x100000001b3u;
-              }
-            }
-          }
+          const uint64_t digest =
+              bench::DigestOfValues({&solver.primal_values(), &solver.dual_values()});
           std::printf("%d frames, seed %d, %s: %s at %.17g, values %016llx\n", frames, seed,
                       camera ? "camera" : "defaults", ProblemStatusName(status).c_str(),
                       solver.objective_value(), static_cast<unsigned long long>(digest));

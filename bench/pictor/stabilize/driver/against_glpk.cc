@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/value_digest.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "pictor/lp/mp_solver.h"
 #include "pictor/stabilize/driver/stabilize_images.h"
@@ -156,17 +157,8 @@ void PrintAnswers(const std::vector<int>& lengths) {
         if (camera) solver.SetParameters(CameraPathSetting());
         TimeLimit time_limit;
         const ProblemStatus status = solver.SolveWithTimeLimit(programs[i], &time_limit);
-        // FNV-1a over the bits of every value.
-        uint64_t digest = 0xcbf29ce484222325u;
-        for (const DenseVector* values : {&solver.primal_values(), &solver.dual_values()}) {
-          for (const double value : *values) {
-            uint64_t bits;
-            std::memcpy(&bits, &value, sizeof(bits));
-            for (int byte = 0; byte < 8; ++byte) {
-              digest = (digest ^ ((bits >> (8 * byte)) & 0xff)) * 0x100000001b3u;
-            }
-          }
-        }
+        const uint64_t digest =
+            bench::DigestOfValues({&solver.primal_values(), &solver.dual_values()});
         std::printf("burst of %d, program %d (%d rows), %s: %s at %.17g, values %016llx\n", frames,
                     i, programs[i].num_rows(), camera ? "camera" : "defaults",
                     ProblemStatusName(status).c_str(), solver.objective_value(),
