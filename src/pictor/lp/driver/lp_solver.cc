@@ -302,7 +302,9 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   if (!MakesAClaim(status)) status = ClaimProofOfASingleRow(widened, status);
   if (!MakesAClaim(status)) status = ClaimProofOfProportionalRows(widened, status);
   if (!MakesAClaim(status)) status = LookForAnExactProof(lp, widened, status, *time_limit);
-  if (!MakesAClaim(status)) {
+  // The exact feasibility phase runs once a solve: a solve of a widened program leaves it to the
+  // solve that widened it, which runs it on the program widened by the whole tolerance.
+  if (!MakesAClaim(status) && !solves_widened_) {
     status = ClaimProofOfTheExactFeasibilityPhase(widened, status, *time_limit);
   }
   parameters_ = given;
