@@ -89,9 +89,28 @@ void est_KalmanSRIF::convertProcNoiseCov() {
   runE.discretizationStale = false;
 }
 
+namespace {
+
+bool isUpperTriangular(const ets_FloatMat& mat) {
+  for (int32_t r = 1; r < mat.height(); ++r) {
+    for (int32_t c = 0; c < r && c < mat.width(); ++c) {
+      if (mat[r][c] != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A system's own transition, the discretised one, is upper triangular in the usual models of
+// position and its derivatives, and is inverted as such. Another one is inverted whole: the
+// triangular inverse would read only its upper triangle and run the filter on another transition
+// than the system's. Without a transition of their own, systems step by the identity.
 ets_FloatMat est_KalmanSRIF::invertTrans() const {
-  bool ok;
-  const ets_FloatMat inverse = runE.transition.inverse(&ok);
+  bool ok = true;
+  const ets_FloatMat inverse = hasTransition() && isUpperTriangular(runE.transition)
+                                   ? ets_upperTriangularInverse(runE.transition, &ok)
+                                   : runE.transition.inverse(&ok);
   if (ok) return inverse;
   throw ert_Error(
       "void est_KalmanSRIF::invertTrans() : something went wrong inverting the transition "
