@@ -115,7 +115,10 @@ void JSkyraService::setParameters(bool source, const sp<JSONObject>& params) {
 void JSkyraService::disconnect() { newMessage(MSG_DISCONNECT)->post(); }
 
 void JSkyraService::release() {
-  mReleased = true;
+  {
+    std::lock_guard events(mEventMutex);
+    mReleased = true;
+  }
   disconnect();
 }
 
@@ -260,14 +263,18 @@ void JSkyraService::finishStop() {
   mFlags = 0;
   mRemoteHost.clear();
 
-  // The slot is freed before the disconnected event, so that a create call that Java makes on
-  // that event is not refused while this thread is still finishing.
+  // The slot is freed before the disconnected event, not after it: otherwise a create call that
+  // the application makes on that event, from the listener or from a thread that the listener
+  // woke, would find the slot still held and throw, where a call after the disconnected event
+  // starts the next session. That call's request is handled once this one has returned, in the
+  // idle state.
   removeExtraRef();
   notify(EVENT_DISCONNECTED);
   mState = STATE_IDLE;
 }
 
 void JSkyraService::notify(Event event, int32_t first, int32_t second, jobject surface) {
+  std::lock_guard events(mEventMutex);
   if (mReleased) return;
   JNIEnv* env = skyra::AndroidRuntime::getJNIEnv();
   env->CallStaticVoidMethod(mClass.get(), mPostEvent, mObject.get(), event, first, second, surface);

@@ -33,9 +33,15 @@ class JSkyraService : public skyra::AHandler {
   // Starts the looper thread. Call once, with a strong reference held.
   void init();
 
-  // Claims the one session slot, which keeps this peer alive until the session has ended. The Java
-  // object is held weakly: one that the application drops is finalized, which releases the peer and
-  // so ends the session. False when a session holds the slot, or the peer has been released.
+  // Claims the one session slot, which keeps this peer alive until the session has ended. False
+  // when a session holds the slot, or the peer has been released.
+  //
+  // The Java object is held weakly, not by a global reference for the length of the session. A
+  // global one would keep a service that the application has dropped reachable while the session
+  // runs: the application could no longer stop the session, which would go on sending or showing a
+  // screen until the remote side ended it, and the peer and its thread would stay with it, for the
+  // life of the process if the remote side never did. Held weakly, a dropped service is finalized,
+  // which releases the peer and so ends the session; its events were going to no one in any case.
   bool addExtraRef(JNIEnv* env, jobject thiz);
 
   // Needs the session slot, and for a sink a surface. Bit 31 of a source's flags asks for a direct
@@ -49,7 +55,9 @@ class JSkyraService : public skyra::AHandler {
   // For the sources that are created from now on.
   void setLogger(sp<skyra::SkyraEventLogger> logger);
 
-  // Java has let go of the peer: no more events are sent, and a session that runs is stopped.
+  // Java has let go of the peer: a session that runs is stopped, and once this returns no event
+  // begins. An event that the looper thread is delivering meanwhile is waited for, unless it is the
+  // caller: the listener may release the service from inside an event.
   void release();
 
  private:
@@ -89,7 +97,11 @@ class JSkyraService : public skyra::AHandler {
   const jmethodID mPostEvent;
   const sp<skyra::MyContext> mContext;
   sp<skyra::ALooper> mLooper;
+
+  // Set by release(). An event tests it and calls Java under mEventMutex, which release() takes
+  // to set it: otherwise a release between the test and the call would be followed by an event.
   std::atomic<bool> mReleased = false;
+  std::recursive_mutex mEventMutex;
 
   // Shared by Java threads and the looper thread. The mutex is never held across a call out.
   std::mutex mMutex;

@@ -63,8 +63,9 @@ class GPURenderer : public PreviewGeometry {
   void SetLookTable(RgbaPixels strip, int looks_count);
   void SetEasterEggSprite(RgbaPixels sprite) { sprite_ = std::move(sprite); }
 
-  // Frees the objects that it made in the current context before, forgets those of a lost one, and
-  // builds the programs.
+  // Builds the programs in the current context. What the renderer made before is freed if it is of
+  // this context, and otherwise kept until that context is current again at a call of the
+  // renderer; a context that is closed took its objects with it.
   bool SurfaceCreated();
   // Fails for an empty surface, and for one larger than GL's largest viewport.
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
@@ -110,12 +111,24 @@ class GPURenderer : public PreviewGeometry {
     QuadProgram easter_egg;
     std::array<Texture, kUnitCount> textures;
 
+    // Whether the current context holds them. A closed context's handle may be given to the next
+    // one, whose names are then not ours.
+    bool AreHere() const;
     void Delete();
+  };
+
+  // Objects of a context that was not current when the renderer moved to another.
+  struct Leftovers {
+    const void* display;
+    const void* context;
+    GlObjects objects;
   };
 
   // Whether the objects are those of the current context. Logs why not.
   bool CheckContext() const;
   bool HasOwnContext() const;
+  // Frees the leftovers of the current context, and forgets those of closed ones.
+  void FreeLeftovers() const;
 
   bool UploadTexture(TextureUnit unit, const void* pixels, int width, int height);
   bool UploadTexture(TextureUnit unit, const buffer_t& image);
@@ -140,6 +153,8 @@ class GPURenderer : public PreviewGeometry {
   bool fixed_aspect_ = false;
 
   GlObjects gl_;
+  // At most one for each other context that lives. Any call that finds theirs current frees them.
+  mutable std::vector<Leftovers> leftovers_;
   const void* context_ = nullptr;  // Where gl_ was made,
   const void* display_ = nullptr;  // of this display,
   std::thread::id gl_thread_;      // by this thread.

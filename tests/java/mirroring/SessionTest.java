@@ -187,6 +187,16 @@ class SessionTest {
     assertThrows(IllegalStateException.class, service::disconnect);
   }
 
+  // A close waits for an event that is under way, but not for the one from which it is called.
+  @Test
+  void theListenerCanCloseItsServiceAndHearsNoMore() throws Exception {
+    reactions.add(service::close);
+    create(true, "{\"displayId\": 1, \"onStart\": [\"connected\", -1, -2]}");
+    expect("connected 1 0");
+    assertThrows(IllegalStateException.class, service::disconnect);
+    // The errors that follow reach no one, and the thread ends (see the check after each test).
+  }
+
   @Test
   void aServiceDroppedDuringASessionIsFinalizedAndTakesItsThreadAlong() throws Exception {
     HostLog ending = new HostLog();

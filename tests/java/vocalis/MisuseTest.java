@@ -50,18 +50,26 @@ class MisuseTest {
   }
 
   @Test
-  void aDeletedControllerIsRefusedButItsRequestsCanStillBeFinalized() {
+  void aDeletedControllerIsRefusedAndTakesItsOpenRequestsAlong() {
     Engine engine = new Engine(null);
     assertTrue(engine.init(COPY, ""));
-    long request = engine.jniSyncSetupBuffered(engine.handle, sentence("a"), SESSION);
+    long finalized = engine.jniSyncSetupBuffered(engine.handle, sentence("a"), SESSION);
+    long open = engine.jniSyncSetupBuffered(engine.handle, sentence("b"), SESSION);
+    engine.jniSyncFinalizeBuffered(finalized);
     engine.close();
-    assertNull(engine.jniSyncReadBuffered(engine.handle, request));
+    assertEquals(
+        List.of(
+            "W/native: tts_controller_jni: Deleting a controller whose 1 request(s) were not"
+                + " finalized: they are ended and freed with it"),
+        log.lines().stream().map(line -> line.replaceFirst(":\\d+ ", ": ")).toList());
+    assertNull(engine.jniSyncReadBuffered(engine.handle, open));
     assertEquals(0, engine.jniSyncSetupBuffered(engine.handle, sentence("a"), SESSION));
     assertFalse(engine.init(COPY, ""));
     engine.close();
     assertTrue(log.contains("jniDelete: refused the handle"));
     assertTrue(log.contains(NOT_LIVE));
-    engine.jniSyncFinalizeBuffered(request);
+    engine.jniSyncFinalizeBuffered(open);
+    assertTrue(log.contains("jniSyncFinalizeBuffered: refused the handle"));
   }
 
   @Test

@@ -68,7 +68,11 @@ public final class JSkyraService implements AutoCloseable {
     native_disconnect();
   }
 
-  /** Stops a session that still runs, without further events. */
+  /**
+   * Stops a session that still runs, without further events: once this returns, no event begins.
+   * An event that the service's thread is delivering meanwhile is waited for, unless this is
+   * called from the listener, so a listener must not wait for a thread that is closing.
+   */
   @Override
   public void close() {
     native_release();
