@@ -42,6 +42,15 @@ void extract(const ets_FloatMat& equations, int32_t first, ets_FloatMat& root,
   }
 }
 
+bool isUpperTriangular(const ets_FloatMat& mat) {
+  for (int32_t r = 1; r < mat.height(); ++r) {
+    for (int32_t c = 0; c < r && c < mat.width(); ++c) {
+      if (mat[r][c] != 0) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 EBS_DEFINE_VALUE_CLASS(est_KalmanSRIF);
@@ -88,19 +97,6 @@ void est_KalmanSRIF::convertProcNoiseCov() {
   procWhitenerE = whitenerOf(runE.procNoiseCov, failure, failure);
   runE.discretizationStale = false;
 }
-
-namespace {
-
-bool isUpperTriangular(const ets_FloatMat& mat) {
-  for (int32_t r = 1; r < mat.height(); ++r) {
-    for (int32_t c = 0; c < r && c < mat.width(); ++c) {
-      if (mat[r][c] != 0) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 // A system's own transition, the discretised one, is upper triangular in the usual models of
 // position and its derivatives, and is inverted as such. Another one is inverted whole: the
