@@ -204,6 +204,19 @@ EditProcessor::Image GPURenderer::FetchPopImage(const EditProcessor& processor) 
   return pop;
 }
 
+void GPURenderer::PrepareColorTable(const EditProcessor& processor,
+                                    const PipelineParams* next) const {
+  if (!processor_initialized_ || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
+  if (next != nullptr) {
+    processor.PrepareColorLightLUTs(*next);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(params_mutex_);
+  const PipelineParams current = params_;
+  lock.unlock();
+  processor.PrepareColorLightLUTs(current);
+}
+
 bool GPURenderer::LoadPopImageTexture(EditProcessor::Image pop) {
   if (!CheckContext()) return false;
   if (pop == nullptr) {
@@ -253,7 +266,10 @@ void GPURenderer::ForgetProcessor(const EditProcessor& processor) {
 }
 
 bool GPURenderer::SetPipelineParams(const EditProcessor& processor, const PipelineParams& params) {
-  params_ = params;
+  {
+    const std::lock_guard<std::mutex> lock(params_mutex_);
+    params_ = params;
+  }
   // Before the first surface the parameters only wait for it, as they do after a lost context,
   // but then the preview no longer shows them.
   if (gl_.photo.exists() && !CheckContext()) return false;

@@ -6,13 +6,15 @@
 // the context of the last SurfaceCreated() is not current there. An operation that fails logs why
 // and returns false.
 //
-// What the renderer needs of a processor that may be busy, its pop image, is fetched by
-// FetchPopImage() before the renderer is held, so that a caller which holds the renderer waits for
-// no processor's analysis or render.
+// What the renderer needs of a processor that may be busy, its pop image and its colour table, is
+// fetched by FetchPopImage() and PrepareColorTable() before the renderer is held, so that a caller
+// which holds the renderer waits for no processor's analysis or render.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -89,6 +91,12 @@ class GPURenderer : public PreviewGeometry {
   // Uploads an image from FetchPopImage(). Succeeds with a warning when there is none.
   bool LoadPopImageTexture(EditProcessor::Image pop);
 
+  // Has the processor make the colour table that SetPipelineParams(next), or without `next`
+  // SurfaceChanged() or SetTexture(), will ask it for, unless the processor is not initialised or
+  // no context is current. Any thread may call it without holding the renderer.
+  void PrepareColorTable(const EditProcessor& processor,
+                         const PipelineParams* next = nullptr) const;
+
   // The parameters stay for the next surface when this one has lost its context, which fails.
   bool SetPipelineParams(const EditProcessor& processor, const PipelineParams& params);
 
@@ -141,13 +149,14 @@ class GPURenderer : public PreviewGeometry {
   void DrawEasterEgg();
 
   SurfaceStyle style_;
-  bool processor_initialized_ = true;
+  std::atomic<bool> processor_initialized_ = true;
   float forced_aspect_ratio_ = 0;
   RgbaPixels look_table_;
   int looks_count_ = 0;
   RgbaPixels sprite_;
 
-  PipelineParams params_;
+  PipelineParams params_;  // Written under params_mutex_ too, for PrepareColorTable().
+  mutable std::mutex params_mutex_;
   PhotoTransforms photo_;
   CropFrameTransforms crop_frame_;
   bool fixed_aspect_ = false;

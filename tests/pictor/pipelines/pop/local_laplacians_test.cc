@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
 #include <unordered_map>
 
-#include "pictor/pipelines/frame/runtime.h"
 #include "pictor/pipelines/pop/extern_stages.h"
 #include "pictor/pipelines/pop/local_laplacian/remapping.h"
 #include "platform/android/host_log.h"
 #include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -19,49 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// Records the task count of every parallel loop that a pipeline starts itself, leaving out the
-// loops that its tasks start. Only one may exist at a time.
-class LoopWatch {
- public:
-  LoopWatch() : previous_(halide_set_custom_do_par_for(Record)) { active_ = this; }
-  ~LoopWatch() {
-    halide_set_custom_do_par_for(previous_);
-    active_ = nullptr;
-  }
-
-  const std::vector<int>& task_counts() const { return task_counts_; }
-
- private:
-  struct Task {
-    halide_task_t run;
-    uint8_t* closure;
-  };
-
-  static int RunInside(void* user_context, int index, uint8_t* closure) {
-    const Task& task = *reinterpret_cast<const Task*>(closure);
-    ++depth_;
-    const int status = task.run(user_context, index, task.closure);
-    --depth_;
-    return status;
-  }
-
-  static int Record(void* user_context, halide_task_t run, int first, int count, uint8_t* closure) {
-    if (depth_ == 0) {
-      const std::lock_guard lock(active_->mutex_);
-      active_->task_counts_.push_back(count);
-    }
-    Task task = {run, closure};
-    return active_->previous_(user_context, RunInside, first, count,
-                              reinterpret_cast<uint8_t*>(&task));
-  }
-
-  static inline LoopWatch* active_ = nullptr;
-  static inline thread_local int depth_ = 0;
-  const halide_do_par_for_t previous_;
-  std::mutex mutex_;
-  std::vector<int> task_counts_;
-};
 
 struct Curves {
   std::vector<int> Row(int k, int first, int step, int length) const {
