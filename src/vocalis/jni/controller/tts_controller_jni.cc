@@ -65,11 +65,15 @@ class JniTtsController : private AssetManagerLease, public TtsController {
     return open_requests_.erase(handle) > 0;
   }
 
-  // The requests still open, which are now the caller's to free; none is added from now on.
+  // The requests still open, which are now the caller's to free; none is added from now on. They
+  // leave the set, so that a finalize that races the deletion leaves each to the deletion and
+  // neither call finds the handle already freed.
   std::vector<jlong> CloseRequests() {
     std::lock_guard lock(requests_mutex_);
     deleted_ = true;
-    return {open_requests_.begin(), open_requests_.end()};
+    std::vector<jlong> requests(open_requests_.begin(), open_requests_.end());
+    open_requests_.clear();
+    return requests;
   }
 
  private:
