@@ -44,6 +44,7 @@ void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject /*cont
                   jstring name) {
   jni::Guarded(env, [&] {
     if (name == nullptr) return throwIllegalState(env);
+    // Standard UTF-8, as the service hands its texts to the stack.
     const auto text = jni::ToString(env, name);
     if (text)
       gFields.context.set(env, thiz, new JSkyraLogger(env, thiz, setupObject, text->c_str()));

@@ -30,6 +30,11 @@ JNINativeMethod nativeMethod(const char* name, const char* signature, Function* 
 // The Java field "mNativeContext", which holds the live handle of the object's native peer. The
 // library's set of live handles owns one strong reference to each peer, so that a peer which a
 // callback still uses outlives its release.
+//
+// The field holds a handle number, not the peer's address: a native that reads the field while
+// another thread releases the peer, or after it did, would otherwise take a reference to freed
+// memory, where a handle that is no longer live is refused. Java only passes the field on, so the
+// value it holds is all that differs.
 template <typename Peer>
 class PeerField {
  public:

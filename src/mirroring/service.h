@@ -13,6 +13,7 @@
 #include <skyra/session.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "jni/references.h"
@@ -33,9 +34,15 @@ class JSkyraService : public skyra::AHandler {
   // Starts the looper thread. Call once, with a strong reference held.
   void init();
 
-  // Claims the one session slot, which keeps this peer alive until the session has ended. The Java
-  // object is held weakly: one that the application drops is finalized, which releases the peer and
-  // so ends the session. False when a session holds the slot, or the peer has been released.
+  // Claims the one session slot, which keeps this peer alive until the session has ended. False
+  // when a session holds the slot, or the peer has been released.
+  //
+  // The Java object is held weakly, not by a global reference for the length of the session. A
+  // global one would keep a service that the application has dropped reachable while the session
+  // runs: the application could no longer stop the session, which would go on sending or showing a
+  // screen until the remote side ended it, and the peer and its thread would stay with it, for the
+  // life of the process if the remote side never did. Held weakly, a dropped service is finalized,
+  // which releases the peer and so ends the session; its events were going to no one in any case.
   bool addExtraRef(JNIEnv* env, jobject thiz);
 
   // Needs the session slot, and for a sink a surface. Bit 31 of a source's flags asks for a direct
@@ -49,7 +56,11 @@ class JSkyraService : public skyra::AHandler {
   // For the sources that are created from now on.
   void setLogger(sp<skyra::SkyraEventLogger> logger);
 
-  // Java has let go of the peer: no more events are sent, and a session that runs is stopped.
+  // Java has let go of the peer: a session that runs is stopped, and once this returns no event
+  // begins. An event that the looper thread is delivering meanwhile is waited for until it ends, or
+  // until its listener is known to have begun: when the listener is the caller, or is itself
+  // releasing a service. So a listener may release its own service, and listeners that release each
+  // other's services go on, where each would otherwise wait for the other's event for ever.
   void release();
 
  private:
@@ -83,13 +94,24 @@ class JSkyraService : public skyra::AHandler {
   sp<skyra::SkyraEventLogger> currentLogger();
   void removeExtraRef();
   void notify(Event event, int32_t first = 0, int32_t second = 0, jobject surface = nullptr);
+  // Whether this service's listener, which is then under way, is releasing a service.
+  void setListenerReleasing(bool releasing);
 
   const jni::GlobalRef<jclass> mClass;
   const jni::GlobalRef<jobject> mObject;
   const jmethodID mPostEvent;
   const sp<skyra::MyContext> mContext;
   sp<skyra::ALooper> mLooper;
+
+  // Set by release() under mEventMutex, under which an event tests it and marks itself delivering
+  // until its Java call returns: otherwise a release between the test and the call would return
+  // before an event that was still to begin. release() waits while an event is delivering, unless
+  // its listener is releasing a service, which shows that the listener has begun.
+  std::mutex mEventMutex;
+  std::condition_variable mEventChanged;
   std::atomic<bool> mReleased = false;
+  bool mDelivering = false;
+  bool mListenerReleasing = false;
 
   // Shared by Java threads and the looper thread. The mutex is never held across a call out.
   std::mutex mMutex;

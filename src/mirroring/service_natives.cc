@@ -102,6 +102,10 @@ void native_createSourceOrSink(JNIEnv* env, jobject thiz, jboolean createSource,
         (!createSource && surface == nullptr)) {
       return throwIllegalState(env);
     }
+    // The texts go to the stack as standard UTF-8, not as the virtual machine's own UTF-8 that
+    // GetStringUTFChars gives: the stack reads them, its JSON included, as standard UTF-8, and
+    // the virtual machine's halves of a character beyond U+FFFF are no UTF-8 to it, so that a
+    // configuration holding one would be refused and a name garbled.
     const auto interfaceName = jni::ToString(env, localInterface);
     if (!interfaceName) return;
     const auto hostName = jni::ToString(env, remoteHost);

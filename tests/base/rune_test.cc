@@ -77,4 +77,29 @@ TEST(Runes, ClassifiesAndMapsCase) {
   EXPECT_EQ(totitlerune(U'ǆ'), U'ǅ');
 }
 
+// Runes that the versions of Unicode since 6.1 class or map otherwise, and marks, which are no
+// letters.
+TEST(Runes, ClassesAndCasesAreThoseOfUnicode61) {
+  const struct {
+    int (*test)(Rune);
+    Rune rune;
+    int expected;
+  } classes[] = {
+      {isspacerune, 0x180E, 1},  // Mongolian vowel separator, white space until 6.3
+      {isalpharune, 0x0345, 0},  // a combining mark
+      {isalpharune, 0x093E, 0},  // a spacing vowel sign
+      {isalpharune, 0x00AA, 1},  // a letter, though not lower case
+      {islowerrune, 0x00AA, 0},       {isalpharune, 0x08A0, 1},  // new in 6.1
+      {isdigitrune, 0x116C0, 1},                                 // Takri digit zero, new in 6.1
+      {isdigitrune, 0x1E950, 0},                                 // Adlam digit zero, from 9.0
+      {isideographicrune, 0x9FCC, 1},                            // new in 6.1
+      {isideographicrune, 0x9FCD, 0},                            // from 8.0
+      {isupperrune, 0x24B6, 0},                                  // a circled letter is a symbol
+  };
+  for (const auto& c : classes) EXPECT_EQ(c.test(c.rune) != 0, c.expected != 0) << c.rune;
+  EXPECT_EQ(toupperrune(0x10D0), 0x10D0);  // Georgian capitals from 11.0
+  EXPECT_EQ(toupperrune(0xAB70), 0xAB70);  // Cherokee small letters from 8.0
+  EXPECT_EQ(tolowerrune(0x13A0), 0x13A0);
+}
+
 }  // namespace

@@ -65,6 +65,8 @@ void EditProcessor::Reset() {
   edit_list_version_ = 1;
   current_params_ = {};
   color_light_ = NewColorLight(second_generation_);
+  const std::lock_guard<std::mutex> lock(prepared_mutex_);
+  prepared_.reset();
 }
 
 bool EditProcessor::InitializeImage(const buffer_t& input) {
@@ -304,14 +306,13 @@ bool EditProcessor::GetLookThumbnails(int size, std::vector<LookThumbnail>* out)
   return RenderLookThumbnails(image->buffer(), *assets.looks(), size, out);
 }
 
-bool EditProcessor::GetColorLightLUTs(const PipelineParams& params, Image* out) const {
+bool EditProcessor::MakeColorLightLUTs(const PipelineParams& params, Image* out) const {
   PixelBytes table(PixelBytes::kChunky);
   if (!InitColorTable(&table)) {
     return FAIL_WITH("GetColorLightLUTs : InitFromDimensions ("
                      << pictor::pipelines::kColorTableSide << ", "
                      << pictor::pipelines::kColorTableRows << ", 3) failed.");
   }
-  const ReaderMutexLock color_light_lock(&color_light_mutex_);
   if (!color_light_->GenerateLut(params, table.buffer())) return false;
   auto rgba = std::make_unique<PixelBytes>(PixelBytes::kChunky);
   if (!PackedChunkyRGBAPixelBytesFromPixelBytes(table.buffer(), rgba.get())) {
@@ -319,6 +320,47 @@ bool EditProcessor::GetColorLightLUTs(const PipelineParams& params, Image* out) 
   }
   *out = std::move(rgba);
   return true;
+}
+
+std::optional<bool> EditProcessor::TakePreparedTable(const PipelineParams& params,
+                                                     Image* out) const {
+  const std::lock_guard<std::mutex> lock(prepared_mutex_);
+  if (!prepared_ || !ColorLightParamsIdentical(prepared_->params, params)) return std::nullopt;
+  if (prepared_->rgba == nullptr) {
+    // Logged when it failed, and told once: the next try may succeed.
+    prepared_.reset();
+    return false;
+  }
+  const buffer_t& table = prepared_->rgba->buffer();
+  auto copy = std::make_unique<PixelBytes>(PixelBytes::kChunky);
+  if (!copy->InitFromDimensions(table.extent[0], table.extent[1], table.extent[2], 1,
+                                /*row_alignment=*/1) ||
+      !pictor::CopyBufferContents(table, copy->mutable_buffer())) {
+    return FAIL_WITH("GetColorLightLUTs : copying the prepared table failed.");
+  }
+  *out = std::move(copy);
+  return true;
+}
+
+bool EditProcessor::GetColorLightLUTs(const PipelineParams& params, Image* out) const {
+  const ReaderMutexLock color_light_lock(&color_light_mutex_);
+  const std::optional<bool> prepared = TakePreparedTable(params, out);
+  return prepared ? *prepared : MakeColorLightLUTs(params, out);
+}
+
+void EditProcessor::PrepareColorLightLUTs(const PipelineParams& params) const {
+  const ReaderMutexLock color_light_lock(&color_light_mutex_);
+  {
+    const std::lock_guard<std::mutex> lock(prepared_mutex_);
+    if (prepared_ && prepared_->rgba != nullptr &&
+        ColorLightParamsIdentical(prepared_->params, params)) {
+      return;
+    }
+  }
+  Image table;
+  MakeColorLightLUTs(params, &table);
+  const std::lock_guard<std::mutex> lock(prepared_mutex_);
+  prepared_ = PreparedTable{params, std::move(table)};
 }
 
 bool EditProcessor::GetPopImage(int max_size, Image* out) const {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "pictor/editor/auto_enhance_processor.h"
@@ -75,6 +77,12 @@ class EditProcessor {
   bool GetColorLightLUTs(const PipelineParams& params, Image* out) const;
   bool GetPopImage(int max_size, Image* out) const;
 
+  // Makes the colour table of these parameters ahead of GetColorLightLUTs(), which then hands it
+  // out, or fails once as this did, without making it again. For a caller of GetColorLightLUTs()
+  // that holds a lock which others wait for: the table is made on the shared worker pool, where a
+  // thread that waits for its own tasks may run another photo's meanwhile.
+  void PrepareColorLightLUTs(const PipelineParams& params) const;
+
  private:
   // These need the locks of what they touch.
   void Reset();
@@ -109,6 +117,21 @@ class EditProcessor {
 
   mutable RWMutex color_light_mutex_;
   std::unique_ptr<ColorLightInterface> color_light_;
+
+  // The table of PrepareColorLightLUTs(), null if it failed; of the statistics of color_light_,
+  // which the writer of color_light_mutex_ alone changes.
+  struct PreparedTable {
+    PipelineParams params;
+    Image rgba;
+  };
+  // Guards prepared_ alone, and is never held while a table is made.
+  mutable std::mutex prepared_mutex_;
+  mutable std::optional<PreparedTable> prepared_;
+
+  // Needs color_light_mutex_.
+  bool MakeColorLightLUTs(const PipelineParams& params, Image* out) const;
+  // None unless the prepared table is of these parameters; then whether `out` has a copy of it.
+  std::optional<bool> TakePreparedTable(const PipelineParams& params, Image* out) const;
 };
 
 }  // namespace kelvra_editing_mobile

@@ -112,9 +112,21 @@ bool QuadProgram::Build(const ProgramSource& source, bool compatibility_mode) {
   return true;
 }
 
+bool QuadProgram::IsHere(const char* uniform) const {
+  if (!exists() || !glIsProgram(program_)) return false;
+  // Asking an unlinked program for a uniform would be an error of the context's.
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  return linked == GL_TRUE && glGetUniformLocation(program_, uniform) != -1;
+}
+
 void QuadProgram::Delete() {
   if (!exists()) return;
   glDeleteBuffers(1, &vertex_buffer_);
+  // A program in use would live on, with its shaders, until another is used.
+  GLint in_use = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &in_use);
+  if (static_cast<GLuint>(in_use) == program_) glUseProgram(0);
   glDeleteProgram(program_);
   *this = {};
 }

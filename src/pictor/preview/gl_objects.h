@@ -45,6 +45,9 @@ class QuadProgram {
   // Logs and returns false when a shader does not compile or link.
   bool Build(const ProgramSource& source, bool compatibility_mode);
   bool exists() const { return program_ != 0; }
+  // Whether the current context holds this program, with this active uniform: the name alone may
+  // be another's there.
+  bool IsHere(const char* uniform) const;
 
   // No effect until the program exists.
   void SetVertices(const QuadVertices& vertices);

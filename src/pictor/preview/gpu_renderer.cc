@@ -55,6 +55,8 @@ void GPURenderer::SetLookTable(RgbaPixels strip, int looks_count) {
   looks_count_ = looks_count;
 }
 
+bool GPURenderer::GlObjects::AreHere() const { return photo.IsHere("u_MaxFacePopBlendStrength"); }
+
 void GPURenderer::GlObjects::Delete() {
   photo.Delete();
   crop_frame.Delete();
@@ -66,9 +68,26 @@ bool GPURenderer::HasOwnContext() const {
   return gl_.photo.exists() && eglGetCurrentContext() == context_;
 }
 
+void GPURenderer::FreeLeftovers() const {
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLContext context = eglGetCurrentContext();
+  const auto done_with = [&](Leftovers& left) {
+    if (left.display == display && left.context == context) {
+      if (left.objects.AreHere()) left.objects.Delete();
+      return true;
+    }
+    EGLint unused;
+    return eglQueryContext(const_cast<void*>(left.display), const_cast<void*>(left.context),
+                           EGL_CONFIG_ID, &unused) != EGL_TRUE;
+  };
+  leftovers_.erase(std::remove_if(leftovers_.begin(), leftovers_.end(), done_with),
+                   leftovers_.end());
+}
+
 bool GPURenderer::CheckContext() const {
-  if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
   if (HasOwnContext()) return true;
+  FreeLeftovers();
+  if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
   // EGL knows the contexts of a display that have not been destroyed, whichever thread holds them.
   EGLint unused;
   if (eglQueryContext(const_cast<void*>(display_), const_cast<void*>(context_), EGL_CONFIG_ID,
@@ -86,8 +105,13 @@ bool GPURenderer::CheckContext() const {
 bool GPURenderer::SurfaceCreated() {
   const EGLContext context = eglGetCurrentContext();
   if (context == EGL_NO_CONTEXT) return FAIL_WITH("GPURenderer: no GL context is current.");
-  // Those of a lost context went with it.
-  if (HasOwnContext()) gl_.Delete();
+  FreeLeftovers();
+  if (HasOwnContext()) {
+    if (gl_.AreHere()) gl_.Delete();
+  } else if (gl_.photo.exists()) {
+    // Another thread's context, or a closed one, which FreeLeftovers() forgets next time.
+    leftovers_.push_back({display_, context_, std::move(gl_)});
+  }
   gl_ = {};
   context_ = nullptr;
   painted_ = false;
@@ -180,6 +204,19 @@ EditProcessor::Image GPURenderer::FetchPopImage(const EditProcessor& processor) 
   return pop;
 }
 
+void GPURenderer::PrepareColorTable(const EditProcessor& processor,
+                                    const PipelineParams* next) const {
+  if (!processor_initialized_ || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
+  if (next != nullptr) {
+    processor.PrepareColorLightLUTs(*next);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(params_mutex_);
+  const PipelineParams current = params_;
+  lock.unlock();
+  processor.PrepareColorLightLUTs(current);
+}
+
 bool GPURenderer::LoadPopImageTexture(EditProcessor::Image pop) {
   if (!CheckContext()) return false;
   if (pop == nullptr) {
@@ -229,7 +266,10 @@ void GPURenderer::ForgetProcessor(const EditProcessor& processor) {
 }
 
 bool GPURenderer::SetPipelineParams(const EditProcessor& processor, const PipelineParams& params) {
-  params_ = params;
+  {
+    const std::lock_guard<std::mutex> lock(params_mutex_);
+    params_ = params;
+  }
   // Before the first surface the parameters only wait for it, as they do after a lost context,
   // but then the preview no longer shows them.
   if (gl_.photo.exists() && !CheckContext()) return false;

@@ -6,13 +6,15 @@
 // the context of the last SurfaceCreated() is not current there. An operation that fails logs why
 // and returns false.
 //
-// What the renderer needs of a processor that may be busy, its pop image, is fetched by
-// FetchPopImage() before the renderer is held, so that a caller which holds the renderer waits for
-// no processor's analysis or render.
+// What the renderer needs of a processor that may be busy, its pop image and its colour table, is
+// fetched by FetchPopImage() and PrepareColorTable() before the renderer is held, so that a caller
+// which holds the renderer waits for no processor's analysis or render.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -63,8 +65,9 @@ class GPURenderer : public PreviewGeometry {
   void SetLookTable(RgbaPixels strip, int looks_count);
   void SetEasterEggSprite(RgbaPixels sprite) { sprite_ = std::move(sprite); }
 
-  // Frees the objects that it made in the current context before, forgets those of a lost one, and
-  // builds the programs.
+  // Builds the programs in the current context. What the renderer made before is freed if it is of
+  // this context, and otherwise kept until that context is current again at a call of the
+  // renderer; a context that is closed took its objects with it.
   bool SurfaceCreated();
   // Fails for an empty surface, and for one larger than GL's largest viewport.
   bool SurfaceChanged(const EditProcessor& processor, int width, int height);
@@ -88,6 +91,12 @@ class GPURenderer : public PreviewGeometry {
   // Uploads an image from FetchPopImage(). Succeeds with a warning when there is none.
   bool LoadPopImageTexture(EditProcessor::Image pop);
 
+  // Has the processor make the colour table that SetPipelineParams(next), or without `next`
+  // SurfaceChanged() or SetTexture(), will ask it for, unless the processor is not initialised or
+  // no context is current. Any thread may call it without holding the renderer.
+  void PrepareColorTable(const EditProcessor& processor,
+                         const PipelineParams* next = nullptr) const;
+
   // The parameters stay for the next surface when this one has lost its context, which fails.
   bool SetPipelineParams(const EditProcessor& processor, const PipelineParams& params);
 
@@ -110,12 +119,24 @@ class GPURenderer : public PreviewGeometry {
     QuadProgram easter_egg;
     std::array<Texture, kUnitCount> textures;
 
+    // Whether the current context holds them. A closed context's handle may be given to the next
+    // one, whose names are then not ours.
+    bool AreHere() const;
     void Delete();
+  };
+
+  // Objects of a context that was not current when the renderer moved to another.
+  struct Leftovers {
+    const void* display;
+    const void* context;
+    GlObjects objects;
   };
 
   // Whether the objects are those of the current context. Logs why not.
   bool CheckContext() const;
   bool HasOwnContext() const;
+  // Frees the leftovers of the current context, and forgets those of closed ones.
+  void FreeLeftovers() const;
 
   bool UploadTexture(TextureUnit unit, const void* pixels, int width, int height);
   bool UploadTexture(TextureUnit unit, const buffer_t& image);
@@ -128,18 +149,21 @@ class GPURenderer : public PreviewGeometry {
   void DrawEasterEgg();
 
   SurfaceStyle style_;
-  bool processor_initialized_ = true;
+  std::atomic<bool> processor_initialized_ = true;
   float forced_aspect_ratio_ = 0;
   RgbaPixels look_table_;
   int looks_count_ = 0;
   RgbaPixels sprite_;
 
-  PipelineParams params_;
+  PipelineParams params_;  // Written under params_mutex_ too, for PrepareColorTable().
+  mutable std::mutex params_mutex_;
   PhotoTransforms photo_;
   CropFrameTransforms crop_frame_;
   bool fixed_aspect_ = false;
 
   GlObjects gl_;
+  // At most one for each other context that lives. Any call that finds theirs current frees them.
+  mutable std::vector<Leftovers> leftovers_;
   const void* context_ = nullptr;  // Where gl_ was made,
   const void* display_ = nullptr;  // of this display,
   std::thread::id gl_thread_;      // by this thread.

@@ -26,6 +26,7 @@ import java.util.Set;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterEach;
@@ -185,6 +186,22 @@ class SessionTest {
             "~ANetworkSession"),
         ending.after("D/SkyraStack: "));
     assertThrows(IllegalStateException.class, service::disconnect);
+  }
+
+  // A close waits for an event that is under way, but not for the one from which it is called.
+  @Test
+  void theListenerCanCloseItsServiceAndHearsNoMore() throws Exception {
+    CountDownLatch closed = new CountDownLatch(1);
+    reactions.add(
+        () -> {
+          service.close();
+          closed.countDown();
+        });
+    create(true, "{\"displayId\": 1, \"onStart\": [\"connected\", -1, -2]}");
+    expect("connected 1 0");
+    assertTrue(closed.await(30, TimeUnit.SECONDS));
+    assertThrows(IllegalStateException.class, service::disconnect);
+    // The errors that follow reach no one, and the thread ends (see the check after each test).
   }
 
   @Test

@@ -16,6 +16,7 @@ import java.lang.management.ThreadMXBean;
 import java.lang.reflect.Field;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.Callable;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -26,6 +27,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 import samples.pictor.editor.EditorSamples;
 
 /** The one preview of all editors, changed on the GL thread while others ask the crop tool. */
@@ -55,12 +58,41 @@ class SharedPreviewTest extends EditorTestBase {
   // pop image, so the end of its wait shows in the log.
   @Test
   void theGlThreadWaitsForAnEditorBeforeItHoldsThePreview() throws Exception {
-    assertTrue(editor.surfaceCreated(context) >= 2048);
-    assertTrue(editor.surfaceChanged(400, 400));
-    assertTrue(editor.setGPUInputImage(photo, 0, 0));
     NativeRenderer unanalysed = newEditor();
     unanalysed.initializeEditList(EditorSamples.listWithoutFaces(), true);
     assertTrue(unanalysed.initializeImage(context, photo).jniInitializationSuccess);
+    assertTrue(
+        whileAnotherThreadHoldsThePreview(
+            "GetPopImage: invalid pop image", unanalysed::loadPopImageTexture));
+  }
+
+  // The colour table is made on the worker pool, where the GL thread may run a task of another
+  // editor's analysis while it waits for its own: so it is made before the preview is held, by
+  // each call that uploads one. The editor here has no photo, so its table fails in the log.
+  @ParameterizedTest(name = "{0}")
+  @ValueSource(strings = {"setPipelineParams", "surfaceChanged", "setGPUInputImage"})
+  void theGlThreadMakesAColourTableBeforeItHoldsThePreview(String call) throws Exception {
+    NativeRenderer withoutAPhoto = newEditor();
+    PipelineParams brighter = new PipelineParams();
+    brighter.lightStrength = 0.5f;
+    Callable<Boolean> calls =
+        switch (call) {
+          case "setPipelineParams" -> () -> withoutAPhoto.setPipelineParams(brighter);
+          case "surfaceChanged" -> () -> withoutAPhoto.surfaceChanged(400, 400);
+          default -> () -> withoutAPhoto.setGPUInputImage(photo, 0, 0);
+        };
+    assertFalse(whileAnotherThreadHoldsThePreview("called on invalid data", calls));
+  }
+
+  /**
+   * Runs the call on the GL thread while another thread holds the preview, and returns its result
+   * once the log shows the line, which must come before the preview is let go.
+   */
+  private boolean whileAnotherThreadHoldsThePreview(String line, Callable<Boolean> call)
+      throws Exception {
+    assertTrue(editor.surfaceCreated(context) >= 2048);
+    assertTrue(editor.surfaceChanged(400, 400));
+    assertTrue(editor.setGPUInputImage(photo, 0, 0));
 
     // A thread holds the preview for as long as the guard of the bitmap that it hands over is held.
     Bitmap guarded = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
@@ -88,21 +120,22 @@ class SharedPreviewTest extends EditorTestBase {
     previewHolder.start();
     awaitBlockedOn(previewHolder, guard);
 
-    FutureTask<Boolean> waitedWhileHeld =
+    FutureTask<Boolean> shownWhileHeld =
         new FutureTask<>(
             () -> {
               try {
-                return logShowsWithin(30, "GetPopImage: invalid pop image");
+                return logShowsWithin(30, line);
               } finally {
                 letGo.countDown();
               }
             });
-    new Thread(waitedWhileHeld).start();
-    assertTrue(unanalysed.loadPopImageTexture());
-    assertTrue(waitedWhileHeld.get(), "the GL thread held the preview while it waited");
+    new Thread(shownWhileHeld).start();
+    boolean result = call.call();
+    assertTrue(shownWhileHeld.get(), "the GL thread held the preview before: " + line);
     // The preview draws only on the thread that created its surface.
     assertFalse(holding.get());
     guardHolder.join();
+    return result;
   }
 
   private static void awaitBlockedOn(Thread thread, Object lock) throws InterruptedException {

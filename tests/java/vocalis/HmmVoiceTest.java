@@ -2,6 +2,7 @@ package vocalis;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -11,6 +12,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import support.HostLog;
 import support.Wire;
@@ -52,6 +54,39 @@ class HmmVoiceTest {
       // Well over a second at 16 kHz.
       assertTrue(samplesHeard > 16000, "samples: " + samplesHeard);
       assertEquals(16000, events.get(i).get(Engine.AUDIO).number(2));
+    }
+  }
+
+  // An application whose read loop an exception has left deletes its controller without
+  // finalizing the request: the request goes with the controller, and the voice's files close.
+  @Test
+  void aControllerDeletedWithItsRequestOpenClosesTheVoiceFiles() throws IOException {
+    Path samples = Path.of(System.getProperty("samples.dir"));
+    String pipeline = Files.readString(samples.resolve("hmm_voice/pipeline.txt"));
+    byte[] sentence = Engine.sentence("I have 42 cats").toBytes();
+    byte[] buffered = new Wire().add(2, 1).add(3, 1024).toBytes();
+    Runnable readOnceAndDelete =
+        () -> {
+          Engine engine = new Engine(null);
+          assertTrue(engine.init(pipeline, samples.toString()));
+          long request = engine.jniSyncSetupBuffered(engine.handle, sentence, buffered);
+          assertNotNull(engine.jniSyncReadBuffered(engine.handle, request));
+          engine.close();
+        };
+    readOnceAndDelete.run();
+    HostLog log = new HostLog();
+    long before = openFiles();
+    int controllers = 10;
+    for (int i = 0; i < controllers; i++) readOnceAndDelete.run();
+    assertEquals(before, openFiles());
+    assertEquals(
+        controllers,
+        log.lines().stream().filter(line -> line.contains("were not finalized")).count());
+  }
+
+  private static long openFiles() throws IOException {
+    try (Stream<Path> files = Files.list(Path.of("/proc/self/fd"))) {
+      return files.count();
     }
   }
 

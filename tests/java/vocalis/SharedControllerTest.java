@@ -18,6 +18,7 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
@@ -115,6 +116,47 @@ class SharedControllerTest {
       for (List<String> spoken : onEveryThread(() -> texts(engine.speak(SENTENCE, BUFFERED)))) {
         assertEquals(alone, spoken);
       }
+    }
+  }
+
+  // A controller deleted while threads set up and read requests ends them all, those set up while
+  // it was deleted included, and the voice's files close.
+  @Test
+  void aControllerDeletedWhileThreadsSpeakTakesEveryRequestAlong() throws Exception {
+    long filesBefore = openFiles();
+    for (int round = 0; round < 20; round++) {
+      Engine engine = new Engine(null);
+      assertTrue(engine.init(pipeline, samples.toString()));
+      CyclicBarrier start = new CyclicBarrier(THREADS + 1);
+      // Each thread leaves its requests open, and reads each until a read is refused: past its
+      // end the request gives the end of the stream again.
+      List<Future<Object>> speakers = new ArrayList<>();
+      for (int i = 0; i < THREADS; i++) {
+        speakers.add(
+            threads.submit(
+                () -> {
+                  start.await();
+                  for (long request; (request = setUp(engine)) != 0; ) {
+                    while (engine.jniSyncReadBuffered(engine.handle, request) != null) {}
+                  }
+                  return null;
+                }));
+      }
+      start.await();
+      Thread.sleep(round % 5);
+      engine.close();
+      for (Future<Object> speaker : speakers) speaker.get();
+    }
+    assertEquals(filesBefore, openFiles());
+  }
+
+  private static long setUp(Engine engine) {
+    return engine.jniSyncSetupBuffered(engine.handle, SENTENCE.toBytes(), BUFFERED.toBytes());
+  }
+
+  private static long openFiles() throws IOException {
+    try (Stream<Path> files = Files.list(Path.of("/proc/self/fd"))) {
+      return files.count();
     }
   }
 

@@ -52,6 +52,17 @@ TEST(CropCoordinatesTest, StraightenZoomJustCoversTheFrame) {
   EXPECT_NEAR(StraightenZoom(1000, 500, kQuarterTurn), 3 * std::sqrt(2) - 1, 1e-5);
 }
 
+// 1000 / 777 + 1 is not a float: the mirror value must come from the elongation plus one in double.
+TEST(CropCoordinatesTest, PastAnEighthTurnTheZoomMirrorsAboutADoublePrecisionValue) {
+  const float elongation = 1000.0f / 777.0f;
+  const auto mirror = static_cast<float>((double{elongation} + 1) * std::sqrt(2.0) / 2);
+  for (const float angle : {0.8f, 0.8346f, -0.9211f, 1.2f, 1.5f}) {
+    const float rest = kQuarterTurn - std::fabs(angle);
+    const float expected = 2 * mirror - (std::cos(rest) + elongation * std::sin(rest));
+    EXPECT_EQ(StraightenZoom(1000, 777, angle), expected) << angle;
+  }
+}
+
 TEST(CropCoordinatesTest, TheStoredRectangleIsOnTheUnturnedUnzoomedImage) {
   const CropRect crop = {0.1f, 0.2f, 0.7f, 0.9f};
   EXPECT_THAT(CropRectToImageRect(crop, 0, kQuarterTurn, kWidth, kHeight),

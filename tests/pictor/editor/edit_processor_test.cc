@@ -499,6 +499,52 @@ TEST_F(EditProcessorTest, ThumbnailsShowTheCentreSquareUnderEachLook) {
   EXPECT_FALSE(processor_.GetLookThumbnails(0, &thumbnails));
 }
 
+// A table made ahead is handed out as the one that would be made then, for its parameters and its
+// photo alone; a failure is told once.
+TEST_F(EditProcessorTest, APreparedColourTableIsTheOneThatWouldBeMade) {
+  const auto table_of = [](const EditProcessor& processor, const PipelineParams& params) {
+    EditProcessor::Image table;
+    EXPECT_TRUE(processor.GetColorLightLUTs(params, &table));
+    return table == nullptr ? RgbaImage() : ToRgba(table->buffer());
+  };
+  const RgbaImage dark = GreyPhoto(120, 80, [](int x, int y) { return (x + y) / 4; });
+  EditProcessor fresh;
+  ASSERT_TRUE(fresh.InitializeImage(BufferOf(photo_)));
+  PipelineParams brighter;
+  brighter.lightStrength = 0.6f;
+  brighter.colorStrength = 0.3f;
+  PipelineParams closeBy = brighter;
+  closeBy.lightStrength += 0.0001f;
+
+  ASSERT_TRUE(processor_.InitializeImage(BufferOf(photo_)));
+  processor_.PrepareColorLightLUTs(brighter);
+  EXPECT_EQ(table_of(processor_, brighter).pixels, table_of(fresh, brighter).pixels);
+  EXPECT_EQ(table_of(processor_, brighter).pixels, table_of(fresh, brighter).pixels);
+  EXPECT_EQ(table_of(processor_, closeBy).pixels, table_of(fresh, closeBy).pixels);
+  EXPECT_EQ(table_of(processor_, {}).pixels, table_of(fresh, {}).pixels);
+
+  processor_.PrepareColorLightLUTs(brighter);
+  ASSERT_TRUE(processor_.InitializeImage(BufferOf(dark)));
+  ASSERT_TRUE(fresh.InitializeImage(BufferOf(dark)));
+  EXPECT_EQ(table_of(processor_, brighter).pixels, table_of(fresh, brighter).pixels);
+
+  const host::LogCapture log;
+  const auto failures = [&] {
+    const std::vector<host::LogEntry> entries = log.entries();
+    return std::count_if(entries.begin(), entries.end(), [](const host::LogEntry& entry) {
+      return entry.text.find("called on invalid data") != std::string::npos;
+    });
+  };
+  EditProcessor without_photo;
+  without_photo.PrepareColorLightLUTs(brighter);
+  EXPECT_EQ(failures(), 1);
+  EditProcessor::Image table;
+  EXPECT_FALSE(without_photo.GetColorLightLUTs(brighter, &table));
+  EXPECT_EQ(failures(), 1);
+  EXPECT_FALSE(without_photo.GetColorLightLUTs(brighter, &table));
+  EXPECT_EQ(failures(), 2);
+}
+
 TEST_F(EditProcessorTest, CancellingStopsTheComputationAtAnyMoment) {
   using State = EditProcessor::ComputeState;
   for (int round = 0; round < 8; ++round) {

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "pictor/image/buffer_util.h"
 #include "platform/android/host_log.h"
@@ -51,6 +54,61 @@ RgbaPixels LookStrip() {
   }
   return strip;
 }
+
+// The objects of the current context: every name up to a bound that the tests' names stay far
+// below, asked for as each kind of object.
+int LiveGlObjects() {
+  constexpr GLuint kNames = 4096;
+  int live = 0;
+  for (GLuint name = 1; name <= kNames; ++name) {
+    live += glIsTexture(name) + glIsBuffer(name) + glIsProgram(name) + glIsShader(name);
+  }
+  return live;
+}
+
+// Another GL thread, with a context of its own for as long as it runs. Run() waits for the task.
+class ContextThread {
+ public:
+  ContextThread() : thread_([this] { Serve(); }) {}
+  ~ContextThread() { Close(); }
+
+  void Run(std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    task_ = std::move(task);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return task_ == nullptr; });
+  }
+
+  // Destroys the context.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Serve() {
+    const host::OffscreenSurface surface(kSurfaceSide, kSurfaceSide);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return task_ != nullptr || closing_; });
+      if (task_ == nullptr) return;
+      EXPECT_TRUE(surface.ok());
+      if (surface.ok()) task_();
+      task_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;
+  bool closing_ = false;
+  std::thread thread_;
+};
 
 class GPURendererTest : public testing::Test {
  protected:
@@ -253,6 +311,48 @@ TEST_F(GPURendererTest, CompatibilityModeCutsTheMarkedRegionsAndStillDraws) {
   CreateSurface();
   Show(SmoothPhoto());
   EXPECT_LE(DifferenceFromRender({}), 5);
+}
+
+// However often the preview is set up on one context and then another, each keeps one set of its
+// objects, and one that is current again at any call of the renderer is rid of them. A closed
+// context's objects are neither freed in a new one nor taken for its own.
+TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
+  const RgbaImage photo = SmoothPhoto();
+  ASSERT_TRUE(OpenPhoto(&processor_, photo));
+  const auto set_up = [&] {
+    renderer_.SetSurfaceStyle(style_);
+    EXPECT_TRUE(renderer_.SurfaceCreated());
+    EXPECT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide));
+    EXPECT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
+    EXPECT_TRUE(renderer_.DrawFrame());
+    return LiveGlObjects();
+  };
+  const int one_set = set_up();
+  EXPECT_GT(one_set, 10);
+  {
+    ContextThread other;
+    for (int turn = 0; turn < 8; ++turn) {
+      other.Run([&] { EXPECT_EQ(set_up(), one_set) << "turn " << turn; });
+      EXPECT_EQ(set_up(), one_set) << "turn " << turn;
+    }
+    other.Run([&] { set_up(); });
+    EXPECT_FALSE(renderer_.DrawFrame());
+    EXPECT_EQ(LiveGlObjects(), 0);
+  }
+
+  ContextThread next;
+  GLuint own_texture = 0;
+  next.Run([&] {
+    glGenTextures(1, &own_texture);
+    glBindTexture(GL_TEXTURE_2D, own_texture);
+    EXPECT_EQ(set_up(), one_set + 1);
+  });
+  EXPECT_EQ(set_up(), one_set);
+  next.Run([&] {
+    EXPECT_FALSE(renderer_.DrawFrame());
+    EXPECT_TRUE(glIsTexture(own_texture));
+    EXPECT_EQ(LiveGlObjects(), 1);
+  });
 }
 
 TEST_F(GPURendererTest, ABrokenShaderIsReported) {

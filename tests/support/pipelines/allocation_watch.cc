@@ -28,6 +28,7 @@ AllocationWatch::~AllocationWatch() { active_watch = nullptr; }
 
 void* AllocationWatch::Allocate(size_t bytes) {
   const std::lock_guard lock(mutex_);
+  requested_bytes_.push_back(bytes);
   if (requests_++ == refused_) return nullptr;
   void* block = __real_halide_malloc(nullptr, bytes);
   live_[block] = bytes;

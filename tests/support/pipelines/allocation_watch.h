@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pictor::pipelines {
 
@@ -17,6 +18,8 @@ class AllocationWatch {
   ~AllocationWatch();
 
   int requests() const { return requests_; }
+  // The bytes of each request, in the order they came.
+  const std::vector<size_t>& requested_bytes() const { return requested_bytes_; }
   size_t live_blocks() const { return live_.size(); }
   size_t peak_bytes() const { return peak_bytes_; }
 
@@ -27,6 +30,7 @@ class AllocationWatch {
   const int refused_;
   std::mutex mutex_;
   int requests_ = 0;
+  std::vector<size_t> requested_bytes_;
   std::map<void*, size_t> live_;
   size_t live_bytes_ = 0;
   size_t peak_bytes_ = 0;

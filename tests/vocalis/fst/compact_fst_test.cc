@@ -36,9 +36,17 @@ TEST(CompactFstTest, RefusesTransducersOfTheWrongShape) {
   const String8 weighted(MakeFst({{0, 1, 1, 1}}, {{1, 2.0}}));
   for (const StdFst* refused :
        {static_cast<const StdFst*>(&not_an_acceptor), static_cast<const StdFst*>(&weighted)}) {
-    ExpectEmptyAndInError(*refused);
+    EXPECT_TRUE(refused->Properties(kError, true));
+    EXPECT_TRUE(ReadImage(FileImage(*refused))->Properties(kError, false));
     // Those of the empty transducer that it shows, and the error.
     EXPECT_EQ(refused->Properties(kFstProperties, false), kNullProperties | kExpanded | kError);
+    // It has no start and counts no state, while its state iterator walks the two states that
+    // its store holds.
+    EXPECT_EQ(refused->Start(), kNoStateId);
+    EXPECT_EQ(CountStates(*refused), 0);
+    int walked = 0;
+    for (StateIterator states(*refused); !states.Done(); states.Next()) ++walked;
+    EXPECT_EQ(walked, 2);
   }
   EXPECT_TRUE(log.Contains("CompactFstImpl: Input Fst incompatible with compactor"));
   EXPECT_FALSE(log.Contains("DefaultCompactStore"));

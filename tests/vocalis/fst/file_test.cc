@@ -5,14 +5,19 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "platform/android/host_log.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/fst/sample_fsts.h"
 #include "vocalis/fst/const_fst.h"
 #include "vocalis/fst/edit_fst.h"
+#include "vocalis/fst/io/binary_io.h"
 #include "vocalis/fst/io/mapped_file.h"
 #include "vocalis/fst/io/registry.h"
+#include "vocalis/fst/io/split_string.h"
+#include "vocalis/fst/properties/properties.h"
 
 namespace nlp_fst {
 namespace {
@@ -73,7 +78,10 @@ class FileTest : public testing::Test {
     for (const bool align : {false, true}) {
       const std::string image = FileImage(*converted, align);
       host::LogCapture log;
-      for (const auto& read : {ReadImage<A>(image), ReadMapped<A>(image)}) {
+      auto mapped = ReadMapped<A>(image);
+      // Another program may cut the file at any time: what was read from it stays whole.
+      ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+      for (const auto& read : {ReadImage<A>(image), std::move(mapped)}) {
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->Type(), type);
         EXPECT_EQ(Describe(*read->Copy(true)), Describe(source));
@@ -268,11 +276,111 @@ TEST_F(FileTest, WritesToANamedFileAndMapsOnlyAlignedPositionsWithinIt) {
   const std::string image = FileImage(fst);
   for (const int position : {16, 20}) {
     std::ifstream file(path_, std::ios::binary);
+    host::LogCapture log;
     const auto block = MappedFile::Map(file.seekg(position), true, path_, 8);
-    EXPECT_EQ(block->is_mapped(), position == 16);
+    EXPECT_EQ(log.Contains("File mapping at offset " + std::to_string(position) + " of file " +
+                           path_ + " could not be honored, reading instead."),
+              position != 16);
     EXPECT_EQ(std::memcmp(block->data(), image.data() + position, 8), 0);
     EXPECT_EQ(file.tellg(), position + 8);
     EXPECT_EQ(MappedFile::Map(file.seekg(position), true, path_, image.size()), nullptr);
+  }
+}
+
+// A block of no bytes is taken from the file where a mapping could hold it: at an aligned position
+// off a page boundary. Elsewhere it comes after the usual warning. Either way it has no data.
+TEST_F(FileTest, ABlockOfNoBytesWarnsWhereNoMappingCouldHoldIt) {
+  ASSERT_TRUE(MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}}).Write(path_));
+  const struct {
+    bool memorymap;
+    int position;
+    bool mapped;
+  } cases[] = {{true, 16, true}, {true, 0, false}, {true, 20, false}, {false, 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.memorymap << " " << c.position);
+    std::ifstream file(path_, std::ios::binary);
+    host::LogCapture log;
+    const auto block = MappedFile::Map(file.seekg(c.position), c.memorymap, path_, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->data(), nullptr);
+    EXPECT_EQ(log.Contains("File mapping at offset " + std::to_string(c.position) + " of file " +
+                           path_ + " could not be honored, reading instead."),
+              c.memorymap && !c.mapped);
+    EXPECT_EQ(file.tellg(), c.position);
+  }
+}
+
+// Each line starts with the name of the layer that writes it, and its line number.
+TEST_F(FileTest, TheFileLayersLogUnderTheirOwnNames) {
+  ASSERT_TRUE(MakeFst({{0, 1, 5, 5, 0.5}}, {{1, 0}}).Write(path_));
+  const auto starting_with = [](const host::LogCapture& log, const std::string& fragment) {
+    for (const host::LogEntry& entry : log.entries()) {
+      if (entry.text.find(fragment) != std::string::npos) {
+        return entry.text.substr(0, entry.text.find(':'));
+      }
+    }
+    return std::string("(no line)");
+  };
+  const struct {
+    std::function<void()> call;
+    const char* fragment;
+    const char* source;
+  } cases[] = {
+      {[&] {
+         std::ifstream file(path_, std::ios::binary);
+         MappedFile::Map(file.seekg(20), true, path_, 8);
+       },
+       "could not be honored", "mapped-file"},
+      {[&] {
+         std::ifstream file(path_, std::ios::binary);
+         MappedFile::Map(file, false, path_, 1 << 20);
+       },
+       "Failed to read", "mapped-file"},
+      {[] {
+         std::istringstream failed;
+         failed.setstate(std::ios::failbit);
+         AlignInput(failed);
+       },
+       "AlignInput: Can't determine stream position", "util"},
+      {[] {
+         std::ostringstream failed;
+         failed.setstate(std::ios::failbit);
+         AlignOutput(failed);
+       },
+       "AlignOutput: Can't determine stream position", "util"},
+      {[] { CompatProperties(kAcceptor, kNotAcceptor); }, "CompatProperties: Mismatch",
+       "test-properties-inl"},
+  };
+  for (const auto& c : cases) {
+    host::LogCapture log;
+    c.call();
+    EXPECT_EQ(starting_with(log, c.fragment), c.source) << c.fragment;
+  }
+}
+
+TEST(SplitString, CutsTheTextInPlaceAtEveryDelimiter) {
+  const struct {
+    const char* text;
+    bool omit_empty;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a\tb  c", true, {"kept", "a", "b", "c"}},
+      {"a\tb  c", false, {"kept", "a", "b", "", "c"}},
+      {" a ", true, {"kept", "a"}},
+      {" a ", false, {"kept", "", "a", ""}},
+      {"", true, {"kept"}},
+      {"", false, {"kept", ""}},
+      {"abc", true, {"kept", "abc"}},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    char kept[] = "kept";
+    std::vector<char*> pieces = {kept};
+    SplitString(text.data(), "\t ", &pieces, c.omit_empty);
+    EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), c.pieces) << c.text;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      EXPECT_TRUE(pieces[i] >= text.data() && pieces[i] <= text.data() + text.size());
+    }
   }
 }
 

@@ -331,6 +331,10 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
   ASSERT_TRUE(chain.Pronounce());
   EXPECT_THAT(Pronounced(second), ElementsAre("kata: k a1 . t @0", "pi_2: p e1"));
   EXPECT_EQ(first.linguistic().DebugString(), second.linguistic().DebugString());
+  // The line shows the component before it takes its phonemes.
+  EXPECT_THAT(
+      second.diagnostics().textnorm().DebugString(),
+      testing::HasSubstr("Setting phonemes [p e1] in component [id: \\\"pi_2\\\" ] via lexicon."));
   EXPECT_TRUE(CheckIntegrity(second.linguistic()));
 
   // Without lexical precedence the whole utterance is parsed once, here into one word too few.

@@ -155,4 +155,10 @@ bool ColorLightParamsEqual(const PipelineParams& a, const PipelineParams& b) {
          });
 }
 
+bool ColorLightParamsIdentical(const PipelineParams& a, const PipelineParams& b) {
+  return a.lightStrength == b.lightStrength && a.colorStrength == b.colorStrength &&
+         std::all_of(kAdvancedFields.begin(), kAdvancedFields.end(),
+                     [&](AdvancedField field) { return a.*field.member == b.*field.member; });
+}
+
 }  // namespace kelvra_editing_mobile

@@ -59,4 +59,7 @@ bool InitColorTable(pictor::PixelBytes* table);
 // Whether the two records give the same colour table.
 bool ColorLightParamsEqual(const PipelineParams& a, const PipelineParams& b);
 
+// Whether they give it bit for bit: the fields that it is made of are equal exactly.
+bool ColorLightParamsIdentical(const PipelineParams& a, const PipelineParams& b);
+
 }  // namespace kelvra_editing_mobile

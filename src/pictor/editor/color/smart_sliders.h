@@ -99,6 +99,9 @@ class ColorSmartSlidersUtil {
   float saturation_p999_ = 0.3f;
   float saturation_p95_ = 0;
   float shadows_saturation_p999_ = 0.3f;
+  // No operation reads the luma median, the shadows' 95 % saturation level, or a luma scale, offset
+  // and contrast weight derived from the levels, so none of them is kept or computed: only these
+  // fields decide what the sliders give.
 
   // The corrections that take the neutral colour, the highlights and the shadows to grey.
   TemperatureTint neutral_;

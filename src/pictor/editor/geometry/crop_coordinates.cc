@@ -45,7 +45,8 @@ float StraightenZoom(float width, float height, float angle) {
   if (!(magnitude > kEighthTurn)) return zoom_at(magnitude);
 
   // Past an eighth of a turn the curve is mirrored about its value there, so that it keeps rising.
-  const float at_eighth_turn = (elongation + 1) * kSqrt2 * 0.5;
+  // That value is taken in double from the float elongation, and only then rounded to float.
+  const auto at_eighth_turn = static_cast<float>((double{elongation} + 1) * kSqrt2 * 0.5);
   return 2 * at_eighth_turn - zoom_at(kQuarterTurn - magnitude);
 }
 

@@ -5,8 +5,10 @@
 // holds the renderer for its whole call: no answer mixes two surfaces, and no call changes the
 // renderer halfway through another's. Since there is one renderer, the lock is one for the process.
 // The crop tool's calls are short. The others are the GL thread's own: what they need of a
-// processor that may be busy for long, as with its analysis or its render, they fetch before they
-// hold the renderer, and under it they wait for a processor's colour table alone.
+// processor, its pop image and its colour table, they fetch before they hold the renderer, so that
+// under it they wait for no processor's analysis or render. The colour table is made on the worker
+// pool that an analysis keeps busy, where a thread that waits for its own tasks runs others' tasks
+// meanwhile.
 #pragma once
 
 #include "base/mutex.h"

@@ -66,6 +66,7 @@ NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject conte
 NATIVE_RENDERER_METHOD(jboolean, surfaceChanged)
 (JNIEnv* env, jobject self, jint width, jint height) {
   return WithProcessor(env, self, "surfaceChanged", [&](EditProcessor& processor) {
+    GPURenderer::Instance().PrepareColorTable(processor);
     return HeldPreview()->SurfaceChanged(processor, width, height);
   });
 }
@@ -78,6 +79,7 @@ NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
     if (processor.state() == EditProcessor::ComputeState::kDone) {
       pop = GPURenderer::FetchPopImage(processor);
     }
+    GPURenderer::Instance().PrepareColorTable(processor);
     const HeldPreview renderer;
     renderer->SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
@@ -114,6 +116,7 @@ NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
         ReadPipelineParams(env, java_params, "setPipelineParams");
     if (!params || !CheckStorable(*params, "setPipelineParams")) return false;
     processor.SetPipelineParams(*params);
+    GPURenderer::Instance().PrepareColorTable(processor, &*params);
     return HeldPreview()->SetPipelineParams(processor, *params);
   });
 }

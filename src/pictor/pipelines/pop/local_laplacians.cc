@@ -13,27 +13,34 @@ namespace {
 
 constexpr int kVectorLanes = 16;
 
+// The smallest extents that a level's buffer is given along each axis, so that a strip of rows or a
+// vector of pixels near the edge of a small region stays inside it.
+constexpr int kMinLowerLevelExtent = 32;
+constexpr int kMinTopLevelExtent = 16;
+constexpr int kMinOutputExtent = 16;
+
 // The coordinates that the levels cover along one axis.
 class PyramidAxis {
  public:
   PyramidAxis(Interval result, int image_size, int levels) : levels_(levels) {
+    image_ = {0, std::max(image_size, 1) - 1};
     output_[0] = result;
-    varying_[0] = {0, std::max(image_size, 1) - 1};
-    for (int n = 1; n < levels; ++n) {
-      output_[n] = UpsampleFootprint(output_[n - 1]);
-      varying_[n] = {-1, (int64_t{varying_[n - 1].last} + 1) / 2};
-    }
+    for (int n = 1; n < levels; ++n) output_[n] = UpsampleFootprint(output_[n - 1]);
     footprint_[levels - 1] = output_[levels - 1];
     for (int n = levels - 2; n >= 0; --n) footprint_[n] = DownsampleFootprint(footprint_[n + 1]);
   }
 
+  Interval Image() const { return image_; }
   Interval Output(int level) const { return output_[level]; }
+  Interval StoredOutput(int level) const { return output_[level].WidenedTo(kMinOutputExtent); }
 
-  // Of the input pyramid and the remapped ones. The footprint of a deep pyramid reaches far beyond
-  // the image, where a level only repeats its edge, so most of that margin is not stored.
-  Interval Stored(int level) const {
-    if (level == 0) return varying_[0];
-    return footprint_[level].Overlap(varying_[level].Hull(output_[level]));
+  // Of the input pyramid and the remapped ones: each level is computed over all that the top level
+  // depends on, also where that lies beyond the image and the level only repeats its edge, so that
+  // its work and its buffer do not depend on where the image ends.
+  Interval Footprint(int level) const { return footprint_[level]; }
+  Interval StoredFootprint(int level) const {
+    return footprint_[level].WidenedTo(level == levels_ - 1 ? kMinTopLevelExtent
+                                                            : kMinLowerLevelExtent);
   }
 
   // What the input must hold, given the result coordinates that are written.
@@ -41,14 +48,14 @@ class PyramidAxis {
     if (levels_ > 1) {
       written = written.Hull(DownsampleFootprint(footprint_[1].WidenedTo(kVectorLanes)));
     }
-    return varying_[0].Clamp(written);
+    return image_.Clamp(written);
   }
 
  private:
   int levels_;
+  Interval image_;
   Interval output_[kMaxPyramidLevels];
   Interval footprint_[kMaxPyramidLevels];  // All that the top level depends on.
-  Interval varying_[kMaxPyramidLevels];    // Beyond this, a level repeats its edge.
 };
 
 // One run of the filter. Level 0 is never stored: it is the input, and the result.
@@ -68,8 +75,9 @@ class Filter {
     RETURN_IF_FAILED(curves_.Tabulate(lookup_));
     for (int n = remapping_level_ + 1; n <= top_; ++n) RETURN_IF_FAILED(BuildRemappedLevel(n));
     for (int n = top_; n >= 1; --n) {
-      RETURN_IF_FAILED(levels_[n].output.Allocate(Name("gaussian_output_pyramid", n).c_str(),
-                                                  {columns_.Output(n), rows_.Output(n)}));
+      RETURN_IF_FAILED(
+          levels_[n].output.Allocate(Name("gaussian_output_pyramid", n).c_str(),
+                                     {columns_.StoredOutput(n), rows_.StoredOutput(n)}));
       RETURN_IF_FAILED(BuildOutputLevel(n, levels_[n].output));
       if (n > remapping_level_) levels_[n].input.Release();
       if (n < top_) levels_[n + 1] = {};
@@ -88,11 +96,13 @@ class Filter {
     return pyramid + std::to_string(level);
   }
 
-  PyramidLevel Stored(View<const uint8_t> pixels, int n) const {
-    return {pixels, columns_.Stored(n), rows_.Stored(n)};
+  // A level as far as it is computed; the input repeats its edges beyond the image.
+  PyramidLevel Computed(View<const uint8_t> pixels, int n) const {
+    if (n == 0) return {pixels, columns_.Image(), rows_.Image()};
+    return {pixels, columns_.Footprint(n), rows_.Footprint(n)};
   }
   PyramidLevel InputLevel(int n) const {
-    return n == 0 ? Stored(input_, 0) : Stored(levels_[n].input, n);
+    return n == 0 ? Computed(input_, 0) : Computed(levels_[n].input, n);
   }
 
   RemappedLevel Remapped(int n) const {
@@ -102,24 +112,26 @@ class Filter {
   }
 
   int BuildInputLevel(int n) {
-    const Interval columns = columns_.Stored(n);
-    const Interval rows = rows_.Stored(n);
+    const Interval columns = columns_.Footprint(n);
+    const Interval rows = rows_.Footprint(n);
     Stage<uint8_t>& level = levels_[n].input;
-    RETURN_IF_FAILED(level.Allocate(Name("gaussian_input_pyramid", n).c_str(), {columns, rows}));
+    RETURN_IF_FAILED(level.Allocate(Name("gaussian_input_pyramid", n).c_str(),
+                                    {columns_.StoredFootprint(n), rows_.StoredFootprint(n)}));
     return Downsample(InputLevel(n - 1), nullptr, columns, rows, level);
   }
 
   int BuildRemappedLevel(int n) {
-    const Interval columns = columns_.Stored(n);
-    const Interval rows = rows_.Stored(n);
+    const Interval columns = columns_.Footprint(n);
+    const Interval rows = rows_.Footprint(n);
     Stage<uint8_t>& planes = levels_[n].remapped;
-    RETURN_IF_FAILED(planes.Allocate(Name("precomputed_gaussian_pyramids", n).c_str(),
-                                     {columns, rows, curves_.indices()}));
+    RETURN_IF_FAILED(planes.Allocate(
+        Name("precomputed_gaussian_pyramids", n).c_str(),
+        {columns_.StoredFootprint(n), rows_.StoredFootprint(n), curves_.indices()}));
     return ParallelFor(curves_.indices(), [&](int k) {
       if (n - 1 == remapping_level_) {
         return Downsample(InputLevel(n - 1), lookup_.at(0, k), columns, rows, planes.Plane(k));
       }
-      return Downsample(Stored(levels_[n - 1].remapped.Plane(k), n - 1), nullptr, columns, rows,
+      return Downsample(Computed(levels_[n - 1].remapped.Plane(k), n - 1), nullptr, columns, rows,
                         planes.Plane(k));
     });
   }

@@ -1,14 +1,15 @@
 #include "vocalis/framework/file/memory_file_resource.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "base/file_bytes.h"
 #include "base/logging.h"
 #include "vocalis/framework/file/simple_file_resource.h"
 
@@ -54,7 +55,11 @@ bool MemoryFileResourceImpl::open(const std::string& path, int mode, int) {
 }
 
 std::unique_ptr<FileResource> MemoryFileResourceImpl::clone() const {
-  auto copy = std::make_unique<MemoryFileResourceImpl>();
+  return CloneAs(std::make_unique<MemoryFileResourceImpl>());
+}
+
+std::unique_ptr<FileResource> MemoryFileResourceImpl::CloneAs(
+    std::unique_ptr<MemoryFileResourceImpl> copy) const {
   copy->SetBlock(block_, length_, path_);
   return copy;
 }
@@ -113,6 +118,8 @@ std::unique_ptr<MmapFileResource> MmapFileResource::Open(const std::string& path
   return nullptr;
 }
 
+// The bytes are read, not mapped (see base/file_bytes.h): memory of the file's size, which a
+// mapping also takes once the tables in it are used, and one pass over the file.
 bool MmapFileResource::open(const std::string& path, int mode, int) {
   if (mode != kRead) return false;
   struct stat status;
@@ -125,22 +132,31 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
     LOG(ERROR) << "Can't open file \"" << path << "\"";
     return false;
   }
-
-  const size_t length = status.st_size;
-  std::shared_ptr<char> mapping;
-  void* address = mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, 0);
-  if (address != MAP_FAILED) {
-    mapping.reset(static_cast<char*>(address), [length](char* start) { munmap(start, length); });
+  const int64_t length = status.st_size;
+  // What a mapping cannot hold either: an empty file, one that is not a plain file, or more than
+  // the address space.
+  std::shared_ptr<char> block;
+  if (S_ISREG(status.st_mode) && length > 0 && static_cast<uint64_t>(length) <= SIZE_MAX) {
+    block.reset(static_cast<char*>(std::malloc(length)), std::free);
   }
-  if (close(descriptor) != 0 || !mapping) {
+  const size_t bytes_read = block ? base::ReadAt(descriptor, 0, block.get(), length) : 0;
+  if (close(descriptor) != 0 || !block) {
     LOG(ERROR) << "Can't mmap file \"" << path << "\"";
     return false;
   }
-  SetBlock(mapping, length, path);
+  if (bytes_read != static_cast<uint64_t>(length)) {
+    // The file was cut after its size was taken.
+    LOG(ERROR) << "Failed to read entire file (read " << bytes_read << " bytes, wanted " << length
+               << " bytes)!";
+    return false;
+  }
+  SetBlock(block, length, path);
   return true;
 }
 
-std::unique_ptr<FileResource> MmapFileResource::clone() const { return Open(path_); }
+std::unique_ptr<FileResource> MmapFileResource::clone() const {
+  return CloneAs(std::make_unique<MmapFileResource>());
+}
 
 MmapFileResource::Wording MmapFileResource::wording() const {
   return {"Attempt to seek before buffer start (by", base::kLogWARNING,

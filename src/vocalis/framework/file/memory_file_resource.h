@@ -50,13 +50,18 @@ class MemoryFileResourceImpl : public FileResource {
   // The pointer's deleter releases the block once no clone needs it.
   void SetBlock(std::shared_ptr<const char> block, int64_t length, std::string path);
 
+  // `copy`, given this block, at its start.
+  std::unique_ptr<FileResource> CloneAs(std::unique_ptr<MemoryFileResourceImpl> copy) const;
+
  private:
   std::shared_ptr<const char> block_;
   int64_t length_ = 0;
   int64_t position_ = 0;
 };
 
-// A whole file mapped read-only. An empty file cannot be mapped.
+// A whole file held in memory as it was when opened, to be used in place as a read-only mapping
+// is; what happens to the file afterwards does not reach it. An empty file fails, as a mapping
+// would.
 class MmapFileResource : public MemoryFileResourceImpl {
  public:
   // An open resource, or null.
@@ -64,7 +69,7 @@ class MmapFileResource : public MemoryFileResourceImpl {
 
   bool open(const std::string& path, int mode = kRead, int flags = 0) override;
 
-  // The clone maps the file again.
+  // The clone shares the bytes.
   std::unique_ptr<FileResource> clone() const override;
 
  protected:

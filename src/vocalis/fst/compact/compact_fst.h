@@ -224,6 +224,11 @@ class CompactFst final : public ImplToExpandedFst<CompactFstImpl<A, Compactor, U
   std::unique_ptr<MatcherBase<A>> InitMatcher(MatchType match_type) const override {
     return std::make_unique<SortedMatcher<CompactFst>>(*this, match_type);
   }
+
+  // The store's states, also when the transducer is in error and NumStates() shows none.
+  void InitStateIterator(StateIteratorData* data) const override {
+    data->nstates = this->impl().store().NumStates();
+  }
 };
 
 template <class A, class Compactor, class Unsigned, class Store>

@@ -4,6 +4,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util"
+
 namespace nlp_fst {
 namespace {
 

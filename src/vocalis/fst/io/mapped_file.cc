@@ -1,18 +1,19 @@
 #include "vocalis/fst/io/mapped_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <new>
 
+#include "base/file_bytes.h"
 #include "base/logging.h"
 #include "vocalis/fst/io/binary_io.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "mapped-file"
 
 namespace nlp_fst {
 namespace {
@@ -90,13 +91,12 @@ std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size,
 std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap,
                                             const std::string& source, uint64_t size,
                                             const Inspector& inspect, size_t record_size) {
-  if (size == 0) return Allocate(0);
   const Inspection inspection{inspect, record_size};
   const std::streamoff position = stream.tellg();
   const bool addressable = size <= kMaxBlockSize;
   if (memorymap) {
     if (addressable && position >= 0 && position % kArchAlignment == 0) {
-      auto block = MapRange(source, position, size);
+      auto block = TakeRange(source, position, size);
       if (block && stream.seekg(position + static_cast<std::streamoff>(size))) {
         if (inspection.Accepts(block->data(), size)) return block;
         stream.setstate(std::ios::failbit);
@@ -106,6 +106,7 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
     LOG(WARNING) << "File mapping at offset " << position << " of file " << source
                  << " could not be honored, reading instead.";
   }
+  if (size == 0) return Allocate(0);
   // A block too large to address fails at its first chunk.
   ShortRead short_read{0, std::min(size, inspection.ChunkSize())};
   if (!addressable) stream.setstate(std::ios::failbit);
@@ -125,23 +126,21 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
   return nullptr;
 }
 
-std::unique_ptr<MappedFile> MappedFile::MapRange(const std::string& path, uint64_t position,
-                                                 size_t size) {
+// The bytes are read, not mapped (see base/file_bytes.h), but only where a mapping could be made,
+// so that the warning of Map falls where it always has. A range that the file does not hold, or no
+// longer holds in full, is no block.
+std::unique_ptr<MappedFile> MappedFile::TakeRange(const std::string& path, uint64_t position,
+                                                  size_t size) {
+  // No bytes could be mapped only off a page boundary, where the mapping holds what comes before.
+  if (size == 0 && position % sysconf(_SC_PAGESIZE) == 0) return nullptr;
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   std::unique_ptr<MappedFile> block;
-  // mmap accepts a range beyond the end of the file, and the process dies on touching it.
   struct stat status;
-  if (fstat(descriptor, &status) == 0 && position + size <= static_cast<uint64_t>(status.st_size)) {
-    const size_t page_offset = position % sysconf(_SC_PAGESIZE);
-    void* mapping = mmap(nullptr, size + page_offset, PROT_READ, MAP_SHARED, descriptor,
-                         static_cast<off_t>(position - page_offset));
-    if (mapping != MAP_FAILED) {
-      block.reset(new MappedFile);
-      block->mapping_ = mapping;
-      block->mapping_size_ = size + page_offset;
-      block->data_ = static_cast<char*>(mapping) + page_offset;
-    }
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      position + size <= static_cast<uint64_t>(status.st_size)) {
+    block = Allocate(size);
+    if (base::ReadAt(descriptor, position, block->mutable_data(), size) != size) block.reset();
   }
   if (close(descriptor) != 0) return nullptr;
   return block;
@@ -155,12 +154,6 @@ std::unique_ptr<MappedFile> MappedFile::Allocate(size_t size) {
   return block;
 }
 
-MappedFile::~MappedFile() {
-  if (mapping_ == nullptr) {
-    operator delete(data_, std::align_val_t(kArchAlignment));
-  } else if (munmap(mapping_, mapping_size_) != 0) {
-    LOG(ERROR) << "Failed to unmap region: " << std::strerror(errno);
-  }
-}
+MappedFile::~MappedFile() { operator delete(data_, std::align_val_t(kArchAlignment)); }
 
 }  // namespace nlp_fst

@@ -1,4 +1,4 @@
-// A block of memory holding one flat array of a transducer file, mapped or read.
+// A block of memory holding one flat array of a transducer file, which its reader uses in place.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,17 @@ class MappedFile {
   using Inspector = std::function<bool(const void* bytes, size_t size)>;
 
   // The next `size` bytes of `stream`, which is left after them. With `memorymap`, `source` must
-  // name the stream's file; if it cannot be mapped there (a position that is not aligned, say)
-  // the bytes are read after a warning. Logs and returns null if the stream is too short.
+  // name the stream's file, and the bytes are taken from it directly where a mapping could be made;
+  // elsewhere (a position that is not aligned, say) they are read from the stream after a warning.
+  // Either way the block is the process's own: a file cut later does not reach it. Logs and returns
+  // null if the stream is too short.
   //
   // `inspect`, if given, sees every byte once. Bytes that are read are shown to it in pieces of
   // whole records of `record_size` bytes, each as soon as it has arrived, while it is still in the
   // processor's cache. If it refuses any, the result is null and the stream is failed.
+  //
+  // A block of 0 bytes has null data. With `memorymap` it is taken like any other, and so comes
+  // after the warning at a position on a page boundary, where no mapping of 0 bytes could be made.
   static std::unique_ptr<MappedFile> Map(std::istream& stream, bool memorymap,
                                          const std::string& source, uint64_t size,
                                          const Inspector& inspect = nullptr,
@@ -35,19 +40,15 @@ class MappedFile {
   ~MappedFile();
 
   const void* data() const { return data_; }
-  // A mapping is read-only: write only to blocks from Allocate.
   void* mutable_data() { return data_; }
-  bool is_mapped() const { return mapping_ != nullptr; }
 
  private:
   MappedFile() = default;
 
-  static std::unique_ptr<MappedFile> MapRange(const std::string& path, uint64_t position,
-                                              size_t size);
+  static std::unique_ptr<MappedFile> TakeRange(const std::string& path, uint64_t position,
+                                               size_t size);
 
   char* data_ = nullptr;
-  void* mapping_ = nullptr;  // Starts at the page boundary at or before `data_`.
-  size_t mapping_size_ = 0;
 };
 
 }  // namespace nlp_fst

@@ -8,8 +8,11 @@
 #include <google/protobuf/text_format.h>
 
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/logging.h"
 #include "base/strings.h"
@@ -39,13 +42,49 @@ constexpr char kInvalidController[] = "Invalid controller handle";
 constexpr char kInvalidRequest[] = "Invalid state handle";
 
 // The lease is the first base so that it outlasts the voice's open files.
+//
+// A controller knows the handles of its open requests, since deleting it frees them: an
+// application whose read loop was left by an exception never finalizes that request, and the
+// request, which keeps the controller alive, would otherwise hold the voice's files and memory for
+// the life of the process.
 class JniTtsController : private AssetManagerLease, public TtsController {
  public:
   JniTtsController(JNIEnv* env, jobject asset_manager) : AssetManagerLease(env, asset_manager) {}
+
+  // False once the controller was deleted: then the caller frees the request.
+  bool AddRequest(jlong handle) {
+    std::lock_guard lock(requests_mutex_);
+    if (deleted_) return false;
+    open_requests_.insert(handle);
+    return true;
+  }
+
+  // False when the request is no longer open: the controller's deletion, or another call, frees it.
+  bool ForgetRequest(jlong handle) {
+    std::lock_guard lock(requests_mutex_);
+    return open_requests_.erase(handle) > 0;
+  }
+
+  // The requests still open, which are now the caller's to free; none is added from now on. They
+  // leave the set, so that a finalize that races the deletion leaves each to the deletion and
+  // neither call finds the handle already freed.
+  std::vector<jlong> CloseRequests() {
+    std::lock_guard lock(requests_mutex_);
+    deleted_ = true;
+    std::vector<jlong> requests(open_requests_.begin(), open_requests_.end());
+    open_requests_.clear();
+    return requests;
+  }
+
+ private:
+  std::mutex requests_mutex_;
+  bool deleted_ = false;
+  std::set<jlong> open_requests_;
 };
 
 // A request borrows its controller's voice, so it keeps the controller alive: a controller that
-// Java deletes first is refused to every caller, and destroyed with its last request.
+// Java deletes is refused to every caller, and destroyed once the reads that still run on its
+// requests have ended.
 struct JavaRequest {
   std::shared_ptr<JniTtsController> controller;
   std::unique_ptr<BufferedRequest> request;
@@ -120,8 +159,33 @@ jlong SetUpRequest(JNIEnv* env, const std::shared_ptr<JniTtsController>& control
 
   std::unique_ptr<BufferedRequest> request = controller->SyncSetupBuffered(sentence, session);
   if (!request) return Fail<jlong>("Failed to initialize synthesis");
-  return jni::LiveHandles::Add(
+  const jlong handle = jni::LiveHandles::Add(
       std::make_shared<JavaRequest>(JavaRequest{controller, std::move(request)}));
+  // A deletion that came while the request was set up did not see it.
+  if (controller->AddRequest(handle)) return handle;
+  jni::LiveHandles::Release<JavaRequest>(handle, "jniSyncSetupBuffered");
+  return Fail<jlong>(kInvalidController);
+}
+
+void FinalizeRequest(jlong handle) {
+  const std::shared_ptr<JavaRequest> request =
+      jni::LiveHandles::Find<JavaRequest>(handle, "jniSyncFinalizeBuffered");
+  if (request != nullptr && request->controller->ForgetRequest(handle)) {
+    jni::LiveHandles::Release<JavaRequest>(handle, "jniSyncFinalizeBuffered");
+  }
+}
+
+void DeleteController(jlong handle) {
+  const std::shared_ptr<JniTtsController> controller =
+      jni::LiveHandles::Release<JniTtsController>(handle, "jniDelete");
+  if (controller == nullptr) return;
+  const std::vector<jlong> open_requests = controller->CloseRequests();
+  LOG_IF(WARNING, !open_requests.empty())
+      << "Deleting a controller whose " << open_requests.size()
+      << " request(s) were not finalized: they are ended and freed with it";
+  for (const jlong request : open_requests) {
+    jni::LiveHandles::Release<JavaRequest>(request, "jniDelete");
+  }
 }
 
 jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, JavaRequest* request) {
@@ -196,14 +260,14 @@ JNIEXPORT jbyteArray CONTROLLER_NATIVE(jniSyncReadBuffered)(JNIEnv* env, jobject
 JNIEXPORT void CONTROLLER_NATIVE(jniSyncFinalizeBuffered)(JNIEnv* env, jobject, jlong request) {
   WithJvmRecorded(env, [&] {
     if (request == kNoObject) return Fail<void>(kInvalidRequest);
-    jni::LiveHandles::Release<JavaRequest>(request, "jniSyncFinalizeBuffered");
+    FinalizeRequest(request);
   });
 }
 
 JNIEXPORT void CONTROLLER_NATIVE(jniDelete)(JNIEnv*, jobject, jlong controller) {
   WithoutExceptions([&] {
     if (controller == kNoObject) return Fail<void>(kInvalidController);
-    jni::LiveHandles::Release<JniTtsController>(controller, "jniDelete");
+    DeleteController(controller);
   });
 }
 

@@ -143,10 +143,11 @@ bool GrmPhrasePronounce::PronounceGrmComponent(const LexicalWord& entry, Word* w
   PronWord::Component* component = pron_word->mutable_component(index);
   if (component->has_phonemes()) return true;
   const bool single = pron_word->component_size() == 1;
+  // The line shows the component as it was before it took the phonemes.
   const auto set_phonemes = [&](const std::string& phonemes, const char* via) {
-    component->set_phonemes(phonemes);
     Line() << "Setting phonemes [" << phonemes << "] in component [" << MessageText(*component)
            << "] via " << via << ".";
+    component->set_phonemes(phonemes);
   };
   const bool same_id = component->id() == word->id();
   if (single && !entry.GetId().empty() && same_id) {

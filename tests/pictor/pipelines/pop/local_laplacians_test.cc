@@ -10,12 +10,14 @@
 #include "pictor/pipelines/pop/local_laplacian/remapping.h"
 #include "platform/android/host_log.h"
 #include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 struct Curves {
   std::vector<int> Row(int k, int first, int step, int length) const {
@@ -184,6 +186,58 @@ TEST(LocalLaplacians, AsksForTheFootprintOfTheTopLevelWithinTheImage) {
     buffer_t result = QueryOf({known.columns, known.rows});
     ASSERT_EQ(Apply(known.member, &input, known.width, known.height, &result), 0);
     EXPECT_EQ(RegionOf(input), known.input);
+  }
+}
+
+// Every input and remapped level is computed over all that the top level depends on, beyond the
+// image too, so its tasks and buffers depend only on the result region and the depth: x and y
+// below are the stored regions, widened downwards to 32 (16 at the top), and each request has one
+// spare byte.
+TEST(LocalLaplacians, ComputesEveryLevelOverItsWholeFootprint) {
+  const struct {
+    const char* name;
+    Interval columns, rows;
+    int width, height, curves;
+    std::vector<size_t> requests;
+    std::vector<int> task_counts;
+  } cases[] = {
+      {"a tile inside the image",
+       {1000, 1255},
+       {600, 727},
+       4000,
+       3000,
+       8,
+       {208 * 144 + 1, 104 * 72 + 1, 52 * 36 + 1, 32 * 32 + 1, 16 * 16 + 1, 256 * 8 + 1,
+        104 * 72 * 8 + 1, 52 * 36 * 8 + 1, 32 * 32 * 8 + 1, 16 * 16 * 8 + 1, 16 * 16 + 1,
+        21 * 16 + 1, 36 * 20 + 1, 68 * 36 + 1, 130 * 66 + 1},
+       {9, 5, 3, 2, 1, 8, 8, 8, 8, 8, 1, 1, 2, 3, 5, 8}},
+      {"a whole image of 16 x 16",
+       {0, 15},
+       {0, 15},
+       16,
+       16,
+       2,
+       {80 * 80 + 1, 40 * 40 + 1, 32 * 32 + 1, 32 * 32 + 1, 16 * 16 + 1, 256 * 2 + 1,
+        40 * 40 * 2 + 1, 32 * 32 * 2 + 1, 32 * 32 * 2 + 1, 16 * 16 * 2 + 1, 16 * 16 + 1,
+        16 * 16 + 1, 16 * 16 + 1, 16 * 16 + 1, 16 * 16 + 1},
+       {5, 3, 2, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& known : cases) {
+    buffer_t query = {};
+    buffer_t result_query = QueryOf({known.columns, known.rows});
+    ASSERT_EQ(Apply(local_laplacians_1_6, &query, known.width, known.height, &result_query), 0);
+    ByteImage input = Scene(query.extent[0], query.extent[1]);
+    input.MoveTo(query.min[0], query.min[1]);
+    ByteImage result(known.columns.extent(), known.rows.extent());
+    result.MoveTo(known.columns.first, known.rows.first);
+
+    const AllocationWatch allocations;
+    const LoopWatch loops;
+    ASSERT_EQ(Apply(local_laplacians_1_6, input.buffer(), known.width, known.height,
+                    result.buffer(), {known.curves}),
+              0);
+    EXPECT_THAT(allocations.requested_bytes(), ElementsAreArray(known.requests)) << known.name;
+    EXPECT_THAT(loops.task_counts(), ElementsAreArray(known.task_counts)) << known.name;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <istream>
 #include <random>
 
@@ -176,6 +178,25 @@ TEST_P(EveryKindTest, ServesAStandardStream) {
   stream.seekg(5);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), model.substr(5));
   EXPECT_TRUE(log.entries().empty());
+}
+
+// Another program may cut a voice's file at any time. A memory-backed kind keeps the bytes that it
+// opened, for its clones too; a streamed kind reads what the file holds (or the package held). None
+// may end the process.
+TEST_P(EveryKindTest, AFileCutAfterOpeningIsReadAsOpenedOrAsCut) {
+  const std::string model = RandomBytes(5 * 4096 + 10);
+  const auto file = OpenWith(model);
+  ASSERT_EQ(truncate((folder_.path() + "/voice/data").c_str(), 100), 0);
+  const std::unique_ptr<FileResource> clone = file->clone();
+  for (FileResource* reader : {file.get(), clone.get()}) {
+    std::string bytes(model.size(), '\0');
+    bytes.resize(reader->read(bytes.data(), 1, bytes.size()));
+    if (file->is_memory()) {
+      EXPECT_EQ(bytes, model);
+    } else {
+      EXPECT_EQ(bytes, model.substr(0, bytes.size()));
+    }
+  }
 }
 
 TEST(MemoryFileTest, LogsWhatLiesOutsideTheBlock) {

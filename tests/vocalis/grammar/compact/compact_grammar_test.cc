@@ -1,6 +1,7 @@
 #include "vocalis/grammar/compact/compact_grammar_fsts.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -126,14 +127,17 @@ StdVectorFst RandomRule(std::mt19937& random) {
   return fst;
 }
 
-// Reads `image` through a file, mapped.
+// Reads `image` through a file, mapped, and then cuts the file, as another program may at any time:
+// what was read from it must stay whole.
 std::unique_ptr<StdFst> MapImage(const std::string& image) {
   const std::string path = testing::TempDir() + "/compact_grammar.fst";
   std::ofstream(path, std::ios::binary) << image;
   std::ifstream file(path, std::ios::binary);
   nlp_fst::FstReadOptions options(path);
   options.mode = nlp_fst::FstReadOptions::MAP;
-  return StdFst::Read(file, options);
+  auto fst = StdFst::Read(file, options);
+  EXPECT_EQ(truncate(path.c_str(), 0), 0);
+  return fst;
 }
 
 void ExpectSameAfterWriting(const StdFst& fst) {

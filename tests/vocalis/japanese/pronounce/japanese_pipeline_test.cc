@@ -1,6 +1,8 @@
 // A Japanese sentence from a pipeline definition to accented morae with their phonemes.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "tests/support/fake_jvm/fake_jvm.h"
@@ -92,6 +94,28 @@ TEST_F(JapanesePipeline, ReadsACountedNumberIntoAccentedMorae) {
   // noun, the number and the verb, makes ぺん head-high and puts the nucleus of さんぼん on ぼ.
   // The pitch rises after the first mora of a phrase and falls after its nucleus.
   EXPECT_THAT(Describe(utterance),
+              ElementsAre("sil/0: sil(sil)", "ぺん/1^: ぺ(p e)H ん(N)L", "を/0: を(o)L",
+                          "さん/0^: さ(s a)L ん(N)H", "ぼん/1: ぼ(b o)H ん(N)L",
+                          "かう/0^: か(k a)L う(u)H", "sil/0: sil(sil)"));
+}
+
+// A front end whose data sources are all held in memory reads as the one that streams them, and
+// goes on doing so when another program cuts its files: the dictionary's tries and the accent model
+// are used in place, long after the load.
+TEST_F(JapanesePipeline, AFrontEndHeldInMemoryReadsOnWhenItsFilesAreCut) {
+  const std::string text = std::regex_replace(test_support::JapanesePipelineText(),
+                                              std::regex("(path: '[^']+')"), "$1 type: MEMORY");
+  const sarno::PipelineDef definition = FromText<sarno::PipelineDef>(text);
+  std::unique_ptr<sarno::ResourceManager> resources;
+  ASSERT_TRUE(sarno::LoadResources(definition, {folder_.path()}, &resources).ok());
+  for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
+    std::filesystem::resize_file(file.path(), 0);
+  }
+  sarno::Pipeline pipeline;
+  ASSERT_TRUE(sarno::BuildPipeline(&pipeline, definition, sarno::Params(), resources.get(),
+                                   std::make_shared<sarno::Logger>())
+                  .ok());
+  EXPECT_THAT(Describe(Speak(&pipeline, "ペンを3本買う")),
               ElementsAre("sil/0: sil(sil)", "ぺん/1^: ぺ(p e)H ん(N)L", "を/0: を(o)L",
                           "さん/0^: さ(s a)L ん(N)H", "ぼん/1: ぼ(b o)H ん(N)L",
                           "かう/0^: か(k a)L う(u)H", "sil/0: sil(sil)"));

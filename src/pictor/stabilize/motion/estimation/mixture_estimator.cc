@@ -8,17 +8,11 @@
 #include "pictor/stabilize/motion/estimation/model_estimators.h"
 #include "pictor/stabilize/motion/estimation/stability.h"
 #include "pictor/stabilize/motion/models/camera_motion.h"
-#include "pictor/stabilize/motion/support/normal_equations.h"
+#include "pictor/stabilize/motion/support/stacked_least_squares.h"
 #include "pictor/stabilize/motion/support/statistics.h"
 
 namespace video::stabilization {
 namespace {
-
-// The stacked rows of a frame's features are solved through their normal equations, summed in
-// double precision: the same least-squares minimiser that a singular-value solve of the stacked
-// rows gives, to rounding, in memory that does not grow with the features, and with a product of
-// the rows with itself that single precision could not carry.
-using System = NormalEquations<double>;
 
 constexpr int kNumParameters = HomographyAdapter::NumParameters();
 constexpr int kFirstPerspectiveParameter = 6;
@@ -38,42 +32,53 @@ MixtureHomography::MixtureVariation VariationOf(MotionEstimationOptions::Mixture
   LOG(FATAL) << "Unknown MixtureModelMode specified.";
 }
 
-// The unknowns of a mixture, parameter by parameter: one per band for a parameter that varies, and
-// a single one for a parameter that all bands share.
+// One equation of a single homography: the coefficient of each parameter id, and the target.
+struct HomographyEquation {
+  std::array<float, kNumParameters> coefficients;
+  float target;
+};
+
+// The unknowns of a mixture: first the parameters that all bands share, then for each band the
+// parameters that vary, each group in parameter order.
 class Unknowns {
  public:
   Unknowns(MixtureHomography::MixtureVariation variation, int num_bands)
       : variation_(variation), num_bands_(num_bands) {
     for (int id = 0; id < kNumParameters; ++id) {
       varies_[id] = MixtureHomographyAdapter::Varies(variation, id);
-      first_column_[id] = count_;
-      count_ += varies_[id] ? num_bands : 1;
+      rank_[id] = varies_[id] ? num_varying_++ : num_shared_++;
     }
   }
 
-  int count() const { return count_; }
+  int count() const { return num_shared_ + num_varying_ * num_bands_; }
+  // One for each varying parameter and each pair of neighbouring bands.
+  int num_constraints() const { return num_varying_ * (num_bands_ - 1); }
 
-  // Expands the row of a single homography, whose columns are parameter ids.
-  template <typename Row>
-  const std::vector<System::Term>& Expand(const Row& row, const float* band_weights) {
-    expanded_.clear();
-    for (const auto& [id, value] : row) {
-      for (int band = 0; band < (varies_[id] ? num_bands_ : 1); ++band) {
-        expanded_.push_back({Column(id, band), varies_[id] ? value * band_weights[band] : value});
+  // Writes an equation into a row, each varying parameter's coefficient weighted by each band's.
+  void SetRow(const HomographyEquation& equation, const float* band_weights, float* row) const {
+    for (int id = 0; id < kNumParameters; ++id) {
+      const float coefficient = equation.coefficients[id];
+      if (!varies_[id]) {
+        row[Column(id, 0)] = coefficient;
+        continue;
+      }
+      for (int band = 0; band < num_bands_; ++band) {
+        row[Column(id, band)] = coefficient * band_weights[band];
       }
     }
-    return expanded_;
   }
 
-  // Pulls the parameters of neighbouring bands towards each other.
-  void AddSmoothnessRows(float regularizer, System* system) const {
-    for (int id = 0; id < kNumParameters; ++id) {
-      if (!varies_[id]) continue;
-      const double pull =
-          regularizer * (id >= kFirstPerspectiveParameter ? kPerspectiveStiffness : 1);
-      for (int band = 0; band + 1 < num_bands_; ++band) {
-        const System::Term row[] = {{Column(id, band), pull}, {Column(id, band + 1), -pull}};
-        system->AddRow(row, 0, 1);
+  // Pulls the parameters of neighbouring bands towards each other, band by band, from `first_row`.
+  void SetSmoothnessRows(float regularizer, int first_row, StackedLeastSquares* system) const {
+    int r = first_row;
+    for (int band = 0; band + 1 < num_bands_; ++band) {
+      for (int id = 0; id < kNumParameters; ++id) {
+        if (!varies_[id]) continue;
+        const float pull =
+            regularizer * (id >= kFirstPerspectiveParameter ? kPerspectiveStiffness : 1);
+        float* const row = system->Row(r++);
+        row[Column(id, band)] = pull;
+        row[Column(id, band + 1)] = -pull;
       }
     }
   }
@@ -90,22 +95,45 @@ class Unknowns {
   }
 
  private:
-  int Column(int id, int band) const { return first_column_[id] + (varies_[id] ? band : 0); }
+  int Column(int id, int band) const {
+    return varies_[id] ? num_shared_ + band * num_varying_ + rank_[id] : rank_[id];
+  }
 
   MixtureHomography::MixtureVariation variation_;
   int num_bands_;
-  int count_ = 0;
+  int num_shared_ = 0;
+  int num_varying_ = 0;
   std::array<bool, kNumParameters> varies_;
-  std::array<int, kNumParameters> first_column_;
-  std::vector<System::Term> expanded_;
+  std::array<int, kNumParameters> rank_;  // Among the shared or among the varying parameters.
 };
 
-// Features in flat areas count for somewhat less.
-float TextureFactor(float color_stdev) {
-  return color_stdev >= 0 ? 0.7f + 0.3f * std::min(color_stdev / 25.6f, 1.0f) : 1;
+// The two equations of a feature, scaled by its weight w, in single precision: the y equation
+// negated, then the x equation. X and Y are the position times w; (x', y') is the match.
+std::array<HomographyEquation, 2> WeightedEquations(const FlowFeature& feature, float w) {
+  const float x_weighted = feature.position.x * w;
+  const float y_weighted = feature.position.y * w;
+  const Vector2f match = feature.Match();
+  HomographyEquation y_equation = {{}, -match.y * w};
+  y_equation.coefficients[3] = -x_weighted;
+  y_equation.coefficients[4] = -y_weighted;
+  y_equation.coefficients[5] = -w;
+  y_equation.coefficients[6] = x_weighted * match.y;
+  y_equation.coefficients[7] = y_weighted * match.y;
+  HomographyEquation x_equation = {{}, match.x * w};
+  x_equation.coefficients[0] = x_weighted;
+  x_equation.coefficients[1] = y_weighted;
+  x_equation.coefficients[2] = w;
+  x_equation.coefficients[6] = -x_weighted * match.x;
+  x_equation.coefficients[7] = -y_weighted * match.x;
+  return {y_equation, x_equation};
 }
 
 }  // namespace
+
+// The spread is scaled by 1 / 25.6, a power-of-two fraction, so that the product rounds once.
+float MixtureTextureFactor(float color_stdev) {
+  return color_stdev >= 0 ? 0.7f + 0.3f * std::min(color_stdev * 0.0390625f, 1.0f) : 1;
+}
 
 MixtureEstimator::MixtureEstimator(const EstimationContext& context)
     : context_(context),
@@ -125,15 +153,14 @@ bool MixtureEstimator::EstimateMixtureHomographyIRLS(const IrlsRun& run,
   if (!mixture ||
       (run.compute_statistics && !IsInvertibleAtEveryRow(motion.mixture_homography()))) {
     SetFlag(CameraMotion::FLAG_SINGULAR_ESTIMATION, &motion);
-    motion.clear_mixture_homography_spectrum();
     return false;
   }
 
-  // A spectrum that is shorter than the level has lost an earlier level, and stays empty.
+  // Levels that are missing below this one are held by empty mixtures.
   const int level = model_options.mixture_level;
   auto& spectrum = *motion.mutable_mixture_homography_spectrum();
-  if (spectrum.size() == level) spectrum.Add();
-  if (spectrum.size() > level) spectrum[level] = *mixture;
+  while (spectrum.size() <= level) spectrum.Add();
+  spectrum[level] = *mixture;
 
   if (level == 0) {
     *motion.mutable_mixture_homography() = *mixture;
@@ -182,20 +209,25 @@ std::optional<MixtureHomography> MixtureEstimator::Fit(const FlowFrame& frame,
   const double weight_sum = frame.SumWeights();
   if (weight_sum > kMaxWeightSum) return std::nullopt;
 
-  Unknowns unknowns(VariationOf(context_.options.mixture_model_mode()), row_weights_.NumModels());
-  System system(unknowns.count());
+  const Unknowns unknowns(VariationOf(context_.options.mixture_model_mode()),
+                          row_weights_.NumModels());
+  const int feature_rows = 2 * static_cast<int>(frame.features.size());
+  StackedLeastSquares system(feature_rows + unknowns.num_constraints(), unknowns.count());
+  int r = 0;
   for (const FlowFeature& feature : frame.features) {
     // The weights sum to 1, so that the regulariser means the same in every frame.
-    const double scale = TextureFactor(feature.color_stdev) * feature.weight / (weight_sum + 1e-6);
+    const auto w = static_cast<float>(MixtureTextureFactor(feature.color_stdev) * feature.weight /
+                                      (weight_sum + 1e-6));
     const float* const band_weights = row_weights_.RowWeightsBoundChecked(feature.position.y);
-    for (const auto& [row, target] : HomographyRows<double>(feature)) {
-      system.AddRow(unknowns.Expand(row, band_weights), target, scale * scale);
+    for (const HomographyEquation& equation : WeightedEquations(feature, w)) {
+      unknowns.SetRow(equation, band_weights, system.Row(r));
+      system.Target(r++) = equation.target;
     }
   }
-  unknowns.AddSmoothnessRows(regularizer, &system);
+  unknowns.SetSmoothnessRows(regularizer, feature_rows, &system);
 
   std::vector<float> solution;
-  if (!system.SolveMinimumNorm(&solution)) return std::nullopt;
+  if (!system.Solve(&solution)) return std::nullopt;
   return unknowns.ToMixture(solution);
 }
 

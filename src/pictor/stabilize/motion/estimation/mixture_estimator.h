@@ -10,14 +10,20 @@
 
 namespace video::stabilization {
 
+// How much a feature counts in the fit, by the spread of its patch's colour (negative when
+// unknown): features in flat areas count for somewhat less, down to 0.7.
+float MixtureTextureFactor(float color_stdev);
+
 class MixtureEstimator {
  public:
   // The context must outlive the object.
   explicit MixtureEstimator(const EstimationContext& context);
 
   // Also measures the coverage of each band (first level) and guesses the strength of the rolling
-  // shutter (analysis level). On failure the motion gets FLAG_SINGULAR_ESTIMATION, and its spectrum
-  // is emptied and stays empty. Different frames may be estimated at the same time.
+  // shutter (analysis level). The result goes to the spectrum at the level's index, the levels that
+  // the spectrum lacks below it becoming empty mixtures. On failure the motion gets
+  // FLAG_SINGULAR_ESTIMATION and its spectrum is left as it was, for the caller to clear. Different
+  // frames may be estimated at the same time.
   bool EstimateMixtureHomographyIRLS(const IrlsRun& run, const EstimateModelOptions& model_options,
                                      ClipFrame* frame) const;
 

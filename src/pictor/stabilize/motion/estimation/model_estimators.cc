@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "pictor/stabilize/motion/estimation/inlier_coverage.h"
 #include "pictor/stabilize/motion/models/camera_motion.h"
+#include "pictor/stabilize/motion/support/stacked_least_squares.h"
 
 namespace video::stabilization {
 namespace {
@@ -73,6 +74,38 @@ NormalEquations<T> HomographySystem(const Features& features, float regularizer,
   return system;
 }
 
+// The rows themselves, each scaled by its feature's weight, in single precision: the x and the y
+// equation of every feature, then, with a regulariser, one row that pulls both perspective terms
+// to 0.
+template <typename RowWeight>
+bool SolveStackedHomography(const Features& features, float regularizer, RowWeight row_weight,
+                            std::vector<float>* solution) {
+  const int feature_rows = 2 * static_cast<int>(features.size());
+  StackedLeastSquares system(feature_rows + (regularizer != 0 ? 1 : 0), 8);
+  int r = 0;
+  for (const FlowFeature& feature : features) {
+    const auto w = static_cast<float>(row_weight(feature));
+    const float x = feature.position.x;
+    const float y = feature.position.y;
+    const Vector2f match = feature.Match();
+    for (const auto& [first_id, target] : {std::pair{0, match.x}, std::pair{3, match.y}}) {
+      float* const row = system.Row(r);
+      row[first_id] = w * x;
+      row[first_id + 1] = w * y;
+      row[first_id + 2] = w;
+      row[6] = w * (-x * target);
+      row[7] = w * (-y * target);
+      system.Target(r++) = w * target;
+    }
+  }
+  if (regularizer > 0) {
+    float* const row = system.Row(feature_rows);
+    row[6] = regularizer;
+    row[7] = regularizer;
+  }
+  return system.Solve(solution);
+}
+
 std::optional<Homography> FitHomography(const MotionEstimationOptions& options,
                                         const FlowFrame& frame, const Homography& previous) {
   // Dividing by the previous denominator undoes the distortion of having multiplied it out.
@@ -87,11 +120,8 @@ std::optional<Homography> FitHomography(const MotionEstimationOptions& options,
   std::vector<float> solution;
   bool solved;
   if (options.homography_exact_solve()) {
-    // Here the weights scale the rows themselves, and so count squared.
-    const auto squared = [&](const FlowFeature& f) { return weight(f) * weight(f); };
-    solved =
-        frame.SumWeights() <= kMaxWeightSum &&
-        HomographySystem<double>(frame.features, regularizer, squared).SolveMinimumNorm(&solution);
+    solved = frame.SumWeights() <= kMaxWeightSum &&
+             SolveStackedHomography(frame.features, regularizer, weight, &solution);
   } else if (options.homography_double_precision()) {
     solved = HomographySystem<double>(frame.features, regularizer, weight).Solve(&solution);
   } else {

@@ -321,7 +321,10 @@ void MotionEstimation::EstimateFrame(const EstimateModelOptions& model_options, 
       EstimateHomographyIRLS(context_, run, frame);
       break;
     case MOTION_MIXTURE_HOMOGRAPHY:
-      mixture_estimator_->EstimateMixtureHomographyIRLS(run, model_options, frame);
+      // The levels above a failed one are not estimated, so none of the spectrum can be used.
+      if (!mixture_estimator_->EstimateMixtureHomographyIRLS(run, model_options, frame)) {
+        frame->motion.clear_mixture_homography_spectrum();
+      }
       break;
   }
 }

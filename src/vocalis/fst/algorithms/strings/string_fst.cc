@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "base/numbers.h"
-#include "base/split.h"
 #include "vocalis/fst/algorithms/strings/utf8_labels.h"
+#include "vocalis/fst/io/split_string.h"
 #include "vocalis/fst/state_map.h"
 
 namespace nlp_fst {
@@ -36,7 +36,11 @@ bool StringCompiler::ConvertStringToLabels(std::string_view text,
   }
   if (token_type_ == TokenType::UTF8) return UTF8StringToLabels(text, labels);
   const std::string separators = "\n" + Settings().fst_field_separator;
-  for (const std::string& symbol : base::Split(text, base::ByAnyOf{separators}, base::kSkipEmpty)) {
+  // The text is a C string: it ends at its first NUL.
+  std::string writable(text.substr(0, text.find('\0')));
+  std::vector<char*> symbols;
+  SplitString(writable.data(), separators.c_str(), &symbols, /*omit_empty=*/true);
+  for (const char* symbol : symbols) {
     Label label = kNoLabel;
     if (!ConvertSymbol(symbol, &label) || (label < 0 && !allow_negative_)) return false;
     labels->push_back(label);

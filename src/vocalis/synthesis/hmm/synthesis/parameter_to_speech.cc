@@ -275,10 +275,14 @@ void SizeTracks(const ParameterStreamSet& set, int frames, const ConvertedTracks
     CopyRow(set.mcp, 0, tracks.spectrum);
     CopyRow(set.mcp, frames - 1, tracks.spectrum);
   }
-  if (tracks.excitation != nullptr && set.has_me()) {
+  // A voice with mixed excitation always gets its track. The plain pulse and noise excitation
+  // generates no aperiodicities, and then the track keeps that shape with every value 0.
+  if (tracks.excitation != nullptr && set.me.static_dim > 0) {
     tracks.excitation->Resize(frames, set.me.static_dim);
-    CopyRow(set.me, 0, tracks.excitation);
-    CopyRow(set.me, frames - 1, tracks.excitation);
+    if (set.has_me()) {
+      CopyRow(set.me, 0, tracks.excitation);
+      CopyRow(set.me, frames - 1, tracks.excitation);
+    }
   }
 }
 

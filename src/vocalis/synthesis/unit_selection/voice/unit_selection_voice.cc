@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/unit_selection/voice/unit_selection_voice.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -310,14 +311,19 @@ void FlexibleUnitSelectionVoice::DescribeUnit(int index, TreeMap* features) cons
 }
 
 std::unique_ptr<UnitSelectionVoice> CreateUnitSelectionVoice(const TreeMap& params, bool fast) {
-  const std::string synthesis = TextOf(params, "synthesis_method");
-  const std::string target_cost = TextOf(params, "target_cost_method");
-  const std::string feature_set = TextOf(params, "cost_function_set");
-  const auto fast_voice =
-      [&feature_set](const char* method) -> std::unique_ptr<UnitSelectionVoice> {
-    if (feature_set == "D") return std::make_unique<DUnitSelectionVoice>();
-    if (feature_set == "DI") return std::make_unique<DIUnitSelectionVoice>();
-    FENRA_LOG_ERROR("Feature set '%s' unsupported for %s", feature_set.c_str(), method);
+  // Each key is read only on the path that consults it. A configuration that lacks one is damaged:
+  // the map reports the key, and the voice is refused rather than the process ended.
+  const auto text_of = [&params](const char* key) -> std::optional<std::string> {
+    const Val* value = params.Require(key);
+    if (value == nullptr) return std::nullopt;
+    return value->AsString();
+  };
+  const auto fast_voice = [&text_of](const char* method) -> std::unique_ptr<UnitSelectionVoice> {
+    const std::optional<std::string> feature_set = text_of("cost_function_set");
+    if (!feature_set) return nullptr;
+    if (*feature_set == "D") return std::make_unique<DUnitSelectionVoice>();
+    if (*feature_set == "DI") return std::make_unique<DIUnitSelectionVoice>();
+    FENRA_LOG_ERROR("Feature set '%s' unsupported for %s", feature_set->c_str(), method);
     return nullptr;
   };
   const auto unsupported = [](const char* method) -> std::unique_ptr<UnitSelectionVoice> {
@@ -327,39 +333,48 @@ std::unique_ptr<UnitSelectionVoice> CreateUnitSelectionVoice(const TreeMap& para
 
   std::unique_ptr<UnitSelectionVoice> voice;
   if (!fast) {
-    if (target_cost == "manhattan") {
+    const std::optional<std::string> target_cost = text_of("target_cost_method");
+    if (!target_cost) return nullptr;
+    if (*target_cost == "manhattan") {
       voice = std::make_unique<FlexibleUnitSelectionVoice>();
-    } else if (target_cost == "dunmorr") {
+    } else if (*target_cost == "dunmorr") {
       return unsupported("Dunmorr");
-    } else if (target_cost == "qisp") {
+    } else if (*target_cost == "qisp") {
       return unsupported("Qisp");
     } else {
-      FENRA_LOG_ERROR("Unsupported flexible target cost method \"%s\"", target_cost.c_str());
+      FENRA_LOG_ERROR("Unsupported flexible target cost method \"%s\"", target_cost->c_str());
       return nullptr;
     }
-  } else if (synthesis == "unit_selection") {
-    if (target_cost == "manhattan") {
-      voice = fast_voice("Manhattan");
-    } else if (target_cost == "dunmorr") {
-      return unsupported("Dunmorr");
-    } else if (target_cost == "qisp") {
-      return unsupported("Qisp");
-    } else {
-      FENRA_LOG_ERROR("Target cost method '%s' unsupported", target_cost.c_str());
-      return nullptr;
-    }
-  } else if (synthesis == "hmm") {
-    const std::string prosody = TextOf(params, "prosody_method");
-    if (prosody != "unit_selection") {
-      FENRA_LOG_ERROR("Invalid prosody method '%s' for HMM", prosody.c_str());
-      return nullptr;
-    }
-    voice = fast_voice("Vembo");
-  } else if (synthesis == "tamsel") {
-    return unsupported("Dunmorr");
   } else {
-    FENRA_LOG_ERROR("Synthesis method '%s' unsupported", synthesis.c_str());
-    return nullptr;
+    const std::optional<std::string> synthesis = text_of("synthesis_method");
+    if (!synthesis) return nullptr;
+    if (*synthesis == "unit_selection") {
+      const std::optional<std::string> target_cost = text_of("target_cost_method");
+      if (!target_cost) return nullptr;
+      if (*target_cost == "manhattan") {
+        voice = fast_voice("Manhattan");
+      } else if (*target_cost == "dunmorr") {
+        return unsupported("Dunmorr");
+      } else if (*target_cost == "qisp") {
+        return unsupported("Qisp");
+      } else {
+        FENRA_LOG_ERROR("Target cost method '%s' unsupported", target_cost->c_str());
+        return nullptr;
+      }
+    } else if (*synthesis == "hmm") {
+      const std::optional<std::string> prosody = text_of("prosody_method");
+      if (!prosody) return nullptr;
+      if (*prosody != "unit_selection") {
+        FENRA_LOG_ERROR("Invalid prosody method '%s' for HMM", prosody->c_str());
+        return nullptr;
+      }
+      voice = fast_voice("Vembo");
+    } else if (*synthesis == "tamsel") {
+      return unsupported("Dunmorr");
+    } else {
+      FENRA_LOG_ERROR("Synthesis method '%s' unsupported", synthesis->c_str());
+      return nullptr;
+    }
   }
   if (voice == nullptr) return nullptr;
   if (!voice->Initialize(params)) {

@@ -21,8 +21,9 @@ constexpr float kLargestMatchedChange = 0.3f;
 constexpr float kMaxHarmonicsPerHz = 0.02f;
 
 // The amplitude of harmonic j over n = 1..T (a[n - 1]), linear between the list's anchors: the
-// end frames, and for three frames the middle one at T/2, for more the frames at a quarter, a
-// half and three quarters of the list at T/4, T/2 and 3T/4.
+// end frames, and for three frames the middle one at d = T/2; for more, the frames at a quarter, a
+// half and three quarters of the list at e = d/2, d + 1 and d + e, so that the first half runs from
+// the left frame over d + 1 samples and the second half starts from the middle frame.
 void AmplitudeTrack(int t0, const DspEngine::FrameList& frames, int j, float* a) {
   const int count = frames.size();
   struct Anchor {
@@ -38,10 +39,15 @@ void AmplitudeTrack(int t0, const DspEngine::FrameList& frames, int j, float* a)
   } else if (count >= 4) {
     const int quarter = half / 2;
     anchors[anchor_count++] = {quarter, frames[count / 4]->amplitudes[j]};
-    anchors[anchor_count++] = {half, frames[count / 2]->amplitudes[j]};
+    anchors[anchor_count++] = {half + 1, frames[count / 2]->amplitudes[j]};
     anchors[anchor_count++] = {half + quarter, frames[3 * count / 4]->amplitudes[j]};
   }
   anchors[anchor_count++] = {t0, frames.back()->amplitudes[j]};
+  // In periods of under four samples the middle anchor would pass the next one; it is held back,
+  // so that the track still ends on the right frame.
+  for (int i = anchor_count - 2; i >= 0; --i) {
+    anchors[i].n = std::min(anchors[i].n, anchors[i + 1].n);
+  }
   for (int segment = 0; segment + 1 < anchor_count; ++segment) {
     const Anchor& from = anchors[segment];
     const Anchor& to = anchors[segment + 1];
@@ -207,6 +213,8 @@ bool DspEngine::SynthesizeMatched_Ref(int t0, const FrameList& frames, int match
   REQUIRE(right.Sanity());
   REQUIRE(InRange(matched, left));
   REQUIRE(InRange(matched, right));
+  // The inner frames of the list are read up to harmonic `matched` too, and may hold fewer
+  // harmonics than the ends: such a list is refused rather than read past its frames' amplitudes.
   for (const SpeechFrame* frame : frames) REQUIRE_LT(matched, frame->amplitudes.size());
 
   const float t = static_cast<float>(t0);

@@ -1,5 +1,7 @@
 #include "pictor/stabilize/motion/estimation/motion_estimation.h"
 
+#include "pictor/stabilize/motion/estimation/mixture_estimator.h"
+
 #include <gmock/gmock.h>
 
 #include "pictor/stabilize/motion/models/camera_motion.h"
@@ -192,17 +194,43 @@ TEST(MotionEstimation, AMixtureFitsARowDependentShearBetterThanTheHomography) {
   EXPECT_NEAR(EstimateOne(WithMixture(), rigid).rolling_shutter_guess(), 1, 0.05);
 }
 
-TEST(MotionEstimation, ASpectrumThatLostALevelStaysEmpty) {
+// The pipeline clears the spectrum after a failed level; the estimator itself only fills it.
+TEST(MotionEstimation, ALevelPastTheSpectrumsEndFillsTheGapWithEmptyMixtures) {
   const EstimationContext context(WithMixture(), kSize.width, kSize.height);
   const MixtureEstimator estimator(context);
   const FlowFrame flow = context.Normalize(GridFeatures(kSize, 40, RollingShutter));
   ClipFrame frame;
   EstimateModelOptions level{MOTION_MIXTURE_HOMOGRAPHY, CameraMotion::VALID};
-  for (const bool has_features : {true, false, true}) {
-    frame.flow = has_features ? flow : FlowFrame();
-    EXPECT_EQ(estimator.EstimateMixtureHomographyIRLS({1, false}, level, &frame), has_features);
-    EXPECT_EQ(frame.motion.mixture_homography_spectrum_size(), level.mixture_level++ == 0);
+  const struct {
+    bool has_features;
+    int spectrum_size;
+  } steps[] = {{true, 1}, {false, 1}, {true, 3}};
+  for (const auto& step : steps) {
+    frame.flow = step.has_features ? flow : FlowFrame();
+    EXPECT_EQ(estimator.EstimateMixtureHomographyIRLS({1, false}, level, &frame),
+              step.has_features);
+    EXPECT_EQ(frame.motion.mixture_homography_spectrum_size(), step.spectrum_size);
+    ++level.mixture_level;
   }
+  const int num_mixtures = WithMixture().num_mixtures();
+  EXPECT_EQ(frame.motion.mixture_homography_spectrum(0).model_size(), num_mixtures);
+  EXPECT_EQ(frame.motion.mixture_homography_spectrum(1).model_size(), 0);
+  EXPECT_EQ(frame.motion.mixture_homography_spectrum(2).model_size(), num_mixtures);
+}
+
+// 0.7 + 0.3 min(c / 25.6, 1) in float, with c / 25.6 taken as c times 5 / 128, which the last two
+// cases tell from a division by the float nearest 25.6 (0.784644485 and 0.864249945).
+TEST(MotionEstimation, TheTextureFactorScalesTheColourSpreadByFiveOver128) {
+  const std::pair<float, float> cases[] = {
+      {-1, 1},
+      {0, 0.7f},
+      {12.8f, 0.85f},
+      {25.6f, 1},
+      {300, 1},
+      {7.223f, 0.784644544f},
+      {14.016f, 0.864250004f},
+  };
+  for (const auto& [spread, factor] : cases) EXPECT_EQ(MixtureTextureFactor(spread), factor);
 }
 
 TEST(MotionEstimation, FallsBackToTheLastModelThatCanBeTrusted) {

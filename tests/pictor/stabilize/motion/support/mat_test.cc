@@ -2,6 +2,7 @@
 
 #include "pictor/stabilize/motion/support/image_ops.h"
 #include "pictor/stabilize/motion/support/normal_equations.h"
+#include "pictor/stabilize/motion/support/stacked_least_squares.h"
 #include "tests/support/stabilize/logged.h"
 
 namespace video::stabilization {
@@ -109,6 +110,36 @@ TEST(NormalEquations, SolvesWeightedRowsAndReportsBadSystems) {
   system.AddRow(second, NAN, 1);
   EXPECT_FALSE(system.Solve(&solution));
   EXPECT_FALSE(system.SolveMinimumNorm(&solution));
+}
+
+// Closed forms: the rows u0 + u1 = 1 and u0 + u1 = 3 leave u0 - u1 open and agree on 2 at best,
+// which the shortest solution splits evenly; a third row u1 = 0 settles it; a target that is not
+// a number cannot be met.
+TEST(StackedLeastSquares, GivesTheShortestBestSolutionAndReportsBadSystems) {
+  const struct {
+    std::vector<std::vector<float>> rows;  // The entries, then the target.
+    bool solved;
+    std::vector<float> solution;
+  } cases[] = {
+      {{{1, 1, 1}, {1, 1, 3}}, true, {1, 1}},
+      {{{1, 1, 1}, {1, 1, 3}, {0, 1, 0}}, true, {2, 0}},
+      {{{2, 0, 1}, {0, 4, 1}, {0, 0, 0}}, true, {0.5f, 0.25f}},
+      {{{1, 0, 1}, {0, 1, NAN}}, false, {}},
+  };
+  for (const auto& c : cases) {
+    StackedLeastSquares system(c.rows.size(), 2);
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      system.Row(r)[0] = c.rows[r][0];
+      system.Row(r)[1] = c.rows[r][1];
+      system.Target(r) = c.rows[r][2];
+    }
+    std::vector<float> solution;
+    ASSERT_EQ(system.Solve(&solution), c.solved);
+    if (!c.solved) continue;
+    ASSERT_EQ(solution.size(), 2u);
+    EXPECT_NEAR(solution[0], c.solution[0], 1e-6);
+    EXPECT_NEAR(solution[1], c.solution[1], 1e-6);
+  }
 }
 
 }  // namespace

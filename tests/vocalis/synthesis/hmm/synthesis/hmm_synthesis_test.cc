@@ -360,6 +360,32 @@ TEST(HmmSynthesisTest, MixedExcitationsSpeakAtTheModelsPitch) {
   }
 }
 
+// The aperiodicity track that a voice with mixed excitation keeps has one row per frame and one
+// column per band, also under the plain pulses, which generate no aperiodicities: it is 0 then.
+TEST(HmmSynthesisTest, AMixedExcitationVoiceKeepsItsAperiodicityTrackUnderEveryExcitation) {
+  const TinyVoiceSpec spec = VoiceSpec(5);
+  const auto voice = test_support::MakeTinyVoice(spec);
+  ASSERT_NE(voice, nullptr);
+  const int bands = static_cast<int>(spec.phones[0].aperiodicity.size());
+  for (const char* excitation : {"ap_embedded", "pulse_noise"}) {
+    SCOPED_TRACE(excitation);
+    const bool mixed = std::string(excitation) == "ap_embedded";
+    const TreeMap params =
+        Params("hmms.save_gen_params true ; " +
+               (mixed ? "hmms.excitation_type \"ap_embedded\" ;" : std::string()));
+    SynthesisRequest request = Request({"a"});
+    Whole(*voice, params, &request);
+    const auto* track =
+        static_cast<const Track*>(request.utterance->features().Get("p_me").AsPointer());
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->num_frames(), 60);
+    ASSERT_EQ(track->num_channels(), bands);
+    for (int t : {0, 30, 59}) {
+      EXPECT_NEAR(track->Value(t, 0), mixed ? -30 : 0, mixed ? 1 : 0) << t;
+    }
+  }
+}
+
 // Voices at the edges of what loads, without warping or with the longest frames, speak every
 // frame, with plain and mixed excitation.
 TEST(HmmSynthesisTest, UnwarpedVoicesAndTheLongestFramesSpeak) {

@@ -136,6 +136,35 @@ TEST(UnitSelectionVoiceTest, TheFactoryPicksTheLayoutTheParamsName) {
   }
 }
 
+// A damaged configuration that lacks a key which the chosen path reads is reported as missing
+// that key, not as an empty method, and refused without ending the process.
+TEST(UnitSelectionVoiceTest, TheFactoryRefusesParamsThatLackAKeyItReads) {
+  const struct {
+    bool fast;
+    const char* params;
+    const char* missing;
+  } kCases[] = {
+      {false, "cost_function_set \"D\" ;", "target_cost_method"},
+      {true, "cost_function_set \"D\" ;", "synthesis_method"},
+      {true, "synthesis_method \"unit_selection\" ;", "target_cost_method"},
+      {true, "synthesis_method \"unit_selection\" ;", "cost_function_set"},
+      {true, "synthesis_method \"hmm\" ; cost_function_set \"D\" ;", "prosody_method"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.missing);
+    TreeMap params = VoiceParams(c.params);
+    params.Erase(c.missing);
+    EngineLogCapture log;
+    EXPECT_EQ(CreateUnitSelectionVoice(params, c.fast), nullptr);
+    EXPECT_THAT(log.Take(),
+                testing::HasSubstr("Feature '" + std::string(c.missing) + "' not defined!"));
+  }
+  // The path that does not read the synthesis method needs none.
+  TreeMap flexible = VoiceParams("");
+  flexible.Erase("synthesis_method");
+  EXPECT_NE(CreateUnitSelectionVoice(flexible, false), nullptr);
+}
+
 template <typename Voice>
 class FastVoiceTest : public testing::Test {};
 using FastVoices = testing::Types<DUnitSelectionVoice, DIUnitSelectionVoice>;

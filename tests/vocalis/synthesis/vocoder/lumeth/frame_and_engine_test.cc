@@ -95,17 +95,43 @@ TEST(DspEngine, ReachesTheRightFrameAtTheLastSample) {
 TEST(DspEngine, AmplitudesPassThroughTheFramesOfTheList) {
   DspEngine engine;
   ASSERT_TRUE(engine.Initialize());
-  // One harmonic held at 0 Hz and phase 0, so that the samples are its amplitude track. Five
-  // frames anchor it at n = 0, T/4, T/2, 3T/4 and T; amplitudes 1 to 5 make it one line.
+  // One harmonic held at 0 Hz and phase 0, so that the samples are its amplitude track (sample k
+  // at n = k + 1). With d = T/2 and e = d/2, four or five frames anchor it at n = 0, e, d + 1,
+  // d + e and T: the first half climbs over d + 1 samples, the second starts at the middle frame.
   std::vector<SpeechFrame> frames;
   for (int i = 0; i < 5; ++i) {
     frames.push_back(Harmonics(160, {static_cast<float>(i + 1)}, {0}));
     frames.back().frequencies = {0};
   }
-  const DspEngine::FrameList list = {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4]};
+  const DspEngine::FrameList five = {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4]};
+  // Four frames take the list positions 1, 2 and 3 as their quarter, half and three quarters.
+  const DspEngine::FrameList four = {&frames[0], &frames[1], &frames[2], &frames[4]};
+  const struct {
+    const DspEngine::FrameList* list;
+    int period;
+    std::vector<std::pair<int, double>> samples;  // (n, amplitude)
+  } cases[] = {
+      {&five,
+       80,
+       {{1, 1.05},
+        {20, 2},
+        {40, 2 + 20 / 21.0},
+        {41, 3},
+        {50, 3 + 9 / 19.0},
+        {60, 4},
+        {70, 4.5},
+        {80, 5}}},
+      {&five, 81, {{20, 2}, {41, 3}, {60, 4}, {71, 4 + 11 / 21.0}, {81, 5}}},
+      {&four, 80, {{20, 2}, {30, 2 + 10 / 21.0}, {41, 3}, {50, 3 + 18 / 19.0}, {60, 5}, {80, 5}}},
+  };
   std::vector<float> wave;
-  ASSERT_TRUE(engine.SynthesizePeriod(80, list, &wave));
-  for (int k = 0; k < 80; ++k) EXPECT_NEAR(wave[k], 1 + (k + 1) / 20.0, 1e-4) << k;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(engine.SynthesizePeriod(c.period, *c.list, &wave));
+    for (const auto& [n, amplitude] : c.samples) {
+      EXPECT_NEAR(wave[n - 1], amplitude, 1e-4) << c.period << " " << n;
+    }
+  }
+  const DspEngine::FrameList& list = five;
 
   // The shortest periods, whose quarter is one sample, stay finite and end on the right frame.
   ASSERT_TRUE(engine.SynthesizePeriod(5, list, &wave));

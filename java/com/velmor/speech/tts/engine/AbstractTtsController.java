@@ -44,6 +44,10 @@ public abstract class AbstractTtsController {
   /** Frees a request, also one that failed. */
   public native void jniSyncFinalizeBuffered(long request);
 
-  /** Frees a controller, whose requests must all be finalised. */
+  /**
+   * Frees a controller. Its requests that are not finalised yet, such as one whose read loop an
+   * exception left, are ended and freed with it, after a warning in the log; their handles are
+   * refused from then on.
+   */
   public native void jniDelete(long controller);
 }
