@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -174,6 +176,16 @@ class GPURendererTest : public testing::Test {
     return largest;
   }
 
+  // Draws the photo on the current context, and returns the objects that live there then.
+  int SetUpOnCurrentContext(const RgbaImage& photo) {
+    renderer_.SetSurfaceStyle(style_);
+    EXPECT_TRUE(renderer_.SurfaceCreated());
+    EXPECT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide));
+    EXPECT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
+    EXPECT_TRUE(renderer_.DrawFrame());
+    return LiveGlObjects();
+  }
+
   host::OffscreenSurface surface_{kSurfaceSide, kSurfaceSide};
   SurfaceStyle style_;
   EditProcessor processor_;
@@ -319,14 +331,7 @@ TEST_F(GPURendererTest, CompatibilityModeCutsTheMarkedRegionsAndStillDraws) {
 TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
   const RgbaImage photo = SmoothPhoto();
   ASSERT_TRUE(OpenPhoto(&processor_, photo));
-  const auto set_up = [&] {
-    renderer_.SetSurfaceStyle(style_);
-    EXPECT_TRUE(renderer_.SurfaceCreated());
-    EXPECT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide));
-    EXPECT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
-    EXPECT_TRUE(renderer_.DrawFrame());
-    return LiveGlObjects();
-  };
+  const auto set_up = [&] { return SetUpOnCurrentContext(photo); };
   const int one_set = set_up();
   EXPECT_GT(one_set, 10);
   {
@@ -353,6 +358,52 @@ TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
     EXPECT_TRUE(glIsTexture(own_texture));
     EXPECT_EQ(LiveGlObjects(), 1);
   });
+}
+
+// EGL may give a closed context's handle to the next context made, on another thread too. Until
+// the preview is set up there, that context is not the preview's: its calls fail, and leave the
+// application's own objects of the same names alone.
+TEST_F(GPURendererTest, ANewContextWithAClosedOnesHandleIsNotThePreviews) {
+  const RgbaImage photo = SmoothPhoto();
+  ASSERT_TRUE(OpenPhoto(&processor_, photo));
+  constexpr int kContexts = 100;  // The host's EGL gives a handle again within a few.
+  for (int made = 0; made < kContexts; ++made) {
+    const void* closed = nullptr;
+    int one_set = 0;
+    ContextThread first;
+    first.Run([&] {
+      closed = eglGetCurrentContext();
+      one_set = SetUpOnCurrentContext(photo);
+    });
+    first.Close();
+
+    bool reused = false;
+    ContextThread next;
+    next.Run([&] {
+      if (eglGetCurrentContext() != closed) return;
+      reused = true;
+      std::array<GLuint, 20> own = {};
+      glGenTextures(own.size(), own.data());
+      for (const GLuint texture : own) glBindTexture(GL_TEXTURE_2D, texture);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      const auto own_left = [&] {
+        return std::count_if(own.begin(), own.end(), [](GLuint name) { return glIsTexture(name); });
+      };
+
+      const host::LogCapture log;
+      EXPECT_FALSE(renderer_.DrawFrame());
+      EXPECT_FALSE(renderer_.SetPipelineParams(processor_, {}));
+      EXPECT_FALSE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
+      EXPECT_TRUE(log.Contains("GPURenderer: the GL context of the surface is gone."));
+      EXPECT_EQ(own_left(), own.size());
+      EXPECT_EQ(glGetError(), GL_NO_ERROR);
+
+      EXPECT_EQ(SetUpOnCurrentContext(photo), one_set + own.size());
+      EXPECT_EQ(own_left(), own.size());
+    });
+    if (reused) return;
+  }
+  GTEST_SKIP() << "EGL gave no closed context's handle again in " << kContexts << " contexts";
 }
 
 TEST_F(GPURendererTest, ABrokenShaderIsReported) {
