@@ -38,10 +38,9 @@ constexpr float kEyeY = 0.375f;
 constexpr const char* kScaleStep = "1.1";
 constexpr const char* kMinContrast = "10";
 
-// The windows of like place and size that the trained tool groups into one face (within 0.2 of a
-// window's side), and how many a group needs: 6 windows, the trained tool's rule for 5
-// neighbours.
-constexpr const char* kLikeWindows = "0.2";
+// Windows that overlap by more than a quarter of the smaller one merge into one face, which needs
+// 6 of them: as many as the trained tool's rule for 5 neighbours groups. (A larger share or a
+// higher limit loses faces that the trained tool finds.)
 constexpr int kHitLimit = 6;
 
 // The trained cascade normalises a window by the deviation of its inner area, one pixel in from
@@ -171,8 +170,7 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
          "roll estimator ref = NULL\n"
          "compact features = false\n"
          "min contrast = " +
-         kMinContrast + "\ndev inset = " + std::to_string(kDeviationInset) +
-         "\nlike windows = " + kLikeWindows + "\n";
+         kMinContrast + "\ndev inset = " + std::to_string(kDeviationInset) + "\n";
 }
 
 std::string CascadeFaceFinderText(const TrainedCascade& cascade) {

@@ -31,15 +31,16 @@
 //   trained tool visits every window position too, and the toolkit's scanner resizes the whole
 //   picture for each scale with the pixel centres aligned, as the trained tool does, so both look
 //   at the same pixels and a turned picture at the same pixels as the upright one.
-// - The detector groups windows as the trained tool does: windows make one face where each side
-//   lies within 0.2 of a window's side of another's ("like windows"), and a face needs 6 of them
-//   (the hit limit), the trained tool's rule for 5 neighbours. Merging every window that overlaps
-//   another made faces of small windows lying inside a large one.
+// - The detector merges windows that overlap by a quarter of the smaller one, at each scale and
+//   over all scales, and a face needs 6 of them (the hit limit), as many as the trained tool's
+//   rule for 5 neighbours groups. Small windows inside a large one count as its hits here; the
+//   trained tool groups only windows of like place and size.
 // - Beside the trained tool with 5 neighbours, on the face tests' photos and on the imaging
 //   package's small face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels
 //   a crop), each turned all four ways, the editor's scan finds as many faces as it does and shows
-//   no more false faces. Like it, it misses the frontal portrait at the photo's own size, where the
-//   cascade accepts only 4 windows on the face, and finds it at 800 pixels.
+//   at most one false face more per set and turn. Like it, it misses the frontal portrait at the
+//   photo's own size, where the cascade accepts only 4 windows on the face, and finds it at 800
+//   pixels.
 #pragma once
 
 #include <string>

@@ -80,7 +80,6 @@ constexpr const char* kContrast = R"(
 compact features = false
 min contrast = 10
 dev inset = 0
-like windows = 0
 )";
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <utility>
-#include <vector>
 
 #include "pictor/face_toolkit/ebs/arrays/sorting.h"
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -160,87 +158,6 @@ int32_t vde_DetInfoArr::mergePoseOverlaps(float overlap, int32_t width, int32_t 
   return suppress(overlap, width, height, [](const vde_DetInfo& lead, const vde_DetInfo& other) {
     return lead.tiltE == other.tiltE && lead.panE == other.panE;
   });
-}
-
-namespace {
-
-bool sameKind(const vde_DetInfo& a, const vde_DetInfo& b) {
-  return a.gdxE == b.gdxE && a.rollE == b.rollE && a.tiltE == b.tiltE && a.panE == b.panE;
-}
-
-bool alike(const vde_DetInfo& a, const vde_DetInfo& b, float similarity, int32_t width,
-           int32_t height) {
-  const float aw = static_cast<float>(width) * a.ulsE.z;
-  const float ah = static_cast<float>(height) * a.ulsE.z;
-  const float bw = static_cast<float>(width) * b.ulsE.z;
-  const float bh = static_cast<float>(height) * b.ulsE.z;
-  const float delta = similarity * (std::min(aw, bw) + std::min(ah, bh)) * 0.5f;
-  return std::fabs(a.ulsE.x - b.ulsE.x) <= delta && std::fabs(a.ulsE.y - b.ulsE.y) <= delta &&
-         std::fabs(a.ulsE.x + aw - b.ulsE.x - bw) <= delta &&
-         std::fabs(a.ulsE.y + ah - b.ulsE.y - bh) <= delta;
-}
-
-// The root of i's group, shortening the path on the way.
-int32_t groupRoot(std::vector<int32_t>& parent, int32_t i) {
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
-}  // namespace
-
-int32_t vde_DetInfoArr::mergeLikeWindows(float similarity, int32_t width, int32_t height) {
-  const int32_t n = size();
-  if (!(similarity > 0) || n <= 1) return n;
-  std::vector<int32_t> parent(n);
-  for (int32_t i = 0; i < n; ++i) parent[i] = i;
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = i + 1; j < n; ++j) {
-      const vde_DetInfo& a = (*this)[i];
-      const vde_DetInfo& b = (*this)[j];
-      if (!sameKind(a, b) || !alike(a, b, similarity, width, height)) continue;
-      const int32_t ra = groupRoot(parent, i);
-      const int32_t rb = groupRoot(parent, j);
-      // The earlier root leads, so that groups keep the order of their first members.
-      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
-    }
-  }
-  // Sums in double, so that the mean of many windows does not depend on their order.
-  struct Group {
-    double x = 0, y = 0, scale = 0;
-    int32_t hits = 0;
-    int32_t best = -1;
-  };
-  std::vector<Group> groups(n);
-  for (int32_t i = 0; i < n; ++i) {
-    const vde_DetInfo& member = (*this)[i];
-    Group& group = groups[groupRoot(parent, i)];
-    const double weight = member.hitE;
-    group.x += weight * member.ulsE.x;
-    group.y += weight * member.ulsE.y;
-    group.scale += weight * member.ulsE.z;
-    group.hits += member.hitE;
-    if (group.best < 0 || member.actE > (*this)[group.best].actE) group.best = i;
-  }
-  vde_DetInfoArr merged;
-  for (int32_t i = 0; i < n; ++i) {
-    const Group& group = groups[i];
-    if (group.best < 0) continue;
-    vde_DetInfo face = (*this)[group.best];
-    // Members of no hits would leave nothing to weigh: the best one's window stands.
-    if (group.hits > 0) {
-      face.ulsE = ets_Float3DVec(static_cast<float>(group.x / group.hits),
-                                 static_cast<float>(group.y / group.hits),
-                                 static_cast<float>(group.scale / group.hits));
-    }
-    face.hitE = group.hits;
-    merged.append(face);
-  }
-  size(0);
-  for (const vde_DetInfo& face : merged) append(face);
-  return size();
 }
 
 ebs_IntArr vde_DetInfoArr::sortIndexArr(int32_t order) const {

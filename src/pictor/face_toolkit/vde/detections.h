@@ -55,15 +55,6 @@ class vde_DetInfoArr : public ebs_Object, public ert_TmplArr<vde_DetInfo> {
   // The same, but only detections of exactly the leader's tilt and pan go.
   int32_t mergePoseOverlaps(float overlap, int32_t width, int32_t height);
 
-  // Groups windows of like place and size, rather than windows that overlap: two windows of one
-  // detector part, roll and pose are alike when each of their four sides lies within `similarity`
-  // times their mean smaller side of the other's, and a group holds every window linked to it
-  // through a chain of alike ones. Each group becomes one detection: the hit-weighted mean window
-  // of its members, with the best member's activity and pose and the sum of their hits, in the
-  // order of its first member. A window inside a much larger one is thus not counted as one of its
-  // hits. A similarity of 0 or less changes nothing. Returns the size.
-  int32_t mergeLikeWindows(float similarity, int32_t width, int32_t height);
-
   // The indices of the detections by activity: order 0 ascending, 1 descending, otherwise as they
   // stand.
   ebs_IntArr sortIndexArr(int32_t order) const;

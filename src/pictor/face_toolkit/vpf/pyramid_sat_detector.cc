@@ -55,7 +55,6 @@ void vpf_PyramidSatDetector::describe(ebs_Schema<Self>& s) {
     self.compactFeaturesE = source.compactFeaturesE;
     self.minContrastE = source.minContrastE;
     self.devInsetE = source.devInsetE;
-    self.likeWindowsE = source.likeWindowsE;
     self.channelsE.size(0);
     self.invalidateScan();
   });
@@ -161,8 +160,7 @@ int32_t vpf_PyramidSatDetector::pyramidProcess(int32_t channel, const eim_ByteIm
   const auto scanScale = [this, pose](float contrastLimit, vde_DetInfoArr& hits,
                                       vde_DetInfo& best) {
     rawE.size(0);
-    pose->scanScale(scannerE, rollMinDegE, rollRangeDegE, scaleOverlap(), contrastLimit, rawE,
-                    best);
+    pose->scanScale(scannerE, rollMinDegE, rollRangeDegE, overlapThrE, contrastLimit, rawE, best);
     for (const vde_DetInfo& raw : rawE) hits.append(raw);
   };
   return scan(image, region, true, kPyramidProcess, scanScale, detections);

@@ -167,23 +167,13 @@ void vpf_SatScan::mergeWindows(bool mergePoses, int32_t width, int32_t height,
                                vde_DetInfoArr& detections) const {
   // The strongest window takes those that overlap it, adding the hits of those of its own part and
   // roll; with poses only those of its own tilt and pan go.
-  const auto suppressOverlaps = [&] {
-    if (overlapThrE >= 1.0f) return;
+  if (overlapThrE < 1.0f) {
     if (mergePoses) {
       detections.mergePoseOverlaps(overlapThrE, width, height);
     } else {
       detections.mergeOverlaps(overlapThrE, width, height);
     }
-  };
-  if (likeWindowsE > 0) {
-    // Windows of like place and size are one face; the faces that reach the hit limit then
-    // suppress those that overlap them, the best one staying.
-    detections.mergeLikeWindows(likeWindowsE, width, height);
-    detections.pruneByHits(hitLimitE);
-    suppressOverlaps();
-    return;
   }
-  suppressOverlaps();
   detections.pruneByHits(hitLimitE);
 }
 
@@ -193,7 +183,7 @@ void vpf_SatScan::scanEveryFeature(float contrastLimit, vde_DetInfoArr& hits,
     const auto& feature = featureArrE.object<vpf_Feature>(i);
     rawE.size(0);
     if (const auto* scanned = ebs_cast<vpf_SatFeature>(&feature)) {
-      scanned->scanScale(scannerE, rollMinDegE, rollRangeDegE, scaleOverlap(), contrastLimit, rawE,
+      scanned->scanScale(scannerE, rollMinDegE, rollRangeDegE, overlapThrE, contrastLimit, rawE,
                          best);
     } else {
       scannerE.reset();

@@ -47,10 +47,6 @@ class vpf_SatScan {
   // A window is normalised by the deviation of its inner area, this many pixels in from every
   // side: a cascade trained so needs it to decide as it was trained.
   int32_t devInsetE = 0;
-  // Above 0, windows make one face only where they are of like place and size within this share
-  // (vde_DetInfoArr::mergeLikeWindows) before the hit limit judges them; at 0 the windows that
-  // overlap by `overlapThrE` make one, whatever their sizes.
-  float likeWindowsE = 0;
 
   // The stored layout, version 1.07, whose older versions the reader takes; `read` is the
   // signature of the messages for retired fields.
@@ -83,14 +79,10 @@ class vpf_SatScan {
                     float maxDistance, const char* signature);
   bool setScanRollRange(float minRoll, float rollRange);
 
-  // Turns the windows of all scales into faces of at least the hit limit, as the settings ask:
-  // grouped by like place and size, or merged where they overlap.
+  // Turns the windows of all scales into faces of at least the hit limit: those that overlap by
+  // `overlapThrE` merge (below 1), then the hit limit judges what is left.
   void mergeWindows(bool mergePoses, int32_t width, int32_t height,
                     vde_DetInfoArr& detections) const;
-
-  // The overlap share by which the features merge their windows at each scale: none while windows
-  // are grouped by like place and size over all scales.
-  float scaleOverlap() const { return likeWindowsE > 0 ? 1.0f : overlapThrE; }
 
   // The scan of one scale by every feature of the list; hits keep the index of their feature.
   void scanEveryFeature(float contrastLimit, vde_DetInfoArr& hits, vde_DetInfo& best) const;
@@ -142,7 +134,6 @@ void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
   s.field("compact features = ", &Self::compactFeaturesE).since(105);
   s.field("min contrast = ", &Self::minContrastE).since(105);
   s.field("dev inset = ", &Self::devInsetE).since(107);
-  s.field("like windows = ", &Self::likeWindowsE).since(107);
 }
 
 }  // namespace pictor

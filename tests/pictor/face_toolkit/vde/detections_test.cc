@@ -169,46 +169,17 @@ TEST(DetectionsTest, MergingAddsHitsOnlyWithinOnePartAndRoll) {
   EXPECT_EQ(poses.mergePoseOverlaps(0, kWidth, kHeight), 2);
 }
 
-vde_DetInfo Window(float x, float y, float scale, float act, float roll = 0) {
-  return vde_DetInfo({x, y, scale}, act, 0, 0, roll, 0, 1);
-}
-
-// Small windows inside a large one are one face with it by overlap, but not by like place and
-// size; windows that are alike only through a chain of alike ones still make one face.
-TEST(DetectionsTest, GroupsOnlyWindowsOfLikePlaceAndSize) {
+// Small windows inside a large one overlap all of the smaller window's area, whatever their sizes:
+// the large one, being the strongest, takes them and their hits.
+TEST(DetectionsTest, SmallWindowsInsideALargeOneMergeIntoIt) {
   vde_DetInfoArr windows;
-  windows.append(Window(0, 0, 4, 0.9f));  // 80 x 40
+  windows.append(vde_DetInfo({0, 0, 4}, 0.9f, 0, 0, 0, 0, 1));  // 80 x 40
   for (const auto& [x, y] : {std::pair(10.0f, 10.0f), {11, 10}, {10, 11}}) {
-    windows.append(Window(x, y, 1, 0.5f));  // 20 x 10, inside it
+    windows.append(vde_DetInfo({x, y, 1}, 0.5f, 0, 0, 0, 0, 1));  // 20 x 10, inside it
   }
-  vde_DetInfoArr byOverlap = windows;
-  EXPECT_EQ(byOverlap.mergeOverlaps(0.25f, kWidth, kHeight), 1);
-  EXPECT_EQ(byOverlap[0].hitE, 4);
-
-  vde_DetInfoArr unchanged = windows;
-  EXPECT_EQ(unchanged.mergeLikeWindows(0, kWidth, kHeight), 4);
-  // Within 0.2 of a side: 0.2 * (20 + 10) / 2 = 3 pixels for each side of two small windows.
-  ASSERT_EQ(windows.mergeLikeWindows(0.2f, kWidth, kHeight), 2);
-  EXPECT_EQ(windows[0].hitE, 1);
+  ASSERT_EQ(windows.mergeOverlaps(0.25f, kWidth, kHeight), 1);
   EXPECT_EQ(windows[0].ulsE.z, 4);
-  EXPECT_EQ(windows[1].hitE, 3);
-  EXPECT_FLOAT_EQ(windows[1].ulsE.x, 31 / 3.0f);
-  EXPECT_FLOAT_EQ(windows[1].ulsE.y, 31 / 3.0f);
-  EXPECT_EQ(windows[1].ulsE.z, 1);
-
-  // 0 and 5 lie 5 apart, each within 3 of 2.5; a window of another roll stays apart; the face
-  // keeps its best window's activity.
-  vde_DetInfoArr chain;
-  chain.append(Window(0, 0, 1, 0.2f));
-  chain.append(Window(5, 0, 1, 0.7f));
-  chain.append(Window(2.5f, 0, 1, 0.4f, 90));
-  chain.append(Window(2.5f, 0, 1, 0.3f));
-  ASSERT_EQ(chain.mergeLikeWindows(0.2f, kWidth, kHeight), 2);
-  EXPECT_EQ(chain[0].hitE, 3);
-  EXPECT_FLOAT_EQ(chain[0].ulsE.x, 2.5f);
-  EXPECT_EQ(chain[0].actE, 0.7f);
-  EXPECT_EQ(chain[1].rollE, 90);
-  EXPECT_EQ(chain[1].hitE, 1);
+  EXPECT_EQ(windows[0].hitE, 4);
 }
 
 TEST(DetectionsTest, ParallelArraysMergeLikeRecords) {

@@ -109,35 +109,30 @@ TEST(SatDetector, FindsTheSameAfterSetRangeAndFromTheBinaryForm) {
   }
 }
 
-// Version 1.07 stores the inner area's deviation and the grouping by like windows; older models
-// read as the whole window's deviation and the merge by overlap. Grouped, the drawn face is still
-// found once where it is.
-TEST(SatDetector, StoresTheInnerNormalisationAndTheGroupingOfLikeWindows) {
+// Version 1.07 stores the inner area's deviation; older models read as the whole window's
+// deviation. Normalised by the inner area, the drawn face is still found once where it is.
+TEST(SatDetector, StoresTheInnerNormalisation) {
   // The sample detector as versions 1.06 and 1.01 stored it, without the new fields.
   std::string older = samples::SampleFaceDetectorText();
   for (const auto& [from, to] :
        {std::pair<std::string, std::string>("vpf_SatDetector 1.07", "vpf_SatDetector 1.06"),
         {"vpf_RectFeature 1.02", "vpf_RectFeature 1.01"},
         {"restart stages = false\n", ""},
-        {"dev inset = 0\n", ""},
-        {"like windows = 0\n", ""}}) {
+        {"dev inset = 0\n", ""}}) {
     const size_t at = older.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     older.replace(at, from.size(), to);
   }
   const vpf_SatDetector old = Parse<vpf_SatDetector>(older);
   EXPECT_EQ(old.devInsetE, 0);
-  EXPECT_EQ(old.likeWindowsE, 0);
   EXPECT_FALSE(old.featureE.object<vpf_RectFeature>().restartStagesE);
   vpf_SatDetector detector = SampleDetector();
   detector.devInsetE = 1;
-  detector.likeWindowsE = 0.2f;
   const std::string text = TextOf(detector);
   ASSERT_NE(text.find("vpf_SatDetector 1.07"), std::string::npos);
   for (const vpf_SatDetector& read :
        {Parse<vpf_SatDetector>(text), Parse<vpf_SatDetector>(BinaryOf(detector))}) {
     EXPECT_EQ(read.devInsetE, 1);
-    EXPECT_EQ(read.likeWindowsE, 0.2f);
   }
   // A stored inset that leaves no inner area is refused when the model is prepared, however large.
   for (const char* inset : {"dev inset = 12", "dev inset = 1851880563"}) {
@@ -147,16 +142,15 @@ TEST(SatDetector, StoresTheInnerNormalisationAndTheGroupingOfLikeWindows) {
     refused.replace(at, std::strlen("dev inset = 1"), inset);
     EXPECT_TOOLKIT_ERROR(Parse<vpf_SatDetector>(refused).init(), "leaves no inner area");
   }
-  detector.devInsetE = 0;
   const eim_ByteImage image = ToImage(FacePicture(40, 20, 2));
-  vde_DetInfoArr grouped, merged;
-  detector.process(image, grouped);
-  old.process(image, merged);
-  ASSERT_EQ(Faces(grouped).size(), 1u);
-  ASSERT_EQ(Faces(merged).size(), 1u);
-  EXPECT_NEAR(Faces(grouped)[0].ulsE.x, Faces(merged)[0].ulsE.x, 4);
-  EXPECT_NEAR(Faces(grouped)[0].ulsE.y, Faces(merged)[0].ulsE.y, 4);
-  EXPECT_NEAR(Faces(grouped)[0].ulsE.z, Faces(merged)[0].ulsE.z, 0.4f);
+  vde_DetInfoArr inner, whole;
+  detector.process(image, inner);
+  old.process(image, whole);
+  ASSERT_EQ(Faces(inner).size(), 1u);
+  ASSERT_EQ(Faces(whole).size(), 1u);
+  EXPECT_NEAR(Faces(inner)[0].ulsE.x, Faces(whole)[0].ulsE.x, 4);
+  EXPECT_NEAR(Faces(inner)[0].ulsE.y, Faces(whole)[0].ulsE.y, 4);
+  EXPECT_NEAR(Faces(inner)[0].ulsE.z, Faces(whole)[0].ulsE.z, 0.4f);
 }
 
 TEST(SatDetector, ScansAClampedRegionAndAnswersInImageCoordinates) {

@@ -32,10 +32,10 @@ constexpr const char* kStoredFinder =
     "f04100002042000048420000704200008c420000a0420000b4420000c84200007ac400007ac400007ac400007ac400"
     "007ac400007ac4000020410000a0410000f04100002042000048420000704200008c420000a0420000b4420000c842"
     "00030700000004000000000000000000000000000000000000000000803f000000000000803f000000000000000020"
-    "410000000000000000000000000000b44100000000000000031a10000000000000000000000000000000000000";
+    "4100000000000000000000b44100000000000000031a10000000000000000000000000000000000000";
 
 // The same module as version 1.06 of the detector and 1.01 of its feature stored it, before
-// they held the inner-area normalisation, the grouping of like windows and restarted stages.
+// they held the inner-area normalisation and restarted stages.
 constexpr const char* kStoredFinderBefore107 =
     "000301104000c90000000000000001680000000003170000000100030dc041006a000000ffffffffffffffff0000"
     "803f000080bfcdcc8c3f0000803e06000000080000000003170000000100030e70000065000000000000030d1000"
@@ -96,8 +96,8 @@ TEST(StoredModule, WritesTheStoredFinderAgainInBothForms) {
   }
 }
 
-// An older module reads as before, with the whole window's deviation, the merge by overlap and
-// running stage sums, and is written in the current form.
+// An older module reads as before, with the whole window's deviation and running stage sums, and
+// is written in the current form.
 TEST(StoredModule, ReadsTheFinderOfTheOlderFormAsBefore) {
   const std::string binary = FromHex(kStoredFinderBefore107);
   vtk_GeneralModule finder;
