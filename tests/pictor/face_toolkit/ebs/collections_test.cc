@@ -198,8 +198,8 @@ TEST(StringTest, SortedIndexFindsTheLastEqualOrTheInsertionPointBySignedCharacte
   EXPECT_EQ(ebs_sortedIndex("\xe5", nonAscii), 1);
 }
 
-// A string array or an object array that was set to fit exactly drops that at its next append and
-// doubles its capacity from then on; a plain array keeps the flag and grows by one.
+// A full string array, or any object array, that was set to fit exactly drops that at its next
+// append and doubles its capacity from then on; a plain array keeps the flag and grows by one.
 TEST(StringTest, AppendingToAStringArrayDoublesItsCapacityAsAnObjectArrayDoes) {
   const auto capacities = [](auto array) {
     array.exactFit(true);
@@ -214,6 +214,17 @@ TEST(StringTest, AppendingToAStringArrayDoublesItsCapacityAsAnObjectArrayDoes) {
   EXPECT_EQ(capacities(ebs_StringArr()), doubling);
   EXPECT_EQ(capacities(ebs_ObjectArr()), doubling);
   EXPECT_EQ(capacities(ert_TmplArr<ebs_String>()), std::pair(std::vector<int32_t>{1, 2, 3}, true));
+
+  // A string array with room left keeps the flag, and so fits its new size exactly.
+  ebs_StringArr roomy;
+  roomy.reserve(4);
+  roomy.exactFit(true);
+  roomy.append("a");
+  EXPECT_TRUE(roomy.exactFit());
+  EXPECT_EQ(roomy.capacity(), 1);
+  roomy.append("b");
+  EXPECT_FALSE(roomy.exactFit());
+  EXPECT_EQ(roomy.capacity(), 2);
 }
 
 TEST(StringTest, ReadsWordsLinesAndUnescapedQuotes) {

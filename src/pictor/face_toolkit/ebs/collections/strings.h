@@ -17,10 +17,10 @@ class ebs_StringArr : public ebs_Object, public ert_TmplArr<ebs_String> {
  public:
   using ert_TmplArr::ert_TmplArr;
 
-  // Clears the exact-fit flag, so that a full array doubles its capacity rather than growing by
-  // one string at each append.
+  // A full array clears the exact-fit flag, so that it doubles its capacity rather than growing by
+  // one string at each append; one with room left keeps the flag.
   ebs_String& append(ebs_String text) {
-    exactFit(false);
+    if (size() == capacity()) exactFit(false);
     return ert_TmplArr::append(std::move(text));
   }
 
