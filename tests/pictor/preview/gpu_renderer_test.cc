@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,12 @@ constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kSurfaceSide = 256;
 constexpr uint32_t kMagenta = 0xFFFF00FF;
+
+#if defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 std::array<int, 3> ColorAt(const RgbaImage& image, int x, int y) {
   const uint8_t* pixel = &image.pixels.at(4 * (y * image.width + x));
@@ -364,10 +371,16 @@ TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
 // the preview is set up there, that context is not the preview's: its calls fail, and leave the
 // application's own objects of the same names alone.
 TEST_F(GPURendererTest, ANewContextWithAClosedOnesHandleIsNotThePreviews) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "The address sanitizer holds freed memory back, so no handle comes back";
+  }
   const RgbaImage photo = SmoothPhoto();
   ASSERT_TRUE(OpenPhoto(&processor_, photo));
-  constexpr int kContexts = 100;  // The host's EGL gives a handle again within a few.
-  for (int made = 0; made < kContexts; ++made) {
+  // The host's EGL gives a handle again within a few dozen contexts; an emulated build makes few
+  // contexts in the time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int made = 0;
+  for (; made < 100 && std::chrono::steady_clock::now() < deadline; ++made) {
     const void* closed = nullptr;
     int one_set = 0;
     ContextThread first;
@@ -403,7 +416,7 @@ TEST_F(GPURendererTest, ANewContextWithAClosedOnesHandleIsNotThePreviews) {
     });
     if (reused) return;
   }
-  GTEST_SKIP() << "EGL gave no closed context's handle again in " << kContexts << " contexts";
+  GTEST_SKIP() << "EGL gave no closed context's handle again in " << made << " contexts";
 }
 
 TEST_F(GPURendererTest, ABrokenShaderIsReported) {
