@@ -28,7 +28,14 @@ TEST(Normalize, StretchesEachPlaneByItsOwnRangeAlsoInPlace) {
   ByteImage image = source;
   ByteImage part = ByteImage(3, 1, 2).MoveTo(5, 1, 2);
   ASSERT_EQ(normalize_filter(image.buffer(), part.buffer()), 0);
+  // The black points, the white points and the scales, each with one spare element; then one loop
+  // over the rows for each plane.
+  const AllocationWatch allocations;
+  const LoopWatch loops;
   ASSERT_EQ(normalize_filter(image.buffer(), image.buffer()), 0);
+  EXPECT_THAT(allocations.requested_bytes(), ::testing::ElementsAre(5, 5, 20));
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(2, 2, 2, 2));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
   EXPECT_EQ(part.Mismatch(expected), "");
   EXPECT_EQ(image.Mismatch(expected), "");
   EXPECT_EQ(image(7, 0, 0), 254);
