@@ -172,6 +172,21 @@ TEST(PartialHaar, EqualsTwoPlainLevelsAtOddSizesAndInEachLayout) {
   }
 }
 
+// The signs and pair starts of each axis of the first level, with one spare element each, and the
+// first level; then those of the second level over the output. One loop over the rows per level.
+TEST(PartialHaar, TabulatesEachAxisOfEachLevel) {
+  ByteImage photo = ByteImage(7, 5, 3).Randomize(3);
+  Coefficients bands(3, 2, 3);
+  const AllocationWatch allocations;
+  const LoopWatch loops;
+  ASSERT_EQ(partial_haar_filter_2_levels(photo.buffer(), bands.buffer()), 0);
+  EXPECT_THAT(allocations.requested_bytes(),
+              ::testing::ElementsAre((7 * 2 + 1) * 4, (5 * 2 + 1) * 4, (7 * 5 * 3 + 1) * 2,
+                                     (3 * 2 + 1) * 4, (2 * 2 + 1) * 4));
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(5, 2));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
+}
+
 TEST(PartialHaar, PutsSumsTopLeftAndLeftMinusRightTopRight) {
   ByteImage bars = ByteImage(16, 8, 3).Generate([](int x, int, int) { return x % 4 < 2 ? 1 : 3; });
   Coefficients bands(8, 4, 3);
