@@ -657,7 +657,9 @@ Rule DigitGroupsToken() {
 }
 
 // An amount of money, its symbol before the digits ("$12.99", "-$5", "$-5", "$.99",
-// "$4.5 million", "$5k") or after them ("5€", "5 €").
+// "$4.5 million", "$5k") or after them ("5€", "5 €"), as the euro and the pound are written in
+// some languages. A dollar sign after digits is no amount: English writes it before them, and
+// there it closes a keyword of a file's revision, "$Date: 2020/09/03 $".
 Rule MoneyToken(Sign sign) {
   std::vector<Rule> quantities;
   for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
@@ -678,9 +680,11 @@ Rule MoneyToken(Sign sign) {
     const Rule amount_before =
         Concatenate({Drop(currency.symbol), sign_after, digits, Optional(quantity)});
     const Rule amount_after = Concatenate({whole_digits, Optional(Space()), Drop(currency.symbol)});
-    rules.push_back(TokenOf(Concatenate(
-        {Out("money { amount { "), SignFields(sign), Union({amount_before, amount_after}),
-         Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+    const bool symbol_may_follow = std::string(currency.symbol) != "$";
+    rules.push_back(TokenOf(
+        Concatenate({Out("money { amount { "), SignFields(sign),
+                     symbol_may_follow ? Union({amount_before, amount_after}) : amount_before,
+                     Out(std::string("} currency: \"") + currency.code + "\" } ")})));
   }
   return Union(rules);
 }

@@ -794,6 +794,8 @@ TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
       {"released on 2011/03/21 (DER - 2021/07/28, HDFFV-11192)",
        "released on march twenty first twenty eleven, der, july twenty eighth twenty twenty one, "
        "hdffv eleven thousand one hundred ninety two"},
+      {"$Date: 2020/09/03 $, 5 $ and 5 \xE2\x82\xAC",
+       "date, september third twenty twenty, five and five euros"},
       // A year before 1700 where no count would stand.
       {"In 1469", "in fourteen sixty nine"},
       {"In 1469 Gutenberg printed, in 1469, the press",
