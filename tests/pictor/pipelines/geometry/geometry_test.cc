@@ -8,6 +8,7 @@
 #include "pictor/pipelines/geometry/copy_image.h"
 #include "pictor/pipelines/geometry/crop_and_rotate.h"
 #include "pictor/pipelines/geometry/resize_bilinear.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -39,6 +40,20 @@ TEST(CopyImage, FillsAnOutputBesideTheInput) {
   ByteImage target = ByteImage(3, 4).MoveTo(-9, 0);
   ASSERT_EQ(copy_image_uint8_filter(source.buffer(), target.buffer()), kSuccess);
   EXPECT_THAT(target.pixels(), ::testing::Each(255));
+}
+
+// One loop over strips of four rows for each plane of the output, the planes one after another;
+// an image narrower than 16 or lower than 5 is copied on the calling thread.
+TEST(CopyImage, CopiesEachPlaneInItsOwnLoopOverStripsOfRows) {
+  ByteImage source = ByteImage(21, 22, 3, Storage::kInterleaved).Randomize(1);
+  ByteImage target = ByteImage(24, 23, 4, Storage::kPlanar);
+  const LoopWatch loops;
+  ASSERT_EQ(copy_image_uint8_filter(source.buffer(), target.buffer()), kSuccess);
+  EXPECT_THAT(loops.task_counts(), ElementsAre(6, 6, 6, 6));
+  ByteImage narrow = ByteImage(15, 22, 3);
+  ASSERT_EQ(copy_image_uint8_filter(source.buffer(), narrow.buffer()), kSuccess);
+  EXPECT_THAT(loops.task_counts(), ElementsAre(6, 6, 6, 6));
+  EXPECT_EQ(narrow.Mismatch([&](int x, int y, int c) { return source(x, y, c); }), "");
 }
 
 int PlainResize(const ByteImage& source, int width, int height, int x, int y, int c) {
