@@ -167,6 +167,14 @@ TEST(Affine, TruncatesAndStopsShortOfTheLastPixel) {
   EXPECT_EQ(Warp(step, {1, 0, 0.5f, 0, 1, 0}, step)(0, 0), 127);
 }
 
+// One task per output row.
+TEST(Affine, WarpsEachRowInATaskOfItsOwn) {
+  const ByteImage source = ByteImage(9, 8, 3).Randomize(4);
+  const LoopWatch loops;
+  Warp(source, {0.98f, -0.17f, 1.3f, 0.17f, 0.98f, -2.1f}, ByteImage(6, 5, 3));
+  EXPECT_THAT(loops.task_counts(), ElementsAre(5));
+}
+
 ByteImage Turn(ByteImage source, int left, int top, float degrees, ByteImage target) {
   EXPECT_EQ(
       crop_and_rotate_uint8_planar(source.buffer(), source.range(0).extent(),
@@ -192,6 +200,21 @@ TEST(CropAndRotate, EqualsThePerPixelFormAndRepeatsTheEdges) {
                 "")
           << degrees << " degrees, left " << left;
     }
+  }
+}
+
+// Channel after channel: an upright turn in one task per row, a sideways one in one task per
+// column; an unknown angle on the calling thread.
+TEST(CropAndRotate, TurnsEachChannelInItsOwnLoop) {
+  const ByteImage source = ByteImage(9, 8, 3).Randomize(5);
+  const struct {
+    float degrees;
+    std::vector<int> task_counts;
+  } cases[] = {{0, {5, 5, 5}}, {180, {5, 5, 5}}, {90, {7, 7, 7}}, {270, {7, 7, 7}}, {45, {}}};
+  for (const auto& turn : cases) {
+    const LoopWatch loops;
+    Turn(source, 1, 2, turn.degrees, ByteImage(7, 5, 3));
+    EXPECT_EQ(loops.task_counts(), turn.task_counts) << turn.degrees << " degrees";
   }
 }
 
