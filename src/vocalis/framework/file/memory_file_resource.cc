@@ -1,6 +1,5 @@
 #include "vocalis/framework/file/memory_file_resource.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +36,10 @@ bool MemoryFileResourceImpl::open(const std::string& path, int mode, int) {
   SimpleFileResource file;
   if (mode != kRead || !file.open(path)) return false;
 
+  // A file that cannot tell its size (a FIFO) is -1 long, and is not allocated for.
   const int64_t length = file.size();
-  const std::shared_ptr<char> block(static_cast<char*>(std::malloc(length != 0 ? length : 1)),
-                                    std::free);
+  const std::shared_ptr<char> block(
+      length >= 0 ? static_cast<char*>(std::malloc(length != 0 ? length : 1)) : nullptr, std::free);
   if (!block) {
     LOG(ERROR) << "Failed to allocate " << length << " bytes!";
     return false;
@@ -118,8 +118,10 @@ std::unique_ptr<MmapFileResource> MmapFileResource::Open(const std::string& path
   return nullptr;
 }
 
-// The bytes are read, not mapped (see base/file_bytes.h): memory of the file's size, which a
-// mapping also takes once the tables in it are used, and one pass over the file.
+// The bytes are read, not mapped, so that a file that another program cuts cannot end the process
+// (see base/file_bytes.h, which also says what this costs). The texts and results are those of a
+// mapping: what cannot be mapped (an empty file, a folder, a FIFO, more than the address space)
+// fails as "Can't mmap file".
 bool MmapFileResource::open(const std::string& path, int mode, int) {
   if (mode != kRead) return false;
   struct stat status;
@@ -127,18 +129,19 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
     LOG(ERROR) << "Can't find file \"" << path << "\"";
     return false;
   }
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = base::OpenForReading(path.c_str());
   if (descriptor < 0) {
     LOG(ERROR) << "Can't open file \"" << path << "\"";
     return false;
   }
-  const int64_t length = status.st_size;
-  // What a mapping cannot hold either: an empty file, one that is not a plain file, or more than
-  // the address space.
+  // The size and kind of the file that was opened, which another program may have put in the place
+  // of the one found.
   std::shared_ptr<char> block;
-  if (S_ISREG(status.st_mode) && length > 0 && static_cast<uint64_t>(length) <= SIZE_MAX) {
-    block.reset(static_cast<char*>(std::malloc(length)), std::free);
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+      static_cast<uint64_t>(status.st_size) <= SIZE_MAX) {
+    block.reset(static_cast<char*>(std::malloc(status.st_size)), std::free);
   }
+  const int64_t length = block ? status.st_size : 0;
   const size_t bytes_read = block ? base::ReadAt(descriptor, 0, block.get(), length) : 0;
   if (close(descriptor) != 0 || !block) {
     LOG(ERROR) << "Can't mmap file \"" << path << "\"";
