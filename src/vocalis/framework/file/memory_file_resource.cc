@@ -13,6 +13,19 @@
 #include "vocalis/framework/file/simple_file_resource.h"
 
 namespace speech::tts {
+namespace {
+
+// Whether the file was written, cut or replaced in place between two looks at it. A read that
+// overlaps such a change may hold bytes of neither version, and zeros where the writer had not yet
+// put its bytes: whole by its length, and yet no file that ever was.
+bool Changed(const struct stat& before, const struct stat& after) {
+  return before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
+         before.st_mtim.tv_nsec != after.st_mtim.tv_nsec ||
+         before.st_ctim.tv_sec != after.st_ctim.tv_sec ||
+         before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 MemoryFileResourceImpl::MemoryFileResourceImpl(const void* block, int64_t length) {
   const std::shared_ptr<const char> no_owner;
@@ -143,6 +156,8 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
   }
   const int64_t length = block ? status.st_size : 0;
   const size_t bytes_read = block ? base::ReadAt(descriptor, 0, block.get(), length) : 0;
+  struct stat after;
+  const bool changed = block && (fstat(descriptor, &after) != 0 || Changed(status, after));
   if (close(descriptor) != 0 || !block) {
     LOG(ERROR) << "Can't mmap file \"" << path << "\"";
     return false;
@@ -151,6 +166,10 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
     // The file was cut after its size was taken.
     LOG(ERROR) << "Failed to read entire file (read " << bytes_read << " bytes, wanted " << length
                << " bytes)!";
+    return false;
+  }
+  if (changed) {
+    LOG(ERROR) << "File \"" << path << "\" changed while it was read";
     return false;
   }
   SetBlock(block, length, path);
