@@ -61,6 +61,9 @@ Rune* runestrdup(const Rune* text);
 // be cut, that of the zero in the last slot.
 Rune* runestrecpy(Rune* destination, Rune* end, const Rune* source);
 
+// The classes of Unicode 6.1: letters (general category L), decimal digits (Nd), white space,
+// ideographs, and upper, lower and title case: the letters of that case (Lu, Ll, Lt) and the form
+// in that case of any rune that has one, such as the circled capitals and the Roman numerals.
 int isalpharune(Rune rune);
 int isdigitrune(Rune rune);
 int isspacerune(Rune rune);
@@ -69,7 +72,7 @@ int isupperrune(Rune rune);
 int islowerrune(Rune rune);
 int istitlerune(Rune rune);
 
-// The simple case mappings. A rune without one maps to itself.
+// The simple case mappings of Unicode 6.1. A rune without one maps to itself.
 Rune toupperrune(Rune rune);
 Rune tolowerrune(Rune rune);
 Rune totitlerune(Rune rune);

@@ -27,6 +27,9 @@ constexpr uint32_t kDirectLinkFlag = 1u << 31;
 constexpr int32_t kInvalidOperation = -38;
 constexpr int32_t kAlreadyDisconnecting = -115;
 
+// The service whose event this thread, a looper thread, is delivering to Java, if any.
+thread_local JSkyraService* tDelivering = nullptr;
+
 int32_t requiredInt32(const AMessage& message, const char* name) {
   int32_t value;
   MIRRORING_CHECK(message.findInt32(name, &value));
@@ -115,11 +118,26 @@ void JSkyraService::setParameters(bool source, const sp<JSONObject>& params) {
 void JSkyraService::disconnect() { newMessage(MSG_DISCONNECT)->post(); }
 
 void JSkyraService::release() {
+  // The service whose listener calls this, if any: its event has begun.
+  JSkyraService* const listening = tDelivering;
+  if (listening != nullptr && listening != this) listening->setListenerReleasing(true);
+  {
+    std::unique_lock events(mEventMutex);
+    mReleased = true;
+    if (listening != this) {
+      mEventChanged.wait(events, [this] { return !mDelivering || mListenerReleasing; });
+    }
+  }
+  if (listening != nullptr && listening != this) listening->setListenerReleasing(false);
+  disconnect();
+}
+
+void JSkyraService::setListenerReleasing(bool releasing) {
   {
     std::lock_guard events(mEventMutex);
-    mReleased = true;
+    mListenerReleasing = releasing;
   }
-  disconnect();
+  mEventChanged.notify_all();
 }
 
 void JSkyraService::onMessageReceived(const sp<AMessage>& message) {
@@ -274,10 +292,20 @@ void JSkyraService::finishStop() {
 }
 
 void JSkyraService::notify(Event event, int32_t first, int32_t second, jobject surface) {
-  std::lock_guard events(mEventMutex);
-  if (mReleased) return;
+  {
+    std::lock_guard events(mEventMutex);
+    if (mReleased) return;
+    mDelivering = true;
+  }
+  tDelivering = this;
   JNIEnv* env = skyra::AndroidRuntime::getJNIEnv();
   env->CallStaticVoidMethod(mClass.get(), mPostEvent, mObject.get(), event, first, second, surface);
+  tDelivering = nullptr;
+  {
+    std::lock_guard events(mEventMutex);
+    mDelivering = false;
+  }
+  mEventChanged.notify_all();
   // An exception left pending would break this thread's next call into Java.
   if (jni::ClearPendingException(env)) {
     __android_log_print(ANDROID_LOG_ERROR, kLogTag, "The listener of event %d threw", event);

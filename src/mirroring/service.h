@@ -13,6 +13,7 @@
 #include <skyra/session.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "jni/references.h"
@@ -56,8 +57,10 @@ class JSkyraService : public skyra::AHandler {
   void setLogger(sp<skyra::SkyraEventLogger> logger);
 
   // Java has let go of the peer: a session that runs is stopped, and once this returns no event
-  // begins. An event that the looper thread is delivering meanwhile is waited for, unless it is the
-  // caller: the listener may release the service from inside an event.
+  // begins. An event that the looper thread is delivering meanwhile is waited for until it ends, or
+  // until its listener is known to have begun: when the listener is the caller, or is itself
+  // releasing a service. So a listener may release its own service, and listeners that release each
+  // other's services go on, where each would otherwise wait for the other's event for ever.
   void release();
 
  private:
@@ -91,6 +94,8 @@ class JSkyraService : public skyra::AHandler {
   sp<skyra::SkyraEventLogger> currentLogger();
   void removeExtraRef();
   void notify(Event event, int32_t first = 0, int32_t second = 0, jobject surface = nullptr);
+  // Whether this service's listener, which is then under way, is releasing a service.
+  void setListenerReleasing(bool releasing);
 
   const jni::GlobalRef<jclass> mClass;
   const jni::GlobalRef<jobject> mObject;
@@ -98,10 +103,15 @@ class JSkyraService : public skyra::AHandler {
   const sp<skyra::MyContext> mContext;
   sp<skyra::ALooper> mLooper;
 
-  // Set by release(). An event tests it and calls Java under mEventMutex, which release() takes
-  // to set it: otherwise a release between the test and the call would be followed by an event.
+  // Set by release() under mEventMutex, under which an event tests it and marks itself delivering
+  // until its Java call returns: otherwise a release between the test and the call would return
+  // before an event that was still to begin. release() waits while an event is delivering, unless
+  // its listener is releasing a service, which shows that the listener has begun.
+  std::mutex mEventMutex;
+  std::condition_variable mEventChanged;
   std::atomic<bool> mReleased = false;
-  std::recursive_mutex mEventMutex;
+  bool mDelivering = false;
+  bool mListenerReleasing = false;
 
   // Shared by Java threads and the looper thread. The mutex is never held across a call out.
   std::mutex mMutex;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,10 +24,12 @@ struct Session : _jobject {
   std::atomic<bool> released = false;
   std::atomic<bool> peerGone = false;  // The peer let go of its setup object.
   std::atomic<int> events = 0;
-  std::atomic<int> late = 0;  // Events that began once release() had returned.
+  std::atomic<int> late = 0;      // Events that began once release() had returned.
+  std::function<void()> onError;  // What the listener does on an error event, if anything.
 };
 
 constexpr auto kEnteringJava = std::chrono::microseconds(20);
+constexpr jint kErrorEvent = 1;
 
 // Class, context and Java object alike: the peer only passes them on.
 _jobject gOpaque;
@@ -53,9 +56,11 @@ JNIEnv* stubEnv() {
     // while to enter Java, longer when it stops the thread for a collection.
     table.CallStaticVoidMethodV = [](JNIEnv*, jclass, jmethodID, va_list arguments) {
       Session& session = *static_cast<Session*>(va_arg(arguments, jobject));
+      const jint event = va_arg(arguments, jint);
       std::this_thread::sleep_for(kEnteringJava);
       if (session.released) ++session.late;
       ++session.events;
+      if (event == kErrorEvent && session.onError) session.onError();
     };
     return table;
   }();
@@ -98,6 +103,16 @@ void waitFor(const std::atomic<bool>& flag) {
   while (!flag) std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
+// False when the time ran out first.
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
+
 TEST(ServiceRelease, NoEventBeginsOnceReleaseHasReturned) {
   constexpr int kSessions = 500;
   constexpr int kReports = 200;
@@ -127,6 +142,45 @@ TEST(ServiceRelease, NoEventBeginsOnceReleaseHasReturned) {
   EXPECT_EQ(late, 0) << "events that began after release() returned";
   // Releases came while the source was still reporting, so the race was run.
   EXPECT_GT(closedWhileSending, kSessions / 10);
+}
+
+// An application that mirrors to two screens, whose error handler closes both services: when the
+// network drops, each service's thread is in its listener, releasing the other's service. Neither
+// release may wait for the other's event to end, since that event waits for this one.
+TEST(ServiceRelease, ListenersThatReleaseEachOthersServiceGoOn) {
+  constexpr int kRounds = 20;
+  skyra::AndroidRuntime::setJavaVM(stubVm());
+  JNIEnv* env = stubEnv();
+  const skyra::sp<skyra::JSONObject> config = busySource(/*reports=*/1);
+
+  for (int round = 0; round < kRounds; ++round) {
+    auto sessions = std::make_unique<Session[]>(2);
+    skyra::sp<JSkyraService> services[2];
+    std::atomic<int> inListener = 0;
+    std::atomic<int> handled = 0;
+    for (int i = 0; i < 2; ++i) {
+      sessions[i].onError = [&, other = 1 - i] {
+        ++inListener;
+        // Both listeners have begun before either releases.
+        waitFor([&] { return inListener == 2; }, std::chrono::seconds(10));
+        services[other]->release();
+        ++handled;
+      };
+      services[i] = new JSkyraService(env, &gOpaque, &sessions[i], &gOpaque, /*postEvent=*/nullptr);
+      services[i]->init();
+      ASSERT_TRUE(services[i]->addExtraRef(env, &gOpaque));
+    }
+    for (const auto& service : services) {
+      service->createSourceOrSink(true, "wlan0", "tv", config, nullptr, 0);
+    }
+    if (!waitFor([&] { return handled == 2; }, std::chrono::seconds(10))) {
+      // The services' threads hold each other for ever, and with them the sessions.
+      sessions.release();
+      FAIL() << "round " << round << ": the listeners still wait for each other";
+    }
+    for (auto& service : services) service.clear();
+    for (int i = 0; i < 2; ++i) waitFor(sessions[i].peerGone);
+  }
 }
 
 }  // namespace

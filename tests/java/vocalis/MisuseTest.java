@@ -13,6 +13,7 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.List;
+import java.util.concurrent.CyclicBarrier;
 import org.junit.jupiter.api.Test;
 import support.HostLog;
 import support.Wire;
@@ -70,6 +71,38 @@ class MisuseTest {
     assertTrue(log.contains(NOT_LIVE));
     engine.jniSyncFinalizeBuffered(open);
     assertTrue(log.contains("jniSyncFinalizeBuffered: refused the handle"));
+  }
+
+  // An application that finalizes a controller's requests on one thread while another deletes the
+  // controller: each request is freed once, by the finalize or by the deletion, and the deletion
+  // refuses none of them.
+  @Test
+  void aRequestFinalizedWhileItsControllerIsDeletedIsFreedOnce() throws Exception {
+    int requests = 50;
+    for (int round = 0; round < 20; round++) {
+      Engine engine = new Engine(null);
+      assertTrue(engine.init(COPY, ""));
+      long[] open = new long[requests];
+      for (int i = 0; i < requests; i++) {
+        open[i] = engine.jniSyncSetupBuffered(engine.handle, sentence("a"), SESSION);
+      }
+      CyclicBarrier start = new CyclicBarrier(2);
+      Thread finalizing =
+          new Thread(
+              () -> {
+                try {
+                  start.await();
+                } catch (Exception e) {
+                  throw new AssertionError(e);
+                }
+                for (long request : open) engine.jniSyncFinalizeBuffered(request);
+              });
+      finalizing.start();
+      start.await();
+      engine.close();
+      finalizing.join();
+    }
+    assertFalse(log.contains("jniDelete: refused"));
   }
 
   @Test

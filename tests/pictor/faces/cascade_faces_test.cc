@@ -36,10 +36,13 @@ const samples::TrainedCascade& Cascade() {
   return cascade;
 }
 
-FaceModuleData Modules() {
-  const std::string finder = samples::CascadeFaceFinderText(Cascade());
-  FaceModuleData modules;
-  modules.finder.assign(finder.begin(), finder.end());
+const FaceModuleData& Modules() {
+  static const FaceModuleData modules = [] {
+    const std::string finder = samples::CascadeFaceFinderText(Cascade());
+    FaceModuleData modules;
+    modules.finder.assign(finder.begin(), finder.end());
+    return modules;
+  }();
   return modules;
 }
 
@@ -467,24 +470,43 @@ Box Turned(const Box& box, int width, int height, int quarters) {
   }
 }
 
-// The trained tool's faces turned any way, in the photo's pixels at the editor's scan size; with
-// `equalised`, found on the grey with its histogram equalised.
-std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours,
-                                     bool equalised = false) {
+// The trained tool's faces turned any way, in the photo's pixels at the editor's scan size, for
+// each of the numbers of neighbours, which one scan of each turn serves; with `equalised`, found on
+// the grey with its histogram equalised.
+std::vector<std::vector<Box>> TrainedFacesAnyTurn(const RgbPhoto& photo,
+                                                  const std::vector<int>& neighbours,
+                                                  bool equalised = false) {
   const Sized size =
       DetectionSize(photo, std::min(kEditorLimit, std::max(photo.width, photo.height)));
   const RgbPhoto scanned = ScannedCopy(photo, size);
-  std::vector<Box> faces;
+  std::vector<std::vector<Box>> faces(neighbours.size());
   for (int quarters = 0; quarters < 4; ++quarters) {
     const RgbPhoto turned = Turned(scanned, quarters);
-    for (const Box& box :
-         test_support::CascadeFaces(samples::FrontalFaceCascadePath(), turned, SmallestWindow(),
-                                    1.1, neighbours, equalised)) {
-      faces.push_back(InPhoto(Turned(box, turned.width, turned.height, -quarters), photo, size));
+    const std::vector<Box> windows = test_support::CascadeWindows(
+        samples::FrontalFaceCascadePath(), turned, SmallestWindow(), 1.1, equalised);
+    for (size_t n = 0; n < neighbours.size(); ++n) {
+      for (const Box& box : test_support::GroupedFaces(windows, neighbours[n])) {
+        faces[n].push_back(
+            InPhoto(Turned(box, turned.width, turned.height, -quarters), photo, size));
+      }
     }
   }
   return faces;
 }
+
+std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours,
+                                     bool equalised = false) {
+  return TrainedFacesAnyTurn(photo, std::vector<int>{neighbours}, equalised)[0];
+}
+
+// The trained tool's faces on equalised grey, which the comparisons print beside the others and
+// decide nothing by. Under emulation the trained tool's scans, emulated too, are most of these
+// tests' time, and the emulated build leaves these out.
+#ifdef FACE_TESTS_WITHOUT_EQUALISED_RECORD
+constexpr bool kEqualisedRecord = false;
+#else
+constexpr bool kEqualisedRecord = true;
+#endif
 
 // The modules' faces as the editor finds them, and the turn that it proposes for them.
 struct EditorFaces {
@@ -535,11 +557,19 @@ void Count(const std::vector<Box>& found, const std::vector<Box>& faces, Tally* 
 // neighbours on plain and on equalised grey.
 void PrintHalves(const Tally ours[2], const Tally five[2], const Tally equalised[2]) {
   for (int half = 0; half < 2; ++half) {
-    std::printf(
-        "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
-        "ours %d, 5 neighbours %d, equalised %d\n",
-        "AB"[half], ours[half].faces, ours[half].found, five[half].found, equalised[half].found,
-        ours[half].false_faces, five[half].false_faces, equalised[half].false_faces);
+    if (kEqualisedRecord) {
+      std::printf(
+          "  half %c: %d faces; found by ours %d, by 5 neighbours %d, equalised %d; false faces "
+          "ours %d, 5 neighbours %d, equalised %d\n",
+          "AB"[half], ours[half].faces, ours[half].found, five[half].found, equalised[half].found,
+          ours[half].false_faces, five[half].false_faces, equalised[half].false_faces);
+    } else {
+      std::printf(
+          "  half %c: %d faces; found by ours %d, by 5 neighbours %d; false faces ours %d, 5 "
+          "neighbours %d\n",
+          "AB"[half], ours[half].faces, ours[half].found, five[half].found, ours[half].false_faces,
+          five[half].false_faces);
+    }
   }
 }
 
@@ -578,15 +608,19 @@ TEST_P(FacesBesideTheTrainedTool, FindAtLeastAsManyNoMoreFalseOnesAndTurnThePhot
     for (const Box& face : photo.faces)
       faces.push_back(Turned(face, photo.photo.width, photo.photo.height, quarters));
     const EditorFaces found = ModuleFacesAnyTurn(turned);
-    const std::vector<Box> theirs = TrainedFacesAnyTurn(turned, 5);
+    // The looser count is kept for the first sets only: it decides nothing.
+    const bool looser = set < PhotoSet::kMorePeople;
+    const std::vector<std::vector<Box>> trained =
+        TrainedFacesAnyTurn(turned, looser ? std::vector<int>{5, 3} : std::vector<int>{5});
+    const std::vector<Box>& theirs = trained[0];
     Count(found.boxes, faces, &ours);
-    // The looser count is kept for the first sets only: on the larger ones it costs a third of
-    // the test's time and decides nothing.
-    if (set < PhotoSet::kMorePeople) Count(TrainedFacesAnyTurn(turned, 3), faces, &three);
+    if (looser) Count(trained[1], faces, &three);
     Count(theirs, faces, &five);
     Count(found.boxes, faces, &half_ours[i % 2]);
     Count(theirs, faces, &half_five[i % 2]);
-    Count(TrainedFacesAnyTurn(turned, 5, true), faces, &half_equalised[i % 2]);
+    if (kEqualisedRecord) {
+      Count(TrainedFacesAnyTurn(turned, 5, true), faces, &half_equalised[i % 2]);
+    }
     if (!faces.empty() && !found.boxes.empty()) {
       EXPECT_EQ(found.rotation, upright) << "a photo of people is not turned upright";
     }
@@ -647,16 +681,18 @@ TEST_P(CollageBesideTheTrainedTool, FindsAtLeastAsManyAndNoMoreFalseOnes) {
                                                      SmallestWindow(), 1.1, kNeighbours)) {
       theirs.push_back(InPhoto(box, photo.photo, size));
     }
-    std::vector<Box> equalised;
-    for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), scanned,
-                                                     SmallestWindow(), 1.1, kNeighbours, true)) {
-      equalised.push_back(InPhoto(box, photo.photo, size));
-    }
     Count(found, photo.faces, &ours);
     Count(theirs, photo.faces, &five);
     Count(found, photo.faces, &half_ours[i % 2]);
     Count(theirs, photo.faces, &half_five[i % 2]);
-    Count(equalised, photo.faces, &half_equalised[i % 2]);
+    if (kEqualisedRecord) {
+      std::vector<Box> equalised;
+      for (const Box& box : test_support::CascadeFaces(samples::FrontalFaceCascadePath(), scanned,
+                                                       SmallestWindow(), 1.1, kNeighbours, true)) {
+        equalised.push_back(InPhoto(box, photo.photo, size));
+      }
+      Count(equalised, photo.faces, &half_equalised[i % 2]);
+    }
   }
   std::printf(
       "%s at %d: %d faces; found by ours %d, by 5 neighbours %d; false faces ours %d, 5 "

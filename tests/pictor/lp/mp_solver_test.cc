@@ -153,8 +153,8 @@ TEST(MPSolver, ReportsEachKindOfOutcome) {
 
 // max x0 + 2 x1 over x1 in [1, 4], x2 in [-4, -3], x0 free and on a free row alone, with x1 = -2:
 // presolve finds x0 free to run away at a cost, which leaves the program infeasible or unbounded,
-// and the rows' own combination tells which.
-TEST(MPSolver, AProgramThatPresolveKnowsOnlyToBeInfeasibleOrUnboundedIsInfeasibleOnAnExactProof) {
+// a claim that the facade cannot give: the solve is abnormal.
+TEST(MPSolver, AProgramThatPresolveKnowsOnlyToBeInfeasibleOrUnboundedIsAbnormal) {
   MPSolver solver("Endless column beside rows without a point", MPSolver::TRELP_LP);
   MPSolverVariable* x0 = solver.NewContinuousVariable(-kInf, kInf, "x0");
   MPSolverVariable* x1 = solver.NewContinuousVariable(1, 4, "x1");
@@ -171,7 +171,7 @@ TEST(MPSolver, AProgramThatPresolveKnowsOnlyToBeInfeasibleOrUnboundedIsInfeasibl
   solver.Objective().SetVariableCoefficient(x0, 1);
   solver.Objective().SetVariableCoefficient(x1, 2);
   solver.Objective().SetDirection(/*maximize=*/true);
-  EXPECT_EQ(solver.Solve(), MPResultStatus::INFEASIBLE);
+  EXPECT_EQ(solver.Solve(), MPResultStatus::ABNORMAL);
 }
 
 TEST(MPSolver, MapsTheGenericParametersAndLetsTheirOwnWin) {

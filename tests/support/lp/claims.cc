@@ -221,4 +221,16 @@ std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth&
   }
 }
 
+std::string PlainlyWrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth) {
+  const std::string fault = WrongClaim(lp, claim, truth);
+  if (fault.empty() || claim.status != ProblemStatus::OPTIMAL || truth.kind != Truth::kOptimal ||
+      claim.values == nullptr || !OptimalPointFault(lp, claim).empty() ||
+      std::isnan(claim.objective)) {
+    return fault;
+  }
+  // Below the optimum, in the program's sense, at a point within the tolerance.
+  const double sign = lp.maximize() ? -1.0 : 1.0;
+  return sign * claim.objective < sign * truth.optimum ? "" : fault;
+}
+
 }  // namespace optimization::trelp

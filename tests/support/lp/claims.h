@@ -46,6 +46,11 @@ struct Claim {
 // is wrong. A solve that did not end (INIT) is wrong too.
 std::string WrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth);
 
+// The same, but for an optimum that lies beyond the allowance only on the better side, at a point
+// that meets every row and bound within the tolerance: the tolerance lets the program gain that
+// much, and the answer is one that holds within it, as other solvers' answers do.
+std::string PlainlyWrongClaim(const LinearProgram& lp, const Claim& claim, const Truth& truth);
+
 // Whether every row and bound holds at the point within `tolerance` of its size (at least 1), for
 // the point's exact activities: a row whose activity rounds too coarsely to tell does not hold.
 bool MeetsRowsAndBounds(const LinearProgram& lp, const DenseVector& values,

@@ -1,6 +1,7 @@
 #include "tests/support/lp_judge/every_solve.h"
 
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,12 @@
 
 namespace optimization::trelp {
 namespace {
+
+double ProcessorSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + 1e-9 * now.tv_nsec;
+}
 
 // The settings in the order of their indices, the camera path's last.
 const std::vector<NamedSetting>& Settings() {
@@ -135,19 +142,24 @@ std::vector<JudgedSolve> JudgeEverySolve(const LinearProgram& lp, const ProgramT
   if (truths.without_constant) {
     const LinearProgram without_constant = WithoutConstant(lp);
     DenseVector values(lp.num_cols());
+    const double start = ProcessorSeconds();
     const Claim claim = SolveThroughFacade(without_constant, values);
+    const double seconds = ProcessorSeconds() - start;
     solves.push_back({kFacadeSetting, claim.status, claim.objective,
-                      WrongClaim(without_constant, claim, *truths.without_constant)});
+                      WrongClaim(without_constant, claim, *truths.without_constant), seconds});
   }
   for (int setting = 0; setting < Size(Settings()); ++setting) {
     const TrelpParameters& parameters = Settings()[setting].parameters;
     LPSolver solver;
     solver.SetParameters(parameters);
     TimeLimit time_limit;
+    const double start = ProcessorSeconds();
     const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+    const double seconds = ProcessorSeconds() - start;
     const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
                          parameters.solution_check_tolerance()};
-    solves.push_back({setting, status, claim.objective, WrongClaim(lp, claim, truths.program)});
+    solves.push_back(
+        {setting, status, claim.objective, WrongClaim(lp, claim, truths.program), seconds});
   }
   return solves;
 }

@@ -39,6 +39,8 @@ struct JudgedSolve {
   double objective;
   // What WrongClaim finds wrong with the claim; empty when it is true or makes none.
   std::string fault;
+  // The processor time that the solve took.
+  double seconds = 0.0;
 };
 
 // The facade's solve comes first (where its program's truth is known), then AllSettings() in order,

@@ -207,22 +207,49 @@ float IntersectionOverUnion(const Box& a, const Box& b) {
   return common / all;
 }
 
-std::vector<Box> CascadeFaces(const std::string& cascade, const RgbPhoto& photo, int min_size,
-                              double scale_step, int min_neighbours, bool equalised) {
-  cv::CascadeClassifier classifier(cascade);
+std::vector<Box> CascadeWindows(const std::string& cascade, const RgbPhoto& photo, int min_size,
+                                double scale_step, bool equalised) {
+  // Reading the cascade costs a sixth of a scan under emulation; a classifier serves one thread.
+  thread_local std::map<std::string, cv::CascadeClassifier> classifiers;
+  auto classifier = classifiers.find(cascade);
+  if (classifier == classifiers.end()) {
+    classifier = classifiers.emplace(cascade, cv::CascadeClassifier(cascade)).first;
+  }
   const cv::Mat rgb(photo.height, photo.width, CV_8UC3, const_cast<uint8_t*>(photo.rgb.data()));
   cv::Mat grey;
   cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
   if (equalised) cv::equalizeHist(grey, grey);
   std::vector<cv::Rect> found;
-  classifier.detectMultiScale(grey, found, scale_step, min_neighbours, 0,
-                              cv::Size(min_size, min_size));
+  classifier->second.detectMultiScale(grey, found, scale_step, 0, 0, cv::Size(min_size, min_size));
   std::vector<Box> boxes;
   for (const cv::Rect& r : found) {
     boxes.push_back({static_cast<float>(r.x), static_cast<float>(r.y),
                      static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)});
   }
   return boxes;
+}
+
+std::vector<Box> GroupedFaces(const std::vector<Box>& windows, int min_neighbours) {
+  std::vector<cv::Rect> rects;
+  for (const Box& box : windows) {
+    rects.emplace_back(static_cast<int>(box.x1), static_cast<int>(box.y1),
+                       static_cast<int>(box.x2 - box.x1), static_cast<int>(box.y2 - box.y1));
+  }
+  // The detector groups its windows so, with this closeness, before it returns them.
+  constexpr double kGroupCloseness = 0.2;
+  cv::groupRectangles(rects, min_neighbours, kGroupCloseness);
+  std::vector<Box> boxes;
+  for (const cv::Rect& r : rects) {
+    boxes.push_back({static_cast<float>(r.x), static_cast<float>(r.y),
+                     static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)});
+  }
+  return boxes;
+}
+
+std::vector<Box> CascadeFaces(const std::string& cascade, const RgbPhoto& photo, int min_size,
+                              double scale_step, int min_neighbours, bool equalised) {
+  return GroupedFaces(CascadeWindows(cascade, photo, min_size, scale_step, equalised),
+                      min_neighbours);
 }
 
 }  // namespace test_support

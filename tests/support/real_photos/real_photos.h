@@ -61,8 +61,16 @@ float IntersectionOverUnion(const Box& a, const Box& b);
 // Runs the trained tool's detector with the cascade file on the grey form of `photo` (the tool's
 // own conversion): windows from `min_size` pixels up, scale factor `scale_step`, and the given
 // number of neighbours for a face (0 gives every accepted window); with `equalised`, on the grey
-// form with its histogram equalised, as the tool's own face samples prepare it.
+// form with its histogram equalised, as the tool's own face samples prepare it. Each thread reads
+// a cascade file once.
 std::vector<Box> CascadeFaces(const std::string& cascade, const RgbPhoto& photo, int min_size,
                               double scale_step, int min_neighbours, bool equalised = false);
+
+// The same scan's accepted windows, ungrouped, and the faces that GroupedFaces makes of them: the
+// detector's own grouping, so that one scan serves several numbers of neighbours. CascadeFaces is
+// GroupedFaces of CascadeWindows.
+std::vector<Box> CascadeWindows(const std::string& cascade, const RgbPhoto& photo, int min_size,
+                                double scale_step, bool equalised = false);
+std::vector<Box> GroupedFaces(const std::vector<Box>& windows, int min_neighbours);
 
 }  // namespace test_support

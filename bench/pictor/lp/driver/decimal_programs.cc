@@ -44,11 +44,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -57,6 +59,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/value_digest.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "tests/support/lp/decimal_programs.h"
 #include "tests/support/lp/program_text.h"
@@ -191,7 +194,13 @@ Verdict JudgeGlpk(const GlpkResult& result, const DecimalProgram& program, Truth
   return Judge(status, fault, kOptimumTolerance, truths);
 }
 
-// One record a line: "PROGRAM KIND SETTING VERDICT STATUS", or "PROGRAM KIND skipped".
+double ProcessorSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + 1e-9 * now.tv_nsec;
+}
+
+// One record a line: "PROGRAM KIND SETTING VERDICT STATUS SECONDS", or "PROGRAM KIND skipped".
 void RunWorker(int first, int count, int only_kind, int worker, int workers, bool verbose,
                const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "w");
@@ -222,9 +231,9 @@ void RunWorker(int first, int count, int only_kind, int worker, int workers, boo
     }
     Truths truths(lp, *truth);
     const auto record = [&](int setting, Verdict verdict, ProblemStatus status,
-                            const std::string& fault) {
-      std::fprintf(out, "%d %d %d %c %s\n", seed, kind, setting, verdict,
-                   ProblemStatusName(status).c_str());
+                            const std::string& fault, double seconds) {
+      std::fprintf(out, "%d %d %d %c %s %.6f\n", seed, kind, setting, verdict,
+                   ProblemStatusName(status).c_str(), seconds);
       if (verbose && verdict != kRight) {
         std::fprintf(report,
                      "program %d (%s, %d rows, measure %g, truth %d): setting %d: %c %s %s\n", seed,
@@ -249,13 +258,15 @@ void RunWorker(int first, int count, int only_kind, int worker, int workers, boo
         }
       }
       record(solve.setting, Judge(solve.status, solve.fault, tolerance, truths), solve.status,
-             solve.fault);
+             solve.fault, solve.seconds);
     }
     for (const bool dual : {false, true}) {
+      const double start = ProcessorSeconds();
       const GlpkResult result = SolveWithGlpk(lp, {dual, true, 60.0});
+      const double seconds = ProcessorSeconds() - start;
       std::string fault;
       const Verdict verdict = JudgeGlpk(result, program, truths, fault);
-      record(dual ? kGlpkDual : kGlpkPrimal, verdict, ProblemStatus::ABNORMAL, fault);
+      record(dual ? kGlpkDual : kGlpkPrimal, verdict, ProblemStatus::ABNORMAL, fault, seconds);
     }
     std::fflush(out);
   }
@@ -271,11 +282,23 @@ std::string SolveName(int setting) {
 
 struct Counts {
   int answered = 0, right = 0, wrong = 0, false_alarms = 0;
-  void Add(char verdict) {
+  std::vector<double> seconds;
+  void Add(char verdict, double solve_seconds) {
     answered += verdict != kUnanswered;
     right += verdict == kRight;
     wrong += verdict == kWrong;
     false_alarms += verdict == kFalseAlarm;
+    seconds.push_back(solve_seconds);
+  }
+  // The share of solves that took no more than this, of processor time.
+  double Percentile(double share) const {
+    if (seconds.empty()) return 0.0;
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min<size_t>(sorted.size() - 1, size_t(share * sorted.size()))];
+  }
+  int OverASecond() const {
+    return int(std::count_if(seconds.begin(), seconds.end(), [](double s) { return s > 1.0; }));
   }
 };
 
@@ -380,17 +403,8 @@ int Main(int argc, char** argv) {
           if (camera) solver.SetParameters(CameraPathSetting());
           TimeLimit time_limit;
           const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
-          // Every primal and dual value, to the bit, as one digest (FNV-1a over their bits).
-          uint64_t digest = 0xcbf29ce484222325u;
-          for (const DenseVector* values : {&solver.primal_values(), &solver.dual_values()}) {
-            for (const double value : *values) {
-              uint64_t bits;
-              std::memcpy(&bits, &value, sizeof(bits));
-              for (int byte = 0; byte < 8; ++byte) {
-                digest = (digest ^ ((bits >> (8 * byte)) & 0xff)) * 0x100000001b3u;
-              }
-            }
-          }
+          const uint64_t digest =
+              bench::DigestOfValues({&solver.primal_values(), &solver.dual_values()});
           std::printf("%d frames, seed %d, %s: %s at %.17g, values %016llx\n", frames, seed,
                       camera ? "camera" : "defaults", ProblemStatusName(status).c_str(),
                       solver.objective_value(), static_cast<unsigned long long>(digest));
@@ -466,10 +480,12 @@ int Main(int argc, char** argv) {
         last_seed = seed;
       }
       char verdict;
-      fields >> verdict;
+      std::string status_name;
+      double seconds = 0.0;
+      fields >> verdict >> status_name >> seconds;
       const int setting = std::atoi(setting_text.c_str());
-      totals[setting].Add(verdict);
-      by_kind[setting][kind].Add(verdict);
+      totals[setting].Add(verdict, seconds);
+      by_kind[setting][kind].Add(verdict, seconds);
     }
     std::remove(path.c_str());
   }
@@ -479,11 +495,13 @@ int Main(int argc, char** argv) {
     std::printf("%s%d %s", kind == 0 ? "" : ", ", judged_of_kind[kind], kKindNames[kind]);
   }
   std::printf("), %d left undecided by the exact simplex\n", skipped);
-  std::printf("%-52s %9s %9s %9s %12s\n", "solve", "answered", "right", "wrong", "false alarms");
+  std::printf("%-52s %9s %9s %9s %12s %9s %9s %9s %7s\n", "solve", "answered", "right", "wrong",
+              "false alarms", "median s", "90% s", "most s", "> 1 s");
   for (const auto& [setting, counts] : totals) {
-    std::printf("%-52s %9.3f %9.3f %9.3f %12d\n", SolveName(setting).c_str(),
+    std::printf("%-52s %9.3f %9.3f %9.3f %12d %9.4f %9.4f %9.3f %7d\n", SolveName(setting).c_str(),
                 double(counts.answered) / judged, double(counts.right) / judged,
-                double(counts.wrong) / judged, counts.false_alarms);
+                double(counts.wrong) / judged, counts.false_alarms, counts.Percentile(0.5),
+                counts.Percentile(0.9), counts.Percentile(1.0), counts.OverASecond());
   }
   for (const int setting : {kFacadeSetting, 0, 7, kGlpkPrimal, kGlpkDual}) {
     std::printf("%s, answered / right / wrong / false alarms of each kind:",

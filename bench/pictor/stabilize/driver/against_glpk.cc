@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/value_digest.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "pictor/lp/mp_solver.h"
 #include "pictor/stabilize/driver/stabilize_images.h"
@@ -142,6 +145,30 @@ void CheckSameOptimum(int frames, int program, double ours, double theirs) {
   Fail(message);
 }
 
+// The answer of each program of the bursts under the path solver's parameters and under the
+// defaults: status, objective and a digest of every primal and dual value, to compare two builds
+// by.
+void PrintAnswers(const std::vector<int>& lengths) {
+  for (const int frames : lengths) {
+    const std::vector<LinearProgram> programs = CameraPathPrograms(frames);
+    for (int i = 0; i < Size(programs); ++i) {
+      for (const bool camera : {true, false}) {
+        LPSolver solver;
+        if (camera) solver.SetParameters(CameraPathSetting());
+        TimeLimit time_limit;
+        const ProblemStatus status = solver.SolveWithTimeLimit(programs[i], &time_limit);
+        const uint64_t digest =
+            bench::DigestOfValues({&solver.primal_values(), &solver.dual_values()});
+        std::printf("burst of %d, program %d (%d rows), %s: %s at %.17g, values %016llx\n", frames,
+                    i, programs[i].num_rows(), camera ? "camera" : "defaults",
+                    ProblemStatusName(status).c_str(), solver.objective_value(),
+                    static_cast<unsigned long long>(digest));
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
 void Run(const std::vector<int>& lengths) {
   for (const int frames : lengths) {
     const std::vector<LinearProgram> programs = CameraPathPrograms(frames);
@@ -175,10 +202,16 @@ void Run(const std::vector<int>& lengths) {
 }  // namespace optimization::trelp
 
 // Bursts of other lengths may be given in frames. The burst of 1500 frames takes some 25 minutes,
-// most of them GLPK's on its last program, which holds every frame.
+// most of them GLPK's on its last program, which holds every frame. With --answers first, each
+// program's answer is printed instead of the times.
 int main(int argc, char** argv) {
+  const bool answers = argc > 1 && std::strcmp(argv[1], "--answers") == 0;
   std::vector<int> lengths = {30, 300, 1500};
-  if (argc > 1) lengths.clear();
-  for (int i = 1; i < argc; ++i) lengths.push_back(std::atoi(argv[i]));
-  optimization::trelp::Run(lengths);
+  if (argc > 1 + answers) lengths.clear();
+  for (int i = 1 + answers; i < argc; ++i) lengths.push_back(std::atoi(argv[i]));
+  if (answers) {
+    optimization::trelp::PrintAnswers(lengths);
+  } else {
+    optimization::trelp::Run(lengths);
+  }
 }

@@ -1,5 +1,6 @@
 #include "pictor/lp/data/packed_column_matrix.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace optimization::trelp {
@@ -58,6 +59,12 @@ int PackedColumnMatrix::AppendListedColumn(const IndexedVector& vector) {
 }
 
 int PackedColumnMatrix::MoveListedColumn(IndexedVector& vector) {
+  // An empty list stands for the whole vector, as in AppendListedColumn().
+  if (vector.non_zeros.empty()) {
+    const int col = AppendDenseColumn(vector.values);
+    std::fill(vector.values.begin(), vector.values.end(), 0.0);
+    return col;
+  }
   for (const int row : vector.non_zeros) {
     if (vector[row] != 0.0) AddEntry(row, vector[row]);
     vector[row] = 0.0;

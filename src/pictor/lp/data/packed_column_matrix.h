@@ -59,7 +59,8 @@ class PackedColumnMatrix {
   int AppendDenseColumn(const DenseVector& dense) { return AppendDenseColumnFrom(dense, 0); }
   int AppendDenseColumnFrom(const DenseVector& dense, int first);
   int AppendListedColumn(const IndexedVector& vector);
-  // Also leaves the vector zero. Its list must be complete, and may repeat positions.
+  // Also leaves the vector zero. Its list, where it has one, must be complete, and may repeat
+  // positions.
   int MoveListedColumn(IndexedVector& vector);
 
   double ColumnDot(int col, const DenseVector& dense) const {

@@ -32,7 +32,8 @@ class Permutation {
   IndexList positions_;
 };
 
-// result[permutation[i]] = input[i]. An empty permutation leaves `result` as it was.
+// result[permutation[i]] = input[i]. An empty permutation leaves `result` as it was. `result` is a
+// reference, so no caller can hand in none, and no null result is logged.
 template <typename T>
 void ScatterByPermutation(const Permutation& permutation, const std::vector<T>& input,
                           std::vector<T>& result) {

@@ -15,7 +15,9 @@ struct SparseEntry {
 };
 
 // A list of entries in one block of memory. It is clean when its indices strictly increase and no
-// coefficient is 0.0.
+// coefficient is 0.0. Each index sits beside its coefficient, where the block could hold all the
+// indices and then all the coefficients: nothing outside sees the difference, since the entries are
+// read only through this class, with the same capacities and growth.
 class SparseVector {
  public:
   int size() const { return Size(entries_); }

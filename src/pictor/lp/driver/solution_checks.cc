@@ -685,44 +685,6 @@ Violation CheckedSolution::MaxReducedCostViolationInColumnUnits() const {
   return worst;
 }
 
-bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
-  const double largest_dual = LargestDual();
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (EndlessGain(col) > PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) return true;
-  }
-  // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
-  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
-  for (int row = 0; row < lp_.num_rows(); ++row) {
-    const double price = lp_.DirectionSign() * solution_.dual_values[row];
-    if (UnsupportedPrice(price, lp_.ConstraintBounds(row)) > row_rounding) return true;
-  }
-  return false;
-}
-
-bool CheckedSolution::BasicColumnPricedOff() const {
-  const double largest_dual = LargestDual();
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.variable_statuses[col] == VariableStatus::BASIC &&
-        std::abs(reduced_costs_[col]) >
-            PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool CheckedSolution::BasicColumnOffItsOwnPrices() const {
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.variable_statuses[col] != VariableStatus::BASIC || !(EndlessGain(col) > 0.0)) {
-      continue;
-    }
-    double terms = std::abs(lp_.Cost(col));
-    for (const auto [row, a] : lp_.Column(col)) terms += std::abs(a * solution_.dual_values[row]);
-    if (EndlessGain(col) > kUnitRoundoff * (lp_.num_rows() + 1) * terms) return true;
-  }
-  return false;
-}
-
 bool CheckedSolution::BasicColumnOffItsPricesBeyondTolerance() const {
   const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
   for (int col = 0; col < lp_.num_cols(); ++col) {
@@ -738,115 +700,6 @@ bool CheckedSolution::BasicColumnOffItsPricesBeyondTolerance() const {
     const ExactishSum exact = ReducedCostSum(col);
     const double gain = UnsupportedPrice(lp_.DirectionSign() * exact.value(), bounds);
     if (gain > allowance && gain > exact.doubt() + exact.rounding() + exact.lost()) return true;
-  }
-  return false;
-}
-
-bool CheckedSolution::PricedBelowTheNormalDoubles() const {
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    const Bounds bounds = lp_.VariableBounds(col);
-    if (bounds.HasLower() && bounds.HasUpper()) continue;
-    for (const auto [row, a] : lp_.Column(col)) {
-      const double dual = solution_.dual_values[row];
-      if (dual != 0.0 && std::abs(a * dual) < std::numeric_limits<double>::min()) return true;
-    }
-  }
-  return false;
-}
-
-bool CheckedSolution::EndlessStepPricedWithinRounding() const {
-  const double largest_dual = LargestDual();
-  // Prices that give every basic column a reduced cost of exactly 0 are the basis's own to the
-  // last bit (small integers and most rounded decimals make such): the reduced costs that they
-  // give, summed nearly exactly, are then known to the rounding of that sum, which alone can leave
-  // a sign undecided. Asked only where some column or row might need it.
-  AskedOnce prices_are_exact([&] { return PricesAreTheBasisOwnExactly(); });
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    const VariableStatus status = solution_.variable_statuses[col];
-    const Bounds bounds = lp_.VariableBounds(col);
-    if (!(status == VariableStatus::AT_LOWER_BOUND && !bounds.HasUpper()) &&
-        !(status == VariableStatus::AT_UPPER_BOUND && !bounds.HasLower())) {
-      continue;
-    }
-    // A reduced cost of no terms, a cost of 0 and prices of 0 on each of the column's rows, is 0
-    // exactly, but only of the basis's own prices: prices that leave a basic column a reduced
-    // cost of 1e-10 may owe their zeros to rounding too.
-    bool has_terms = lp_.Cost(col) != 0.0;
-    for (const auto [row, a] : lp_.Column(col)) has_terms |= solution_.dual_values[row] != 0.0;
-    if (!has_terms && prices_are_exact()) continue;
-    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
-    if (!(rounding > 0.0 && std::abs(reduced_costs_[col]) <= rounding)) continue;
-    if (!has_terms) return true;
-    if (prices_are_exact()) {
-      const ExactishSum exact = ReducedCostSum(col);
-      const double doubt = exact.rounding() + exact.doubt() + exact.lost();
-      if (exact.value() == 0.0 && doubt == 0.0) continue;
-      if (std::abs(exact.value()) > doubt) {
-        if (UnsupportedPrice(lp_.DirectionSign() * exact.value(), bounds) > 0.0) return true;
-        continue;
-      }
-    }
-    return true;
-  }
-  // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
-  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
-  for (int row = 0; row < lp_.num_rows(); ++row) {
-    const ConstraintStatus status = solution_.constraint_statuses[row];
-    const Bounds bounds = lp_.ConstraintBounds(row);
-    if (!(status == ConstraintStatus::AT_LOWER_BOUND && !bounds.HasUpper()) &&
-        !(status == ConstraintStatus::AT_UPPER_BOUND && !bounds.HasLower())) {
-      continue;
-    }
-    const double price = solution_.dual_values[row];
-    if (std::abs(price) > row_rounding) continue;
-    // An exact price presses toward the bound that is there, or gains; a price of 0 is exact only
-    // where all of the prices are.
-    if (prices_are_exact() && UnsupportedPrice(lp_.DirectionSign() * price, bounds) == 0.0) {
-      continue;
-    }
-    return true;
-  }
-  return false;
-}
-
-bool CheckedSolution::RangeGainWithinRounding(double allowance) const {
-  const double largest_dual = LargestDual();
-  AskedOnce prices_are_exact([&] { return PricesAreTheBasisOwnExactly(); });
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    const VariableStatus status = solution_.variable_statuses[col];
-    const Bounds bounds = lp_.VariableBounds(col);
-    if ((status != VariableStatus::AT_LOWER_BOUND && status != VariableStatus::AT_UPPER_BOUND) ||
-        !bounds.HasLower() || !bounds.HasUpper()) {
-      continue;
-    }
-    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
-    if (!(std::abs(reduced_costs_[col]) <= rounding &&
-          rounding * (bounds.upper - bounds.lower) > allowance)) {
-      continue;
-    }
-    if (prices_are_exact()) {
-      const ExactishSum exact = ReducedCostSum(col);
-      const double doubt = exact.rounding() + exact.doubt() + exact.lost();
-      // The exact rate, as far as it may gain toward the other bound.
-      const double toward = status == VariableStatus::AT_LOWER_BOUND ? -1.0 : 1.0;
-      const double gain = toward * lp_.DirectionSign() * exact.value() + doubt;
-      if (!(gain * (bounds.upper - bounds.lower) > allowance)) continue;
-    }
-    return true;
-  }
-  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
-  for (int row = 0; row < lp_.num_rows(); ++row) {
-    const ConstraintStatus status = solution_.constraint_statuses[row];
-    const Bounds bounds = lp_.ConstraintBounds(row);
-    if ((status != ConstraintStatus::AT_LOWER_BOUND &&
-         status != ConstraintStatus::AT_UPPER_BOUND) ||
-        !bounds.HasLower() || !bounds.HasUpper() || bounds.IsFixed()) {
-      continue;
-    }
-    if (std::abs(solution_.dual_values[row]) <= row_rounding &&
-        row_rounding * (bounds.upper - bounds.lower) > allowance && !prices_are_exact()) {
-      return true;
-    }
   }
   return false;
 }
@@ -890,16 +743,6 @@ bool CheckedSolution::PricesAreTheBasisOwnExactly() const {
     }
   }
   return true;
-}
-
-bool CheckedSolution::FreeColumnPricedWithinRounding() const {
-  const double largest_dual = LargestDual();
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.variable_statuses[col] != VariableStatus::FREE) continue;
-    const double rounding = PriceRounding(col, largest_dual, /*skip_basic_rows=*/true);
-    if (rounding > 0.0 && std::abs(reduced_costs_[col]) <= rounding) return true;
-  }
-  return false;
 }
 
 double CheckedSolution::EndlessGain(int col) const {

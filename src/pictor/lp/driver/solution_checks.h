@@ -2,7 +2,6 @@
 // or the simplex computed on the way.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "pictor/lp/data/linear_program.h"
@@ -10,10 +9,6 @@
 #include "pictor/lp/data/solution_record.h"
 
 namespace optimization::trelp {
-
-namespace basis_check {
-struct FactorizedBasis;
-}  // namespace basis_check
 
 // Whether the solution has the program's size and, if it claims feasibility of any kind, statuses
 // that agree with its values and make up a basis.
@@ -42,10 +37,6 @@ class CheckedSolution {
   const SolutionRecord& solution() const { return solution_; }
   const DenseVector& reduced_costs() const { return reduced_costs_; }
   const DenseVector& activities() const { return activities_; }
-  // Each row's activity summed nearly exactly, and how far from it the true sum may lie.
-  const DenseVector& accurate_activities() const { return accurate_activities_; }
-  const DenseVector& activity_doubts() const { return activity_doubts_; }
-  const std::vector<ExactishSum>& activity_sums() const { return activity_sums_; }
 
   // Whether the numbers at this point are beyond what doubles can settle: a value, activity or
   // objective that is not finite, a row whose activity lies so near its bound that its rounding
@@ -109,53 +100,14 @@ class CheckedSolution {
   // 1e-15 and no price cannot keep its cost as its reduced cost. Never looser than the check above.
   Violation MaxReducedCostViolationInColumnUnits() const;
 
-  // Whether a column, basic, at a bound or free at 0, has a reduced cost beyond the rounding of its
-  // prices that says the objective improves in a direction in which the column has no bound, or a
-  // row such a price. It may gain for ever, or only until its step meets the bound of a basic
-  // column or row, which only the basis can tell (BasisMayStillGain): a free column at 0 whose
-  // reduced cost of 1e-15 lies within the tolerance but far beyond its prices' rounding of 1e-30
-  // may lie along a ray.
-  bool MayGainAlongAnEndlessDirection() const;
-
-  // Whether a column of endless range meets a price whose product with its entry falls below the
-  // smallest normal double: such a product has lost its precision, or vanished, so its reduced
-  // cost may be off by all that a gain along its endless range needs, which only the basis can
-  // tell (FindBasisGain).
-  bool PricedBelowTheNormalDoubles() const;
-
-  // Whether a free column rests at 0 off the basis with a reduced cost within the rounding of its
-  // prices: it may move either way without end, and where the prices are large, their rounding
-  // may hide a gain that only the costs along its direction show (FindBasisGain).
-  bool FreeColumnPricedWithinRounding() const;
-
-  // Whether a column or row at a bound, free to leave it towards a side without a bound, has a
-  // reduced cost within the rounding of its prices: a gain too small for them to show may still go
-  // on for ever, which only the costs along its direction can tell (FindBasisGain).
-  bool EndlessStepPricedWithinRounding() const;
-
-  // Whether a column or row at a bound, whose reduced cost lies within its prices' rounding, could
-  // still gain more than `allowance` over its range at a rate that the rounding hides: prices of
-  // 1e250 leave a rate of 1e235 unknown, worth 5e220 over a range of 5e-15 (FindBasisGain).
-  bool RangeGainWithinRounding(double allowance) const;
-
-  // Whether a basic column has a reduced cost that says it gains along a side without a bound,
-  // beyond the rounding of its own terms: the answer's prices are then not its basis's, where the
-  // rounding of the largest price elsewhere cannot excuse that (FindBasisGain).
-  bool BasicColumnOffItsOwnPrices() const;
-
   // Whether a basic column has a reduced cost, summed nearly exactly, that says it gains along a
   // side without a bound by more than a reduced cost may be off by (the tolerance times its cost,
   // and at least the tolerance), where the rounding of the plain sum's terms could hide that: the
   // answer's prices are then no prices of its basis, however well each column's plain sum agrees
   // with them. Prices of 1.25e14 that cancel over a free basic column leave it -0.035 a unit,
   // which the plain sum rounds to 0, and a price of -3.5e5 where the basis's own is 1e-8, so that
-  // a column at a bound seems to lose 2.8e6 a unit where it gains 0.25 over a range of 1e15
-  // (FindBasisGain).
+  // a column at a bound seems to lose 2.8e6 a unit where it gains 0.25 over a range of 1e15.
   bool BasicColumnOffItsPricesBeyondTolerance() const;
-
-  // Whether a basic column has a reduced cost beyond the rounding of its prices: the answer's
-  // prices are then not its basis's, whose own may leave a column at a bound a gain.
-  bool BasicColumnPricedOff() const;
 
   // Whether something is at a bound without a price, so that other optima may exist.
   bool SolutionOnFacet() const;
@@ -169,12 +121,6 @@ class CheckedSolution {
   // optimum within it, however well each reduced cost lies within the tolerance (1.85e-7 of a
   // column of cost 0.01 at 1.1e10, where rows of entries near 9e10 and 9e7 made its prices).
   bool BasicReducedCostsWorthMoreThan(double allowance) const;
-
-  // The factorisations of bases of the program that the looks at this answer made, which they
-  // share (basis_pricing.h); null until the first.
-  std::shared_ptr<std::vector<basis_check::FactorizedBasis>>& factorized_bases() const {
-    return factorized_bases_;
-  }
 
  private:
   // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
@@ -208,7 +154,6 @@ class CheckedSolution {
   DenseVector activity_doubts_;
   // The nearly exact sums themselves, which several checks carry on from.
   std::vector<ExactishSum> activity_sums_;
-  mutable std::shared_ptr<std::vector<basis_check::FactorizedBasis>> factorized_bases_;
 };
 
 }  // namespace optimization::trelp

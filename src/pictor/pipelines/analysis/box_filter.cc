@@ -1,5 +1,7 @@
 #include "pictor/pipelines/analysis/box_filter.h"
 
+#include <algorithm>
+
 #include "pictor/pipelines/frame/parallel.h"
 #include "pictor/pipelines/frame/pipeline.h"
 #include "pictor/pipelines/frame/stage.h"
@@ -9,64 +11,140 @@ namespace {
 
 constexpr int kMinWidth = 16;
 constexpr int kStripRows = 4;
-constexpr int kStripColumns = 32;
+constexpr int kWideStrip = 32;   // Columns of a task of the column sums above the bottom rows.
+constexpr int kNarrowStrip = 4;  // Columns of a task of the bottom rows' column sums.
 constexpr int kMaxDiameter = 253;
 constexpr Interval kOnlyPlane{0, 0};
 
-// Neighbouring rows or columns, which are filtered together.
-template <class T>
-struct Lines {
-  T* start;          // The first line's first sample.
-  ptrdiff_t along;   // From one sample of a line to the next.
-  ptrdiff_t across;  // From one line to the next.
+int CeilLog2(int n) {
+  int bits = 0;
+  while ((1 << bits) < n) ++bits;
+  return bits;
+}
 
-  T& operator()(int sample, int line) const { return start[sample * along + line * across]; }
-};
-
+// A box of d taps along one axis, in 16-bit fixed point. The taps within (d - 1) / 2 of the centre
+// weigh 2^s, with s = 6 - min(ceil(log2 d), 6); the two just beyond them weigh 2^(s - 1) when d is
+// even and s >= 1, and nothing otherwise, so that an even box above 32 is the odd one of d - 1.
+// The divisor is the total weight, and no sum passes 64515.
 class BoxKernel {
  public:
-  // An even box is centred by two end taps of half weight. Above 32 it goes without them.
   explicit BoxKernel(int diameter)
       : radius_((diameter - 1) / 2),
-        end_weight_(diameter % 2 == 0 && diameter <= 32 ? 1 : 0),
-        reciprocal_(UINT32_MAX / (2 * (2 * radius_ + 1 + end_weight_)) + 1) {}
-
-  // Filters `count` lines of `length` samples at `positions`; `out` starts at the first of them.
-  void Filter(Lines<const uint8_t> in, int count, int length, Interval positions,
-              Lines<uint8_t> out) const {
-    const Interval samples = Interval::FromZero(length);
-    // The sums of the full-weight taps, kept one step behind the position.
-    uint32_t sums[kStripColumns] = {};
-    for (int tap : Interval::Sized(positions.first - 1, 1).Padded(radius_)) {
-      for (int line = 0; line < count; ++line) sums[line] += in(samples.Clamp(tap), line);
-    }
-    for (int position : positions) {
-      const int before = samples.Clamp(position - radius_ - 1);
-      const int entering = samples.Clamp(int64_t{position} + radius_);
-      const int after = samples.Clamp(int64_t{position} + radius_ + 1);
-      for (int line = 0; line < count; ++line) {
-        sums[line] += in(entering, line) - in(before, line);
-        const uint32_t doubled =
-            2 * sums[line] + end_weight_ * (in(before, line) + in(after, line));
-        out(position - positions.first, line) = uint64_t{doubled} * reciprocal_ >> 32;
-      }
-    }
+        scale_(6 - std::min(CeilLog2(diameter), 6)),
+        end_weight_(diameter % 2 == 0 && scale_ >= 1 ? 1 << (scale_ - 1) : 0) {
+    const int divisor = (((diameter - 1) << scale_) & 0xFE) + (1 << scale_);
+    multiplier_ = BoxFilterDivisionTable()[divisor];
+    shift_ = BoxFilterDivisionTable()[256 + divisor];
   }
+
+  // The weighted sum at `p` of sample(k), which clamps k.
+  template <class Sample>
+  int SumAt(int p, Sample sample) const {
+    int full = 0;
+    for (int k = p - radius_; k <= p + radius_; ++k) full += sample(k);
+    return (full << scale_) + end_weight_ * (sample(p - radius_ - 1) + sample(p + radius_ + 1));
+  }
+
+  // The weighted sum at `p` from the one at p - 1: a sample enters and one leaves the full-weight
+  // taps, and the end taps move on.
+  template <class Sample>
+  int NextSum(int previous, int p, Sample sample) const {
+    const int entering = sample(p + radius_);
+    const int leaving = sample(p - radius_ - 1);
+    const int ends = leaving + sample(p + radius_ + 1) - sample(p - radius_ - 2) - entering;
+    return previous + (entering - leaving) * (1 << scale_) + end_weight_ * ends;
+  }
+
+  // The running sums of the full-weight taps and of the end taps, kept apart.
+  template <class Sample>
+  int FullSumAt(int p, Sample sample) const {
+    int full = 0;
+    for (int k = p - radius_; k <= p + radius_; ++k) full += sample(k);
+    return full << scale_;
+  }
+  template <class Sample>
+  int NextFullSum(int previous, int p, Sample sample) const {
+    return previous + (sample(p + radius_) - sample(p - radius_ - 1)) * (1 << scale_);
+  }
+  template <class Sample>
+  int EndSumAt(int p, Sample sample) const {
+    return end_weight_ * (sample(p - radius_ - 1) + sample(p + radius_ + 1));
+  }
+
+  // The truncated mean of a sum, through the division table.
+  uint8_t Mean(int sum) const {
+    const uint32_t v = static_cast<uint16_t>(sum);
+    const uint32_t t = (v * multiplier_) >> 16;
+    return static_cast<uint8_t>((t + ((v - t) >> 1)) >> shift_);
+  }
+
+  int radius() const { return radius_; }
 
  private:
   int radius_;
+  int scale_;
   int end_weight_;
-  // 2^32 over the doubled total weight, rounded up. The quotients are exact for sums this small.
-  uint32_t reciprocal_;
+  uint32_t multiplier_;
+  uint32_t shift_;
 };
 
-void ClearOutside(const Output<uint8_t>& target, Interval columns, Interval rows) {
-  const View<uint8_t> pixels = target.view();
-  for (int y : target.range(1)) {
-    for (int x : target.range(0)) {
-      if (!columns.Contains(x) || !rows.Contains(y)) pixels(x, y) = 0;
+// Row pass: each task of four rows keeps the running sums of its full-weight taps in `hsum` and of
+// its end taps in `hedges`, and writes the means of its rows.
+int BlurRows(const BoxKernel& kernel, const Input<uint8_t>& source, Interval columns,
+             const Stage<uint8_t>& blurred_rows) {
+  const View<const uint8_t> pixels = source.view();
+  const Interval samples = source.range(0);
+  return ParallelStrips(source.range(1), kStripRows, [&](Interval strip) -> int {
+    // Four rows each, also for a last strip that is shorter.
+    const Interval scratch_rows = Interval::Sized(strip.first, kStripRows);
+    Stage<uint16_t> hsum;
+    RETURN_IF_FAILED(hsum.Allocate("hsum", {columns, scratch_rows}));
+    Stage<uint16_t> hedges;
+    RETURN_IF_FAILED(hedges.Allocate("hedges", {columns, scratch_rows}));
+    for (int y : strip) {
+      const auto sample = [&](int x) { return int{pixels(samples.Clamp(x), y)}; };
+      for (int x : columns) {
+        hsum(x, y) = x == columns.first ? kernel.FullSumAt(x, sample)
+                                        : kernel.NextFullSum(hsum(x - 1, y), x, sample);
+        hedges(x, y) = kernel.EndSumAt(x, sample);
+        blurred_rows(x, y) = kernel.Mean(hsum(x, y) + hedges(x, y));
+      }
     }
-  }
+    return kSuccess;
+  });
+}
+
+// Column pass: the running column sums of the blurred rows over `rows`. The first row is summed
+// here; the rows whose taps reach above the image and then the steady rows follow in strips of 32
+// columns, and the bottom rows, whose taps reach below it, in strips of 4.
+int SumColumns(const BoxKernel& kernel, const Stage<uint8_t>& blurred_rows, Interval image_rows,
+               Interval columns, Interval rows, const Stage<uint16_t>& vsum) {
+  if (columns.extent() <= 0 || rows.extent() <= 0) return kSuccess;
+  const auto column_of = [&](int x) {
+    return [&, x](int y) { return int{blurred_rows(x, image_rows.Clamp(y))}; };
+  };
+  for (int x : columns) vsum(x, rows.first) = kernel.SumAt(rows.first, column_of(x));
+
+  // A step to row y reads the rows y - r - 2 to y + r + 1.
+  const int64_t r = kernel.radius();
+  const int64_t top_last =
+      std::min<int64_t>(rows.last, std::max<int64_t>(rows.first, image_rows.first + r + 1));
+  const int64_t steady_last =
+      std::min<int64_t>(rows.last, std::max<int64_t>(top_last, image_rows.last - r - 1));
+  const Interval top(rows.first + 1, top_last);
+  const Interval steady(top_last + 1, steady_last);
+  const Interval bottom(steady_last + 1, rows.last);
+  const auto run = [&](Interval part) {
+    return [&, part](Interval strip) {
+      for (int x : strip) {
+        const auto sample = column_of(x);
+        for (int y : part) vsum(x, y) = kernel.NextSum(vsum(x, y - 1), y, sample);
+      }
+    };
+  };
+  RETURN_IF_FAILED(ParallelStrips(columns, kWideStrip, run(top)));
+  RETURN_IF_FAILED(ParallelStrips(columns, kWideStrip, run(steady)));
+  return ParallelStrips(columns, kNarrowStrip, run(bottom));
 }
 
 int Blur(const Input<uint8_t>& source, int diameter, const Output<uint8_t>& target) {
@@ -80,22 +158,42 @@ int Blur(const Input<uint8_t>& source, int diameter, const Output<uint8_t>& targ
 
   Stage<uint8_t> blurred_rows;
   RETURN_IF_FAILED(blurred_rows.Allocate("horz_itermediate", {columns, source.range(1)}));
-  RETURN_IF_FAILED(ParallelStrips(source.range(1), kStripRows, [&](Interval strip) {
-    if (columns.extent() == 0) return;
-    kernel.Filter({source.view().at(0, strip.first), 1, source.stride(1)}, strip.extent(), width,
-                  columns,
-                  {blurred_rows.at(columns.first, strip.first), 1, blurred_rows.stride(1)});
-  }));
+  RETURN_IF_FAILED(BlurRows(kernel, source, columns, blurred_rows));
+
+  Stage<uint16_t> vsum;
+  RETURN_IF_FAILED(vsum.Allocate("vsum", {columns, columns.extent() > 0 ? rows : Interval()}));
+  RETURN_IF_FAILED(SumColumns(kernel, blurred_rows, source.range(1), columns, rows, vsum));
 
   RETURN_IF_FAILED(CheckExplicitBounds("vert", "c", kOnlyPlane, target.range(2)));
-  ClearOutside(target, columns, rows);
-  return ParallelStrips(columns, kStripColumns, [&](Interval strip) {
-    kernel.Filter({blurred_rows.at(strip.first, 0), blurred_rows.stride(1), 1}, strip.extent(),
-                  height, rows, {target.view().at(strip.first, rows.first), target.stride(1), 1});
+  const View<uint8_t> pixels = target.view();
+  return ParallelStrips(target.range(1), kStripRows, [&](Interval strip) {
+    for (int y : strip) {
+      const bool inside = columns.extent() > 0 && rows.Contains(y);
+      for (int x : target.range(0)) {
+        pixels(x, y) = inside && columns.Contains(x) ? kernel.Mean(vsum(x, y)) : 0;
+      }
+    }
   });
 }
 
 }  // namespace
+
+const uint16_t* BoxFilterDivisionTable() {
+  static const auto* const table = [] {
+    auto* entries = new uint16_t[2 * 256];
+    entries[0] = 1;
+    entries[256] = 7;
+    entries[1] = 1;
+    entries[257] = 0;
+    for (int n = 2; n < 256; ++n) {
+      const int bits = CeilLog2(n);
+      entries[n] = static_cast<uint16_t>((uint64_t{1} << (16 + bits)) / n - 65535);
+      entries[256 + n] = static_cast<uint16_t>(bits - 1);
+    }
+    return entries;
+  }();
+  return table;
+}
 
 int box_filter_grayscale(buffer_t* input, int diameter, buffer_t* vert) {
   Input<uint8_t> source("input", input);

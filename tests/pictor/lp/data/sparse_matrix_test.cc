@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "pictor/lp/data/indexed_vector.h"
+#include "pictor/lp/data/packed_column_matrix.h"
+
 namespace optimization::trelp {
 namespace {
 
@@ -50,6 +56,31 @@ TEST(SparseVector, CopyKeepsTheCapacityAndTheFlag) {
   EXPECT_EQ(copy.capacity(), 12);
   EXPECT_EQ(copy.size(), 1);
   EXPECT_TRUE(copy.needs_clean_up());
+}
+
+// A listed column takes the listed positions in list order; an empty list stands for the whole
+// vector, in increasing order. Moving it leaves the vector zero and its list empty.
+TEST(PackedColumnMatrix, MovesAListedColumnOrTheWholeVector) {
+  PackedColumnMatrix matrix;
+  matrix.Reset(4);
+  IndexedVector listed;
+  listed.values = {0.0, 2.0, 0.0, 3.0};
+  listed.non_zeros = {3, 1};
+  IndexedVector whole;
+  whole.values = {1.0, 0.0, 0.0, -4.0};
+  for (IndexedVector* vector : {&listed, &whole}) {
+    const int col = matrix.MoveListedColumn(*vector);
+    EXPECT_EQ(vector->values, DenseVector(4, 0.0));
+    EXPECT_TRUE(vector->non_zeros.empty());
+    EXPECT_EQ(col, matrix.num_cols() - 1);
+  }
+  const std::vector<std::vector<std::pair<int, double>>> expected = {{{3, 3.0}, {1, 2.0}},
+                                                                     {{0, 1.0}, {3, -4.0}}};
+  for (int col = 0; col < 2; ++col) {
+    std::vector<std::pair<int, double>> entries;
+    for (const auto [row, a] : matrix.ColumnRange(col)) entries.emplace_back(row, a);
+    EXPECT_EQ(entries, expected[col]) << col;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include "pictor/pipelines/analysis/normalize.h"
 #include "pictor/pipelines/analysis/partial_haar.h"
 #include "pictor/pipelines/frame/elementary.h"
+#include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -77,6 +80,39 @@ TEST(BoxFilter, SpreadsAnImpulseWithHalfWeightEnds) {
   image(10, 10) = 240;
   ASSERT_EQ(box_filter_grayscale(image.buffer(), 4, image.buffer()), 0);
   EXPECT_EQ((Rgb{image(9, 11), image(8, 10), image(12, 12)}), (Rgb{15, 7, 3}));
+}
+
+TEST(BoxFilter, ItsDivisionTableDividesEverySixteenBitValueExactly) {
+  const uint16_t* table = BoxFilterDivisionTable();
+  for (uint32_t n = 2; n < 256; ++n) {
+    for (uint32_t v = 0; v < 65536; ++v) {
+      const uint32_t t = (v * table[n]) >> 16;
+      if (((t + ((v - t) >> 1)) >> table[256 + n]) != v / n) {
+        FAIL() << v << " / " << n;
+      }
+    }
+  }
+  EXPECT_EQ((std::vector<int>{table[0], table[256], table[1], table[257]}),
+            (std::vector<int>{1, 7, 1, 0}));
+}
+
+// In place on 37 x 23: the blurred rows, a 4 x 37 pair of 16-bit running sums for each of the
+// six strips of rows, and the column sums of the whole image; the row pass, the column sums above
+// the bottom rows in two loops of strips of 32 columns, the bottom rows in strips of 4 columns,
+// and the output in strips of 4 rows. Each request has one spare element.
+TEST(BoxFilter, KeepsItsRunningSumsInSixteenBitScratch) {
+  ByteImage image = ByteImage(37, 23).Randomize(2);
+  const AllocationWatch allocations;
+  const LoopWatch loops;
+  ASSERT_EQ(box_filter_grayscale(image.buffer(), 5, image.buffer()), 0);
+  std::vector<size_t> requests = {37 * 23 + 1};
+  for (int strip = 0; strip < 6; ++strip) {
+    requests.insert(requests.end(), {37 * 4 * 2 + 2, 37 * 4 * 2 + 2});
+  }
+  requests.push_back(37 * 23 * 2 + 2);
+  EXPECT_THAT(allocations.requested_bytes(), ::testing::ElementsAreArray(requests));
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(6, 2, 2, 10, 6));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
 }
 
 float WeightedMean(ByteImage image, float x, float y) {

@@ -213,6 +213,8 @@ bool DspEngine::SynthesizeMatched_Ref(int t0, const FrameList& frames, int match
   REQUIRE(right.Sanity());
   REQUIRE(InRange(matched, left));
   REQUIRE(InRange(matched, right));
+  // The inner frames of the list are read up to harmonic `matched` too, and may hold fewer
+  // harmonics than the ends: such a list is refused rather than read past its frames' amplitudes.
   for (const SpeechFrame* frame : frames) REQUIRE_LT(matched, frame->amplitudes.size());
 
   const float t = static_cast<float>(t0);

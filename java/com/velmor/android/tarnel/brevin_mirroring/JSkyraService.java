@@ -2,6 +2,7 @@ package com.velmor.android.tarnel.brevin_mirroring;
 
 import android.content.Context;
 import android.view.Surface;
+import java.lang.ref.Reference;
 import java.lang.ref.WeakReference;
 
 /**
@@ -70,8 +71,9 @@ public final class JSkyraService implements AutoCloseable {
 
   /**
    * Stops a session that still runs, without further events: once this returns, no event begins.
-   * An event that the service's thread is delivering meanwhile is waited for, unless this is
-   * called from the listener, so a listener must not wait for a thread that is closing.
+   * An event that the service's thread is delivering meanwhile is waited for, unless its listener
+   * is itself closing a service (this one or another), so a listener must not wait for a thread
+   * that closes its service.
    */
   @Override
   public void close() {
@@ -87,7 +89,15 @@ public final class JSkyraService implements AutoCloseable {
   private static void postEventFromNative(
       Object weakService, int event, int first, int second, Surface surface) {
     if (((WeakReference<?>) weakService).get() instanceof JSkyraService service) {
-      service.listener.onEvent(event, first, second, surface);
+      try {
+        service.listener.onEvent(event, first, second, surface);
+      } finally {
+        // The service stays reachable while its listener runs, even when the listener no longer
+        // uses it: otherwise it could be finalized meanwhile, and the finalizer, which waits for
+        // the event, would hold up the finalization of every other object until the listener
+        // returned, for ever if the listener waits for one of them.
+        Reference.reachabilityFence(service);
+      }
     }
   }
 
