@@ -25,6 +25,9 @@ struct BufferedRequest {
   SessionParams session;
 };
 
+// Frees a request that its caller took out of its owner, as a handle does; null is ignored.
+inline void DeleteBufferedRequest(BufferedRequest* request) { delete request; }
+
 class TtsController {
  public:
   TtsController() = default;

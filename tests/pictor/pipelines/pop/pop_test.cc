@@ -9,6 +9,7 @@
 #include "pictor/pipelines/pop/pop_blender.h"
 #include "pictor/pipelines/pop/pop_details.h"
 #include "pictor/pipelines/pop/structure_mask.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -45,6 +46,16 @@ TEST(PopBlender, EqualsThePerPixelForm) {
           << face_strength << " " << strength;
     }
   }
+}
+
+// Channel after channel, each a loop of one task per row.
+TEST(PopBlender, BlendsEachChannelInItsOwnLoopOverTheRows) {
+  ByteImage photo = ByteImage(7, 5, 3).Randomize(1);
+  ByteImage pop = ByteImage(7, 5, 4).Randomize(2);
+  ByteImage result(7, 5, 3);
+  const LoopWatch loops;
+  ASSERT_EQ(pop_blender(photo.buffer(), pop.buffer(), 0.4f, 1.0f, result.buffer()), 0);
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(5, 5, 5));
 }
 
 ByteImage FaceMask(int width, int height, const std::vector<std::array<float, 4>>& faces) {
