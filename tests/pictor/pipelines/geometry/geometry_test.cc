@@ -97,6 +97,20 @@ TEST(ResizeBilinear, AlignsTheCorners) {
   EXPECT_THAT(target.pixels(), ElementsAre(0, 63, 127, 191, 255));
 }
 
+// Channel after channel, the missing one too, each in a loop over strips of four rows; a
+// destination of at most four rows on the calling thread.
+TEST(ResizeBilinear, ResizesEachChannelInItsOwnLoopOverStripsOfRows) {
+  ByteImage source = ByteImage(12, 11, 2).Randomize(3);
+  for (const auto& [height, task_counts] :
+       {std::pair{9, std::vector<int>{3, 3, 3}}, {4, std::vector<int>{}}}) {
+    ByteImage target(10, height, 3);
+    const LoopWatch loops;
+    ASSERT_EQ(resize_image_bilinear(source.buffer(), 12, 11, 2, 10, height, 3, target.buffer()),
+              kSuccess);
+    EXPECT_EQ(loops.task_counts(), task_counts) << height << " rows";
+  }
+}
+
 TEST(ResizeBilinear, ComputesATileFromTheRegionThatItAsksFor) {
   const ByteImage whole = ByteImage(50, 40).Randomize(3);
   ByteImage tile = ByteImage(7, 5).MoveTo(9, 11);

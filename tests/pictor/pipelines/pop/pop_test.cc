@@ -137,6 +137,22 @@ TEST(PopDetails, EqualsItsStagesRunByHandWholeAndInTiles) {
   }
 }
 
+// The details are written channel after channel, each in a loop over strips of 16 rows, after
+// the loops of the stages before them.
+TEST(PopDetails, WritesEachChannelInItsOwnLoopOverStripsOfRows) {
+  ByteImage photo = ByteImage(20, 33, 3).Randomize(3);
+  const auto loops_for = [&](int channels) {
+    ByteImage result(20, 33, channels);
+    const LoopWatch loops;
+    EXPECT_EQ(pop_details(photo.buffer(), false, 7, 2.25f, result.buffer()), 0);
+    return loops.task_counts();
+  };
+  const std::vector<int> one = loops_for(1);
+  const std::vector<int> three = loops_for(3);
+  ASSERT_EQ(three.size(), one.size() + 2);
+  EXPECT_THAT(std::vector<int>(three.end() - 3, three.end()), ::testing::ElementsAre(3, 3, 3));
+}
+
 TEST(PopDetails, FindsNoDetailInAFlatPhotoOrAtStrengthZero) {
   ByteImage result(20, 20, 3);
   ASSERT_EQ(pop_details(ByteImage(result).Fill(90).buffer(), true, 7, 2.25f, result.buffer()), 0);
