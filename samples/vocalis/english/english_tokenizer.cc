@@ -1532,7 +1532,21 @@ Rule BuildTokenizeRule() {
   const auto before_operator = network.AddState();
   const auto before_spaced_operator = network.AddState();
   network.Add(mark_start, operator_token, after_operator);
+  // An equals sign straight after a one-letter name, "p=", is an operator too: after a word it
+  // is as often an option's, "tag=u-a", and a plus sign after a name a code point's, "U+2032".
+  const Rule equals_after_name = AfterWord(Concatenate(
+      {ReadingOnly(Union({Copy("="), Copy("<="), Copy(">="), Copy("!=")}), SymbolToken()),
+       PlainEnd()}));
+  network.Add(word_start, Concatenate({one_letter_name, equals_after_name}), after_operator);
   network.Add(after_operator, Copy(""), after_mark);
+  // After an operator, a hyphen between a number and a name, or between two names, is a minus
+  // whatever follows: "p=24-n", "y = 1-x", "a=a-b".
+  for (const Rule& difference :
+       {Concatenate({number_operand, number_minus}), pair_then(lower_name)}) {
+    const Rule operand = Concatenate({Closure(Space()), difference});
+    network.Add(after_operator, Concatenate({operand, PlainEnd()}), after_word);
+    add_marked(after_operator, Concatenate({operand, MarkedEnd()}), after_hyphen);
+  }
   // After a name and an asterisk, "a*b", what may follow any other operator but a bracket, which
   // is as often a pattern's, "/Z*(|d*)/".
   add_numbers(before_factor, numbers);

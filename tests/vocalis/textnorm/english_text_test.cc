@@ -774,6 +774,8 @@ TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
        "times d"},
       {"255-x = ~x and x^2-1",
        "two hundred fifty five minus x equals x and x to the two minus one"},
+      {"p=24-n else a=a-b, but [tag=u-a]",
+       "p equals twenty four minus n else a equals a minus b, but, tag equals u a"},
       // A list of numbers, and a decimal fraction in groups of three.
       {"#vu8(104 101 108 108 111)",
        "number vu eight, one hundred four, one hundred one, one hundred eight, one hundred eight, "
