@@ -569,14 +569,15 @@ void LPSolver::KeepInfeasibilityWeights(const DenseVector& row_units, int num_ro
   }
 }
 
-ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
-  ProblemStatus status = SolveOnce(lp, time_limit);
-  // An optimum whose prices the simplex took for feasible on the scaled program may price a column
-  // of the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes
-  // on from its basis to prices that meet the costs there too. A column of endless range that the
-  // optimum left off its basis, at a gain within the allowance, is priced off its cost however
-  // narrow the tolerance: the simplex's search for a hidden ray enters it, and its optimum is then
-  // taken. Only an answer that claims more than the first one did replaces it.
+// An optimum whose prices the simplex took for feasible on the scaled program may price a column of
+// the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes on
+// from its basis to prices that meet the costs there too. A column of endless range that the
+// optimum left off its basis, at a gain within the allowance, is priced off its cost however narrow
+// the tolerance: the simplex's search for a hidden ray enters it, and its optimum is then taken.
+// Only an answer that claims more than the first one did replaces it. The later attempts of the
+// solve keep the narrower tolerance.
+ProblemStatus LPSolver::NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                               TimeLimit& time_limit) {
   for (int narrowing = 0; narrowing < kMostDualNarrowings && prices_miss_tolerance_ &&
                           !time_limit.IsOverLimit() && !IterationLimitSpent();
        ++narrowing) {
@@ -608,6 +609,11 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     }
     status = narrowed;
   }
+  return status;
+}
+
+ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
+  ProblemStatus status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   // Presolve's steps round the entries that they work out (a third as 0.33333333333333331), and
   // its doubts of what they rounded leave a claim undecided: the program as given, without those
   // steps, may decide it. A solve that stopped at a limit is not tried again: the limit holds for
@@ -617,7 +623,7 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     LOG(WARNING) << "The program that presolve simplified ends " << ProblemStatusName(status)
                  << "; the program is solved again without presolve.";
     parameters_.set_enable_presolve(false);
-    status = SolveOnce(lp, time_limit);
+    status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   }
   if (!MakesAClaim(status) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
     status = SolveAgainByThePrimalSimplex(lp, status, time_limit);

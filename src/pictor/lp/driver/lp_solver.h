@@ -48,10 +48,15 @@ class LPSolver {
   int num_solves() const { return num_solves_; }
 
  private:
-  // The solve with its two further attempts: an optimum whose prices miss the costs is solved
-  // again with a narrower dual tolerance, and an answer that decides nothing, of a program that
-  // presolve changed, once more without presolve.
+  // The solve with its further attempts: an optimum whose prices miss the costs is solved again
+  // with a narrower dual tolerance, an answer that decides nothing, of a program that presolve
+  // changed, once more without presolve, and one where the dual simplex gave up by the primal
+  // simplex.
   ProblemStatus SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit);
+  // Where the last answer is an optimum whose prices alone miss the costs beyond the tolerance: the
+  // program solved again, at most twice, each time with a dual tolerance a thousandth as wide.
+  ProblemStatus NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                       TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // A proof of the primal simplex that the program is infeasible stands; its optimum or ray only
