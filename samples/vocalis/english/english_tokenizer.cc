@@ -450,14 +450,30 @@ Rule OrdinalToken() {
 
 Rule FractionalPart() { return Concatenate({Drop("."), QuotedField("fractional_part", Digits())}); }
 
-// The digits of a Decimal, "3.5", "-3", or a fraction alone, ".5", which only a signed token may
-// begin with (see EnglishTokenizeRule()).
+// The space between groups of three digits written the SI way, "299 792 458", "1.602 176 634":
+// one space, or the no-break or thin spaces that typography uses.
+Rule GroupSpace() { return DropAnyOf({" ", "\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"}); }
+
+// A fractional part in groups of three from the point, the SI way, "1.602 176 634", "6.022 140 76":
+// the last group may be shorter. Read without them, the groups would be numbers of their own.
+Rule GroupedFractionalPart() {
+  const Rule three = Concatenate({Digit(), Digit(), Digit()});
+  const Rule last = Concatenate({GroupSpace(), Digit(), Optional(Digit()), Optional(Digit())});
+  return Concatenate(
+      {Drop("."),
+       QuotedField("fractional_part",
+                   Concatenate({three, Closure(Concatenate({GroupSpace(), three})), last}))});
+}
+
+// The digits of a Decimal, "3.5", "-3", "1.602 176 634", or a fraction alone, ".5", which only a
+// signed token may begin with (see EnglishTokenizeRule()).
 Rule DecimalDigits(Sign sign, bool leading_point) {
   if (leading_point)
     return Concatenate({SignFields(sign), FractionalPart(), Out("", kLeadingPointCost)});
   const Rule integer = QuotedField("integer_part", GroupedDigits());
-  return Concatenate({SignFields(sign), integer,
-                      sign == Sign::kMinus ? Optional(FractionalPart()) : FractionalPart()});
+  const Rule fraction = Union({FractionalPart(), GroupedFractionalPart()});
+  return Concatenate(
+      {SignFields(sign), integer, sign == Sign::kMinus ? Optional(fraction) : fraction});
 }
 
 Rule DecimalToken(Sign sign, bool leading_point) {
@@ -624,21 +640,26 @@ Rule SlashedNumbersToken() {
 
 // A number written with its digits in groups of three, the SI way, "299 792 458",
 // "9 192 631 770": the groups are parted by one space (or the no-break or thin spaces that
-// typography uses), and there are two groups after the first, or one that begins with a zero,
-// "1 000", so that numbers of a table, "12 345", stay apart. Where another number stands before or
-// after it, it is no such number (see EnglishTokenizeRule()): "+1 555 123 4567".
+// typography uses), and there are two or three groups after the first, or one that begins with a
+// zero, "1 000", so that numbers of a table, "12 345", stay apart. Five groups and more are a list
+// of numbers, "#vu8(104 101 108 108 111)", as numbers of a trillion and more are seldom written so.
+// Where another number stands before or after it, it is no such number (see EnglishTokenizeRule()):
+// "+1 555 123 4567".
 Rule DigitGroupsToken() {
-  const Rule group_space = DropAnyOf({" ", "\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"});
+  const Rule group_space = GroupSpace();
   const Rule lead =
       Concatenate({CopyAnyOf(kNonzeroDigitBytes), Optional(Digit()), Optional(Digit())});
   const Rule group = Concatenate({group_space, Digit(), Digit(), Digit()});
   const Rule round = Concatenate({group_space, Copy("0"), Digit(), Digit()});
-  const Rule digits = Concatenate({lead, Union({round, Concatenate({group, OneOrMore(group)})})});
+  const Rule digits =
+      Concatenate({lead, Union({round, Concatenate({group, group, Optional(group)})})});
   return TokenOf(CardinalFields(digits));
 }
 
 // An amount of money, its symbol before the digits ("$12.99", "-$5", "$-5", "$.99",
-// "$4.5 million", "$5k") or after them ("5€", "5 €").
+// "$4.5 million", "$5k") or after them ("5€", "5 €"), as the euro and the pound are written in
+// some languages. A dollar sign after digits is no amount: English writes it before them, and
+// there it closes a keyword of a file's revision, "$Date: 2020/09/03 $".
 Rule MoneyToken(Sign sign) {
   std::vector<Rule> quantities;
   for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
@@ -659,9 +680,11 @@ Rule MoneyToken(Sign sign) {
     const Rule amount_before =
         Concatenate({Drop(currency.symbol), sign_after, digits, Optional(quantity)});
     const Rule amount_after = Concatenate({whole_digits, Optional(Space()), Drop(currency.symbol)});
-    rules.push_back(TokenOf(Concatenate(
-        {Out("money { amount { "), SignFields(sign), Union({amount_before, amount_after}),
-         Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+    const bool symbol_may_follow = std::string(currency.symbol) != "$";
+    rules.push_back(TokenOf(
+        Concatenate({Out("money { amount { "), SignFields(sign),
+                     symbol_may_follow ? Union({amount_before, amount_after}) : amount_before,
+                     Out(std::string("} currency: \"") + currency.code + "\" } ")})));
   }
   return Union(rules);
 }
@@ -764,10 +787,11 @@ Rule YearDigits() {
 }
 
 // A month and day written as numbers, two digits each, as calendars write them, "07/10": a month
-// from 01 to 12 and a day that the month has. Two such numbers are as often model numbers,
-// "the 11/23 and 11/24", so that they are a date only where the word before says so (see
-// EnglishTokenizeRule()). A year after another slash, "07/10/2026", is left to DateWithYearToken(),
-// so that RestrictedToSlashedDates() keeps this one from reading what follows a slash.
+// from 01 to 12 and a day that the month has. Two such numbers without a leading zero are as
+// often model numbers, "the 11/23 and 11/24", so that they are a date only where the word before
+// says so (see EnglishTokenizeRule()); a leading zero, "07/10", "12/05", is a calendar's. A year
+// after another slash, "07/10/2026", is left to SlashedDateWithYearToken(), so that
+// RestrictedToSlashedDates() keeps this one from reading what follows a slash.
 Rule SlashedDateToken() {
   return TokenOf(Concatenate(
       {Out("date { "), NumericMonthAndDay("/", Padding::kTwoDigits, false), Out("} ")}));
@@ -783,9 +807,9 @@ Rule RestrictedToSlashedDates(const Rule& tokens) {
       tokens);
 }
 
-// A date of numbers with its year and slashes, month first, "7/3/92", "12/29/2026", or day first
-// where the first number is no month, "29/12/2026". A two-digit year is said as written, "ninety
-// two".
+// A date of numbers with its year and slashes, month first, "7/3/92", "12/29/2026", day first
+// where the first number is no month, "29/12/2026", or year first, "2020/03/26", as change logs
+// and many programs write it. A two-digit year is said as written, "ninety two".
 Rule SlashedDateWithYearToken() {
   const Rule short_year = Union({Concatenate({Copy("0"), CopyAnyOf(kNonzeroDigitBytes)}),
                                  Concatenate({CopyAnyOf(kNonzeroDigitBytes), Digit()})});
@@ -793,8 +817,11 @@ Rule SlashedDateWithYearToken() {
   const Rule month_and_day =
       Union({NumericMonthAndDay("/", Padding::kOptional, false),
              NumericMonthAndDay("/", Padding::kOptional, true, kFirstDayThatIsNoMonth)});
-  return TokenOf(Concatenate({Out("date { "), month_and_day, Drop("/"),
-                              QuotedField("year", Union({YearDigits(), short_year})), Out("} ")}));
+  const Rule year_last = Concatenate(
+      {month_and_day, Drop("/"), QuotedField("year", Union({YearDigits(), short_year}))});
+  const Rule year_first = Concatenate({QuotedField("year", YearDigits()), Drop("/"),
+                                       NumericMonthAndDay("/", Padding::kOptional, false)});
+  return TokenOf(Concatenate({Out("date { "), Union({year_last, year_first}), Out("} ")}));
 }
 
 // A date as ISO 8601 writes it, "2000-02-12".
@@ -803,14 +830,19 @@ Rule IsoDateToken() {
                               NumericMonthAndDay("-", Padding::kTwoDigits, false), Out("} ")}));
 }
 
-// A year standing alone, which English says in pairs of digits, "nineteen ninety six", where the
-// word before says that it is one (see EnglishTokenizeRule()): from 1700 to 2099, since numbers
-// outside that are seldom years, "in 1380 ms". It costs a little less than a token, so that it is
-// read rather than the cardinal of the same digits.
-Rule YearToken() {
+// Which years a YearToken() reads: from 1700 to 2099, or the earlier ones from 1000 to 1699,
+// which are as often counts, "in 1380 ms", "in 1500 lines" (see EnglishTokenizeRule()).
+enum class Years { kModern, kEarly };
+
+// A year standing alone, which English says in pairs of digits, "nineteen ninety six", "fourteen
+// sixty nine", where the word before says that it is one (see EnglishTokenizeRule()). It costs a
+// little less than a token, so that it is read rather than the cardinal of the same digits.
+Rule YearToken(Years years) {
   constexpr float kYearCost = kTokenCost - 0.01f;
-  const Rule digits = Union({Concatenate({Copy("1"), CopyAnyOf("789"), Digit(), Digit()}),
-                             Concatenate({Copy("20"), Digit(), Digit()})});
+  const Rule digits = years == Years::kEarly
+                          ? Concatenate({Copy("1"), CopyAnyOf("0123456"), Digit(), Digit()})
+                          : Union({Concatenate({Copy("1"), CopyAnyOf("789"), Digit(), Digit()}),
+                                   Concatenate({Copy("20"), Digit(), Digit()})});
   return Concatenate(
       {Out("tokens { ", kYearCost), Out("date { "), QuotedField("year", digits), Out("} ")});
 }
@@ -902,6 +934,18 @@ Rule SymbolToken() {
         TokenOf(Concatenate({Drop(symbol.symbol), Concatenate(names), Out("", symbol.cost)})));
   }
   return Union(rules);
+}
+
+// The symbols that are operators of a formula, "=", "+", "×", "≤", after which a minus between
+// spaces is one, "x = n - 1".
+std::vector<Rule> OperatorTexts() {
+  std::vector<Rule> texts;
+  for (const char* text :
+       {"=", "+", "\xE2\x88\x92", "\xC2\xB1", "\xC3\x97", "\xC3\xB7", "\xE2\x89\x88",
+        "\xE2\x89\xA0", "\xE2\x89\xA4", "\xE2\x89\xA5", "<=", ">=", "!="}) {
+    texts.push_back(Copy(text));
+  }
+  return texts;
 }
 
 // One well-formed UTF-8 character that nothing else reads, as a token of letters that the "ALL"
@@ -1010,9 +1054,19 @@ Tokens NumberTokens() {
              DateToken(), IsoDateToken(), DecadeToken()})));
 }
 
-// The month and day with a slash, "07/10", closed.
+// The month and day with a slash, "11/24", closed.
 Tokens SlashedDateTokens() {
   return EachRestricted(Closed(SlashedDateToken()), RestrictedToSlashedDates);
+}
+
+// Those of them with a leading zero, "07/10", "12/05", which are dates wherever they stand.
+Tokens ZeroPaddedDateTokens() {
+  const Rule zero_padded =
+      Concatenate({Union({Concatenate({Copy("0"), Digit(), Copy("/"), Digit(), Digit()}),
+                          Concatenate({Digit(), Digit(), Copy("/"), Copy("0"), Digit()})}),
+                   Closure(CopyAnyExcept(""))});
+  return EachRestricted(SlashedDateTokens(),
+                        [&](const Rule& tokens) { return ReadingOnly(zero_padded, tokens); });
 }
 
 Tokens UnionOf(const Tokens& first, const Tokens& second) {
@@ -1065,10 +1119,12 @@ Rule BuildTokenizeRule() {
   const Rule powered_unit = PoweredUnitToken();
   const Tokens numbers_in_names = NumberTokens();
   // Dates with slashes are numbers of their own, not parts of names ("PDP-11/24"); those without
-  // a year are dates only after the words that say so.
-  const Tokens dates = Closed(SlashedDateWithYearToken());
+  // a year or a leading zero are dates only after the words that say so.
+  const Tokens dates = UnionOf(Closed(SlashedDateWithYearToken()), ZeroPaddedDateTokens());
   const Tokens day_dates = SlashedDateTokens();
-  const Tokens years = Closed(YearToken());
+  const Tokens modern_years = Closed(YearToken(Years::kModern));
+  const Tokens early_years = Closed(YearToken(Years::kEarly));
+  const Tokens& years = modern_years;
   const Tokens numbers = UnionOf(numbers_in_names, dates);
   const Tokens signed_numbers = SignedTokens();
   const Tokens digit_groups = Closed(DigitGroupsToken());
@@ -1082,6 +1138,7 @@ Rule BuildTokenizeRule() {
   const Rule symbols = Concatenate({Union({SymbolToken(), UnreadableToken()}), AnyEnd()});
   const Rule times = TimesToken();
   const Rule spaces = OneOrMore(Space());
+  const Rule any_text = Closure(CopyAnyExcept(""));
   const Rule lower_name = NameToken("abcdefghijklmnopqrstuvwxyz");
   const Rule upper_name = NameToken("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
@@ -1114,8 +1171,12 @@ Rule BuildTokenizeRule() {
   // an operator, after which a number, a name or a bracket follows;
   const auto before_operand = network.AddState();
   // an operator that only a number may follow: after a space, "5 * 3", or after a word, "x^2";
-  // and the pause between two numbers;
   const auto before_any_number = network.AddState();
+  // the pause between two numbers, after which a number follows too, but no formula;
+  const auto between_numbers = network.AddState();
+  // a caret after a number, "2^", after which the power is a number that a minus may follow,
+  // "2^31-1";
+  const auto before_exponent = network.AddState();
   // What may follow a hyphen or a number alike.
   const auto word_or_mark = network.AddState();
   // Where a word, a mark, or a one-letter name that a minus follows may begin: states that several
@@ -1134,6 +1195,9 @@ Rule BuildTokenizeRule() {
   // The last digit of a number of digit groups, "299 792 458", after which no number follows but
   // a separator.
   const auto after_digit_groups = network.AddState();
+  // The last digit of a power of ten that its point or sign marks, "1e-9", after which an operator
+  // may follow as after a number, "1e-9*x", but no word, as after a word.
+  const auto after_power = network.AddState();
   // The last digit of a bare power of ten, "3e8", and the white space after it, after which no
   // hexadecimal group may follow: "2E85 B722" is part of a fingerprint.
   const auto after_bare_power = network.AddState();
@@ -1165,7 +1229,7 @@ Rule BuildTokenizeRule() {
   network.Add(number_space, Copy(""), word_or_mark);
   const Rule pause_between_numbers =
       Out("tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT } ");
-  network.Add(number_space, pause_between_numbers, before_any_number);
+  network.Add(number_space, pause_between_numbers, between_numbers);
   // Tokens closed by marks: after a hyphen among them, `hyphen_state`.
   const auto add_marked = [&](auto from, const Rule& tokens, auto hyphen_state) {
     const ByLastByte split = SplitByLastByte(tokens);
@@ -1181,7 +1245,7 @@ Rule BuildTokenizeRule() {
     network.Add(from, tokens.range, before_number);
   };
   const auto add_marked_powers = [&](auto from) {
-    network.Add(from, Union({powers.plain, powers.lettered}), after_word);
+    network.Add(from, Union({powers.plain, powers.lettered}), after_power);
     add_marked(from, powers.marked, before_word);
     network.Add(from, powers.range, before_number);
   };
@@ -1274,11 +1338,39 @@ Rule BuildTokenizeRule() {
       network.Add(from, ReadingOnly(ending_in_comma, tokens->marked), after_comma);
     }
   }
+  // A year before 1700 is a year where the text ends after it, "In 1469", or a word follows that
+  // no count would, one written with a capital or such as "the", "In 1469 Gutenberg", "in 1469,
+  // the press": after these words, such numbers are far more often counts, "in 1380 ms", "from
+  // 1024 to 4096", "from 1024.", "in 1150.pdf".
+  std::vector<Rule> function_words;
+  for (const char* text : {"the", "he", "she", "it", "they", "we", "his", "her", "its", "their",
+                           "when", "was", "were"}) {
+    function_words.push_back(Copy(text));
+  }
+  const Rule upper_first = Concatenate({CopyAnyOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), any_text});
+  const Rule no_count_after = Union({upper_first, Union(function_words)});
+  const Rule no_count_before_marks =
+      Union({upper_first, Concatenate({Union(function_words), CopyAnyExcept(kLetters), any_text})});
+  const auto after_early_year = network.AddState();
+  const auto before_early_year_word = network.AddState();
+  network.SetFinal(after_early_year);
+  for (const auto from : {after_year_word, before_year}) {
+    network.Add(from, early_years.plain, after_early_year);
+    network.Add(from,
+                ReadingOnly(Concatenate({Digit(), Digit(), Digit(), Digit(), Copy(",")}),
+                            early_years.marked),
+                after_early_year);
+  }
+  network.Add(after_early_year, spaces, before_early_year_word);
+  network.Add(before_early_year_word, ReadingOnly(no_count_after, Concatenate({word, PlainEnd()})),
+              after_word);
+  add_marked(before_early_year_word,
+             ReadingOnly(no_count_before_marks, Concatenate({word, MarkedEnd()})), after_hyphen);
   // A date that logs and change lists write with its time between the day and the year, "Tue Oct
   // 18 09:40:57 1994": after the day, a time with seconds and white space, the year is a year.
   const Rule time_with_seconds = Concatenate(
       {Digit(), Optional(Digit()), Copy(":"), Digit(), Digit(), Copy(":"), Digit(), Digit()});
-  network.Add(before_any_number,
+  network.Add(between_numbers,
               Concatenate({ReadingOnly(time_with_seconds, Closed(TimeToken(Sign::kNone)).plain),
                            spaces, pause_between_numbers}),
               before_year);
@@ -1302,8 +1394,10 @@ Rule BuildTokenizeRule() {
   add_marked(after_bare_power_space, marks, after_hyphen);
   network.Add(word_or_mark, NumeroToken(), before_number);
   add_numbers(after_mark, signed_numbers);
-  add_marked(after_number, Concatenate({Union({PowerToken(), PowerOf("^")}), AnyEnd()}),
-             after_hyphen);
+  add_marked(after_number, Concatenate({PowerToken(), AnyEnd()}), after_hyphen);
+  add_marked(after_number, Concatenate({PowerOf("^"), MarkedEnd()}), after_hyphen);
+  network.Add(after_number, Concatenate({PowerOf("^"), PlainEnd()}), before_exponent);
+  network.Add(before_exponent, Copy(""), after_mark);
   network.Add(after_number, Concatenate({PowerOf("**"), PlainEnd()}), before_operand);
   add_numbers(after_number, EachRestricted(numbers, NotBeginningWithADigit));
   add_powers(after_mark);
@@ -1311,7 +1405,9 @@ Rule BuildTokenizeRule() {
 
   // Formulas: "5*10^3", "(U-12)*32", "2 * x", "x^2", "n-1", "(n-k)". A one-letter name is a
   // word of its own that only these read, so that "branch^0", "lib*2" and "b-d" stay as written.
-  for (const auto from : {after_number, after_closing}) {
+  network.Add(after_power, Copy(""), after_word);
+  network.Add(after_power, Copy(""), mark_start);
+  for (const auto from : {after_number, after_closing, after_power}) {
     network.Add(from, times, before_operand);
     network.Add(from, Concatenate({Closure(Space()), times, spaces}), before_any_number);
     network.Add(from, Concatenate({spaces, times}), before_any_number);
@@ -1332,19 +1428,28 @@ Rule BuildTokenizeRule() {
       before_operand,
       Concatenate({PunctuationToken(CopyAnyOf("(["), "pause_length: PAUSE_SHORT"), AnyEnd()}),
       after_hyphen);
-  for (const auto from : {before_operand, before_any_number}) {
+  for (const auto from : {before_operand, before_any_number, between_numbers}) {
     add_numbers(from, numbers);
     add_numbers(from, signed_numbers);
   }
   // After a number and white space, a bare power of ten would be a hexadecimal group.
   add_powers(before_operand);
   add_marked_powers(before_any_number);
+  add_marked_powers(between_numbers);
   const Rule minus = AfterWord(MinusToken());
-  for (const Rule& name : {lower_name, upper_name}) {
-    network.Add(
-        word_start,
-        Concatenate({name, AfterWord(Union({Concatenate({CaretToken(), PlainEnd()}), times}))}),
-        before_any_number);
+  // A name and the caret or asterisk straight after it, "x^2", "a*b": a number follows a caret,
+  // and a number or another name an asterisk (see before_factor below).
+  const auto before_factor = network.AddState();
+  const auto add_name_then_operator = [&](auto from, const Rule& name) {
+    network.Add(from, Concatenate({name, AfterWord(Concatenate({CaretToken(), PlainEnd()}))}),
+                before_any_number);
+    network.Add(from, Concatenate({name, AfterWord(times)}), before_factor);
+  };
+  for (const Rule& name : {lower_name, upper_name}) add_name_then_operator(word_start, name);
+  // A hyphen between a number and another that an operator or a power comes before is a minus
+  // too, "2^31-1", "2**32-1", "x^2-1", "5*10-3": a range, "1990-2000", follows none.
+  for (const auto from : {before_exponent, before_operand, before_any_number}) {
+    network.Add(from, Concatenate({numbers.plain, MinusToken()}), before_operand);
   }
   // A minus after a name of its own, after a mark, a space or an operator: straight after a
   // number, "2023c-1", "1.1.1g-1", the letter is part of a version or a code.
@@ -1353,7 +1458,6 @@ Rule BuildTokenizeRule() {
   }
   network.Add(name_start, Concatenate({lower_name, minus}), before_number);
   network.Add(after_opening, Concatenate({upper_name, minus}), before_closing_number);
-  const Rule any_text = Closure(CopyAnyExcept(""));
   add_marked(before_closing_number,
              ReadingOnly(Concatenate({any_text, CopyAnyOf(kDigitBytes), Copy(")"), any_text}),
                          numbers.marked),
@@ -1378,21 +1482,129 @@ Rule BuildTokenizeRule() {
     add_marked(from, pair_then(ReadingOnly(closing, Concatenate({lower_name, MarkedEnd()}))),
                after_hyphen);
     add_marked(from, pair_then(Concatenate({lower_name, operators})), before_word);
+    add_name_then_operator(from, pair_then(lower_name));
   }
   const Rule not_a_range = Concatenate({CopyAnyExcept(""), CopyAnyExcept("]):"), any_text});
   network.Add(after_opening, pair_then(Concatenate({lower_name, PlainEnd()})), after_word);
   add_marked(after_opening,
              pair_then(ReadingOnly(not_a_range, Concatenate({lower_name, MarkedEnd()}))),
              after_hyphen);
-  // A minus between a number and a one-letter name, "145-d", "(36-g)/39"; not before a hyphen,
-  // "5-a-side".
+  // A minus between a number and a one-letter name in a formula: before a closing bracket,
+  // "(36-g)/39", "(1-x)", or an operator, "1-x^2", "1-x*2", "1-x+y". Elsewhere the two are a label,
+  // "section 3-k", "the 1-d case", "2-s intervals", and the hyphen is not read; nor before a
+  // hyphen, "5-a-side".
   const Rule number_minus = Concatenate({MinusToken(), lower_name});
-  network.Add(after_number, Concatenate({number_minus, PlainEnd()}), after_word);
-  const ByLastByte number_minus_marked = SplitByLastByte(Concatenate({number_minus, MarkedEnd()}));
+  const Rule closing_bracket_next =
+      Concatenate({Copy("-"), CopyAnyOf(kLetters), CopyAnyOf(")]"), any_text});
+  const ByLastByte number_minus_marked =
+      SplitByLastByte(ReadingOnly(closing_bracket_next, Concatenate({number_minus, MarkedEnd()})));
   network.Add(after_number, number_minus_marked.other, after_mark);
-  network.Add(after_number, number_minus_marked.opening, after_opening);
   network.Add(after_number, number_minus_marked.closing, after_closing);
   add_marked(after_number, Concatenate({number_minus, operators}), before_word);
+  add_name_then_operator(after_number, number_minus);
+
+  // A minus between spaces in a formula, "5 - 3 = 2", "x = n - 1", "(n - 1) * 2": between two
+  // operands, numbers or one-letter names, where an operator comes before the first or after the
+  // second, or a bracket closes after them and one of them is a name. Elsewhere a spaced hyphen is
+  // a dash, "pages 10 - 20", "(1995 - 2003)", "Chapter 5 - A new start".
+  const Rule spaced_minus =
+      Concatenate({spaces, Out("tokens { "), Drop("-"), NamedToken("minus"), PlainEnd(), spaces});
+  const Rule one_letter_name = Union({lower_name, upper_name});
+  const Rule name_operand = Concatenate({one_letter_name, PlainEnd()});
+  const Rule number_operand = Union({numbers.plain, signed_numbers.plain});
+  // An operator, after a space or not; after a name, only after a space, as what follows a word
+  // directly reads that word's last byte (see AfterWord()).
+  const Rule operator_symbol =
+      Concatenate({ReadingOnly(Union(OperatorTexts()), SymbolToken()), PlainEnd()});
+  const Rule operator_token = Concatenate({Closure(Space()), operator_symbol});
+  const Rule spaced_operator_token = Concatenate({spaces, operator_symbol});
+  const auto closed_by_bracket = [&](const Rule& tokens) {
+    return ReadingOnly(Concatenate({any_text, CopyAnyOf(")]"), any_text}), tokens);
+  };
+  // The states: after an operator, where the first operand of a minus may follow; after that
+  // operand; after a minus that needs an operator after its second operand, that operand being a
+  // number or a name, "5 - " or "n - " (which a closing bracket may end too, "(n - 1)"); after that
+  // second operand, a number or a name.
+  const auto after_operator = network.AddState();
+  const auto before_minus = network.AddState();
+  const auto after_unchecked_minus = network.AddState();
+  const auto after_unchecked_name_minus = network.AddState();
+  const auto before_operator = network.AddState();
+  const auto before_spaced_operator = network.AddState();
+  network.Add(mark_start, operator_token, after_operator);
+  // An equals sign straight after a one-letter name, "p=", is an operator too: after a word it
+  // is as often an option's, "tag=u-a", and a plus sign after a name a code point's, "U+2032".
+  const Rule equals_after_name = AfterWord(Concatenate(
+      {ReadingOnly(Union({Copy("="), Copy("<="), Copy(">="), Copy("!=")}), SymbolToken()),
+       PlainEnd()}));
+  network.Add(word_start, Concatenate({one_letter_name, equals_after_name}), after_operator);
+  network.Add(after_operator, Copy(""), after_mark);
+  // After an operator, a hyphen between a number and a name, or between two names, is a minus
+  // whatever follows: "p=24-n", "y = 1-x", "a=a-b".
+  for (const Rule& difference :
+       {Concatenate({number_operand, number_minus}), pair_then(lower_name)}) {
+    const Rule operand = Concatenate({Closure(Space()), difference});
+    network.Add(after_operator, Concatenate({operand, PlainEnd()}), after_word);
+    add_marked(after_operator, Concatenate({operand, MarkedEnd()}), after_hyphen);
+  }
+  // After a name and an asterisk, "a*b", what may follow any other operator but a bracket, which
+  // is as often a pattern's, "/Z*(|d*)/".
+  add_numbers(before_factor, numbers);
+  add_numbers(before_factor, signed_numbers);
+  network.Add(before_factor, Copy(""), word_start);
+  network.Add(before_factor, Copy(""), name_start);
+  for (const auto from :
+       {after_operator, before_operand, before_any_number, before_exponent, before_factor}) {
+    network.Add(from, Concatenate({Closure(Space()), Union({number_operand, name_operand})}),
+                before_minus);
+  }
+  network.Add(after_opening, name_operand, before_minus);
+  network.Add(before_minus, spaced_minus, before_operand);
+  network.Add(after_number, spaced_minus, after_unchecked_minus);
+  network.Add(word_start, Concatenate({name_operand, spaced_minus}), after_unchecked_name_minus);
+  network.Add(after_unchecked_name_minus, Copy(""), after_unchecked_minus);
+  network.Add(after_unchecked_minus, number_operand, before_operator);
+  network.Add(after_unchecked_minus, name_operand, before_spaced_operator);
+  add_name_then_operator(after_unchecked_minus, one_letter_name);
+  add_marked(after_unchecked_minus,
+             closed_by_bracket(ReadingOnly(Concatenate({CopyAnyOf(kLetters), any_text}),
+                                           Concatenate({one_letter_name, MarkedEnd()}))),
+             before_word);
+  add_marked(after_unchecked_name_minus,
+             closed_by_bracket(ReadingOnly(
+                 Concatenate({any_text, CopyAnyOf(kDigitBytes), CopyAnyOf(")]"), any_text}),
+                 numbers.marked)),
+             before_word);
+  network.Add(before_operator, Concatenate({CaretToken(), PlainEnd()}), before_any_number);
+  // A number that a bracket closes, "(15 - 1) * 4", with an operator after the bracket.
+  const auto before_bracket_operator = network.AddState();
+  network.Add(
+      after_unchecked_minus,
+      ReadingOnly(Concatenate({any_text, CopyAnyOf(kDigitBytes), Copy(")")}), numbers.marked),
+      before_bracket_operator);
+  for (const auto from : {before_operator, before_bracket_operator}) {
+    network.Add(from, operator_symbol, after_operator);
+    network.Add(from, Concatenate({times, Closure(Space())}), before_operand);
+    network.Add(from, Copy(""), before_spaced_operator);
+  }
+  network.Add(before_spaced_operator, spaced_operator_token, after_operator);
+  network.Add(before_spaced_operator, spaced_minus, before_operand);
+  network.Add(before_spaced_operator, Concatenate({spaces, times, Closure(Space())}),
+              before_operand);
+  // After a closing bracket, a number or a name, "exp(x) - 1", "(2^53+4) - 1"; a date there is
+  // one of a heading, "[2.0](...) - 2018-11-05".
+  const auto after_bracket_minus = network.AddState();
+  const Tokens plain_numbers =
+      Closed(Optimized(Union({CardinalToken(), DecimalToken(Sign::kNone, false)})));
+  network.Add(after_closing, spaced_minus, after_bracket_minus);
+  network.Add(after_bracket_minus, plain_numbers.plain, after_number);
+  add_marked(after_bracket_minus, plain_numbers.marked, before_word);
+  network.Add(after_bracket_minus, name_operand, after_word);
+  add_marked(after_bracket_minus, Concatenate({one_letter_name, MarkedEnd()}), after_hyphen);
+  add_name_then_operator(after_bracket_minus, one_letter_name);
+  // And a minus between a number and a name that a spaced operator follows, "255-x = ~x".
+  network.Add(after_number, Concatenate({number_minus, PlainEnd(), spaced_operator_token}),
+              after_operator);
 
   const Rule boundary = Optional(Concatenate({Drop(kBoundary), Closure(Space())}));
   // A byte-order mark that opens the text says only how it is encoded.

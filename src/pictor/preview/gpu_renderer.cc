@@ -64,9 +64,13 @@ void GPURenderer::GlObjects::Delete() {
   for (Texture& texture : textures) texture.Delete();
 }
 
-bool GPURenderer::HasOwnContext() const {
+bool GPURenderer::HandleIsCurrent() const {
   return gl_.photo.exists() && eglGetCurrentContext() == context_;
 }
+
+// EGL may give a closed context's handle to the next one made, on any thread, and that one holds
+// none of the objects: their names there are nothing, or the application's own.
+bool GPURenderer::HasOwnContext() const { return HandleIsCurrent() && gl_.AreHere(); }
 
 void GPURenderer::FreeLeftovers() const {
   const EGLDisplay display = eglGetCurrentDisplay();
@@ -90,8 +94,8 @@ bool GPURenderer::CheckContext() const {
   if (!gl_.photo.exists()) return FAIL_WITH("GPURenderer: Surface was not initialized yet.");
   // EGL knows the contexts of a display that have not been destroyed, whichever thread holds them.
   EGLint unused;
-  if (eglQueryContext(const_cast<void*>(display_), const_cast<void*>(context_), EGL_CONFIG_ID,
-                      &unused) != EGL_TRUE) {
+  if (HandleIsCurrent() || eglQueryContext(const_cast<void*>(display_), const_cast<void*>(context_),
+                                           EGL_CONFIG_ID, &unused) != EGL_TRUE) {
     return FAIL_WITH("GPURenderer: the GL context of the surface is gone.");
   }
   if (std::this_thread::get_id() != gl_thread_) {
@@ -106,8 +110,8 @@ bool GPURenderer::SurfaceCreated() {
   const EGLContext context = eglGetCurrentContext();
   if (context == EGL_NO_CONTEXT) return FAIL_WITH("GPURenderer: no GL context is current.");
   FreeLeftovers();
-  if (HasOwnContext()) {
-    if (gl_.AreHere()) gl_.Delete();
+  if (HandleIsCurrent()) {
+    if (gl_.AreHere()) gl_.Delete();  // Otherwise the handle is a new context's.
   } else if (gl_.photo.exists()) {
     // Another thread's context, or a closed one, which FreeLeftovers() forgets next time.
     leftovers_.push_back({display_, context_, std::move(gl_)});

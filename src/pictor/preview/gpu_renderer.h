@@ -135,6 +135,8 @@ class GPURenderer : public PreviewGeometry {
   // Whether the objects are those of the current context. Logs why not.
   bool CheckContext() const;
   bool HasOwnContext() const;
+  // Whether the current context has the handle of the one where the objects were made.
+  bool HandleIsCurrent() const;
   // Frees the leftovers of the current context, and forgets those of closed ones.
   void FreeLeftovers() const;
 

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +26,12 @@ constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kSurfaceSide = 256;
 constexpr uint32_t kMagenta = 0xFFFF00FF;
+
+#if defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 std::array<int, 3> ColorAt(const RgbaImage& image, int x, int y) {
   const uint8_t* pixel = &image.pixels.at(4 * (y * image.width + x));
@@ -174,6 +183,16 @@ class GPURendererTest : public testing::Test {
     return largest;
   }
 
+  // Draws the photo on the current context, and returns the objects that live there then.
+  int SetUpOnCurrentContext(const RgbaImage& photo) {
+    renderer_.SetSurfaceStyle(style_);
+    EXPECT_TRUE(renderer_.SurfaceCreated());
+    EXPECT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide));
+    EXPECT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
+    EXPECT_TRUE(renderer_.DrawFrame());
+    return LiveGlObjects();
+  }
+
   host::OffscreenSurface surface_{kSurfaceSide, kSurfaceSide};
   SurfaceStyle style_;
   EditProcessor processor_;
@@ -319,14 +338,7 @@ TEST_F(GPURendererTest, CompatibilityModeCutsTheMarkedRegionsAndStillDraws) {
 TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
   const RgbaImage photo = SmoothPhoto();
   ASSERT_TRUE(OpenPhoto(&processor_, photo));
-  const auto set_up = [&] {
-    renderer_.SetSurfaceStyle(style_);
-    EXPECT_TRUE(renderer_.SurfaceCreated());
-    EXPECT_TRUE(renderer_.SurfaceChanged(processor_, kSurfaceSide, kSurfaceSide));
-    EXPECT_TRUE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
-    EXPECT_TRUE(renderer_.DrawFrame());
-    return LiveGlObjects();
-  };
+  const auto set_up = [&] { return SetUpOnCurrentContext(photo); };
   const int one_set = set_up();
   EXPECT_GT(one_set, 10);
   {
@@ -353,6 +365,58 @@ TEST_F(GPURendererTest, ContextsTakingTurnsKeepOneSetOfObjectsEach) {
     EXPECT_TRUE(glIsTexture(own_texture));
     EXPECT_EQ(LiveGlObjects(), 1);
   });
+}
+
+// EGL may give a closed context's handle to the next context made, on another thread too. Until
+// the preview is set up there, that context is not the preview's: its calls fail, and leave the
+// application's own objects of the same names alone.
+TEST_F(GPURendererTest, ANewContextWithAClosedOnesHandleIsNotThePreviews) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "The address sanitizer holds freed memory back, so no handle comes back";
+  }
+  const RgbaImage photo = SmoothPhoto();
+  ASSERT_TRUE(OpenPhoto(&processor_, photo));
+  // The host's EGL gives a handle again within a few dozen contexts; an emulated build makes few
+  // contexts in the time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int made = 0;
+  for (; made < 100 && std::chrono::steady_clock::now() < deadline; ++made) {
+    const void* closed = nullptr;
+    int one_set = 0;
+    ContextThread first;
+    first.Run([&] {
+      closed = eglGetCurrentContext();
+      one_set = SetUpOnCurrentContext(photo);
+    });
+    first.Close();
+
+    bool reused = false;
+    ContextThread next;
+    next.Run([&] {
+      if (eglGetCurrentContext() != closed) return;
+      reused = true;
+      std::array<GLuint, 20> own = {};
+      glGenTextures(own.size(), own.data());
+      for (const GLuint texture : own) glBindTexture(GL_TEXTURE_2D, texture);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      const auto own_left = [&] {
+        return std::count_if(own.begin(), own.end(), [](GLuint name) { return glIsTexture(name); });
+      };
+
+      const host::LogCapture log;
+      EXPECT_FALSE(renderer_.DrawFrame());
+      EXPECT_FALSE(renderer_.SetPipelineParams(processor_, {}));
+      EXPECT_FALSE(renderer_.SetTexture(processor_, BufferOf(photo), nullptr));
+      EXPECT_TRUE(log.Contains("GPURenderer: the GL context of the surface is gone."));
+      EXPECT_EQ(own_left(), own.size());
+      EXPECT_EQ(glGetError(), GL_NO_ERROR);
+
+      EXPECT_EQ(SetUpOnCurrentContext(photo), one_set + own.size());
+      EXPECT_EQ(own_left(), own.size());
+    });
+    if (reused) return;
+  }
+  GTEST_SKIP() << "EGL gave no closed context's handle again in " << made << " contexts";
 }
 
 TEST_F(GPURendererTest, ABrokenShaderIsReported) {

@@ -29,9 +29,11 @@ AllocationWatch::~AllocationWatch() { active_watch = nullptr; }
 void* AllocationWatch::Allocate(size_t bytes) {
   const std::lock_guard lock(mutex_);
   requested_bytes_.push_back(bytes);
-  if (requests_++ == refused_) return nullptr;
+  const int request = requests_++;
+  if (request == refused_) return nullptr;
   void* block = __real_halide_malloc(nullptr, bytes);
   live_[block] = bytes;
+  request_of_[block] = request;
   live_bytes_ += bytes;
   peak_bytes_ = std::max(peak_bytes_, live_bytes_);
   return block;
@@ -39,8 +41,11 @@ void* AllocationWatch::Allocate(size_t bytes) {
 
 void AllocationWatch::Free(void* block) {
   const std::lock_guard lock(mutex_);
+  if (block == nullptr) return;
   live_bytes_ -= live_[block];
   live_.erase(block);
+  freed_requests_.push_back(request_of_[block]);
+  request_of_.erase(block);
   __real_halide_free(nullptr, block);
 }
 

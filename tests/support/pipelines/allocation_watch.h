@@ -20,6 +20,9 @@ class AllocationWatch {
   int requests() const { return requests_; }
   // The bytes of each request, in the order they came.
   const std::vector<size_t>& requested_bytes() const { return requested_bytes_; }
+  // The number, from 0, of the request that obtained each block freed, in the order they were
+  // freed.
+  const std::vector<int>& freed_requests() const { return freed_requests_; }
   size_t live_blocks() const { return live_.size(); }
   size_t peak_bytes() const { return peak_bytes_; }
 
@@ -31,6 +34,8 @@ class AllocationWatch {
   std::mutex mutex_;
   int requests_ = 0;
   std::vector<size_t> requested_bytes_;
+  std::vector<int> freed_requests_;
+  std::map<void*, int> request_of_;
   std::map<void*, size_t> live_;
   size_t live_bytes_ = 0;
   size_t peak_bytes_ = 0;

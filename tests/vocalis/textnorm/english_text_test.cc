@@ -572,14 +572,14 @@ TEST_F(NumbersInText, SayTheValueWritten) {
 }
 
 // A month and day written with a slash, two digits each as calendars write them, is a date where
-// the word before says so; alone, two such numbers are as often model numbers. A date with a year
-// needs no such word, with slashes or as ISO 8601 writes it. Any other pair of numbers with a slash
-// stays a fraction, and numbers that are no date stay numbers.
+// the word before says so or a leading zero shows it; alone, two other such numbers are as often
+// model numbers. A date with a year needs no such word, with slashes or as ISO 8601 writes it. Any
+// other pair of numbers with a slash stays a fraction, and numbers that are no date stay numbers.
 TEST_F(NumbersInText, ReadDatesOfNumbersAsDates) {
   const std::pair<const char*, const char*> cases[] = {
       {"On 07/10 Nikola Tesla was born.", "on july tenth nikola tesla was born"},
       {"02/29 comes once in four years; due 12/31 each year.",
-       "two over twenty nine comes once in four years, due december thirty first each year"},
+       "february twenty ninth comes once in four years, due december thirty first each year"},
       {"From 07/01-07/04 the office is closed.",
        "from july first, july fourth the office is closed"},
       {"on 02/30, 04/31, 13/01 and 00/12",
@@ -639,8 +639,8 @@ TEST_F(NumbersInText, ReadYearsAndDecadesAsEnglishSaysThem) {
 }
 
 // What is written is read, whatever the layout: a file listing pads the day after its month, a
-// minus between a number and a one-letter name is the formula's, and digits grouped the SI way are
-// one number. A day that no month has is no date.
+// minus between a number and a one-letter name in a bracket is the formula's, and digits grouped
+// the SI way are one number. A day that no month has is no date.
 TEST_F(NumbersInText, DropNothingWritten) {
   const std::pair<const char*, const char*> cases[] = {
       {"1024 7 Mar  1 00:19 a\n0 Mar  1 00:19 b",
@@ -649,7 +649,7 @@ TEST_F(NumbersInText, DropNothingWritten) {
       {"0 Mar, Mar 32 and 31 Dec 0999",
        "zero mar, mar thirty two and december thirty first, zero nine nine nine"},
       {"(36-g)/39, 145-d and (1-x)",
-       "thirty six minus g, over thirty nine, one hundred forty five minus d and, one minus x"},
+       "thirty six minus g, over thirty nine, one hundred forty five d and, one minus x"},
       {"(n-1)/2 and (default)/usr", "n minus one, over two and, default, usr"},
       {"5-a-side and 3-D", "five a side and three d"},
       {"9 192 631 770 Hz and 299 792 458 m/s",
@@ -738,6 +738,73 @@ TEST_F(NumbersInText, ReadAMinusAfterANameAndBeforeATime) {
       {"file[a-z:2]", "file, a z, two"},
       // Ranges of letters and names of keys in a bracket.
       {"(A-Z and a-z), (d-i) and (M-0, M-1)", "a z and a z, d i, and, m zero, m one"},
+  };
+  Load(false);
+  for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;
+}
+
+// Texts of installed manuals and change logs, and the faults that they showed, by kind: what each
+// says, and the texts of the same look that mean something else and keep their reading.
+TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      // A minus between spaces in a formula; a spaced hyphen elsewhere is a dash.
+      {"5 - 3 = 2", "five minus three equals two"},
+      {"x = n - 1 and (n - 1) * 2", "x equals n minus one and, n minus one, times two"},
+      {"is x - n * y, where", "is x minus n times y, where"},
+      {"coefficients modulo 2^130 - 5, and",
+       "coefficients modulo two to the one hundred thirty "
+       "minus five, and"},
+      {"where exp(x) - 1 would be", "where exp, x, minus one would be"},
+      {"address (s_off = s - v).", "address, s off equals s minus v"},
+      {"pages 10 - 20, Copyright (C) 1995 - 2003 and (1995 - 2003)",
+       "pages ten, twenty, copyright, c, nineteen ninety five, two thousand three and, one "
+       "thousand nine hundred ninety five, two thousand three"},
+      {"Chapter 5 - A new start; redid U+2032 - U+2037",
+       "chapter five, a new start, redid u plus two thousand thirty two, u plus two thousand "
+       "thirty seven"},
+      // A hyphen between a number and a letter is a label's, but in a formula.
+      {"see section 3-k for details", "see section three k for details"},
+      {"the 1-d case and 2-s intervals", "the one d case and two s intervals"},
+      {"sqrt(1-x^2) and (36-g)/39",
+       "sqrt, one minus x to the two, and, thirty six minus g, over thirty nine"},
+      {"2^31-1, which is prime, and 2**32-1",
+       "two to the thirty one minus one, which is prime, and two to the thirty two minus one"},
+      {"compute a*b+c*d and a*b-c*d.",
+       "compute a times b plus c times d and a times b minus c "
+       "times d"},
+      {"255-x = ~x and x^2-1",
+       "two hundred fifty five minus x equals x and x to the two minus one"},
+      {"p=24-n else a=a-b, but [tag=u-a]",
+       "p equals twenty four minus n else a equals a minus b, but, tag equals u a"},
+      // A list of numbers, and a decimal fraction in groups of three.
+      {"#vu8(104 101 108 108 111)",
+       "number vu eight, one hundred four, one hundred one, one hundred eight, one hundred eight, "
+       "one hundred eleven"},
+      {"power:163 164 173 176 180 752",
+       "power, one hundred sixty three, one hundred sixty four, one hundred seventy three, one "
+       "hundred seventy six, one hundred eighty, seven hundred fifty two"},
+      {"1.602 176 634 and 6.022 140 76",
+       "one point six zero two one seven six six three four and six point zero two two one four "
+       "zero seven six"},
+      // A power of ten before an operator.
+      {"1e-9*x, 2.5e3*y and 1e-9+x",
+       "one times ten to the minus nine times x, two point five times ten to the three times y "
+       "and one times ten to the minus nine plus x"},
+      // A month and day with a leading zero, and a date with its year first.
+      {"07/10: the meeting starts.", "july tenth, the meeting starts"},
+      {"2020/03/26 and 2020/3/6", "march twenty sixth twenty twenty and march sixth twenty twenty"},
+      {"released on 2011/03/21 (DER - 2021/07/28, HDFFV-11192)",
+       "released on march twenty first twenty eleven, der, july twenty eighth twenty twenty one, "
+       "hdffv eleven thousand one hundred ninety two"},
+      {"$Date: 2020/09/03 $, 5 $ and 5 \xE2\x82\xAC",
+       "date, september third twenty twenty, five and five euros"},
+      // A year before 1700 where no count would stand.
+      {"In 1469", "in fourteen sixty nine"},
+      {"In 1469 Gutenberg printed, in 1469, the press",
+       "in fourteen sixty nine gutenberg printed, in fourteen sixty nine, the press"},
+      {"in 1380 ms, from 1024 to 4096 and from 1024.",
+       "in one thousand three hundred eighty ms, from one thousand twenty four to four thousand "
+       "ninety six and from one thousand twenty four"},
   };
   Load(false);
   for (const auto& [text, spoken] : cases) EXPECT_EQ(SayWithPauses(text), spoken) << text;

@@ -37,6 +37,9 @@ bool ebs_strEqual(const char* left, const char* right);
 
 // The position of a string, or the one where it would be inserted, among strings that are sorted in
 // either direction by signed characters. Of several equal strings it finds the last.
+//
+// The sorted strings are held by value, not through counted pointers to shared strings: no caller
+// shares them, and the search reads only their characters, so it answers the same.
 int32_t ebs_sortedIndex(const ebs_String& text, const ert_TmplArr<ebs_String>& sorted);
 
 }  // namespace pictor

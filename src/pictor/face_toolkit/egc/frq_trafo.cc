@@ -66,19 +66,29 @@ void egc_FrqKernel::create(const ets_Float2DVec& k, float sigma, float precision
 
   // The window is centred on the frequency sample nearest to k, towards zero, and moved inwards
   // where it would leave the spectrum. Its centre sample is the offset that filterImage
-  // demodulates by, taken from the final window so that the two always agree.
+  // demodulates by: the centre's frequency as a float, and a moved window's that plus the move,
+  // rounded to a float again.
   const auto ix = base::SaturatingCast<int32_t>(k.x / o);
   const auto iy = base::SaturatingCast<int32_t>(k.y / o);
   const int32_t h = side / 2;
   const int32_t middle = imageWidth / 2;
-  const auto x1 =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} + ix - h, 0, imageWidth - side));
-  const auto y1 =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} - iy - h, 0, imageWidth - side));
+  const int64_t centredX1 = int64_t{middle} + ix - h;
+  const int64_t centredY1 = int64_t{middle} - iy - h;
+  const auto x1 = static_cast<int32_t>(std::clamp<int64_t>(centredX1, 0, imageWidth - side));
+  const auto y1 = static_cast<int32_t>(std::clamp<int64_t>(centredY1, 0, imageWidth - side));
   const int32_t x2 = x1 + side;
   const int32_t y2 = y1 + side;
-  kOffsetE = ets_Float2DVec(static_cast<float>((x1 + h - middle) * o),
-                            static_cast<float>((middle - y1 - h) * o));
+  // A window moved right (x1 grows) samples higher horizontal frequencies; one moved down (y1
+  // grows) lower vertical ones.
+  const auto moved = [o](float centre, int64_t shift) {
+    return shift == 0 ? centre : static_cast<float>(centre + static_cast<double>(shift) * o);
+  };
+  kOffsetE = ets_Float2DVec(moved(static_cast<float>(ix * o), x1 - centredX1),
+                            moved(static_cast<float>(iy * o), centredY1 - y1));
+  // A window of the whole spectrum is centred on frequency 0 wherever k lies. Moved there, the
+  // rounded centre less the move would leave the rounding error, and the jet transforms refuse a
+  // whole-spectrum window whose offset is not 0.
+  if (side == imageWidth) kOffsetE = ets_Float2DVec(0, 0);
   sectionE.set(x1, y1, x2, y2);
 
   // The wavelet's Gaussian around k, less the one that makes its response to a constant zero.

@@ -112,7 +112,10 @@ void vcf_PrecisionDetector::Scan::run() {
   float limit = std::min(float(regionE.width()) / std::max(pw - 2 * d.borderWidthE + 1, pw / 2),
                          float(regionE.height()) / std::max(ph - 2 * d.borderHeightE + 1, ph / 2));
   if (d.maxScaleE >= 0) limit = std::min(limit, d.maxScaleE);
-  // A model of a single scale is scanned at that scale alone.
+  // Equal smallest and largest scales are scanned at that one scale. Scanning only scales below
+  // the largest would scan none, and so find no face at all, wherever a range of one face size is
+  // asked for: the detector modules turn a reversed range into such a one, as does a range whose
+  // scales both fall to the smallest, and the other detectors always scan the first scale.
   const bool singleScale = d.maxScaleE == d.minScaleE;
   if (singleScale) limit = std::nextafter(limit, std::numeric_limits<float>::max());
 

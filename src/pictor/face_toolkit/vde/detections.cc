@@ -162,12 +162,6 @@ int32_t vde_DetInfoArr::mergePoseOverlaps(float overlap, int32_t width, int32_t 
   });
 }
 
-int32_t vde_DetInfoArr::mergeKindOverlaps(float overlap, int32_t width, int32_t height) {
-  return suppress(overlap, width, height, [](const vde_DetInfo& lead, const vde_DetInfo& other) {
-    return lead.gdxE == other.gdxE && lead.rollE == other.rollE;
-  });
-}
-
 namespace {
 
 bool sameKind(const vde_DetInfo& a, const vde_DetInfo& b) {

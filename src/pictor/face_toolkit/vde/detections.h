@@ -55,10 +55,6 @@ class vde_DetInfoArr : public ebs_Object, public ert_TmplArr<vde_DetInfo> {
   // The same, but only detections of exactly the leader's tilt and pan go.
   int32_t mergePoseOverlaps(float overlap, int32_t width, int32_t height);
 
-  // The same, but only detections of the leader's detector part and roll go, each adding its hits:
-  // what another part or roll found at the same place is kept for a merge of its own.
-  int32_t mergeKindOverlaps(float overlap, int32_t width, int32_t height);
-
   // Groups windows of like place and size, rather than windows that overlap: two windows of one
   // detector part, roll and pose are alike when each of their four sides lies within `similarity`
   // times their mean smaller side of the other's, and a group holds every window linked to it

@@ -115,7 +115,8 @@ float vfr_FusedRelator::fuse(const ebs_FloatArr& similarities) const {
   float weights = 0;
   float sum = 0;
   for (int32_t i = 0; i < similarities.size(); ++i) {
-    if (similarities[i] < 0) continue;
+    // Only parts of similarity 0 or more count: one that is not a number is left out too.
+    if (!(similarities[i] >= 0)) continue;
     weights += weightArrE[i];
     sum += weightArrE[i] * similarities[i];
   }

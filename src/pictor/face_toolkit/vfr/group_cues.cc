@@ -98,7 +98,8 @@ float vfr_GroupRelator::combine(const ebs_FloatArr& similarities) const {
         float sum = 0;
         int32_t kept = 0;
         for (float s : similarities) {
-          if (s < 0) continue;
+          // Only similarities of 0 or more count: one that is not a number is left out too.
+          if (!(s >= 0)) continue;
           sum += s;
           ++kept;
         }

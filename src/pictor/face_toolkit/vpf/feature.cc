@@ -6,6 +6,15 @@
 
 namespace pictor {
 
+EBS_DEFINE_CLASS(vpf_Sample);
+
+void vpf_Sample::describe(ebs_Schema<Self>& s) {
+  s.version(100);
+  s.field("data =    ", &Self::dataE);
+  s.field("avg =     ", &Self::avgE);
+  s.field("inv dev = ", &Self::invDevE);
+}
+
 EBS_DEFINE_ABSTRACT_CLASS(vpf_Feature);
 
 void vpf_Feature::describe(ebs_Schema<Self>&) {}
@@ -27,6 +36,16 @@ float vpf_Feature::activity(const uint8_t* patch, int32_t imageWidth) const {
   float invDev = 0;
   vpf_patchStatistics(patch, imageWidth, patchWidth(), patchHeight(), average, invDev);
   return activity(patch, imageWidth, average, invDev);
+}
+
+float vpf_Feature::activity(const vpf_Sample& sample) const {
+  const int32_t width = patchWidth();
+  if (sample.dataE.size() < int64_t{width} * patchHeight()) {
+    throw ert_Error("%s:\nthe sample of %i bytes is smaller than the %i x %i window",
+                    "float vpf_Feature::activity( const vpf_Sample& sampleA ) const",
+                    sample.dataE.size(), width, patchHeight());
+  }
+  return activity(sample.dataE.data(), width, sample.avgE, sample.invDevE);
 }
 
 void vpf_Feature::rotateRight90() {

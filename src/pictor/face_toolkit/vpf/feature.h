@@ -5,11 +5,24 @@
 
 #include <cstdint>
 
+#include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/object.h"
 
 namespace pictor {
 
 class egp_SpatialGraph;
+
+// A stored training patch, rows as wide as the feature that evaluates it, with its normalisation.
+class vpf_Sample : public ebs_Object {
+  EBS_CLASS(vpf_Sample, ebs_Object);
+
+ public:
+  vpf_Sample() = default;
+
+  ebs_ByteArr dataE;
+  float avgE = 0;
+  float invDevE = 0;
+};
 
 class vpf_Feature : public ebs_Object {
   EBS_CLASS(vpf_Feature, ebs_Object);
@@ -40,6 +53,10 @@ class vpf_Feature : public ebs_Object {
 
   // The same, normalised by the patch's own mean and deviation.
   float activity(const uint8_t* patch, int32_t imageWidth) const;
+
+  // The byte-patch activity of the sample's data with its own normalisation. Throws when the
+  // sample holds fewer bytes than the window, which would be read beyond its data.
+  float activity(const vpf_Sample& sample) const;
 
   // Rotations by 90 degrees and mirrors of the window, in place. Throw unless implemented.
   virtual void rotateRight90();

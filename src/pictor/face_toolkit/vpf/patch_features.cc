@@ -27,27 +27,6 @@ int64_t pixelCount(const char* className, int32_t width, int32_t height) {
 
 }  // namespace
 
-// ---- vpf_Sample
-
-EBS_DEFINE_CLASS(vpf_Sample);
-
-void vpf_Sample::describe(ebs_Schema<Self>& s) {
-  s.version(100);
-  s.field("data =    ", &Self::dataE);
-  s.field("avg =     ", &Self::avgE);
-  s.field("inv dev = ", &Self::invDevE);
-}
-
-float vpf_sampleActivity(const vpf_Feature& feature, const vpf_Sample& sample) {
-  const int32_t width = feature.patchWidth();
-  if (sample.dataE.size() < int64_t{width} * feature.patchHeight()) {
-    throw ert_Error("%s:\nthe sample of %i bytes is smaller than the %i x %i window",
-                    "float vpf_Feature::activity( const vpf_Sample& sampleA ) const",
-                    sample.dataE.size(), width, feature.patchHeight());
-  }
-  return feature.activity(sample.dataE.data(), width, sample.avgE, sample.invDevE);
-}
-
 // ---- vpf_Sequence
 
 EBS_DEFINE_CLASS(vpf_Sequence);
@@ -117,8 +96,8 @@ float vpf_LogisticFeature::activity(const uint8_t* patch, int32_t imageWidth, fl
     const uint8_t* weights = dataE.data() + y * patchWidthE;
     for (int32_t x = 0; x < patchWidthE; ++x) dot += uint32_t{weights[x]} * row[x];
   }
-  const double normalised =
-      (double{static_cast<float>(dot)} * ffcE - double{average} * sumE) * invDev;
+  // The sum goes into the double expression as it is: above 2^24 a float would round it.
+  const double normalised = (static_cast<double>(dot) * ffcE - double{average} * sumE) * invDev;
   const float v = static_cast<float>(normalised) - thrE;
   return static_cast<float>(postFacE * ets_halfTanh(v));
 }

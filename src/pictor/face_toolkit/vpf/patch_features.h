@@ -15,22 +15,6 @@
 
 namespace pictor {
 
-// A stored training patch, rows as wide as the feature that evaluates it, with its normalisation.
-class vpf_Sample : public ebs_Object {
-  EBS_CLASS(vpf_Sample, ebs_Object);
-
- public:
-  vpf_Sample() = default;
-
-  ebs_ByteArr dataE;
-  float avgE = 0;
-  float invDevE = 0;
-};
-
-// The feature's byte-patch activity of the sample; throws when the sample is smaller than the
-// feature's window.
-float vpf_sampleActivity(const vpf_Feature& feature, const vpf_Sample& sample);
-
 // A boosted cascade of other features: their activities add up, and a rejection or acceptance
 // threshold met after an element ends the sum there.
 class vpf_Sequence : public vpf_Feature {

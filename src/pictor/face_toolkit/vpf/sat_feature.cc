@@ -321,9 +321,9 @@ void vpf_SatFeature::scanScale(const vpf_SatScanner& scanner, float rollMin, flo
                        if (activity > best.actE) best = hit;
                      });
   }
-  // The windows of each roll merge among themselves: one of another roll that scores higher at the
-  // same place must not take them away uncounted before the hit limit has judged either.
-  if (detections.size() > 0) detections.mergeKindOverlaps(overlap, width, height);
+  // Overlapping windows merge whatever their roll: the strongest stays, with the hits of those of
+  // its own roll only.
+  if (detections.size() > 0) detections.mergeOverlaps(overlap, width, height);
 
   const int32_t n = rollFeatures();
   const auto* estimator = rollEstimatorRefE.as<vpf_RollEstimator>();
@@ -337,12 +337,14 @@ void vpf_SatFeature::compact() {
 }
 
 void vpf_SatFeature::mirrorX() {
+  // Asked before the lists are rebuilt, which would need the main feature's roll count; so a
+  // wrapper without one is refused before anything has been mirrored.
+  if (mainFeatureRefE.empty()) throw ert_Error("vpf_SatFeature::mirrorX(): no main feature");
   initializedE = false;
   init();
   if (!preFeatureRefE.empty()) {
     for (int32_t i = 0; i < preListE.size(); ++i) preListE.object<vpf_Feature>(i).mirrorX();
   }
-  if (mainFeatureRefE.empty()) throw ert_Error("vpf_SatFeature::mirrorX(): no main feature");
   const int32_t width = mainListE.object<vpf_Feature>(0).patchWidth();
   for (int32_t i = 0; i < mainListE.size(); ++i) mainListE.object<vpf_Feature>(i).mirrorX();
   if (const auto* graph = graphRefE.as<egp_SpatialGraph>()) {

@@ -165,27 +165,26 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
 
 void vpf_SatScan::mergeWindows(bool mergePoses, int32_t width, int32_t height,
                                vde_DetInfoArr& detections) const {
-  const bool suppress = overlapThrE < 1.0f;
+  // The strongest window takes those that overlap it, adding the hits of those of its own part and
+  // roll; with poses only those of its own tilt and pan go.
+  const auto suppressOverlaps = [&] {
+    if (overlapThrE >= 1.0f) return;
+    if (mergePoses) {
+      detections.mergePoseOverlaps(overlapThrE, width, height);
+    } else {
+      detections.mergeOverlaps(overlapThrE, width, height);
+    }
+  };
   if (likeWindowsE > 0) {
     // Windows of like place and size are one face; the faces that reach the hit limit then
     // suppress those that overlap them, the best one staying.
     detections.mergeLikeWindows(likeWindowsE, width, height);
     detections.pruneByHits(hitLimitE);
-    if (suppress && mergePoses) detections.mergePoseOverlaps(overlapThrE, width, height);
-    if (suppress && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
+    suppressOverlaps();
     return;
   }
-  if (suppress && mergePoses) {
-    detections.mergePoseOverlaps(overlapThrE, width, height);
-  } else if (suppress) {
-    // Each detector part and roll counts its own windows first; only the faces that reach the
-    // hit limit then suppress one another, the best one staying. Merging all windows at once
-    // let a stronger window of another roll take an upright face's windows before they were
-    // counted, so the upright face fell under the hit limit and was lost.
-    detections.mergeKindOverlaps(overlapThrE, width, height);
-  }
+  suppressOverlaps();
   detections.pruneByHits(hitLimitE);
-  if (suppress && !mergePoses) detections.mergeOverlaps(overlapThrE, width, height);
 }
 
 void vpf_SatScan::scanEveryFeature(float contrastLimit, vde_DetInfoArr& hits,

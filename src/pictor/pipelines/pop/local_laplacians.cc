@@ -1,6 +1,7 @@
 #include "pictor/pipelines/pop/local_laplacians.h"
 
 #include <string>
+#include <vector>
 
 #include "pictor/pipelines/frame/pipeline.h"
 #include "pictor/pipelines/frame/stage.h"
@@ -43,13 +44,10 @@ class PyramidAxis {
                                                             : kMinLowerLevelExtent);
   }
 
-  // What the input must hold, given the result coordinates that are written.
-  Interval RequiredInput(Interval written) const {
-    if (levels_ > 1) {
-      written = written.Hull(DownsampleFootprint(footprint_[1].WidenedTo(kVectorLanes)));
-    }
-    return image_.Clamp(written);
-  }
+  // What the input must hold: the level-0 footprint of the top level, within the image. It holds
+  // the result region, and each level is computed over its own footprint alone, so no stage reads
+  // the input beyond it.
+  Interval RequiredInput() const { return image_.Clamp(footprint_[0]); }
 
  private:
   int levels_;
@@ -70,19 +68,25 @@ class Filter {
         input_(input),
         curves_(curves) {}
 
+  // Whatever is still held when the run stops early goes back newest first.
+  ~Filter() {
+    for (auto stage = held_.rbegin(); stage != held_.rend(); ++stage) (*stage)->Release();
+  }
+
   int Run(View<uint8_t> result) {
     for (int n = 1; n <= top_; ++n) RETURN_IF_FAILED(BuildInputLevel(n));
-    RETURN_IF_FAILED(curves_.Tabulate(lookup_));
+    RETURN_IF_FAILED(curves_.Tabulate(Hold(lookup_)));
     for (int n = remapping_level_ + 1; n <= top_; ++n) RETURN_IF_FAILED(BuildRemappedLevel(n));
     for (int n = top_; n >= 1; --n) {
-      RETURN_IF_FAILED(
-          levels_[n].output.Allocate(Name("gaussian_output_pyramid", n).c_str(),
+      RETURN_IF_FAILED(Hold(levels_[n].output)
+                           .Allocate(Name("gaussian_output_pyramid", n).c_str(),
                                      {columns_.StoredOutput(n), rows_.StoredOutput(n)}));
       RETURN_IF_FAILED(BuildOutputLevel(n, levels_[n].output));
-      if (n > remapping_level_) levels_[n].input.Release();
-      if (n < top_) levels_[n + 1] = {};
+      ReleaseAfterOutputLevel(n);
     }
-    return BuildOutputLevel(0, result);
+    RETURN_IF_FAILED(BuildOutputLevel(0, result));
+    for (Stage<uint8_t>* stage : held_) stage->Release();  // The rest, oldest first.
+    return kSuccess;
   }
 
  private:
@@ -91,6 +95,24 @@ class Filter {
     Stage<uint8_t> remapped;  // One plane for each curve; above the remapping level only.
     Stage<uint8_t> output;
   };
+
+  // Registers a stage before it is allocated, so that it is released however the run ends.
+  Stage<uint8_t>& Hold(Stage<uint8_t>& stage) {
+    held_.push_back(&stage);
+    return stage;
+  }
+
+  // Each buffer goes right after the last stage that reads it; those that go together go in the
+  // order in which they were allocated.
+  void ReleaseAfterOutputLevel(int n) {
+    if (n > remapping_level_) levels_[n].input.Release();
+    if (n == top_) return;
+    Level& coarser = levels_[n + 1];
+    coarser.input.Release();  // Kept so far only at and below the remapping level.
+    coarser.remapped.Release();
+    if (n + 1 == remapping_level_) lookup_.Release();
+    coarser.output.Release();
+  }
 
   static std::string Name(const char* pyramid, int level) {
     return pyramid + std::to_string(level);
@@ -115,8 +137,8 @@ class Filter {
     const Interval columns = columns_.Footprint(n);
     const Interval rows = rows_.Footprint(n);
     Stage<uint8_t>& level = levels_[n].input;
-    RETURN_IF_FAILED(level.Allocate(Name("gaussian_input_pyramid", n).c_str(),
-                                    {columns_.StoredFootprint(n), rows_.StoredFootprint(n)}));
+    RETURN_IF_FAILED(Hold(level).Allocate(Name("gaussian_input_pyramid", n).c_str(),
+                                          {columns_.StoredFootprint(n), rows_.StoredFootprint(n)}));
     return Downsample(InputLevel(n - 1), nullptr, columns, rows, level);
   }
 
@@ -124,7 +146,7 @@ class Filter {
     const Interval columns = columns_.Footprint(n);
     const Interval rows = rows_.Footprint(n);
     Stage<uint8_t>& planes = levels_[n].remapped;
-    RETURN_IF_FAILED(planes.Allocate(
+    RETURN_IF_FAILED(Hold(planes).Allocate(
         Name("precomputed_gaussian_pyramids", n).c_str(),
         {columns_.StoredFootprint(n), rows_.StoredFootprint(n), curves_.indices()}));
     return ParallelFor(curves_.indices(), [&](int k) {
@@ -152,6 +174,7 @@ class Filter {
   const RemappingCurves& curves_;
   Stage<uint8_t> lookup_;
   Level levels_[kMaxPyramidLevels];
+  std::vector<Stage<uint8_t>*> held_;  // In the order of allocation.
 };
 
 }  // namespace
@@ -166,7 +189,7 @@ int LocalLaplacians::operator()(buffer_t* input, int width, int height,
   const Interval written_columns =
       source.extent(0) >= kVectorLanes ? target.range(0).WidenedTo(kVectorLanes) : target.range(0);
   const Interval written_rows = target.range(1).WidenedTo(kPyramidStripRows);
-  source.Needs({columns.RequiredInput(written_columns), rows.RequiredInput(written_rows)});
+  source.Needs({columns.RequiredInput(), rows.RequiredInput()});
   source.DenseRows();
   target.Needs({written_columns, written_rows}).DenseRows();
 

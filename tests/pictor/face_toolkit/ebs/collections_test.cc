@@ -2,8 +2,11 @@
 
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/int_assoc.h"
+#include "pictor/face_toolkit/ebs/collections/object_arr.h"
 #include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/collections/object_set.h"
 #include "pictor/face_toolkit/ebs/collections/object_stack.h"
@@ -193,6 +196,24 @@ TEST(StringTest, SortedIndexFindsTheLastEqualOrTheInsertionPointBySignedCharacte
   EXPECT_EQ(ebs_sortedIndex("b", {}), 0);
   EXPECT_EQ(ebs_sortedIndex("c", nonAscii), 3);
   EXPECT_EQ(ebs_sortedIndex("\xe5", nonAscii), 1);
+}
+
+// A string array or an object array that was set to fit exactly drops that at its next append and
+// doubles its capacity from then on; a plain array keeps the flag and grows by one.
+TEST(StringTest, AppendingToAStringArrayDoublesItsCapacityAsAnObjectArrayDoes) {
+  const auto capacities = [](auto array) {
+    array.exactFit(true);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+      array.append({});
+      seen.push_back(array.capacity());
+    }
+    return std::pair(seen, array.exactFit());
+  };
+  const std::pair doubling(std::vector<int32_t>{1, 2, 4}, false);
+  EXPECT_EQ(capacities(ebs_StringArr()), doubling);
+  EXPECT_EQ(capacities(ebs_ObjectArr()), doubling);
+  EXPECT_EQ(capacities(ert_TmplArr<ebs_String>()), std::pair(std::vector<int32_t>{1, 2, 3}, true));
 }
 
 TEST(StringTest, ReadsWordsLinesAndUnescapedQuotes) {

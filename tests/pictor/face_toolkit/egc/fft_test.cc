@@ -110,6 +110,15 @@ TEST(FrqKernelTest, PlacesItsWindowAroundTheWaveVector) {
   EXPECT_EQ(kernel.section().width(), 1 << kernel.widthExp());
   EXPECT_NEAR(kernel.kOffset().x / o, 64 - (1 << kernel.widthExp()) / 2, 1e-3);
 
+  // A moved window's offset is its centre's frequency as a float plus the move, rounded again:
+  // at -63 samples moved 31 inwards on both axes that is a float step above -32 samples.
+  kernel.create(ets_Float2DVec(-63.7 * o, -63.7 * o), 2 * M_PI, 2, 128);
+  EXPECT_EQ(kernel.section(), ets_IntRect(0, 64, 64, 128));
+  const auto moved = static_cast<float>(double{static_cast<float>(-63 * o)} + 31 * o);
+  EXPECT_EQ(moved, -1.57079625f);
+  EXPECT_NE(moved, static_cast<float>(-32 * o));
+  EXPECT_EQ(kernel.kOffset(), ets_Float2DVec(moved, moved));
+
   // A stored bank may ask for any precision or wave vector: the window stays inside the spectrum.
   kernel.create(ets_Float2DVec(M_PI / 2, 0), 2 * M_PI, 1e30f, 128);
   EXPECT_EQ(kernel.widthExp(), 7);

@@ -59,16 +59,22 @@ TEST(Svm, SumsItsKernelOverTheSupportVectorsAndChecksWhatWasStored) {
   EXPECT_TOOLKIT_ERROR(svm.map({3, 4}), "est_SVMTrainParam");
 }
 
-// A position and a velocity, each measured, the velocity less well.
+// A position and a velocity, each measured, the velocity less well. With `lowerTransition` the
+// second state is the position, moved by the first, the velocity: the transition is the transpose
+// of the usual upper triangular one.
 template <class Filter>
-Filter TrackingFilter() {
+Filter TrackingFilter(bool lowerTransition = false) {
   const std::string name = Filter::staticClassId().name();
+  const char* above = lowerTransition ? "0 0" : "0 1";
+  const char* below = lowerTransition ? "0 1" : "0 0";
   auto filter = Parse<Filter>(name + R"( est_Kalman version = 1.00 system class = 0
       init state cov = size = 2 ( ets_FloatVec ( 4 0 ), ets_FloatVec ( 0 4 ) )
       mex noise cov = size = 2 ( ets_FloatVec ( 1 0 ), ets_FloatVec ( 0 9 ) )
       control input = size = 0 ( )
-      transCoeff[0][0] = ets_FloatVec ( 1 0 ) transCoeff[0][1] = ets_FloatVec ( 0 1 )
-      transCoeff[1][0] = ets_FloatVec ( 0 0 ) transCoeff[1][1] = ets_FloatVec ( 1 0 )
+      transCoeff[0][0] = ets_FloatVec ( 1 0 ) transCoeff[0][1] = ets_FloatVec ( )" +
+                              above + R"( )
+      transCoeff[1][0] = ets_FloatVec ( )" +
+                              below + R"( ) transCoeff[1][1] = ets_FloatVec ( 1 0 )
       procNoiseCovCoeff[0][0] = ets_FloatVec ( 1 ) procNoiseCovCoeff[0][1] = ets_FloatVec ( 0 )
       procNoiseCovCoeff[1][0] = ets_FloatVec ( 0 ) procNoiseCovCoeff[1][1] = ets_FloatVec ( 1 )
       dTE = 0 trans coeff order = 2 proc noise coeff order = 1 state pred coeff order = 0 )" +
@@ -92,21 +98,29 @@ TEST(Kalman, AFilterAssignedThroughTheBaseTakesTheOthersSystemAndStateOfItsOwnFo
                        "cannot convert class 'est_KalmanReg&' into 'est_KalmanSRIF&'");
 }
 
+// With the usual upper triangular transition and with its transpose, which the information form
+// must invert whole.
 TEST(Kalman, TheThreeFormsAgreeOnATrackWithMissingMeasurements) {
-  auto regular = TrackingFilter<est_KalmanReg>();
-  auto sequential = TrackingFilter<est_KalmanSeq>();
-  auto information = TrackingFilter<est_KalmanSRIF>();
-  const ets_FloatMat noise = RandomMatrix(2, 30, 1);
-  for (int i = 0; i < noise.height(); ++i) {
-    const ets_FloatVec measured = ets_FloatVec{1.5f * (i + 1), 3} + noise[i] * 0.1f;
-    for (est_Kalman* filter : std::vector<est_Kalman*>{&regular, &sequential, &information}) {
-      filter->timeUpdate(0.5f);
-      filter->setAbsMex(measured.subVec(i % 3), IdentityMatrix(2));
-      filter->mexsUpdate();
-      EXPECT_LT(MaxDifference({filter->state()}, {regular.state()}), 1e-3) << "step " << i;
+  for (const bool lower : {false, true}) {
+    SCOPED_TRACE(lower ? "lower triangular transition" : "upper triangular transition");
+    auto regular = TrackingFilter<est_KalmanReg>(lower);
+    auto sequential = TrackingFilter<est_KalmanSeq>(lower);
+    auto information = TrackingFilter<est_KalmanSRIF>(lower);
+    const ets_FloatMat noise = RandomMatrix(2, 30, 1);
+    for (int i = 0; i < noise.height(); ++i) {
+      const float position = 1.5f * (i + 1);
+      const ets_FloatVec measured =
+          (lower ? ets_FloatVec{3, position} : ets_FloatVec{position, 3}) + noise[i] * 0.1f;
+      for (est_Kalman* filter : std::vector<est_Kalman*>{&regular, &sequential, &information}) {
+        filter->timeUpdate(0.5f);
+        filter->setAbsMex(measured.subVec(i % 3), IdentityMatrix(2));
+        filter->mexsUpdate();
+        EXPECT_LT(MaxDifference({filter->state()}, {regular.state()}), 1e-3) << "step " << i;
+      }
     }
+    EXPECT_LT(MaxDifference({regular.state()}, {lower ? ets_FloatVec{3, 45} : ets_FloatVec{45, 3}}),
+              0.2);
   }
-  EXPECT_LT(MaxDifference({regular.state()}, {{45, 3}}), 0.2);
 }
 
 TEST(Kalman, OneUpdateGivesTheTextbookValues) {

@@ -150,19 +150,18 @@ TEST(DetectionsTest, MergingAddsHitsOnlyWithinOnePartAndRoll) {
   EXPECT_EQ(detections.mergeOverlaps(0.5f, kWidth, kHeight), 1);
   EXPECT_EQ(detections[0].hitE, 2);
 
-  // Merging by kind keeps what another part or roll found at the same place, whatever it scores.
-  vde_DetInfoArr kinds;
-  kinds.append(At(1, 0, 0.5f));
-  kinds.append(At(0, 0, 0.9f, 1));
-  kinds.append(At(0, 0, 0.4f));
-  vde_DetInfo turned = At(1, 1, 0.95f);
-  turned.rollE = 90;
-  kinds.append(turned);
-  EXPECT_EQ(kinds.mergeKindOverlaps(0.5f, kWidth, kHeight), 3);
-  EXPECT_EQ(kinds[0].actE, 0.95f);
-  EXPECT_EQ(kinds[1].gdxE, 1);
-  EXPECT_EQ(kinds[2].actE, 0.5f);
-  EXPECT_EQ(kinds[2].hitE, 2);
+  // Four upright windows and a stronger one at roll 30 over them: the turned window takes them
+  // all, and none of their hits, which are of another roll.
+  vde_DetInfoArr rolls;
+  for (const auto& [x, y] : {std::pair(0.0f, 0.0f), {1, 0}, {0, 1}, {1, 1}}) {
+    rolls.append(At(x, y, 0.5f));
+  }
+  vde_DetInfo turned = At(2, 2, 0.9f);
+  turned.rollE = 30;
+  rolls.append(turned);
+  ASSERT_EQ(rolls.mergeOverlaps(0.25f, kWidth, kHeight), 1);
+  EXPECT_EQ(rolls[0].rollE, 30);
+  EXPECT_EQ(rolls[0].hitE, 1);
 
   vde_DetInfoArr poses;
   poses.append(At(0, 0, 0.9f, 0, 10));
@@ -183,7 +182,7 @@ TEST(DetectionsTest, GroupsOnlyWindowsOfLikePlaceAndSize) {
     windows.append(Window(x, y, 1, 0.5f));  // 20 x 10, inside it
   }
   vde_DetInfoArr byOverlap = windows;
-  EXPECT_EQ(byOverlap.mergeKindOverlaps(0.25f, kWidth, kHeight), 1);
+  EXPECT_EQ(byOverlap.mergeOverlaps(0.25f, kWidth, kHeight), 1);
   EXPECT_EQ(byOverlap[0].hitE, 4);
 
   vde_DetInfoArr unchanged = windows;

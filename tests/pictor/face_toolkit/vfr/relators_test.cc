@@ -336,6 +336,26 @@ TEST(VfrGroupRelator, CombinesTheGroupsSimilaritiesByItsStatistic) {
   }
 }
 
+// A similarity that is not a number is no similarity of 0 or more: the means that take only those
+// leave it out, and the others are not above 0 with it.
+TEST(VfrGroupRelator, LeavesOutSimilaritiesThatAreNoNumber) {
+  const float nan = std::nanf("");
+  const std::vector<float> values = {nan, 0.5f, -0.2f};
+  struct Case {
+    vfr_GroupSimType type;
+    bool negSimHandling;
+    float expected;
+  };
+  for (const Case& c :
+       {Case{vfr_GS_AVG, true, 0.5f}, Case{vfr_GS_AVG, false, 0.0f}, Case{vfr_GS_RMS, false, 0.0f},
+        Case{vfr_GS_RMC, false, 0.0f}, Case{vfr_GS_MAX, false, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << vfr_name(c.type) << " " << c.negSimHandling);
+    EXPECT_EQ(GroupSim(c.type, c.negSimHandling, values), c.expected);
+  }
+  // The fused relator weighs only parts of similarity 0 or more, too.
+  EXPECT_FLOAT_EQ(FusedRelator({1, 3}).sim(Fused({nan, 0.4f}), Fused({1, 1})), 0.4f);
+}
+
 TEST(VfrGroupRelator, RefusesNegSimHandlingWhereItHasNone) {
   for (vfr_GroupSimType type : {vfr_GS_RMS, vfr_GS_RMC, vfr_GS_MED}) {
     EXPECT_EQ(ErrorOf([&] { GroupSim(type, true, {0.5f}); }),

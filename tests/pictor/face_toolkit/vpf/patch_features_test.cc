@@ -34,11 +34,28 @@ TEST(PatchFeatures, PixelVotesCompareNormalisedValues) {
   sample.dataE = ebs_ByteArr({10, 200, 10, 200});
   sample.avgE = 5;
   sample.invDevE = 1;
-  EXPECT_EQ(vpf_sampleActivity(Votes(), sample), 4);
+  EXPECT_EQ(Votes().activity(sample), 4);
   sample.dataE.size(3);
-  EXPECT_TOOLKIT_ERROR(vpf_sampleActivity(Votes(), sample), "smaller than the 2 x 2 window");
+  EXPECT_TOOLKIT_ERROR(Votes().activity(sample), "smaller than the 2 x 2 window");
   EXPECT_TOOLKIT_ERROR(Votes().activity(static_cast<const uint32_t*>(nullptr), 3, 1),
                        "function is not implemented in 'vpf_PixelFeature'");
+}
+
+// 289 pixels of 255 under weights of 255 sum to 18792225, which no float holds: the logistic takes
+// the sum as it is, so the mean's term of 18792224 leaves 1 of it.
+TEST(PatchFeatures, ALogisticFeatureTakesItsWeightedSumUnrounded) {
+  constexpr int kSide = 17;
+  vpf_LogisticFeature logistic;
+  logistic.patchWidthE = logistic.patchHeightE = kSide;
+  logistic.dataE.size(kSide * kSide);
+  logistic.dataE.fill(255);
+  logistic.ffcE = 1;
+  logistic.sumE = 18792224;
+  const std::vector<uint8_t> patch(kSide * kSide, 255);
+  EXPECT_FLOAT_EQ(logistic.activity(patch.data(), kSide, 1, 1), std::tanh(0.5f));
+  logistic.postFacE = 2;
+  logistic.thrE = 1;
+  EXPECT_EQ(logistic.activity(patch.data(), kSide, 1, 1), 0);
 }
 
 TEST(PatchFeatures, ASequenceStopsAtItsThresholdsAndSeparatesItsOutcomes) {

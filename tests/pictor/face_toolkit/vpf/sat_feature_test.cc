@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <utility>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
@@ -14,6 +16,35 @@
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// An 8 x 8 window feature that answers `actE` where the window's upper left pixel, read from the
+// integral image, has the grey `greyE`, and -1 elsewhere.
+class CornerFeature : public vpf_Feature {
+  EBS_CLASS(CornerFeature, vpf_Feature);
+
+ public:
+  CornerFeature() = default;
+  CornerFeature(int32_t grey, float act) : greyE(grey), actE(act) {}
+
+  int32_t patchWidth() const override { return 8; }
+  int32_t patchHeight() const override { return 8; }
+  float activity(const uint32_t* integral, int32_t stride, float) const override {
+    const uint32_t corner = integral[stride + 1] - integral[stride] - integral[1] + integral[0];
+    return corner == static_cast<uint32_t>(greyE) ? actE : -1;
+  }
+  float activity(const uint8_t*, int32_t, float, float) const override { return -1; }
+  using vpf_Feature::activity;
+
+  int32_t greyE = 0;
+  float actE = 0;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(CornerFeature);
+void CornerFeature::describe(ebs_Schema<Self>& s) {
+  s.copied(&Self::greyE);
+  s.copied(&Self::actE);
+}
+
 namespace {
 
 using namespace test_support;
@@ -104,6 +135,67 @@ TEST(SatFeature, KeepsTheRollAnglesStrictlyInsideTheRange) {
   single.mainFeatureRefE = SampleDetector().featureE;
   EXPECT_TOOLKIT_ERROR(single.scanScale(scanner, 0, 10, 0.25f, 0, detections, best),
                        "not configured for roll handling");
+
+  vpf_SatFeature empty;
+  empty.preFeatureRefE = SampleDetector().featureE;
+  EXPECT_EQ(ErrorOf([&] { empty.mirrorX(); }),
+            "ert_Error vpf_SatFeature::mirrorX(): no main feature");
+}
+
+// Roll features for 0, 30 and 60 degrees: four upright windows on pixels of grey 200, and one
+// stronger window at roll 30 on the pixel of grey 220 beside them, overlapping them all.
+vpf_SatFeature RollWindows() {
+  vpf_SatFeature feature;
+  auto& features = feature.mainFeatureRefE.create<ebs_ObjectArr>();
+  features.append(CornerFeature(200, 50));
+  features.append(CornerFeature(220, 90));
+  features.append(CornerFeature(0, 90));  // no pixel is black
+  return feature;
+}
+
+eim_ByteImage RollWindowsPicture() {
+  eim_ByteImage image(40, 40);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.row(y)[x] = 100;
+  }
+  for (const auto& [x, y] : {std::pair(10, 10), {11, 10}, {10, 11}, {11, 11}}) {
+    image.row(y)[x] = 200;
+  }
+  image.row(12)[12] = 220;
+  return image;
+}
+
+// Overlapping windows merge whatever their roll: the strongest takes them, adding the hits of its
+// own roll only, so the upright windows count for nothing once the turned one has taken them.
+TEST(SatFeature, TheStrongestWindowTakesOverlappingWindowsOfOtherRolls) {
+  const vpf_SatFeature feature = RollWindows();
+  vpf_SatScanner scanner;
+  scanner.patchWidthE = scanner.patchHeightE = 8;
+  scanner.assign(RollWindowsPicture(), ets_IntRect());
+  vde_DetInfoArr detections;
+  vde_DetInfo best;
+  best.actE = -FLT_MAX;
+  feature.scanScale(scanner, 0, 30, 0.25f, 0, detections, best);
+  ASSERT_EQ(feature.rollAngles(), ebs_FloatArr({0, 30}));
+  ASSERT_EQ(detections.size(), 1);
+  EXPECT_EQ(detections[0].rollE, 30);
+  EXPECT_EQ(detections[0].hitE, 1);
+  EXPECT_EQ(detections[0].ulsE, ets_Float3DVec(12, 12, 1));
+
+  // The detector scanning that one scale: a face needs as many hits as the limit asks.
+  vpf_SatDetector detector;
+  detector.featureE = RollWindows();
+  detector.borderWidthE = detector.borderHeightE = 0;
+  detector.maxDefScaleE = 1;
+  ASSERT_TRUE(detector.setRollRange(0, 30));
+  for (const auto& [hitLimit, faces] : {std::pair(1, 1u), {2, 0u}, {4, 0u}}) {
+    detector.hitLimitE = hitLimit;
+    const std::vector<vde_DetInfo> found = Faces(detector, RollWindowsPicture());
+    ASSERT_EQ(found.size(), faces) << "hit limit " << hitLimit;
+    if (faces > 0) {
+      EXPECT_EQ(found[0].rollE, 30);
+    }
+  }
 }
 
 TEST(SatFeature, ACoarsePassThatNeverPassesEvaluatesNothing) {

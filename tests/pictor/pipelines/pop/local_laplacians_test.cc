@@ -175,6 +175,8 @@ TEST(LocalLaplacians, AsksForTheFootprintOfTheTopLevelWithinTheImage) {
   } cases[] = {
       {local_laplacians_0_1, 640, 480, {100, 299}, {50, 149}, "100..299 x 50..149"},
       {local_laplacians_0_2, 640, 480, {100, 299}, {50, 149}, "98..301 x 48..151"},
+      // The footprint of a short result, which is not widened for its input.
+      {local_laplacians_0_2, 640, 480, {100, 103}, {50, 53}, "98..105 x 48..55"},
       {local_laplacians_0_4, 640, 480, {100, 299}, {50, 149}, "80..319 x 32..167"},
       {local_laplacians_0_8, 640, 480, {100, 299}, {50, 149}, "0..639 x 0..479"},
       {local_laplacians_1_6, 4000, 3000, {1000, 1255}, {600, 727}, "928..1343 x 512..799"},
@@ -238,6 +240,40 @@ TEST(LocalLaplacians, ComputesEveryLevelOverItsWholeFootprint) {
               0);
     EXPECT_THAT(allocations.requested_bytes(), ElementsAreArray(known.requests)) << known.name;
     EXPECT_THAT(loops.task_counts(), ElementsAreArray(known.task_counts)) << known.name;
+  }
+}
+
+// Buffers are numbered by allocation: the input pyramid from level 1 up, the lookup, the remapped
+// pyramids from their lowest level up, the output pyramid from the top level down.
+TEST(LocalLaplacians, ReleasesBuffersAfterTheirLastReaderAndOnFailureNewestFirst) {
+  const struct {
+    LocalLaplacians member;
+    int refused;
+    std::vector<int> freed;
+  } cases[] = {
+      // After each output level; then the lookup, remapped level 1 and output level 1.
+      {local_laplacians_0_9, -1, {7, 6,  16, 17, 5,  15, 18, 4,  14, 19, 3, 13, 20,
+                                  2, 12, 21, 1,  11, 22, 0,  10, 23, 8,  9, 24}},
+      // Input level 1, the lookup and output level 1 last.
+      {local_laplacians_1_6, -1, {4, 3, 9, 10, 2, 8, 11, 1, 7, 12, 6, 13, 0, 5, 14}},
+      // The lookup after output level 1, its last reader.
+      {local_laplacians_2_7, -1, {5, 4, 10, 11, 3, 9, 12, 2, 8, 13, 7, 14, 1, 6, 15, 0, 16}},
+      {local_laplacians_3_8,
+       -1,
+       {6, 5, 11, 12, 4, 10, 13, 3, 9, 14, 8, 15, 2, 7, 16, 1, 17, 0, 18}},
+      // Remapped level 1 refused: the lookup, then the input pyramid from the top.
+      {local_laplacians_0_9, 9, {8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      // Output level 3 refused, after two levels were released.
+      {local_laplacians_1_6, 12, {4, 3, 9, 10, 11, 8, 7, 6, 5, 2, 1, 0}},
+  };
+  ByteImage image = Scene(16, 16);
+  for (const auto& known : cases) {
+    ByteImage result(16, 16);
+    const AllocationWatch watch(known.refused);
+    EXPECT_EQ(Apply(known.member, image.buffer(), 16, 16, result.buffer(), {2}),
+              known.refused < 0 ? kSuccess : kOutOfMemory);
+    EXPECT_THAT(watch.freed_requests(), ElementsAreArray(known.freed))
+        << Name(known.member) << " refusing " << known.refused;
   }
 }
 

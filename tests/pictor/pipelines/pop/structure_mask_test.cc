@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "pictor/pipelines/pop/gabor_bank.h"
+#include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
 namespace {
 
 using ::testing::Each;
+using ::testing::ElementsAreArray;
 using Floats = TestImage<float>;
 
 ByteImage Mask(ByteImage faces, ByteImage photo, int width, int height) {
@@ -132,6 +135,42 @@ TEST(StructureMask, AsksForTheRowsThatTheOutputDependsOn) {
     EXPECT_EQ(RegionOf(photo), known.photo);
     EXPECT_EQ(mask.min[0], 8);
   }
+}
+
+TEST(StructureMask, HoldsEachStageWholeUntilItsLastReader) {
+  // A working grid of 40 x 30 under a photo of 80 x 60: 16 face-mask rows, 61 photo rows and 31
+  // mask rows at the photo's width are resampled.
+  ByteImage photo = ByteImage(80, 60, 3, Storage::kRowPlanar).Randomize(1, 0, 255);
+  ByteImage faces = ByteImage(20, 15).Randomize(2, 0, 40);
+  ByteImage mask(80, 60);
+  const AllocationWatch allocations;
+  const LoopWatch loops;
+  ASSERT_EQ(structure_mask(faces.buffer(), photo.buffer(), 30, 40, mask.buffer()), 0);
+
+  const size_t column_map = 40 * 4 + 4, bytes = 40 * 30 + 1, floats = 40 * 30 * 4 + 4;
+  std::vector<size_t> requests = {column_map, column_map, column_map, 40 * 16 + 1, bytes,
+                                  column_map, column_map, column_map, 40 * 61 + 1, bytes};
+  requests.insert(requests.end(), 57, floats);  // From the grey image to the smoothed mask.
+  requests.insert(requests.end(), {80 * 4 + 4, 80 * 4 + 4, 80 * 4 + 4, 80 * 31 + 1});
+  EXPECT_THAT(allocations.requested_bytes(), ElementsAreArray(requests));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
+  // Eight working-grid stages and the face mask at once, while filtering wavelength 6 along y.
+  EXPECT_EQ(allocations.peak_bytes(), 8 * floats + bytes);
+
+  // A task for each row of a stage as stored: a working column in the transposed layout.
+  const std::vector<int> along_x = {30, 40, 40, 30}, along_y = {40, 30, 30};
+  std::vector<int> tasks = {16, 61, 30, 30};
+  for (int wavelength = 0; wavelength < 3; ++wavelength) {
+    for (const auto& filter : {along_x, along_x, {30}}) {
+      tasks.insert(tasks.end(), filter.begin(), filter.end());
+    }
+    if (wavelength == 0) tasks.push_back(40);  // The transposed grey image.
+    for (const auto& filter : {along_y, along_y, {30}}) {
+      tasks.insert(tasks.end(), filter.begin(), filter.end());
+    }
+  }
+  tasks.insert(tasks.end(), {30, 30, 40, 40, 30, 30, 31, 60});
+  EXPECT_THAT(loops.task_counts(), ElementsAreArray(tasks));
 }
 
 TEST(GaborBank, FollowsItsGeneratingRule) {

@@ -1,6 +1,8 @@
 // Arrays and lists of strings.
 #pragma once
 
+#include <utility>
+
 #include "pictor/face_toolkit/ebs/ebs_string.h"
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ert/arr.h"
@@ -14,6 +16,13 @@ class ebs_StringArr : public ebs_Object, public ert_TmplArr<ebs_String> {
 
  public:
   using ert_TmplArr::ert_TmplArr;
+
+  // Clears the exact-fit flag, so that a full array doubles its capacity rather than growing by
+  // one string at each append.
+  ebs_String& append(ebs_String text) {
+    exactFit(false);
+    return ert_TmplArr::append(std::move(text));
+  }
 
   // The position of the first equal string, or the size.
   int32_t index(const ebs_String& text) const { return indexOf(text); }

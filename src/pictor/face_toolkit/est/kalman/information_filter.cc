@@ -42,6 +42,15 @@ void extract(const ets_FloatMat& equations, int32_t first, ets_FloatMat& root,
   }
 }
 
+bool isUpperTriangular(const ets_FloatMat& mat) {
+  for (int32_t r = 1; r < mat.height(); ++r) {
+    for (int32_t c = 0; c < r && c < mat.width(); ++c) {
+      if (mat[r][c] != 0) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 EBS_DEFINE_VALUE_CLASS(est_KalmanSRIF);
@@ -89,9 +98,15 @@ void est_KalmanSRIF::convertProcNoiseCov() {
   runE.discretizationStale = false;
 }
 
+// A system's own transition, the discretised one, is upper triangular in the usual models of
+// position and its derivatives, and is inverted as such. Another one is inverted whole: the
+// triangular inverse would read only its upper triangle and run the filter on another transition
+// than the system's. Without a transition of their own, systems step by the identity.
 ets_FloatMat est_KalmanSRIF::invertTrans() const {
-  bool ok;
-  const ets_FloatMat inverse = runE.transition.inverse(&ok);
+  bool ok = true;
+  const ets_FloatMat inverse = hasTransition() && isUpperTriangular(runE.transition)
+                                   ? ets_upperTriangularInverse(runE.transition, &ok)
+                                   : runE.transition.inverse(&ok);
   if (ok) return inverse;
   throw ert_Error(
       "void est_KalmanSRIF::invertTrans() : something went wrong inverting the transition "
