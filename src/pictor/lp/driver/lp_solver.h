@@ -64,6 +64,18 @@ class LPSolver {
   // answer given.
   ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
                                              TimeLimit& time_limit);
+  // What a solve publishes, kept while a later attempt may replace it.
+  struct Kept {
+    SolutionRecord solution;
+    DenseVector reduced_costs;
+    DenseVector activities;
+    double objective;
+    bool on_facet;
+    double primal_infeasibility;
+    double dual_infeasibility;
+  };
+  Kept Keep() const;
+  void Restore(const Kept& kept);
   // One attempt: presolve, the simplex, postsolve and the checks of the answer.
   ProblemStatus SolveOnce(const LinearProgram& lp, TimeLimit& time_limit);
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
@@ -159,8 +171,10 @@ class LPSolver {
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
   bool proof_holds_only_scaled_ = false;
-  // Whether the simplex solved the program's dual.
+  // Whether the simplex solved the program's dual, and whether the dual's optimum leaves a column
+  // of the program a gain along a direction without end.
   bool solved_dual_ = false;
+  bool dual_optimum_doubted_ = false;
   // Whether the last answer's point misses the given program's rows or bounds beyond the tolerance.
   bool answer_misses_rows_ = false;
   // Whether the last answer was an optimum whose point passes the checks but whose prices miss the
