@@ -462,7 +462,8 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {19, "no presolve, dual"},   // The dual simplex's feasibility phase ends on the ray.
       {499, "no presolve, dual"},  // The primal simplex after the dual's optimum.
       {29, "never dualized, dual, eta"},
-      {209, "default"},  // Costly basic columns that the ray leaves where they are.
+      {209, "default"},   // Costly basic columns that the ray leaves where they are.
+      {209, "dualized"},  // The dual's optimum, which leaves a column a gain without end.
   };
   std::map<std::string, TrelpParameters> settings;
   for (const NamedSetting& setting : AllSettings()) settings[setting.name] = setting.parameters;
