@@ -1,5 +1,6 @@
 #include "base/file_bytes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,17 @@ namespace {
 constexpr size_t kMaxReadBytes = 0x7ffff000;
 
 }  // namespace
+
+int OpenForReading(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
 
 size_t ReadAt(int descriptor, uint64_t offset, void* destination, size_t size) {
   auto* bytes = static_cast<char*>(destination);

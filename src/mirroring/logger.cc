@@ -5,6 +5,7 @@
 #include "jni/exceptions.h"
 #include "jni/strings.h"
 #include "mirroring/contract.h"
+#include "mirroring/names.h"
 #include "mirroring/native_peer.h"
 
 #undef LOG_SOURCE
@@ -44,8 +45,8 @@ void native_setup(JNIEnv* env, jobject thiz, jobject setupObject, jobject /*cont
                   jstring name) {
   jni::Guarded(env, [&] {
     if (name == nullptr) return throwIllegalState(env);
-    // Standard UTF-8, as the service hands its texts to the stack.
-    const auto text = jni::ToString(env, name);
+    // As the service hands its names to the stack.
+    const auto text = ToName(env, name);
     if (text)
       gFields.context.set(env, thiz, new JSkyraLogger(env, thiz, setupObject, text->c_str()));
   });

@@ -6,6 +6,7 @@
 #include "jni/strings.h"
 #include "mirroring/contract.h"
 #include "mirroring/logger.h"
+#include "mirroring/names.h"
 #include "mirroring/native_peer.h"
 #include "mirroring/service.h"
 
@@ -105,10 +106,11 @@ void native_createSourceOrSink(JNIEnv* env, jobject thiz, jboolean createSource,
     // The texts go to the stack as standard UTF-8, not as the virtual machine's own UTF-8 that
     // GetStringUTFChars gives: the stack reads them, its JSON included, as standard UTF-8, and
     // the virtual machine's halves of a character beyond U+FFFF are no UTF-8 to it, so that a
-    // configuration holding one would be refused and a name garbled.
-    const auto interfaceName = jni::ToString(env, localInterface);
+    // configuration holding one would be refused and a name garbled. The names keep a U+0000 as
+    // that UTF-8 does, so that the stack gets them whole.
+    const auto interfaceName = ToName(env, localInterface);
     if (!interfaceName) return;
-    const auto hostName = jni::ToString(env, remoteHost);
+    const auto hostName = ToName(env, remoteHost);
     if (!hostName) return;
     const sp<skyra::MySurface> wrappedSurface = surface ? new skyra::MySurface(surface) : nullptr;
     const sp<JSONObject> config = parseObject(env, configJson, "config");

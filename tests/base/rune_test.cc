@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 namespace {
 
 TEST(Runes, EveryCodePointRoundTrips) {
@@ -94,12 +97,66 @@ TEST(Runes, ClassesAndCasesAreThoseOfUnicode61) {
       {isdigitrune, 0x1E950, 0},                                 // Adlam digit zero, from 9.0
       {isideographicrune, 0x9FCC, 1},                            // new in 6.1
       {isideographicrune, 0x9FCD, 0},                            // from 8.0
-      {isupperrune, 0x24B6, 0},                                  // a circled letter is a symbol
+      {isupperrune, 0x24B6, 1},                                  // circled A, the upper case of ⓐ
+      {islowerrune, 0x24D0, 1},       {isupperrune, 0x2160, 1},  // Roman numeral one
+      {islowerrune, 0x2170, 1},       {isupperrune, 0x1F88, 1},  // the upper case of ᾀ
+      {isupperrune, 0x1F130, 0},                                 // squared A has no case pair
   };
   for (const auto& c : classes) EXPECT_EQ(c.test(c.rune) != 0, c.expected != 0) << c.rune;
   EXPECT_EQ(toupperrune(0x10D0), 0x10D0);  // Georgian capitals from 11.0
   EXPECT_EQ(toupperrune(0xAB70), 0xAB70);  // Cherokee small letters from 8.0
   EXPECT_EQ(tolowerrune(0x13A0), 0x13A0);
+}
+
+// The tables' sizes in ranges (two or more runs in a row of one delta), alternating ranges (every
+// other rune, of one delta) and single runes, as the Unicode 6.1 database gives them. The classes
+// of letters, digits, white space and ideographs are kept in ranges alone, the letters' single
+// runes as ranges of one rune.
+TEST(Runes, TheTablesHaveTheSizesOfTheUnicode61Classes) {
+  const auto sizes = [](auto value, bool alternating, bool ranges_only) {
+    std::map<Rune, int> runes;  // Each rune with a value to its delta.
+    for (Rune rune = 0; rune <= kMaxRune; ++rune) {
+      if (const int delta = value(rune)) runes[rune] = delta;
+    }
+    std::array<int, 3> counts = {};
+    const auto take_runs = [&](int step, int* count) {
+      for (auto it = runes.begin(); it != runes.end();) {
+        const auto [first, delta] = *it;
+        Rune next = first + step;
+        for (auto same = runes.find(next); same != runes.end() && same->second == delta;
+             same = runes.find(next += step)) {
+          runes.erase(same);
+        }
+        if (next != first + step || ranges_only) {
+          ++*count;
+          it = runes.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    };
+    take_runs(1, &counts[0]);
+    if (alternating) take_runs(2, &counts[1]);
+    counts[2] = static_cast<int>(runes.size());
+    return counts;
+  };
+  const auto in = [](int (*test)(Rune)) {
+    return [test](Rune rune) { return test(rune) ? 1 : 0; };
+  };
+  const auto mapped = [](Rune (*map)(Rune)) {
+    // The difference, kept apart from the 0 that stands for no mapping.
+    return [map](Rune rune) { return map(rune) == rune ? 0 : map(rune) - rune + (1 << 21); };
+  };
+  EXPECT_EQ(sizes(in(isalpharune), false, false), (std::array{383, 0, 103}));
+  EXPECT_EQ(sizes(in(isdigitrune), false, true), (std::array{42, 0, 0}));
+  EXPECT_EQ(sizes(in(isspacerune), false, true), (std::array{11, 0, 0}));
+  EXPECT_EQ(sizes(in(isideographicrune), false, true), (std::array{11, 0, 0}));
+  EXPECT_EQ(sizes(in(isupperrune), true, false), (std::array{86, 31, 32}));
+  EXPECT_EQ(sizes(in(islowerrune), true, false), (std::array{93, 32, 32}));
+  EXPECT_EQ(sizes(in(istitlerune), true, false), (std::array{52, 32, 21}));
+  EXPECT_EQ(sizes(mapped(toupperrune), true, false), (std::array{38, 33, 91}));
+  EXPECT_EQ(sizes(mapped(tolowerrune), true, false), (std::array{38, 34, 80}));
+  EXPECT_EQ(sizes(mapped(totitlerune), true, false), (std::array{38, 34, 88}));
 }
 
 }  // namespace

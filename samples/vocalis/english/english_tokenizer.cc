@@ -657,7 +657,9 @@ Rule DigitGroupsToken() {
 }
 
 // An amount of money, its symbol before the digits ("$12.99", "-$5", "$-5", "$.99",
-// "$4.5 million", "$5k") or after them ("5€", "5 €").
+// "$4.5 million", "$5k") or after them ("5€", "5 €"), as the euro and the pound are written in
+// some languages. A dollar sign after digits is no amount: English writes it before them, and
+// there it closes a keyword of a file's revision, "$Date: 2020/09/03 $".
 Rule MoneyToken(Sign sign) {
   std::vector<Rule> quantities;
   for (const char* quantity : kQuantities) quantities.push_back(Copy(quantity));
@@ -678,9 +680,11 @@ Rule MoneyToken(Sign sign) {
     const Rule amount_before =
         Concatenate({Drop(currency.symbol), sign_after, digits, Optional(quantity)});
     const Rule amount_after = Concatenate({whole_digits, Optional(Space()), Drop(currency.symbol)});
-    rules.push_back(TokenOf(Concatenate(
-        {Out("money { amount { "), SignFields(sign), Union({amount_before, amount_after}),
-         Out(std::string("} currency: \"") + currency.code + "\" } ")})));
+    const bool symbol_may_follow = std::string(currency.symbol) != "$";
+    rules.push_back(TokenOf(
+        Concatenate({Out("money { amount { "), SignFields(sign),
+                     symbol_may_follow ? Union({amount_before, amount_after}) : amount_before,
+                     Out(std::string("} currency: \"") + currency.code + "\" } ")})));
   }
   return Union(rules);
 }
@@ -1528,7 +1532,21 @@ Rule BuildTokenizeRule() {
   const auto before_operator = network.AddState();
   const auto before_spaced_operator = network.AddState();
   network.Add(mark_start, operator_token, after_operator);
+  // An equals sign straight after a one-letter name, "p=", is an operator too: after a word it
+  // is as often an option's, "tag=u-a", and a plus sign after a name a code point's, "U+2032".
+  const Rule equals_after_name = AfterWord(Concatenate(
+      {ReadingOnly(Union({Copy("="), Copy("<="), Copy(">="), Copy("!=")}), SymbolToken()),
+       PlainEnd()}));
+  network.Add(word_start, Concatenate({one_letter_name, equals_after_name}), after_operator);
   network.Add(after_operator, Copy(""), after_mark);
+  // After an operator, a hyphen between a number and a name, or between two names, is a minus
+  // whatever follows: "p=24-n", "y = 1-x", "a=a-b".
+  for (const Rule& difference :
+       {Concatenate({number_operand, number_minus}), pair_then(lower_name)}) {
+    const Rule operand = Concatenate({Closure(Space()), difference});
+    network.Add(after_operator, Concatenate({operand, PlainEnd()}), after_word);
+    add_marked(after_operator, Concatenate({operand, MarkedEnd()}), after_hyphen);
+  }
   // After a name and an asterisk, "a*b", what may follow any other operator but a bracket, which
   // is as often a pattern's, "/Z*(|d*)/".
   add_numbers(before_factor, numbers);

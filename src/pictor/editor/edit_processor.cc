@@ -352,6 +352,13 @@ void EditProcessor::PrepareColorLightLUTs(const PipelineParams& params) const {
   const ReaderMutexLock color_light_lock(&color_light_mutex_);
   {
     const std::lock_guard<std::mutex> lock(prepared_mutex_);
+    // Without statistics the table fails at once, on no worker: that is left to
+    // GetColorLightLUTs(), so that the failure is logged where it was asked for, and not by a
+    // caller that never asks.
+    if (!color_light_->HasStatistics()) {
+      prepared_.reset();
+      return;
+    }
     if (prepared_ && prepared_->rgba != nullptr &&
         ColorLightParamsIdentical(prepared_->params, params)) {
       return;
@@ -361,6 +368,12 @@ void EditProcessor::PrepareColorLightLUTs(const PipelineParams& params) const {
   MakeColorLightLUTs(params, &table);
   const std::lock_guard<std::mutex> lock(prepared_mutex_);
   prepared_ = PreparedTable{params, std::move(table)};
+}
+
+bool EditProcessor::HasPreparedColorLightLUTs(const PipelineParams& params) const {
+  const std::lock_guard<std::mutex> lock(prepared_mutex_);
+  return prepared_ && prepared_->rgba != nullptr &&
+         ColorLightParamsIdentical(prepared_->params, params);
 }
 
 bool EditProcessor::GetPopImage(int max_size, Image* out) const {

@@ -81,7 +81,11 @@ class EditProcessor {
   // out, or fails once as this did, without making it again. For a caller of GetColorLightLUTs()
   // that holds a lock which others wait for: the table is made on the shared worker pool, where a
   // thread that waits for its own tasks may run another photo's meanwhile.
+  // A processor without the statistics of a photo makes none, and GetColorLightLUTs() fails and
+  // logs it as it does unprepared.
   void PrepareColorLightLUTs(const PipelineParams& params) const;
+  // Whether a table that PrepareColorLightLUTs() made for these parameters waits to be handed out.
+  bool HasPreparedColorLightLUTs(const PipelineParams& params) const;
 
  private:
   // These need the locks of what they touch.

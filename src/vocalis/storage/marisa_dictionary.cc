@@ -28,6 +28,8 @@ bool MarisaDictionary::Read(tts::FileResource& file) {
   }
   if (size == 0) return true;
 
+  // Missing padding fails the read as a short image does: the writer always pads, so a trie
+  // that ends the data without it was cut, and the next structure would be read out of place.
   if (image_.Read(file, size) && SkipPaddingAfter(file, size)) {
     trie_ = MarisaTrie::Map(image_.view().data(), size);
   } else if (!file.is_memory()) {

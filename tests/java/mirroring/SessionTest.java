@@ -2,6 +2,7 @@ package mirroring;
 
 import static com.velmor.android.tarnel.brevin_mirroring.JSkyraService.FLAG_TDLS;
 import static java.lang.Thread.currentThread;
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
@@ -20,6 +21,7 @@ import java.lang.reflect.Method;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Queue;
 import java.util.Set;
@@ -296,6 +298,28 @@ class SessionTest {
     }
     // Read strictly as UTF-8.
     assertEquals("casting 📺, half \uFFFD of a pair", Files.readAllLines(file).get(0));
+  }
+
+  // The stack takes a name as zero-terminated text, so a U+0000 in it crosses as C0 80, and the
+  // name arrives whole.
+  @Test
+  void aNameWithACharacterZeroCrossesWhole(@TempDir Path folder) throws Exception {
+    JSkyraLogger logger = new JSkyraLogger(new Context(), "cast\u0000ing");
+    service.setLogger(logger);
+    service.createSource("wlan\u00000", "t\u0000v", "{\"displayId\": 7}", 0);
+    expect("connected 7 0");
+    service.disconnect();
+    expect("disconnected 0 0");
+    List<String> calls = log.after("D/SkyraStack: ");
+    assertTrue(calls.contains("SkyraSource::start wlan\uFFFD\uFFFD0 t\uFFFD\uFFFDv"), calls.toString());
+
+    Path file = folder.resolve("events");
+    try (FileOutputStream stream = new FileOutputStream(file.toFile())) {
+      assertTrue(logger.collectData(stream.getFD()));
+    }
+    byte[] bytes = Files.readAllBytes(file);
+    byte[] name = {'c', 'a', 's', 't', (byte) 0xC0, (byte) 0x80, 'i', 'n', 'g', '\n'};
+    assertArrayEquals(name, Arrays.copyOf(bytes, name.length));
   }
 
   /** Calls a method without arguments, also the finalizer that the collector would call. */

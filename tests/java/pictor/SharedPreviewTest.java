@@ -27,8 +27,6 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.ValueSource;
 import samples.pictor.editor.EditorSamples;
 
 /** The one preview of all editors, changed on the GL thread while others ask the crop tool. */
@@ -64,24 +62,6 @@ class SharedPreviewTest extends EditorTestBase {
     assertTrue(
         whileAnotherThreadHoldsThePreview(
             "GetPopImage: invalid pop image", unanalysed::loadPopImageTexture));
-  }
-
-  // The colour table is made on the worker pool, where the GL thread may run a task of another
-  // editor's analysis while it waits for its own: so it is made before the preview is held, by
-  // each call that uploads one. The editor here has no photo, so its table fails in the log.
-  @ParameterizedTest(name = "{0}")
-  @ValueSource(strings = {"setPipelineParams", "surfaceChanged", "setGPUInputImage"})
-  void theGlThreadMakesAColourTableBeforeItHoldsThePreview(String call) throws Exception {
-    NativeRenderer withoutAPhoto = newEditor();
-    PipelineParams brighter = new PipelineParams();
-    brighter.lightStrength = 0.5f;
-    Callable<Boolean> calls =
-        switch (call) {
-          case "setPipelineParams" -> () -> withoutAPhoto.setPipelineParams(brighter);
-          case "surfaceChanged" -> () -> withoutAPhoto.surfaceChanged(400, 400);
-          default -> () -> withoutAPhoto.setGPUInputImage(photo, 0, 0);
-        };
-    assertFalse(whileAnotherThreadHoldsThePreview("called on invalid data", calls));
   }
 
   /**

@@ -147,7 +147,9 @@ class MisuseTest {
     long decoder = native_start(8000);
     assertEquals(-1, native_getChunk(decoder, null, 0, 0, new byte[320], 320));
     assertEquals(-1, native_getChunk(decoder, new byte[38], 0, 38, null, 0));
-    assertTrue(log.contains("getChunk: the input range or the output size lies outside"));
+    // The decoder's lines all go under the decoder's own tag.
+    assertTrue(
+        log.contains("E/speexwrapper: getChunk: the input range or the output size lies outside"));
     native_destroy(decoder);
     try (Engine engine = new Engine(null)) {
       assertTrue(engine.init(COPY, ""));

@@ -500,7 +500,7 @@ TEST_F(EditProcessorTest, ThumbnailsShowTheCentreSquareUnderEachLook) {
 }
 
 // A table made ahead is handed out as the one that would be made then, for its parameters and its
-// photo alone; a failure is told once.
+// photo alone.
 TEST_F(EditProcessorTest, APreparedColourTableIsTheOneThatWouldBeMade) {
   const auto table_of = [](const EditProcessor& processor, const PipelineParams& params) {
     EditProcessor::Image table;
@@ -535,9 +535,10 @@ TEST_F(EditProcessorTest, APreparedColourTableIsTheOneThatWouldBeMade) {
       return entry.text.find("called on invalid data") != std::string::npos;
     });
   };
+  // Without a photo nothing is made ahead: each request fails and logs it, as it does unprepared.
   EditProcessor without_photo;
   without_photo.PrepareColorLightLUTs(brighter);
-  EXPECT_EQ(failures(), 1);
+  EXPECT_EQ(failures(), 0);
   EditProcessor::Image table;
   EXPECT_FALSE(without_photo.GetColorLightLUTs(brighter, &table));
   EXPECT_EQ(failures(), 1);

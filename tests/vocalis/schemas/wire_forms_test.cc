@@ -6,16 +6,25 @@
 
 #include <string>
 
+#include "vocalis/schemas/acoustics/acoustic_frame_config.pb.h"
 #include "vocalis/schemas/acoustics/mean_stddev.pb.h"
+#include "vocalis/schemas/acoustics/wavegen_config.pb.h"
+#include "vocalis/schemas/controller/session_params.pb.h"
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
+#include "vocalis/schemas/features/features.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
+#include "vocalis/schemas/linguistic/syllable.pb.h"
+#include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
 #include "vocalis/schemas/markup/tts_markup.pb.h"
 #include "vocalis/schemas/params/resource_reference_params.pb.h"
 #include "vocalis/schemas/phonology/phonology_defs.pb.h"
 #include "vocalis/schemas/pipeline/pipeline.pb.h"
 #include "vocalis/schemas/resources/fst_search_params.pb.h"
 #include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
+#include "vocalis/schemas/utterance/audio_buffer.pb.h"
+#include "vocalis/schemas/utterance/playback_data.pb.h"
+#include "vocalis/schemas/utterance/streaming_info.pb.h"
 
 namespace speech::tts {
 namespace {
@@ -24,6 +33,49 @@ using google::protobuf::TextFormat;
 using namespace std::string_literals;
 
 const std::string kMinusOne = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01";
+
+// What an unset field reads is part of what stored voices and the application mean by leaving it
+// out.
+TEST(WireFormsTest, UnsetFieldsReadTheirDefaults) {
+  const struct {
+    const google::protobuf::Message& message;
+    const char* field;
+    const char* value;
+  } kCases[] = {
+      {SessionParams::default_instance(), "audio_buffer_size", "1024"},
+      {SessionParams::default_instance(), "buffered_mode", "false"},
+      {AudioBuffer::default_instance(), "sample_rate", "16000"},
+      {Say::default_instance(), "textnorm_level", "TEXTNORM_ALL"},
+      {StreamingInfo::default_instance(), "state", "INVALID_STREAMING_STATE"},
+      {PlaybackData::default_instance(), "status", "NO_PLAYBACK"},
+      {Syllable::default_instance(), "stress", "UNSPECIFIED_STRESS"},
+      {Syllable::default_instance(), "tone", "UNSPECIFIED_TONE"},
+      {AdvancedVoiceMod::default_instance(), "word_index", "-1"},
+      {NavigationFeature::default_instance(), "float_vector_index", "-1"},
+      {AcousticFrameConfig::default_instance(), "frame_shift", "0.005"},
+      {AcousticFrameConfig::default_instance(), "sample_rate", "16000"},
+      {AcousticFrameConfig::default_instance(), "frequency_warping", "0.42"},
+      {WavegenConfig::default_instance(), "global_duration_scaling", "1"},
+      {WavegenConfig::default_instance(), "output_gain", "1"},
+      {WavegenConfig::default_instance(), "dynamic_range_compression_type",
+       "LINEAR_DYNAMIC_RANGE_COMPRESSION"},
+      {WavegenConfig::VoicemodConfig::default_instance(), "frequency_warping_factor", "1"},
+      {PhonologyDefinitions::default_instance(), "max_onset_order", "3"},
+      {PhonologyDefinitions::default_instance(), "max_coda_order", "4"},
+      {PhonologyDefinitions::default_instance(), "single_primary_stress_required", "true"},
+      {PhonologyDefinitions::default_instance(), "universal_phoneset", "false"},
+      {PhonologyDefinitions::default_instance(), "compound_stress_position", "STRESS_FIRST_WORD"},
+      {Rhyme::default_instance(), "ignore_syllabification", "true"},
+  };
+  for (const auto& [message, field_name, value] : kCases) {
+    const google::protobuf::FieldDescriptor* field =
+        message.GetDescriptor()->FindFieldByName(field_name);
+    ASSERT_NE(field, nullptr) << field_name;
+    std::string text;
+    TextFormat::PrintFieldValueToString(message, field, -1, &text);
+    EXPECT_EQ(text, value) << message.GetTypeName() << "." << field_name;
+  }
+}
 
 TEST(WireFormsTest, MessageSetItemsAreGroups) {
   const std::string bytes = "\x0B\x10\x05\x1A\x02hi\x0C";

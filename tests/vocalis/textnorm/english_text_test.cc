@@ -774,6 +774,8 @@ TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
        "times d"},
       {"255-x = ~x and x^2-1",
        "two hundred fifty five minus x equals x and x to the two minus one"},
+      {"p=24-n else a=a-b, but [tag=u-a]",
+       "p equals twenty four minus n else a equals a minus b, but, tag equals u a"},
       // A list of numbers, and a decimal fraction in groups of three.
       {"#vu8(104 101 108 108 111)",
        "number vu eight, one hundred four, one hundred one, one hundred eight, one hundred eight, "
@@ -794,6 +796,8 @@ TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
       {"released on 2011/03/21 (DER - 2021/07/28, HDFFV-11192)",
        "released on march twenty first twenty eleven, der, july twenty eighth twenty twenty one, "
        "hdffv eleven thousand one hundred ninety two"},
+      {"$Date: 2020/09/03 $, 5 $ and 5 \xE2\x82\xAC",
+       "date, september third twenty twenty, five and five euros"},
       // A year before 1700 where no count would stand.
       {"In 1469", "in fourteen sixty nine"},
       {"In 1469 Gutenberg printed, in 1469, the press",

@@ -32,6 +32,10 @@ class ColorLightInterface {
 
   const ColorSmartSlidersUtil& GetColorSmartSlidersUtil() const { return sliders_; }
 
+  // Whether ComputeStatistics() has succeeded; until then GenerateLut() fails before it makes
+  // anything.
+  bool HasStatistics() const { return sliders_.valid(); }
+
  protected:
   virtual bool ComputeOwnStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
                                     const std::vector<float>& awb_model) = 0;

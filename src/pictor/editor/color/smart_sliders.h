@@ -35,6 +35,9 @@ class ColorSmartSlidersUtil {
   bool ComputeNeutralColorStatistics(const buffer_t& input_image,
                                      const std::vector<float>& awb_model);
 
+  // Whether the statistics are set; until they are, the other operations fail and log it.
+  bool valid() const { return valid_; }
+
   // The automatic values (smart_sliders_autofix.cc).
 
   bool GetAutofixValueForLight(float* light) const;

@@ -21,11 +21,19 @@ namespace kelvra_editing_mobile {
 class HeldPreview {
  public:
   HeldPreview() : lock_(&Mutex()) {}
+  // Once the processor has made the colour table that the renderer will ask it for: that of
+  // SetPipelineParams(*next), or without `next` that of SurfaceChanged() or SetTexture().
+  explicit HeldPreview(const EditProcessor& processor, const PipelineParams* next = nullptr)
+      : lock_(Prepared(processor, next)) {}
   GPURenderer& operator*() const { return GPURenderer::Instance(); }
   GPURenderer* operator->() const { return &GPURenderer::Instance(); }
 
  private:
   static base::Mutex& Mutex();
+  static base::Mutex* Prepared(const EditProcessor& processor, const PipelineParams* next) {
+    GPURenderer::Instance().PrepareColorTable(processor, next);
+    return &Mutex();
+  }
 
   const base::MutexLock lock_;
 };

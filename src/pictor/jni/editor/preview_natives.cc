@@ -66,8 +66,7 @@ NATIVE_RENDERER_METHOD(jint, surfaceCreated)(JNIEnv* env, jobject, jobject conte
 NATIVE_RENDERER_METHOD(jboolean, surfaceChanged)
 (JNIEnv* env, jobject self, jint width, jint height) {
   return WithProcessor(env, self, "surfaceChanged", [&](EditProcessor& processor) {
-    GPURenderer::Instance().PrepareColorTable(processor);
-    return HeldPreview()->SurfaceChanged(processor, width, height);
+    return HeldPreview(processor)->SurfaceChanged(processor, width, height);
   });
 }
 
@@ -79,8 +78,7 @@ NATIVE_RENDERER_METHOD(jboolean, setGPUInputImage)
     if (processor.state() == EditProcessor::ComputeState::kDone) {
       pop = GPURenderer::FetchPopImage(processor);
     }
-    GPURenderer::Instance().PrepareColorTable(processor);
-    const HeldPreview renderer;
+    const HeldPreview renderer(processor);
     renderer->SetForcedAspectRatio(forced_aspect_ratio);
     const ScopedBitmapLock lock(env, bitmap);
     if (lock.buffer().host == nullptr) return FAIL_WITH("setGPUInputImage: nullptr bitmap data.");
@@ -116,8 +114,7 @@ NATIVE_RENDERER_METHOD(jboolean, setPipelineParams)
         ReadPipelineParams(env, java_params, "setPipelineParams");
     if (!params || !CheckStorable(*params, "setPipelineParams")) return false;
     processor.SetPipelineParams(*params);
-    GPURenderer::Instance().PrepareColorTable(processor, &*params);
-    return HeldPreview()->SetPipelineParams(processor, *params);
+    return HeldPreview(processor, &*params)->SetPipelineParams(processor, *params);
   });
 }
 

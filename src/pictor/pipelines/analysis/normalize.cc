@@ -8,18 +8,24 @@
 namespace pictor::pipelines {
 namespace {
 
-// The darkest and the brightest value.
-Interval ValueRange(View<const uint8_t> plane, int width, int height) {
+// The darkest value of the plane, 255 when it is empty.
+uint8_t Black(View<const uint8_t> plane, int width, int height) {
   uint8_t black = 255;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = plane.at(0, y);
+    for (int x = 0; x < width; ++x) black = std::min(black, row[x]);
+  }
+  return black;
+}
+
+// The brightest, 0 when it is empty.
+uint8_t White(View<const uint8_t> plane, int width, int height) {
   uint8_t white = 0;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = plane.at(0, y);
-    for (int x = 0; x < width; ++x) {
-      black = std::min(black, row[x]);
-      white = std::max(white, row[x]);
-    }
+    for (int x = 0; x < width; ++x) white = std::max(white, row[x]);
   }
-  return {black, white};
+  return white;
 }
 
 void StretchRow(const uint8_t* in, int width, uint8_t black, float scale, uint8_t* out) {
@@ -41,23 +47,29 @@ int normalize_filter(buffer_t* input, buffer_t* result) {
   target.Needs({columns, target.range(1), planes}).DenseRows();
 
   return RunPipeline({&source, &target}, [&]() -> int {
+    const View<const uint8_t> pixels = source.view();
+    const auto plane = [&](int c) { return pixels.Plane(c); };
     Stage<uint8_t> black;
-    Stage<float> scale;
     RETURN_IF_FAILED(black.Allocate("current_black", {planes}));
+    for (int c : planes) black(c) = Black(plane(c), source.extent(0), source.extent(1));
+    Stage<uint8_t> white;
+    RETURN_IF_FAILED(white.Allocate("white_point", {planes}));
+    for (int c : planes) white(c) = White(plane(c), source.extent(0), source.extent(1));
+    Stage<float> scale;
     RETURN_IF_FAILED(scale.Allocate("white_point_scale", {planes}));
     for (int c : planes) {
-      const Interval values =
-          ValueRange(source.view().Plane(c), source.extent(0), source.extent(1));
-      const int spread = values.last - values.first;
-      black(c) = values.first;
+      const int spread = white(c) - black(c);
       scale(c) = spread > 0 ? 255.0f / static_cast<float>(spread) : 1.0f;
     }
-    return ParallelFor(target.range(1), [&](int y) {
-      for (int c : planes) {
-        StretchRow(source.view().at(columns.first, y, c), columns.extent(), black(c), scale(c),
+    white.Release();
+    // Plane after plane, each a loop over the rows.
+    for (int c : planes) {
+      RETURN_IF_FAILED(ParallelFor(target.range(1), [&](int y) {
+        StretchRow(pixels.at(columns.first, y, c), columns.extent(), black(c), scale(c),
                    target.view().at(columns.first, y, c));
-      }
-    });
+      }));
+    }
+    return kSuccess;
   });
 }
 

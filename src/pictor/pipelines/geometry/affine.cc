@@ -11,8 +11,6 @@ namespace {
 constexpr int kFractionBits = 5;
 constexpr int kSteps = 1 << kFractionBits;  // Positions count 1/32 pixel.
 constexpr int kVectorLanes = 4;
-// Neighbouring rows of a tilted output read the same cache lines, so they belong on one thread.
-constexpr int kStripRows = 32;
 
 // One row of the matrix: the source position along one axis for each output pixel.
 class SourceAxis {
@@ -74,17 +72,16 @@ int affine(buffer_t* input_image, buffer_t* inv_transform, buffer_t* f3) {
     RETURN_IF_FAILED(CheckExplicitBounds("f3", "v7", kThreeChannels, target.range(2)));
     const SourceAxis horizontal(matrix.view().at(0, 0), source.extent(0));
     const SourceAxis vertical(matrix.view().at(0, 1), source.extent(1));
-    return ParallelStrips(target.range(1), kStripRows, [&](Interval strip) -> int {
+    // One task per row, with the row's positions of its own.
+    return ParallelFor(target.range(1), [&](int y) -> int {
       Stage<int32_t> xs;
       Stage<int32_t> ys;
       RETURN_IF_FAILED(xs.Allocate("f1", {columns.WidenedTo(kVectorLanes)}));
       RETURN_IF_FAILED(ys.Allocate("f2", {columns.WidenedTo(kVectorLanes)}));
-      for (int y : strip) {
-        horizontal.Trace(columns, y, xs.at(columns.first));
-        vertical.Trace(columns, y, ys.at(columns.first));
-        SampleRow(source.view(), xs.at(columns.first), ys.at(columns.first), columns.extent(),
-                  target.view().at(columns.first, y, 0), target.stride(2));
-      }
+      horizontal.Trace(columns, y, xs.at(columns.first));
+      vertical.Trace(columns, y, ys.at(columns.first));
+      SampleRow(source.view(), xs.at(columns.first), ys.at(columns.first), columns.extent(),
+                target.view().at(columns.first, y, 0), target.stride(2));
       return kSuccess;
     });
   });

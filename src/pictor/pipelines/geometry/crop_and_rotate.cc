@@ -8,9 +8,6 @@
 namespace pictor::pipelines {
 namespace {
 
-// Columns of a sideways turn that one task fills: a cache line of every output row.
-constexpr int kStripColumns = 64;
-
 // A source coordinate as a function of one output coordinate.
 struct AxisMap {
   int64_t origin;
@@ -53,50 +50,39 @@ Interval Limits(const BufferArgument& source, int dimension) {
 }
 
 void CopyUprightRow(const Input<uint8_t>& source, const Turn& turn, const Output<uint8_t>& target,
-                    int y) {
+                    int c, int y) {
   const View<const uint8_t> from = source.view();
   const View<uint8_t> to = target.view();
   const Interval columns = target.range(0);
   const Interval inside = columns.Overlap(turn.source_x.Preimage(Limits(source, 0)));
   const int source_y = Limits(source, 1).Clamp(turn.source_y(y));
-  for (int c : target.range(2)) {
-    const auto source_of = [&](int x) {
-      return from.at(Limits(source, 0).Clamp(turn.source_x(x)), source_y,
-                     Limits(source, 2).Clamp(c));
-    };
-    for (int x : columns.Overlap({columns.first, int64_t{inside.first} - 1})) {
-      to(x, y, c) = *source_of(x);
-    }
-    if (inside.extent() > 0 && turn.source_x.direction > 0) {
-      std::copy_n(source_of(inside.first), inside.extent(), to.at(inside.first, y, c));
-    } else if (inside.extent() > 0) {
-      std::reverse_copy(source_of(inside.last), source_of(inside.first) + 1,
-                        to.at(inside.first, y, c));
-    }
-    for (int x : columns.Overlap({int64_t{inside.last} + 1, columns.last})) {
-      to(x, y, c) = *source_of(x);
-    }
+  const auto source_of = [&](int x) {
+    return from.at(Limits(source, 0).Clamp(turn.source_x(x)), source_y, Limits(source, 2).Clamp(c));
+  };
+  for (int x : columns.Overlap({columns.first, int64_t{inside.first} - 1})) {
+    to(x, y, c) = *source_of(x);
+  }
+  if (inside.extent() > 0 && turn.source_x.direction > 0) {
+    std::copy_n(source_of(inside.first), inside.extent(), to.at(inside.first, y, c));
+  } else if (inside.extent() > 0) {
+    std::reverse_copy(source_of(inside.last), source_of(inside.first) + 1,
+                      to.at(inside.first, y, c));
+  }
+  for (int x : columns.Overlap({int64_t{inside.last} + 1, columns.last})) {
+    to(x, y, c) = *source_of(x);
   }
 }
 
-// Each output column reads along one source row.
-void CopySidewaysColumns(const Input<uint8_t>& source, const Turn& turn,
-                         const Output<uint8_t>& target, Interval columns) {
+// The output column reads along one source row.
+void CopySidewaysColumn(const Input<uint8_t>& source, const Turn& turn,
+                        const Output<uint8_t>& target, int c, int x) {
   const View<const uint8_t> from = source.view();
   const View<uint8_t> to = target.view();
   const int first_x = source.range(0).first;
-  const int count = columns.extent();
-  for (int c : target.range(2)) {
-    const uint8_t* source_rows[kStripColumns];
-    for (int i = 0; i < count; ++i) {
-      source_rows[i] = from.at(first_x, Limits(source, 1).Clamp(turn.source_y(columns.first + i)),
-                               Limits(source, 2).Clamp(c));
-    }
-    for (int y : target.range(1)) {
-      const int offset = Limits(source, 0).Clamp(turn.source_x(y)) - first_x;
-      uint8_t* out = to.at(columns.first, y, c);
-      for (int i = 0; i < count; ++i) out[i] = source_rows[i][offset];
-    }
+  const uint8_t* source_row =
+      from.at(first_x, Limits(source, 1).Clamp(turn.source_y(x)), Limits(source, 2).Clamp(c));
+  for (int y : target.range(1)) {
+    to(x, y, c) = source_row[Limits(source, 0).Clamp(turn.source_x(y)) - first_x];
   }
 }
 
@@ -130,14 +116,19 @@ int crop_and_rotate_uint8_planar(buffer_t* input_crop_and_rotate, int input_widt
   target.Needs({target.range(0), target.range(1), target.range(2)}).DenseRows();
 
   return RunPipeline({&source, &target}, [&]() -> int {
-    if (turn.sideways) {
-      return ParallelStrips(target.range(0), kStripColumns, [&](Interval columns) {
-        CopySidewaysColumns(source, turn, target, columns);
-      });
+    // Channel after channel: an upright turn in one loop over the rows, a sideways one in one
+    // loop over the columns, and an unknown angle row by row on this thread.
+    for (int c : target.range(2)) {
+      if (turn.sideways) {
+        RETURN_IF_FAILED(ParallelFor(
+            target.range(0), [&](int x) { CopySidewaysColumn(source, turn, target, c, x); }));
+      } else if (is_quarter_turn) {
+        RETURN_IF_FAILED(ParallelFor(target.range(1),
+                                     [&](int y) { CopyUprightRow(source, turn, target, c, y); }));
+      } else {
+        for (int y : target.range(1)) CopyUprightRow(source, turn, target, c, y);
+      }
     }
-    const auto copy_row = [&](int y) { CopyUprightRow(source, turn, target, y); };
-    if (is_quarter_turn) return ParallelFor(target.range(1), copy_row);
-    for (int y : target.range(1)) copy_row(y);
     return kSuccess;
   });
 }

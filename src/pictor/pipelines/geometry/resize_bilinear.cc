@@ -75,7 +75,7 @@ class Resizer {
     return PlanPairs(columns, footprint);
   }
 
-  int ResizeRows(Interval rows) const {
+  int ResizeRows(int c, Interval rows) const {
     Stage<uint8_t> scratch;
     RETURN_IF_FAILED(
         scratch.Allocate("y_interpolated", {Interval::FromZero(target_.extent(0)), {0, 1}}));
@@ -84,16 +84,14 @@ class Resizer {
       RETURN_IF_FAILED(pairs.Allocate("x_taps", {Interval::FromZero(target_.extent(0))}));
     }
     const View<uint8_t> target = target_.view();
-    for (int c : target_.range(2)) {
-      ScaledRow upper{scratch.at(0, 0)};
-      ScaledRow lower{scratch.at(0, 1)};
-      for (int y : rows) {
-        const Taps taps = vertical_.TapsAt(y);
-        if (lower.y == taps.near) std::swap(upper, lower);
-        ScaleRow(taps.near, c, upper, pairs.data());
-        ScaleRow(taps.far, c, lower, pairs.data());
-        BlendRows(upper.pixels, lower.pixels, taps.weight, target.at(target_.range(0).first, y, c));
-      }
+    ScaledRow upper{scratch.at(0, 0)};
+    ScaledRow lower{scratch.at(0, 1)};
+    for (int y : rows) {
+      const Taps taps = vertical_.TapsAt(y);
+      if (lower.y == taps.near) std::swap(upper, lower);
+      ScaleRow(taps.near, c, upper, pairs.data());
+      ScaleRow(taps.far, c, lower, pairs.data());
+      BlendRows(upper.pixels, lower.pixels, taps.weight, target.at(target_.range(0).first, y, c));
     }
     return kSuccess;
   }
@@ -192,12 +190,20 @@ int resize_image_bilinear(buffer_t* input, int src_width, int src_height, int sr
                 vertical.Footprint(rows), Interval::FromZero(src_channels).Clamp(target.range(2))});
   target.Needs({columns, in_strips ? rows.WidenedTo(kStripRows) : rows, target.range(2)});
 
-  return RunPipeline({&source, &target}, [&] {
+  return RunPipeline({&source, &target}, [&]() -> int {
     Resizer resizer(source, src_channels, target, vertical);
     RETURN_IF_FAILED(resizer.PlanColumns(horizontal));
-    if (!in_strips) return resizer.ResizeRows(rows);
-    return ParallelStrips(rows, kStripRows,
-                          [&](Interval strip) { return resizer.ResizeRows(strip); });
+    // Channel after channel: a loop over strips of rows, or the rows one by one on this thread
+    // for a destination of at most one strip. A failed loop leaves the later channels unwritten.
+    for (int c : target.range(2)) {
+      if (!in_strips) {
+        RETURN_IF_FAILED(resizer.ResizeRows(c, rows));
+        continue;
+      }
+      RETURN_IF_FAILED(ParallelStrips(
+          rows, kStripRows, [&](Interval strip) { return resizer.ResizeRows(c, strip); }));
+    }
+    return kSuccess;
   });
 }
 

@@ -44,13 +44,10 @@ class PyramidAxis {
                                                             : kMinLowerLevelExtent);
   }
 
-  // What the input must hold, given the result coordinates that are written.
-  Interval RequiredInput(Interval written) const {
-    if (levels_ > 1) {
-      written = written.Hull(DownsampleFootprint(footprint_[1].WidenedTo(kVectorLanes)));
-    }
-    return image_.Clamp(written);
-  }
+  // What the input must hold: the level-0 footprint of the top level, within the image. It holds
+  // the result region, and each level is computed over its own footprint alone, so no stage reads
+  // the input beyond it.
+  Interval RequiredInput() const { return image_.Clamp(footprint_[0]); }
 
  private:
   int levels_;
@@ -192,7 +189,7 @@ int LocalLaplacians::operator()(buffer_t* input, int width, int height,
   const Interval written_columns =
       source.extent(0) >= kVectorLanes ? target.range(0).WidenedTo(kVectorLanes) : target.range(0);
   const Interval written_rows = target.range(1).WidenedTo(kPyramidStripRows);
-  source.Needs({columns.RequiredInput(written_columns), rows.RequiredInput(written_rows)});
+  source.Needs({columns.RequiredInput(), rows.RequiredInput()});
   source.DenseRows();
   target.Needs({written_columns, written_rows}).DenseRows();
 

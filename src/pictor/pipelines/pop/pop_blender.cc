@@ -5,7 +5,6 @@
 #include "pictor/pipelines/frame/blend.h"
 #include "pictor/pipelines/frame/parallel.h"
 #include "pictor/pipelines/frame/pipeline.h"
-#include "pictor/pipelines/frame/planar_rows.h"
 #include "pictor/pipelines/frame/vector_unit.h"
 
 namespace pictor::pipelines {
@@ -16,7 +15,7 @@ constexpr int kFaceMaskPlane = 3;
 constexpr float kMaxStrength = 2.0f;
 constexpr float kNoDetail = 128.0f;
 
-// Pixels go a run at a time: the weights of the run first, then each channel.
+// Pixels go a run at a time: the weights of the run first, then the channel.
 constexpr int kRun = 256;
 
 // The loops may run in vectors that flush values below 2^-126 to zero; no byte depends on them.
@@ -25,9 +24,8 @@ constexpr int kRun = 256;
 // sum by less than half its last place; the detail such a weight scales stays far below half a
 // level, and truncates to 0 at level 0.
 
-void BlendRow(std::array<const uint8_t*, 3> photo, std::array<const uint8_t*, 3> detail,
-              const uint8_t* face_mask, int width, float face_strength, float strength,
-              std::array<uint8_t*, 3> out) {
+void BlendRow(const uint8_t* photo, const uint8_t* detail, const uint8_t* face_mask, int width,
+              float face_strength, float strength, uint8_t* out) {
   float weights[kRun];
   for (int start = 0; start < width; start += kRun) {
     const int count = std::min(kRun, width - start);
@@ -36,13 +34,11 @@ void BlendRow(std::array<const uint8_t*, 3> photo, std::array<const uint8_t*, 3>
       const float extra = (face_mask[start + i] * (strength - face_strength)) * kInverse255;
       weights[i] = std::min(face_strength + extra, strength);
     }
-    for (int c : kThreeChannels) {
-      const uint8_t* p = photo[c] + start;
-      const uint8_t* d = detail[c] + start;
-      uint8_t* o = out[c] + start;
-      PICTOR_FLUSHING_VECTORS
-      for (int i = 0; i < count; ++i) o[i] = TruncateToByte(p[i] + weights[i] * (d[i] - kNoDetail));
-    }
+    const uint8_t* p = photo + start;
+    const uint8_t* d = detail + start;
+    uint8_t* o = out + start;
+    PICTOR_FLUSHING_VECTORS
+    for (int i = 0; i < count; ++i) o[i] = TruncateToByte(p[i] + weights[i] * (d[i] - kNoDetail));
   }
 }
 
@@ -63,17 +59,21 @@ int pop_blender(buffer_t* input, buffer_t* pop_and_face_mask, float max_face_str
       {"max_face_strength", max_face_strength, 0.0f, kMaxStrength},
       {"strength", strength, 0.0f, kMaxStrength}};
 
-  return RunPipeline({&photo, &pop, &target}, parameters, [&] {
+  return RunPipeline({&photo, &pop, &target}, parameters, [&]() -> int {
     RETURN_IF_FAILED(CheckExplicitBounds("result", "c", kThreeChannels, target.range(2)));
     RETURN_IF_FAILED(CheckExplicitBounds("result", "y", rows, target.range(1)));
     RETURN_IF_FAILED(CheckExplicitBounds("result", "x", columns, target.range(0)));
-    return ParallelFor(rows, [&](int y) {
-      RunOnWidestVectors([&] {
-        BlendRow(PlanarRows(photo.view(), 0, y), PlanarRows(pop.view(), 0, y),
-                 pop.view().at(0, y, kFaceMaskPlane), columns.extent(), max_face_strength, strength,
-                 PlanarRows(target.view(), 0, y));
-      });
-    });
+    // Channel after channel, each a loop over the rows.
+    for (int c : kThreeChannels) {
+      RETURN_IF_FAILED(ParallelFor(rows, [&](int y) {
+        RunOnWidestVectors([&] {
+          BlendRow(photo.view().at(0, y, c), pop.view().at(0, y, c),
+                   pop.view().at(0, y, kFaceMaskPlane), columns.extent(), max_face_strength,
+                   strength, target.view().at(0, y, c));
+        });
+      }));
+    }
+    return kSuccess;
   });
 }
 

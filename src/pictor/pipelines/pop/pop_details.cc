@@ -122,15 +122,17 @@ class PopDetails {
     if (use_structure_mask) RETURN_IF_FAILED(MakeMask());
     RETURN_IF_FAILED(MakeChromaGainTable(chroma_gain_));
     RETURN_IF_FAILED(MakeSmoothedLuminance());
-    return ParallelStrips(result_.rows, kStripSize, [&](Interval strip) {
-      const int x = result_.columns.first;
-      for (int y : strip) {
-        const uint8_t* mask = use_structure_mask ? mask_.pixels.at(x, y) : nullptr;
-        for (int c : target.range(2)) {
+    // Channel after channel, each a loop over strips of rows.
+    const int x = result_.columns.first;
+    for (int c : target.range(2)) {
+      RETURN_IF_FAILED(ParallelStrips(result_.rows, kStripSize, [&](Interval strip) {
+        for (int y : strip) {
+          const uint8_t* mask = use_structure_mask ? mask_.pixels.at(x, y) : nullptr;
           WriteDetailRow(y, photo.at(x, y, c), mask, strength, target.view().at(x, y, c));
         }
-      }
-    });
+      }));
+    }
+    return kSuccess;
   }
 
  private:

@@ -73,6 +73,7 @@ AsyncPipelineRunner::~AsyncPipelineRunner() {
   AsyncPipelineRunner::Wait();
 }
 
+// A null listener is not kept: the pipeline's thread would call it at the first event.
 void AsyncPipelineRunner::AddEventListener(TtsControllerEventListener* listener) {
   if (listener != nullptr) listeners_.push_back(listener);
 }

@@ -23,7 +23,8 @@ class TtsControllerEventListener {
 
 class AsyncPipelineRunner : public LocalPipelineRunner {
  public:
-  // Cancels and waits.
+  // Cancels and waits, so that no pipeline thread is left to call a listener or read the sentence
+  // reader after the runner is gone.
   ~AsyncPipelineRunner() override;
 
   // A session borrows the reader and the listeners that are set when it starts.

@@ -25,11 +25,15 @@ struct BufferedRequest {
   SessionParams session;
 };
 
+// Frees a request that its caller took out of its owner, as a handle does; null is ignored.
+inline void DeleteBufferedRequest(BufferedRequest* request) { delete request; }
+
 class TtsController {
  public:
   TtsController() = default;
 
-  // Cancels an asynchronous session that is still open.
+  // Cancels and flushes an asynchronous session that is still open, so that its threads, which
+  // read the sentence pipe, end before the pipe is destroyed.
   virtual ~TtsController();
 
   // Loads a voice, whose files lie below `data_path`. A controller takes only one: later calls

@@ -15,7 +15,8 @@ namespace speech::tts {
 bool UpdateJvmInstance(JNIEnv* env);
 
 // Calls a method of StringHandler that takes and returns a byte array. A thread that the virtual
-// machine does not know is attached for the call. No Java exception stays pending.
+// machine does not know is attached for the call. No Java exception stays pending: the engine's
+// thread goes on making JNI calls, which a pending exception would make undefined.
 bool CallStaticStringMethod(const char* method_name, std::string_view input, std::string* out);
 
 }  // namespace speech::tts

@@ -1,6 +1,5 @@
 #include "vocalis/framework/file/memory_file_resource.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,19 @@
 #include "vocalis/framework/file/simple_file_resource.h"
 
 namespace speech::tts {
+namespace {
+
+// Whether the file was written, cut or replaced in place between two looks at it. A read that
+// overlaps such a change may hold bytes of neither version, and zeros where the writer had not yet
+// put its bytes: whole by its length, and yet no file that ever was.
+bool Changed(const struct stat& before, const struct stat& after) {
+  return before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
+         before.st_mtim.tv_nsec != after.st_mtim.tv_nsec ||
+         before.st_ctim.tv_sec != after.st_ctim.tv_sec ||
+         before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 MemoryFileResourceImpl::MemoryFileResourceImpl(const void* block, int64_t length) {
   const std::shared_ptr<const char> no_owner;
@@ -37,9 +49,10 @@ bool MemoryFileResourceImpl::open(const std::string& path, int mode, int) {
   SimpleFileResource file;
   if (mode != kRead || !file.open(path)) return false;
 
+  // A file that cannot tell its size (a FIFO) is -1 long, and is not allocated for.
   const int64_t length = file.size();
-  const std::shared_ptr<char> block(static_cast<char*>(std::malloc(length != 0 ? length : 1)),
-                                    std::free);
+  const std::shared_ptr<char> block(
+      length >= 0 ? static_cast<char*>(std::malloc(length != 0 ? length : 1)) : nullptr, std::free);
   if (!block) {
     LOG(ERROR) << "Failed to allocate " << length << " bytes!";
     return false;
@@ -118,8 +131,10 @@ std::unique_ptr<MmapFileResource> MmapFileResource::Open(const std::string& path
   return nullptr;
 }
 
-// The bytes are read, not mapped (see base/file_bytes.h): memory of the file's size, which a
-// mapping also takes once the tables in it are used, and one pass over the file.
+// The bytes are read, not mapped, so that a file that another program cuts cannot end the process
+// (see base/file_bytes.h, which also says what this costs). The texts and results are those of a
+// mapping: what cannot be mapped (an empty file, a folder, a FIFO, more than the address space)
+// fails as "Can't mmap file".
 bool MmapFileResource::open(const std::string& path, int mode, int) {
   if (mode != kRead) return false;
   struct stat status;
@@ -127,19 +142,22 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
     LOG(ERROR) << "Can't find file \"" << path << "\"";
     return false;
   }
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = base::OpenForReading(path.c_str());
   if (descriptor < 0) {
     LOG(ERROR) << "Can't open file \"" << path << "\"";
     return false;
   }
-  const int64_t length = status.st_size;
-  // What a mapping cannot hold either: an empty file, one that is not a plain file, or more than
-  // the address space.
+  // The size and kind of the file that was opened, which another program may have put in the place
+  // of the one found.
   std::shared_ptr<char> block;
-  if (S_ISREG(status.st_mode) && length > 0 && static_cast<uint64_t>(length) <= SIZE_MAX) {
-    block.reset(static_cast<char*>(std::malloc(length)), std::free);
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+      static_cast<uint64_t>(status.st_size) <= SIZE_MAX) {
+    block.reset(static_cast<char*>(std::malloc(status.st_size)), std::free);
   }
+  const int64_t length = block ? status.st_size : 0;
   const size_t bytes_read = block ? base::ReadAt(descriptor, 0, block.get(), length) : 0;
+  struct stat after;
+  const bool changed = block && (fstat(descriptor, &after) != 0 || Changed(status, after));
   if (close(descriptor) != 0 || !block) {
     LOG(ERROR) << "Can't mmap file \"" << path << "\"";
     return false;
@@ -148,6 +166,10 @@ bool MmapFileResource::open(const std::string& path, int mode, int) {
     // The file was cut after its size was taken.
     LOG(ERROR) << "Failed to read entire file (read " << bytes_read << " bytes, wanted " << length
                << " bytes)!";
+    return false;
+  }
+  if (changed) {
+    LOG(ERROR) << "File \"" << path << "\" changed while it was read";
     return false;
   }
   SetBlock(block, length, path);

@@ -61,7 +61,7 @@ class MemoryFileResourceImpl : public FileResource {
 
 // A whole file held in memory as it was when opened, to be used in place as a read-only mapping
 // is; what happens to the file afterwards does not reach it. An empty file fails, as a mapping
-// would.
+// would, and so does one that is seen to change while it is read.
 class MmapFileResource : public MemoryFileResourceImpl {
  public:
   // An open resource, or null.

@@ -1,19 +1,33 @@
 #include "vocalis/framework/file/simple_file_resource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
+#include "base/file_bytes.h"
 #include "base/logging.h"
 
 namespace speech::tts {
 namespace {
 
-// A folder opens for reading like a file, and would then pass for an empty one.
-std::FILE* OpenUnlessFolder(const std::string& path, const char* mode) {
+// A stream that reads `path` (see base::OpenForReading: a FIFO does not wait for its writer), or
+// null. A folder opens for reading like a file, and would then pass for an empty one.
+std::FILE* OpenForReading(const std::string& path) {
+  const int descriptor = base::OpenForReading(path.c_str());
+  if (descriptor < 0) return nullptr;
+  struct stat status;
+  std::FILE* file = nullptr;
+  if (fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode)) file = fdopen(descriptor, "rb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+std::FILE* OpenUnlessFolder(const std::string& path, int mode) {
+  if (mode == FileResource::kRead) return OpenForReading(path);
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  return std::fopen(path.c_str(), "wb");
 }
 
 }  // namespace
@@ -26,7 +40,7 @@ std::unique_ptr<SimpleFileResource> SimpleFileResource::Open(const std::string& 
 }
 
 bool SimpleFileResource::open(const std::string& path, int mode, int) {
-  file_.reset(OpenUnlessFolder(path, mode == kRead ? "rb" : "wb"));
+  file_.reset(OpenUnlessFolder(path, mode));
   if (!file_) {
     LOG(ERROR) << "Failed to fopen path \"" << path << "\"!";
     return false;
@@ -75,8 +89,7 @@ int64_t SimpleFileResource::do_write(const void* source, int64_t size, int64_t c
 }
 
 bool ReadFileToString(const std::string& path, std::string* content) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(path), std::fclose);
   if (!file) return false;
   std::string bytes;
   char block[4096];

@@ -1,6 +1,5 @@
 #include "vocalis/fst/io/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +132,7 @@ std::unique_ptr<MappedFile> MappedFile::TakeRange(const std::string& path, uint6
                                                   size_t size) {
   // No bytes could be mapped only off a page boundary, where the mapping holds what comes before.
   if (size == 0 && position % sysconf(_SC_PAGESIZE) == 0) return nullptr;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = base::OpenForReading(path.c_str());
   if (descriptor < 0) return nullptr;
   std::unique_ptr<MappedFile> block;
   struct stat status;

@@ -23,7 +23,6 @@
 #include "jni/values.h"
 #include "vocalis/engine/controller/tts_controller.h"
 #include "vocalis/engine/text/jni_utils.h"
-#include "vocalis/framework/resources/proto_files.h"
 #include "vocalis/jni/controller/asset_manager_lease.h"
 #include "vocalis/jni/controller/log_hooks.h"
 
@@ -127,9 +126,13 @@ jobject AssetManagerOf(JNIEnv* env, jobject controller) {
 bool Init(JniTtsController* controller, const std::optional<std::string>& definition_text,
           const std::optional<std::string>& data_path) {
   if (controller == nullptr) return Fail<bool>(kInvalidController);
-  if (!definition_text) return Fail<bool>("Failed parsing proto - not binary or text!");
+  // The refusal is this native's own line, as the others are.
   sarno::PipelineDef definition;
-  if (!ParseBinaryOrText(*definition_text, &definition)) return false;
+  if (!definition_text ||
+      (!definition.ParseFromString(*definition_text) &&
+       !google::protobuf::TextFormat::ParseFromString(*definition_text, &definition))) {
+    return Fail<bool>("Failed parsing proto - not binary or text!");
+  }
   return (data_path && controller->Init(definition, *data_path)) ||
          Fail<bool>("Failed to initialize controller!");
 }
@@ -199,7 +202,9 @@ jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, JavaRequest* req
     return nullptr;
   }
 
-  // Partial, since a token that a grammar filled may lack a required field.
+  // Partial, since a token that a grammar filled may lack a required field. The event is written
+  // before the array is made and then copied in, so no array is made for one that cannot be
+  // written, and none has elements to be got or given back.
   std::string bytes;
   if (!event.SerializePartialToString(&bytes)) {
     return Fail<jbyteArray>("Failed to serialize result");

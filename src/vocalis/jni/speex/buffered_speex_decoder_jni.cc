@@ -2,11 +2,12 @@
 // question answers -1, as to a handle already destroyed; both are logged. The calls of several
 // threads on one decoder take turns, since each goes on from where the last left the stream.
 
+#include <android/log.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "base/logging.h"
 #include "jni/exceptions.h"
 #include "jni/live_handles.h"
 #include "jni/values.h"
@@ -47,7 +48,9 @@ JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteAr
     const auto decoder = jni::LiveHandles::TakeTurn<NativeSpeexDecoder>(handle, "getChunk");
     if (!decoder) return kRefused;
     if (!HoldsRange(env, input, offset, length) || !HoldsRange(env, output, 0, output_size)) {
-      LOG(ERROR) << "getChunk: the input range or the output size lies outside its array.";
+      // Beyond its array, a range would be read or written outside the memory of the call.
+      __android_log_write(ANDROID_LOG_ERROR, "speexwrapper",
+                          "getChunk: the input range or the output size lies outside its array.");
       return kRefused;
     }
     std::string chunk(length, '\0');

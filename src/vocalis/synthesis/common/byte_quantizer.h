@@ -7,10 +7,12 @@
 
 namespace speech::fenra {
 
-// value * scale, with halves rounded down and clamped to a byte. A scale of 0 counts as 1.
+// value * scale, with halves rounded down and clamped to a byte. A scale of 0 counts as 1. The
+// product is a float, as the stored tables were made: in double a product just above a half can
+// round the other way.
 inline uint8_t QuantizeToByte(float value, float scale) {
-  const double scaled = scale != 0 ? static_cast<double>(value) * scale : value;
-  return base::SaturatingCast<uint8_t>(scaled + 0.499);
+  const float scaled = scale != 0 ? value * scale : value;
+  return base::SaturatingCast<uint8_t>(double{scaled} + 0.499);
 }
 
 // The value that the byte of `value` stands for.

@@ -24,7 +24,9 @@ class FileResource;
 namespace speech::fenra {
 
 // Entries iterate in the byte order of their keys, and stay at their address until they are
-// removed. A copy is deep. Threads may share a map that nobody changes. Refusals are logged.
+// removed. The order is fixed at every level so that ToString writes nested maps the same way on
+// every build; a hash table's order would be the standard library's own. A copy is deep. Threads
+// may share a map that nobody changes. Refusals are logged.
 class TreeMap {
  public:
   using Entries = std::map<std::string, Val, std::less<>>;

@@ -12,7 +12,10 @@ namespace speech::fenra {
 class TreeMap;
 
 // A value owns what it holds, and a copy is deep; only the target of a TYPE_VOID pointer stays the
-// caller's. Asking for the wrong type is safe: it gives zero, false, null or something empty.
+// caller's. A nested map is copied too: a copy that dropped it would lose the map's values (a
+// "$path" reference to a map in a params file would read back empty), and one that shared it
+// without owning it would point at freed memory once the first holder goes. Asking for the wrong
+// type is safe: it gives zero, false, null or something empty.
 class Val {
  public:
   enum Type {

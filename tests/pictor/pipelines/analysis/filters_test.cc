@@ -28,7 +28,14 @@ TEST(Normalize, StretchesEachPlaneByItsOwnRangeAlsoInPlace) {
   ByteImage image = source;
   ByteImage part = ByteImage(3, 1, 2).MoveTo(5, 1, 2);
   ASSERT_EQ(normalize_filter(image.buffer(), part.buffer()), 0);
+  // The black points, the white points and the scales, each with one spare element; then one loop
+  // over the rows for each plane.
+  const AllocationWatch allocations;
+  const LoopWatch loops;
   ASSERT_EQ(normalize_filter(image.buffer(), image.buffer()), 0);
+  EXPECT_THAT(allocations.requested_bytes(), ::testing::ElementsAre(5, 5, 20));
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(2, 2, 2, 2));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
   EXPECT_EQ(part.Mismatch(expected), "");
   EXPECT_EQ(image.Mismatch(expected), "");
   EXPECT_EQ(image(7, 0, 0), 254);
@@ -163,6 +170,21 @@ TEST(PartialHaar, EqualsTwoPlainLevelsAtOddSizesAndInEachLayout) {
       EXPECT_EQ(bands.Mismatch(PlainHaar(PlainHaar(photo, 2), 4)), "");
     }
   }
+}
+
+// The signs and pair starts of each axis of the first level, with one spare element each, and the
+// first level; then those of the second level over the output. One loop over the rows per level.
+TEST(PartialHaar, TabulatesEachAxisOfEachLevel) {
+  ByteImage photo = ByteImage(7, 5, 3).Randomize(3);
+  Coefficients bands(3, 2, 3);
+  const AllocationWatch allocations;
+  const LoopWatch loops;
+  ASSERT_EQ(partial_haar_filter_2_levels(photo.buffer(), bands.buffer()), 0);
+  EXPECT_THAT(allocations.requested_bytes(),
+              ::testing::ElementsAre((7 * 2 + 1) * 4, (5 * 2 + 1) * 4, (7 * 5 * 3 + 1) * 2,
+                                     (3 * 2 + 1) * 4, (2 * 2 + 1) * 4));
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(5, 2));
+  EXPECT_EQ(allocations.live_blocks(), 0u);
 }
 
 TEST(PartialHaar, PutsSumsTopLeftAndLeftMinusRightTopRight) {

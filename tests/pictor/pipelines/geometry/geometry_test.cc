@@ -8,6 +8,7 @@
 #include "pictor/pipelines/geometry/copy_image.h"
 #include "pictor/pipelines/geometry/crop_and_rotate.h"
 #include "pictor/pipelines/geometry/resize_bilinear.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -39,6 +40,20 @@ TEST(CopyImage, FillsAnOutputBesideTheInput) {
   ByteImage target = ByteImage(3, 4).MoveTo(-9, 0);
   ASSERT_EQ(copy_image_uint8_filter(source.buffer(), target.buffer()), kSuccess);
   EXPECT_THAT(target.pixels(), ::testing::Each(255));
+}
+
+// One loop over strips of four rows for each plane of the output, the planes one after another;
+// an image narrower than 16 or lower than 5 is copied on the calling thread.
+TEST(CopyImage, CopiesEachPlaneInItsOwnLoopOverStripsOfRows) {
+  ByteImage source = ByteImage(21, 22, 3, Storage::kInterleaved).Randomize(1);
+  ByteImage target = ByteImage(24, 23, 4, Storage::kPlanar);
+  const LoopWatch loops;
+  ASSERT_EQ(copy_image_uint8_filter(source.buffer(), target.buffer()), kSuccess);
+  EXPECT_THAT(loops.task_counts(), ElementsAre(6, 6, 6, 6));
+  ByteImage narrow = ByteImage(15, 22, 3);
+  ASSERT_EQ(copy_image_uint8_filter(source.buffer(), narrow.buffer()), kSuccess);
+  EXPECT_THAT(loops.task_counts(), ElementsAre(6, 6, 6, 6));
+  EXPECT_EQ(narrow.Mismatch([&](int x, int y, int c) { return source(x, y, c); }), "");
 }
 
 int PlainResize(const ByteImage& source, int width, int height, int x, int y, int c) {
@@ -80,6 +95,20 @@ TEST(ResizeBilinear, AlignsTheCorners) {
   ByteImage target(5);
   ASSERT_EQ(resize_image_bilinear(source.buffer(), 2, 1, 1, 5, 1, 1, target.buffer()), kSuccess);
   EXPECT_THAT(target.pixels(), ElementsAre(0, 63, 127, 191, 255));
+}
+
+// Channel after channel, the missing one too, each in a loop over strips of four rows; a
+// destination of at most four rows on the calling thread.
+TEST(ResizeBilinear, ResizesEachChannelInItsOwnLoopOverStripsOfRows) {
+  ByteImage source = ByteImage(12, 11, 2).Randomize(3);
+  for (const auto& [height, task_counts] :
+       {std::pair{9, std::vector<int>{3, 3, 3}}, {4, std::vector<int>{}}}) {
+    ByteImage target(10, height, 3);
+    const LoopWatch loops;
+    ASSERT_EQ(resize_image_bilinear(source.buffer(), 12, 11, 2, 10, height, 3, target.buffer()),
+              kSuccess);
+    EXPECT_EQ(loops.task_counts(), task_counts) << height << " rows";
+  }
 }
 
 TEST(ResizeBilinear, ComputesATileFromTheRegionThatItAsksFor) {
@@ -152,6 +181,14 @@ TEST(Affine, TruncatesAndStopsShortOfTheLastPixel) {
   EXPECT_EQ(Warp(step, {1, 0, 0.5f, 0, 1, 0}, step)(0, 0), 127);
 }
 
+// One task per output row.
+TEST(Affine, WarpsEachRowInATaskOfItsOwn) {
+  const ByteImage source = ByteImage(9, 8, 3).Randomize(4);
+  const LoopWatch loops;
+  Warp(source, {0.98f, -0.17f, 1.3f, 0.17f, 0.98f, -2.1f}, ByteImage(6, 5, 3));
+  EXPECT_THAT(loops.task_counts(), ElementsAre(5));
+}
+
 ByteImage Turn(ByteImage source, int left, int top, float degrees, ByteImage target) {
   EXPECT_EQ(
       crop_and_rotate_uint8_planar(source.buffer(), source.range(0).extent(),
@@ -177,6 +214,21 @@ TEST(CropAndRotate, EqualsThePerPixelFormAndRepeatsTheEdges) {
                 "")
           << degrees << " degrees, left " << left;
     }
+  }
+}
+
+// Channel after channel: an upright turn in one task per row, a sideways one in one task per
+// column; an unknown angle on the calling thread.
+TEST(CropAndRotate, TurnsEachChannelInItsOwnLoop) {
+  const ByteImage source = ByteImage(9, 8, 3).Randomize(5);
+  const struct {
+    float degrees;
+    std::vector<int> task_counts;
+  } cases[] = {{0, {5, 5, 5}}, {180, {5, 5, 5}}, {90, {7, 7, 7}}, {270, {7, 7, 7}}, {45, {}}};
+  for (const auto& turn : cases) {
+    const LoopWatch loops;
+    Turn(source, 1, 2, turn.degrees, ByteImage(7, 5, 3));
+    EXPECT_EQ(loops.task_counts(), turn.task_counts) << turn.degrees << " degrees";
   }
 }
 

@@ -175,6 +175,8 @@ TEST(LocalLaplacians, AsksForTheFootprintOfTheTopLevelWithinTheImage) {
   } cases[] = {
       {local_laplacians_0_1, 640, 480, {100, 299}, {50, 149}, "100..299 x 50..149"},
       {local_laplacians_0_2, 640, 480, {100, 299}, {50, 149}, "98..301 x 48..151"},
+      // The footprint of a short result, which is not widened for its input.
+      {local_laplacians_0_2, 640, 480, {100, 103}, {50, 53}, "98..105 x 48..55"},
       {local_laplacians_0_4, 640, 480, {100, 299}, {50, 149}, "80..319 x 32..167"},
       {local_laplacians_0_8, 640, 480, {100, 299}, {50, 149}, "0..639 x 0..479"},
       {local_laplacians_1_6, 4000, 3000, {1000, 1255}, {600, 727}, "928..1343 x 512..799"},

@@ -9,6 +9,7 @@
 #include "pictor/pipelines/pop/pop_blender.h"
 #include "pictor/pipelines/pop/pop_details.h"
 #include "pictor/pipelines/pop/structure_mask.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -45,6 +46,16 @@ TEST(PopBlender, EqualsThePerPixelForm) {
           << face_strength << " " << strength;
     }
   }
+}
+
+// Channel after channel, each a loop of one task per row.
+TEST(PopBlender, BlendsEachChannelInItsOwnLoopOverTheRows) {
+  ByteImage photo = ByteImage(7, 5, 3).Randomize(1);
+  ByteImage pop = ByteImage(7, 5, 4).Randomize(2);
+  ByteImage result(7, 5, 3);
+  const LoopWatch loops;
+  ASSERT_EQ(pop_blender(photo.buffer(), pop.buffer(), 0.4f, 1.0f, result.buffer()), 0);
+  EXPECT_THAT(loops.task_counts(), ::testing::ElementsAre(5, 5, 5));
 }
 
 ByteImage FaceMask(int width, int height, const std::vector<std::array<float, 4>>& faces) {
@@ -124,6 +135,22 @@ TEST(PopDetails, EqualsItsStagesRunByHandWholeAndInTiles) {
       EXPECT_EQ(result.Mismatch(expected), "") << known.width << " x " << known.height;
     }
   }
+}
+
+// The details are written channel after channel, each in a loop over strips of 16 rows, after
+// the loops of the stages before them.
+TEST(PopDetails, WritesEachChannelInItsOwnLoopOverStripsOfRows) {
+  ByteImage photo = ByteImage(20, 33, 3).Randomize(3);
+  const auto loops_for = [&](int channels) {
+    ByteImage result(20, 33, channels);
+    const LoopWatch loops;
+    EXPECT_EQ(pop_details(photo.buffer(), false, 7, 2.25f, result.buffer()), 0);
+    return loops.task_counts();
+  };
+  const std::vector<int> one = loops_for(1);
+  const std::vector<int> three = loops_for(3);
+  ASSERT_EQ(three.size(), one.size() + 2);
+  EXPECT_THAT(std::vector<int>(three.end() - 3, three.end()), ::testing::ElementsAre(3, 3, 3));
 }
 
 TEST(PopDetails, FindsNoDetailInAFlatPhotoOrAtStrengthZero) {

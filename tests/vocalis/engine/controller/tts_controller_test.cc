@@ -153,6 +153,15 @@ TEST_F(Controller, AFailedReadMarksTheEvent) {
   }
 }
 
+TEST_F(Controller, ARequestTakenOutOfItsOwnerIsFreedByItsDeleter) {
+  InitWithEvents({"event_type: 2"});
+  BufferedRequest* request = controller_.SyncSetupBuffered({}, {}).release();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(controller_.SyncReadBuffered(request, &event_), READ_STATUS_SUCCESS);
+  DeleteBufferedRequest(request);  // Else the sanitizers report the request and its pipeline.
+  DeleteBufferedRequest(nullptr);
+}
+
 TEST_F(Controller, BufferedModeRefusesAnOversizedPiece) {
   InitWithEvents({"event_type: 2 audio { samples: 'aabbc' }"});
   const auto read = [&](const std::string& session) {

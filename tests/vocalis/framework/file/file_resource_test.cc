@@ -2,8 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <istream>
 #include <random>
 
@@ -216,6 +220,35 @@ TEST(MemoryFileTest, LogsWhatLiesOutsideTheBlock) {
   EXPECT_TRUE(log.Contains("Attempt to seek before buffer start (by1 bytes)!"));
   EXPECT_TRUE(log.Contains("Attempt to seek before buffer start (by 2 bytes)!"));
   EXPECT_TRUE(log.Contains("length = 10, cur_pos_ = 8, sizeof_element = 4, count = 1"));
+}
+
+// A FIFO put in the place of a voice's file, which no program writes to: each reader of the file
+// system opens it at once or fails at once, rather than waiting for a writer for ever.
+TEST(FileSystemKindsTest, NeverWaitForTheWriterOfAFifo) {
+  const TempFolder folder;
+  const std::string path = folder.path() + "/fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const host::LogCapture log;
+  auto results = std::async(std::launch::async, [&] {
+    std::vector<std::string> seen;
+    char bytes[4];
+    SimpleFileResource streamed;
+    seen.push_back(streamed.open(path) ? "read " + std::to_string(streamed.read(bytes, 1, 4))
+                                       : "refused");
+    seen.push_back(MmapFileResource().open(path) ? "opened" : "refused");
+    seen.push_back(MemoryFileResourceImpl().open(path) ? "opened" : "refused");
+    std::string content = "unread";
+    seen.push_back(ReadFileToString(path, &content) ? "read \"" + content + "\"" : "refused");
+    return seen;
+  });
+  // A reader that waits is let go by writers that come and go, so that the test ends.
+  for (int writer = 0; results.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+       ++writer) {
+    ADD_FAILURE() << "Waiting for writer " << writer;
+    close(open(path.c_str(), O_WRONLY));
+  }
+  EXPECT_THAT(results.get(), ElementsAre("read 0", "refused", "refused", "read \"\""));
+  EXPECT_TRUE(log.Contains("Can't mmap file \"" + path + "\""));
 }
 
 TEST(SimpleFileTest, WritesDirectlyAndThroughAStream) {

@@ -1,7 +1,7 @@
 // The controller's natives driven from several threads at once, as a careless application drives
 // them, with a stand-in for the virtual machine: the sanitizers watch the deletion of a controller
 // whose requests other threads set up, read and finalize meanwhile.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <jni.h>
 
 #include <atomic>
@@ -135,6 +135,35 @@ void ReadUntilRefused(JNIEnv* env, jlong controller, jlong request) {
   while (const jbyteArray event = NATIVE(jniSyncReadBuffered)(env, nullptr, controller, request)) {
     env->DeleteLocalRef(event);
   }
+}
+
+// The natives' refusals are lines of their own source; the message library's own reasons and
+// those of what the natives call come beside them.
+TEST(ControllerNatives, RefusalsAreLinesOfTheNativesSource) {
+  JNIEnv* env = StubEnv();
+  _jobject self;
+  const jlong controller = NATIVE(jniConstruct)(env, &self);
+  Text data_path("");
+  Bytes sentence(Saying("a"));
+  Bytes session(Session());
+  const host::LogCapture log;
+  for (const char* definition : {"stream {", "\x01"}) {
+    Text text(definition);
+    EXPECT_FALSE(NATIVE(jniInit)(env, nullptr, controller, text.get(), data_path.get()));
+  }
+  EXPECT_EQ(NATIVE(jniSyncSetupBuffered)(env, nullptr, controller, sentence.get(), session.get()),
+            0);
+  NATIVE(jniDelete)(env, nullptr, controller);
+  std::vector<std::string> natives_lines;
+  for (const host::LogEntry& entry : log.entries()) {
+    if (entry.text.rfind("tts_controller_jni:", 0) == 0 &&
+        entry.text.find("google/protobuf/") == std::string::npos) {
+      natives_lines.push_back(entry.text.substr(entry.text.find(' ') + 1));
+    }
+  }
+  EXPECT_THAT(natives_lines, testing::ElementsAre("Failed parsing proto - not binary or text!\n",
+                                                  "Failed parsing proto - not binary or text!\n",
+                                                  "Failed to initialize synthesis\n"));
 }
 
 // Threads set up requests and read them, and one finalizes what the others leave, while the main

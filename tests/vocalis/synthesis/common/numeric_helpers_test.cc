@@ -26,5 +26,11 @@ TEST(ByteQuantizer, RoundsHalvesDownAndClamps) {
   EXPECT_FLOAT_EQ(QuantizeRoundTrip(1.26f, 10), 1.3f);
 }
 
+TEST(ByteQuantizer, MultipliesInSinglePrecision) {
+  // 28.7840538 * 3.7 is 106.501000442 in double but 106.500999451 as a float.
+  EXPECT_EQ(QuantizeToByte(28.7840538f, 3.7f), 106);
+  EXPECT_FLOAT_EQ(QuantizeRoundTrip(28.7840538f, 3.7f), 106 / 3.7f);
+}
+
 }  // namespace
 }  // namespace speech::fenra

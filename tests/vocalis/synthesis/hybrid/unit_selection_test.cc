@@ -2,6 +2,7 @@
 // stream and by the split pipeline of fill-specification, target-cost, join-cost and wave
 // generation stages.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -76,13 +77,14 @@ std::string VoiceBytes(const std::string& layout) {
 }
 
 // The voice's pipeline: its resources, the hybrid synthesizer stream ("synthesis") and the split
-// pipeline ("fill", "target", "join", "wavegen").
-std::string Definition(const std::string& layout) {
+// pipeline ("fill", "target", "join", "wavegen"). The audio's data source is of `audio_type`.
+std::string Definition(const std::string& layout, const std::string& audio_type = "FILE") {
   return R"(
     resource { name: 'config' classname: 'TreeMapConfigResource' params {
       [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } } } }
     resource { name: 'audio' classname: 'CompositeAudioResource' params {
-      [speech.tts.DataSourceParams.id] { path: 'voice.caf' } } }
+      [speech.tts.DataSourceParams.id] { path: 'voice.caf' type: )" +
+         audio_type + R"( } } }
     resource { name: 'usel' classname: 'Fenra1UnitSelectionVoiceResource' params {
       [speech.tts.Fenra1UnitSelectionVoiceResourceParams.id] {
         data_source { path: 'voice.usel' type: MEMORY } treemap_config_ref: 'config' } } }
@@ -123,8 +125,9 @@ std::string Definition(const std::string& layout) {
 // resources of the voice's pipeline definition.
 class UnitVoice {
  public:
-  explicit UnitVoice(const std::string& layout = "D", const std::string& extra = "")
-      : definition_(test_support::FromText<sarno::PipelineDef>(Definition(layout))) {
+  explicit UnitVoice(const std::string& layout = "D", const std::string& extra = "",
+                     const std::string& audio_type = "FILE")
+      : definition_(test_support::FromText<sarno::PipelineDef>(Definition(layout, audio_type))) {
     folder_.Write("voice.params", ConfigText(layout, extra));
     std::string quiet = ConfigText(layout, extra);
     quiet.replace(quiet.find("output_gain 1.0"), 15, "output_gain 0.5");
@@ -181,6 +184,7 @@ class UnitVoice {
     return *resource;
   }
   const fenra::TreeMap& config() const { return Get<TreeMapConfigResource>("config").config; }
+  std::string PathOf(const std::string& name) const { return folder_.path() + "/" + name; }
 
  private:
   test_support::TempFolder folder_;
@@ -239,6 +243,22 @@ TEST(UnitSelectionPipelineTest, TheHybridStreamSpeaksTheSameWholeOrBuffered) {
         AudioOf(voice.Chain({"synthesis"}, UnitVoice::Session(true, 500)).get(), &events);
     EXPECT_EQ(buffered, whole);
     EXPECT_EQ(events, 2 + static_cast<int>(whole.size() / 500));
+  }
+}
+
+// Another program cuts the files of a voice that holds them in memory: the units and the audio are
+// used in place, every unit's audio through a clone of its own, and the voice speaks on alike.
+TEST(UnitSelectionPipelineTest, AVoiceHeldInMemorySpeaksOnWhenItsFilesAreCut) {
+  for (const char* layout : kLayouts) {
+    SCOPED_TRACE(layout);
+    const UnitVoice voice(layout, "", "MEMORY");
+    const sarno::Params session = UnitVoice::Session(false, 1024);
+    const std::vector<int16_t> before = AudioOf(voice.Chain({"synthesis"}, session).get());
+    ASSERT_FALSE(before.empty());
+    for (const char* name : {"voice.usel", "voice.caf", "voice.params"}) {
+      ASSERT_EQ(truncate(voice.PathOf(name).c_str(), 0), 0);
+    }
+    EXPECT_EQ(AudioOf(voice.Chain({"synthesis"}, session).get()), before);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/logging.h"
 #include "pictor/stabilize/motion/estimation/inlier_coverage.h"
@@ -38,15 +39,23 @@ struct HomographyEquation {
   float target;
 };
 
-// The unknowns of a mixture: first the parameters that all bands share, then for each band the
-// parameters that vary, each group in parameter order.
+// The unknowns of a mixture: first the parameters that all bands share, in parameter order, then
+// for each band the parameters that vary, in parameter order, except that a band of skew, rotation
+// and translation holds h01 h10 h02 h12: its linear terms before its translation.
 class Unknowns {
  public:
   Unknowns(MixtureHomography::MixtureVariation variation, int num_bands)
       : variation_(variation), num_bands_(num_bands) {
+    std::array<int, kNumParameters> band_order = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (variation == MixtureHomography::VARY_TRANSLATION_SKEW_ROTATION) {
+      band_order = {0, 1, 3, 4, 2, 5, 6, 7};
+    }
     for (int id = 0; id < kNumParameters; ++id) {
       varies_[id] = MixtureHomographyAdapter::Varies(variation, id);
-      rank_[id] = varies_[id] ? num_varying_++ : num_shared_++;
+      if (!varies_[id]) rank_[id] = num_shared_++;
+    }
+    for (const int id : band_order) {
+      if (varies_[id]) rank_[id] = num_varying_++;
     }
   }
 
@@ -72,8 +81,7 @@ class Unknowns {
   void SetSmoothnessRows(float regularizer, int first_row, StackedLeastSquares* system) const {
     int r = first_row;
     for (int band = 0; band + 1 < num_bands_; ++band) {
-      for (int id = 0; id < kNumParameters; ++id) {
-        if (!varies_[id]) continue;
+      for (const int id : VaryingInColumnOrder()) {
         const float pull =
             regularizer * (id >= kFirstPerspectiveParameter ? kPerspectiveStiffness : 1);
         float* const row = system->Row(r++);
@@ -81,6 +89,15 @@ class Unknowns {
         row[Column(id, band + 1)] = -pull;
       }
     }
+  }
+
+  // The varying parameters, in the order of their columns within a band.
+  std::vector<int> VaryingInColumnOrder() const {
+    std::vector<int> ids(num_varying_);
+    for (int id = 0; id < kNumParameters; ++id) {
+      if (varies_[id]) ids[rank_[id]] = id;
+    }
+    return ids;
   }
 
   MixtureHomography ToMixture(const std::vector<float>& solution) const {

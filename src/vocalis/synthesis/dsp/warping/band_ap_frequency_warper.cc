@@ -1,5 +1,6 @@
 #include "vocalis/synthesis/dsp/warping/band_ap_frequency_warper.h"
 
+#include <Eigen/LU>
 #include <algorithm>
 
 #include "base/numeric.h"
@@ -25,14 +26,19 @@ bool BandApFrequencyWarper::Initialize(int num_bins, int sample_rate) {
   num_bins_ = num_bins;
   bins_per_hz_ = 2.0f * num_bins / sample_rate;
 
-  std::vector<BinRange> band_bins;
-  for (const ApBands::Band& band : bands.bands()) {
-    const BinRange bins = {BinOf(band.low_hz), BinOf(band.high_hz)};
-    REQUIRE_LT(bins.begin, bins.end);
-    band_bins.push_back(bins);
+  const int num_bands = bands.num_bands();
+  Eigen::MatrixXf band_of_bin = Eigen::MatrixXf::Zero(num_bins, num_bands);
+  for (int i = 0; i < num_bands; ++i) {
+    const int begin = BinOf(bands.bands()[i].low_hz);
+    const int end = BinOf(bands.bands()[i].high_hz);
+    REQUIRE_LT(begin, end);
+    band_of_bin.col(i).segment(begin, end - begin).setOnes();
   }
+  // The least-squares projection of bins onto bands. Since the bands do not overlap it is each
+  // band's mean, but it is formed as a product, whose float rounding the voices were tuned with.
+  const Eigen::MatrixXf normal = band_of_bin.transpose() * band_of_bin;
+  projection_ = normal.partialPivLu().inverse() * band_of_bin.transpose();
   bands_ = bands.bands();
-  band_bins_ = std::move(band_bins);
   return true;
 }
 
@@ -48,20 +54,16 @@ bool BandApFrequencyWarper::ComputeTransformMatrix(const std::vector<float>& sou
   REQUIRE_AS(target_of_source.Initialize(sources, targets),
              "interpolator.Initialize( source_freq_extended, target_freq_extended)");
 
-  // Bands do not overlap, so the least-squares projection of bins onto bands is each band's mean,
-  // and an element is the share of a band's bins that a moved band covers.
+  // The bins that each old band lands on; the last one reaches the top whatever its edge maps to.
   const int num_bands = bands_.size();
-  transform->resize(num_bands, num_bands);
+  Eigen::MatrixXf moved = Eigen::MatrixXf::Zero(num_bins_, num_bands);
   for (int from = 0; from < num_bands; ++from) {
     const int begin = BinOf(target_of_source.Interpolate(bands_[from].low_hz));
     const int end = from + 1 < num_bands ? BinOf(target_of_source.Interpolate(bands_[from].high_hz))
                                          : num_bins_;
-    for (int to = 0; to < num_bands; ++to) {
-      const BinRange& bins = band_bins_[to];
-      const int covered = std::max(0, std::min(end, bins.end) - std::max(begin, bins.begin));
-      (*transform)(to, from) = static_cast<float>(covered) / (bins.end - bins.begin);
-    }
+    if (begin < end) moved.col(from).segment(begin, end - begin).setOnes();
   }
+  *transform = projection_ * moved;
   return true;
 }
 

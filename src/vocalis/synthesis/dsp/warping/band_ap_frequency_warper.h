@@ -27,11 +27,6 @@ class BandApFrequencyWarper {
   bool ComputeTransformMatrix(float warp_factor, Eigen::MatrixXf* transform) const;
 
  private:
-  struct BinRange {
-    int begin;
-    int end;
-  };
-
   template <typename T>
   int BinOf(T hz) const;
 
@@ -39,7 +34,7 @@ class BandApFrequencyWarper {
   int num_bins_ = 0;
   float bins_per_hz_ = 0;
   std::vector<ApBands::Band> bands_;
-  std::vector<BinRange> band_bins_;
+  Eigen::MatrixXf projection_;  // From the bins to the bands: a row per band.
 };
 
 }  // namespace speech::fenra

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "pictor/stabilize/motion/models/camera_motion.h"
+#include "pictor/stabilize/motion/models/mixture_models.h"
+#include "pictor/stabilize/motion/support/image_ops.h"
 #include "tests/support/stabilize/logged.h"
 #include "tests/support/stabilize/scene.h"
 
@@ -216,6 +218,70 @@ TEST(MotionEstimation, ALevelPastTheSpectrumsEndFillsTheGapWithEmptyMixtures) {
   EXPECT_EQ(frame.motion.mixture_homography_spectrum(0).model_size(), num_mixtures);
   EXPECT_EQ(frame.motion.mixture_homography_spectrum(1).model_size(), 0);
   EXPECT_EQ(frame.motion.mixture_homography_spectrum(2).model_size(), num_mixtures);
+}
+
+// The fit of a skew-rotation mixture solves, in single precision and by singular-value
+// decomposition, the stacked rows of its features (the y equation negated, then the x equation)
+// and then its smoothness rows, over the shared h00 h11 h20 h21 and each band's h01 h10 h02 h12.
+TEST(MotionEstimation, AMixtureIsTheSolutionOfItsStackedRows) {
+  Options options = WithMixture();
+  options.set_mixture_model_mode(Options::SIMILARITY_MIXTURE);
+  const EstimationContext context(options, kSize.width, kSize.height);
+  const MixtureEstimator estimator(context);
+  ClipFrame frame;
+  frame.flow = context.Normalize(GridFeatures(kSize, 40, RollingShutter));
+  EstimateModelOptions level{MOTION_MIXTURE_HOMOGRAPHY, CameraMotion::VALID};
+  level.mixture_regularizer = 0.01f;
+  const FlowFrame fitted = frame.flow;  // The fit reweights the frame's features afterwards.
+  ASSERT_TRUE(estimator.EstimateMixtureHomographyIRLS({1, false}, level, &frame));
+
+  const int n = options.num_mixtures();
+  const MixtureRowWeights row_weights(kSize.height, 0, kSize.height * options.mixture_row_sigma(),
+                                      kSize.height / context.normalized_domain.y, n);
+  const auto& features = fitted.features;
+  const int num_features = static_cast<int>(features.size());
+  cvx::Mat a = cvx::Mat::zeros(2 * num_features + 4 * (n - 1), 4 + 4 * n, CV_32F);
+  cvx::Mat b = cvx::Mat::zeros(a.rows, 1, CV_32F);
+  const double weight_sum = fitted.SumWeights();
+  for (int j = 0; j < num_features; ++j) {
+    const FlowFeature& f = features[j];
+    const auto w = static_cast<float>(f.weight / (weight_sum + 1e-6));  // No colour spread.
+    const float x = f.position.x * w, y = f.position.y * w;
+    const Vector2f match = f.Match();
+    const float* r = row_weights.RowWeightsBoundChecked(f.position.y);
+    float* const y_row = a.ptr<float>(2 * j);
+    float* const x_row = a.ptr<float>(2 * j + 1);
+    y_row[1] = -y, y_row[2] = x * match.y, y_row[3] = y * match.y;
+    x_row[0] = x, x_row[2] = -x * match.x, x_row[3] = -y * match.x;
+    for (int k = 0; k < n; ++k) {
+      y_row[5 + 4 * k] = -x * r[k], y_row[7 + 4 * k] = -w * r[k];
+      x_row[4 + 4 * k] = y * r[k], x_row[6 + 4 * k] = w * r[k];
+    }
+    b.at<float>(2 * j) = -match.y * w;
+    b.at<float>(2 * j + 1) = match.x * w;
+  }
+  for (int k = 0; k + 1 < n; ++k) {
+    for (int p = 0; p < 4; ++p) {
+      float* const row = a.ptr<float>(2 * num_features + 4 * k + p);
+      row[4 + 4 * k + p] = level.mixture_regularizer;
+      row[8 + 4 * k + p] = -level.mixture_regularizer;
+    }
+  }
+  cvx::Mat u(a.cols, 1, CV_32F);
+  ASSERT_TRUE(cvx::solve(a, b, u, cv::DECOMP_SVD));
+
+  const MixtureHomography& mixture = frame.motion.mixture_homography_spectrum(0);
+  ASSERT_EQ(mixture.model_size(), n);
+  for (int k = 0; k < n; ++k) {
+    const auto at = [&](int column) { return u.at<float>(column); };
+    const float h[] = {at(0), at(4 + 4 * k), at(6 + 4 * k), at(5 + 4 * k),
+                       at(1), at(7 + 4 * k), at(2),         at(3)};
+    const Homography expected =
+        context.ModelToPixels(HomographyAdapter::FromFloatPointer(h, false));
+    EXPECT_EQ(HomographyAdapter::GetParameters(mixture.model(k)),
+              HomographyAdapter::GetParameters(expected))
+        << k;
+  }
 }
 
 // 0.7 + 0.3 min(c / 25.6, 1) in float, with c / 25.6 taken as c times 5 / 128, which the last two

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <Eigen/LU>
 #include <cmath>
 
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "vocalis/synthesis/dsp/allpass_warping.h"
+#include "vocalis/synthesis/dsp/ap_bands.h"
+#include "vocalis/synthesis/dsp/interpolator.h"
 #include "vocalis/synthesis/dsp/warping/band_ap_frequency_warper.h"
 #include "vocalis/synthesis/dsp/warping/mcep_converter.h"
 #include "vocalis/synthesis/dsp/warping/mcep_frequency_warper.h"
@@ -119,6 +122,52 @@ TEST(BandApFrequencyWarper, AveragesTheBandsThatLandOnEachBand) {
   EXPECT_EQ(Distance(transform, merged), 0);
   ASSERT_TRUE(warper.ComputeTransformMatrix({1000, 3000}, {-1e30f, 1e30f}, &transform));
   EXPECT_LE(transform.maxCoeff(), 1);
+}
+
+// The transform as the product of the bins-to-bands projection and the moved bands, built from the
+// band edges; bands of other than a power of two bins make its float rounding show.
+MatrixXf ProjectedTransform(int num_bins, int rate, float factor) {
+  ApBands bands(rate);
+  bands.Initialize();
+  const int num_bands = bands.num_bands();
+  const float bins_per_hz = 2.0f * num_bins / rate;
+  const float top = rate / 2;
+  const std::vector<float> sources =
+      factor > 1 ? std::vector<float>{0, 1e-5f, top / factor - 1e-5f, top + 1}
+                 : std::vector<float>{0, 1e-5f, top - 1e-5f, top + 1};
+  const std::vector<float> targets =
+      factor > 1 ? std::vector<float>{0, 1e-5f, top - 1e-5f, top + 1}
+                 : std::vector<float>{0, 1e-5f, factor * top - 1e-5f, top + 1};
+  InterpolatorLinear target_of_source;
+  target_of_source.Initialize(sources, targets);
+  MatrixXf in_band = MatrixXf::Zero(num_bins, num_bands);
+  MatrixXf moved = MatrixXf::Zero(num_bins, num_bands);
+  const auto bin_of = [](double position) { return static_cast<int>(position); };
+  for (int i = 0; i < num_bands; ++i) {
+    const ApBands::Band& band = bands.bands()[i];
+    const int first = bin_of(double{bins_per_hz} * band.low_hz);
+    in_band.col(i).segment(first, bin_of(double{bins_per_hz} * band.high_hz) - first).setOnes();
+    const int begin = bin_of(bins_per_hz * target_of_source.Interpolate(band.low_hz));
+    const int end = i + 1 < num_bands
+                        ? bin_of(bins_per_hz * target_of_source.Interpolate(band.high_hz))
+                        : num_bins;
+    moved.col(i).segment(begin, end - begin).setOnes();
+  }
+  const MatrixXf normal = in_band.transpose() * in_band;
+  return normal.partialPivLu().inverse() * in_band.transpose() * moved;
+}
+
+TEST(BandApFrequencyWarper, ProjectsTheMovedBandsInFloat) {
+  BandApFrequencyWarper warper;
+  MatrixXf transform;
+  for (const int rate : {22050, 48000}) {
+    ASSERT_TRUE(warper.Initialize(2048, rate));
+    for (const float factor : {0.9f, 1.1f}) {
+      ASSERT_TRUE(warper.ComputeTransformMatrix(factor, &transform));
+      EXPECT_EQ(Distance(transform, ProjectedTransform(2048, rate, factor)), 0)
+          << rate << " " << factor;
+    }
+  }
 }
 
 TEST(BandApFrequencyWarper, RefusesBadMapsAndRates) {
