@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -37,7 +38,7 @@ constexpr int kMaxProofSearchSize = 20;
 constexpr int kMostProportionalPairs = 64;
 
 // The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs once a
-// solve, within this many turns and multiplications modulo a prime (about a tenth of a second),
+// solve, within this many turns and multiplications modulo a prime (about a third of a second),
 // wherever the basis is in doubt on programs of at most this many rows. On larger programs, most
 // of whose optima are degenerate somewhere, it runs only where prices that doubles cannot tell
 // from 0 leave room for such a gain.
@@ -46,7 +47,10 @@ constexpr int kMostRowsFollowedExactly = 32;
 // the prices, over the basic columns' values, are not the basis's own by more than the allowance.
 constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
-constexpr double kMostExactWork = 1e8;
+// Its work is counted ahead of each turn, so that a budget of 1e8 left the optimum of a program of
+// 72 rows of decimal data unchecked, at a planted vertex 5,818 worse than the program's optimum of
+// 776,625, which 3e8 finds in some 0.04 s.
+constexpr double kMostExactWork = 3e8;
 // A proof of infeasible rows by the exact simplex, where a solve decided nothing, may take three
 // times that (about a third of a second), once a solve.
 constexpr double kMostExactProofWork = 3e8;
@@ -569,14 +573,35 @@ void LPSolver::KeepInfeasibilityWeights(const DenseVector& row_units, int num_ro
   }
 }
 
-ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
-  ProblemStatus status = SolveOnce(lp, time_limit);
-  // An optimum whose prices the simplex took for feasible on the scaled program may price a column
-  // of the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes
-  // on from its basis to prices that meet the costs there too. A column of endless range that the
-  // optimum left off its basis, at a gain within the allowance, is priced off its cost however
-  // narrow the tolerance: the simplex's search for a hidden ray enters it, and its optimum is then
-  // taken. Only an answer that claims more than the first one did replaces it.
+// An optimum whose prices the simplex took for feasible on the scaled program may price a column of
+// the program as given beyond the tolerance: with a narrower dual tolerance, the simplex goes on
+// from its basis to prices that meet the costs there too. A column of endless range that the
+// optimum left off its basis, at a gain within the allowance, is priced off its cost however narrow
+// the tolerance: the simplex's search for a hidden ray enters it, and its optimum is then taken.
+// Only an answer that claims more than the first one did replaces it. The later attempts of the
+// solve keep the narrower tolerance.
+LPSolver::Kept LPSolver::Keep() const {
+  return {solution_,
+          reduced_costs_,
+          constraint_activities_,
+          objective_value_,
+          may_have_multiple_solutions_,
+          max_primal_infeasibility_,
+          max_dual_infeasibility_};
+}
+
+void LPSolver::Restore(const Kept& kept) {
+  solution_ = kept.solution;
+  reduced_costs_ = kept.reduced_costs;
+  constraint_activities_ = kept.activities;
+  objective_value_ = kept.objective;
+  may_have_multiple_solutions_ = kept.on_facet;
+  max_primal_infeasibility_ = kept.primal_infeasibility;
+  max_dual_infeasibility_ = kept.dual_infeasibility;
+}
+
+ProblemStatus LPSolver::NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                               TimeLimit& time_limit) {
   for (int narrowing = 0; narrowing < kMostDualNarrowings && prices_miss_tolerance_ &&
                           !time_limit.IsOverLimit() && !IterationLimitSpent();
        ++narrowing) {
@@ -585,28 +610,31 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
                  << "solved again with the simplex's dual tolerance narrowed from "
                  << parameters_.dual_tolerance() << " to " << narrower << ".";
     parameters_.set_dual_tolerance(narrower);
-    const SolutionRecord kept_solution = solution_;
-    const DenseVector kept_reduced_costs = reduced_costs_;
-    const DenseVector kept_activities = constraint_activities_;
-    const double kept_objective = objective_value_;
-    const bool kept_on_facet = may_have_multiple_solutions_;
-    const double kept_primal = max_primal_infeasibility_;
-    const double kept_dual = max_dual_infeasibility_;
+    const Kept kept = Keep();
     keeps_optima_of_ray_search_ = true;
     const ProblemStatus narrowed = SolveOnce(lp, time_limit);
     keeps_optima_of_ray_search_ = false;
     if (!MakesAClaim(narrowed) || narrowed == ProblemStatus::PRIMAL_FEASIBLE ||
         narrowed == ProblemStatus::DUAL_FEASIBLE) {
-      solution_ = kept_solution;
-      reduced_costs_ = kept_reduced_costs;
-      constraint_activities_ = kept_activities;
-      objective_value_ = kept_objective;
-      may_have_multiple_solutions_ = kept_on_facet;
-      max_primal_infeasibility_ = kept_primal;
-      max_dual_infeasibility_ = kept_dual;
+      Restore(kept);
       break;
     }
     status = narrowed;
+  }
+  return status;
+}
+
+ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
+  ProblemStatus status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
+  // Where the program as it is decides nothing, with presolve or without, the dual's answer is all
+  // there is to go on.
+  std::optional<Kept> dual_answer;
+  if (status == ProblemStatus::OPTIMAL && dual_optimum_doubted_ && !time_limit.IsOverLimit()) {
+    LOG(WARNING) << "The dual's optimum leaves a column of the program a gain along a direction "
+                 << "without end; the program is solved again as it is.";
+    dual_answer = Keep();
+    parameters_.set_dualize(TrelpParameters::NEVER);
+    status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   }
   // Presolve's steps round the entries that they work out (a third as 0.33333333333333331), and
   // its doubts of what they rounded leave a claim undecided: the program as given, without those
@@ -617,10 +645,14 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
     LOG(WARNING) << "The program that presolve simplified ends " << ProblemStatusName(status)
                  << "; the program is solved again without presolve.";
     parameters_.set_enable_presolve(false);
-    status = SolveOnce(lp, time_limit);
+    status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   }
   if (!MakesAClaim(status) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
     status = SolveAgainByThePrimalSimplex(lp, status, time_limit);
+  }
+  if (!MakesAClaim(status) && dual_answer.has_value()) {
+    Restore(*dual_answer);
+    return ProblemStatus::OPTIMAL;
   }
   return status;
 }
@@ -796,6 +828,7 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
 ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
   prices_miss_tolerance_ = false;
   answer_misses_rows_ = false;
+  dual_optimum_doubted_ = false;
   if (parameters_.solve_method() != TrelpParameters::PATH_FOLLOWING &&
       !SolutionIsConsistent(lp, solution)) {
     return PublishNothing(lp, ProblemStatus::ABNORMAL);
@@ -958,6 +991,11 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   is_imprecise |= is_optimal && checked.GainLeftAtBounds() > allowance;
   // Prices of 1.25e14 that cancel over a free basic column leave it -0.035 a unit, which their
   // plain sum rounds to 0: such prices are no prices of the basis, and vouch for no optimum.
+  // The dual's optimum gives the program prices of its own: where they leave a column of endless
+  // range a gain, the program's own simplex decides whether it has an optimum at all (a program of
+  // decimal data that gains without end was called optimal at 4e7 through its dual).
+  dual_optimum_doubted_ =
+      is_optimal && !is_imprecise && solved_dual_ && checked.MayGainAlongAnEndlessDirection();
   if (is_optimal && !is_imprecise && checked.BasicColumnOffItsPricesBeyondTolerance()) {
     LOG(WARNING) << "The optimum's prices, summed nearly exactly, leave a basic column a gain "
                  << "beyond the tolerance; the answer is imprecise.";

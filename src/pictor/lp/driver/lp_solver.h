@@ -48,10 +48,15 @@ class LPSolver {
   int num_solves() const { return num_solves_; }
 
  private:
-  // The solve with its two further attempts: an optimum whose prices miss the costs is solved
-  // again with a narrower dual tolerance, and an answer that decides nothing, of a program that
-  // presolve changed, once more without presolve.
+  // The solve with its further attempts: an optimum whose prices miss the costs is solved again
+  // with a narrower dual tolerance, an answer that decides nothing, of a program that presolve
+  // changed, once more without presolve, and one where the dual simplex gave up by the primal
+  // simplex.
   ProblemStatus SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit);
+  // Where the last answer is an optimum whose prices alone miss the costs beyond the tolerance: the
+  // program solved again, at most twice, each time with a dual tolerance a thousandth as wide.
+  ProblemStatus NarrowTheDualTolerance(const LinearProgram& lp, ProblemStatus status,
+                                       TimeLimit& time_limit);
   // Whether the last attempt's dual simplex gave up on its own, short of any limit.
   bool DualSimplexGaveUp() const;
   // A proof of the primal simplex that the program is infeasible stands; its optimum or ray only
@@ -59,6 +64,18 @@ class LPSolver {
   // answer given.
   ProblemStatus SolveAgainByThePrimalSimplex(const LinearProgram& lp, ProblemStatus undecided,
                                              TimeLimit& time_limit);
+  // What a solve publishes, kept while a later attempt may replace it.
+  struct Kept {
+    SolutionRecord solution;
+    DenseVector reduced_costs;
+    DenseVector activities;
+    double objective;
+    bool on_facet;
+    double primal_infeasibility;
+    double dual_infeasibility;
+  };
+  Kept Keep() const;
+  void Restore(const Kept& kept);
   // One attempt: presolve, the simplex, postsolve and the checks of the answer.
   ProblemStatus SolveOnce(const LinearProgram& lp, TimeLimit& time_limit);
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);
@@ -154,8 +171,10 @@ class LPSolver {
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.
   bool proof_holds_only_scaled_ = false;
-  // Whether the simplex solved the program's dual.
+  // Whether the simplex solved the program's dual, and whether the dual's optimum leaves a column
+  // of the program a gain along a direction without end.
   bool solved_dual_ = false;
+  bool dual_optimum_doubted_ = false;
   // Whether the last answer's point misses the given program's rows or bounds beyond the tolerance.
   bool answer_misses_rows_ = false;
   // Whether the last answer was an optimum whose point passes the checks but whose prices miss the

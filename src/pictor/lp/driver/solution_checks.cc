@@ -685,6 +685,20 @@ Violation CheckedSolution::MaxReducedCostViolationInColumnUnits() const {
   return worst;
 }
 
+bool CheckedSolution::MayGainAlongAnEndlessDirection() const {
+  const double largest_dual = LargestDual();
+  for (int col = 0; col < lp_.num_cols(); ++col) {
+    if (EndlessGain(col) > PriceRounding(col, largest_dual, /*skip_basic_rows=*/true)) return true;
+  }
+  // A row's activity is a column of its own, of entry -1, whose reduced cost is the row's price.
+  const double row_rounding = kUnitRoundoff * (lp_.num_rows() + 1) * largest_dual;
+  for (int row = 0; row < lp_.num_rows(); ++row) {
+    const double price = lp_.DirectionSign() * solution_.dual_values[row];
+    if (UnsupportedPrice(price, lp_.ConstraintBounds(row)) > row_rounding) return true;
+  }
+  return false;
+}
+
 bool CheckedSolution::BasicColumnOffItsPricesBeyondTolerance() const {
   const double rounding = kUnitRoundoff * (lp_.num_rows() + 1);
   for (int col = 0; col < lp_.num_cols(); ++col) {

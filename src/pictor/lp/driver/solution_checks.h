@@ -100,6 +100,12 @@ class CheckedSolution {
   // 1e-15 and no price cannot keep its cost as its reduced cost. Never looser than the check above.
   Violation MaxReducedCostViolationInColumnUnits() const;
 
+  // Whether a column, basic, at a bound or free at 0, has a reduced cost beyond the rounding of its
+  // prices that says the objective improves in a direction in which the column has no bound, or a
+  // row such a price: it may gain for ever, or only until its step meets the bound of a basic
+  // column or row, which only the basis can tell.
+  bool MayGainAlongAnEndlessDirection() const;
+
   // Whether a basic column has a reduced cost, summed nearly exactly, that says it gains along a
   // side without a bound by more than a reduced cost may be off by (the tolerance times its cost,
   // and at least the tolerance), where the rounding of the plain sum's terms could hide that: the
