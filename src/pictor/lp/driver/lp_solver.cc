@@ -38,7 +38,7 @@ constexpr int kMaxProofSearchSize = 20;
 constexpr int kMostProportionalPairs = 64;
 
 // The exact simplex that follows an optimum's basis for a gain that doubles cannot see runs once a
-// solve, within this many turns and multiplications modulo a prime (about a tenth of a second),
+// solve, within this many turns and multiplications modulo a prime (about a third of a second),
 // wherever the basis is in doubt on programs of at most this many rows. On larger programs, most
 // of whose optima are degenerate somewhere, it runs only where prices that doubles cannot tell
 // from 0 leave room for such a gain.
@@ -47,7 +47,10 @@ constexpr int kMostRowsFollowedExactly = 32;
 // the prices, over the basic columns' values, are not the basis's own by more than the allowance.
 constexpr int kMostRowsFollowedWherePricesAreOff = 64;
 constexpr int kMostExactTurns = 200;
-constexpr double kMostExactWork = 1e8;
+// Its work is counted ahead of each turn, so that a budget of 1e8 left the optimum of a program of
+// 72 rows of decimal data unchecked, at a planted vertex 5,818 worse than the program's optimum of
+// 776,625, which 3e8 finds in some 0.04 s.
+constexpr double kMostExactWork = 3e8;
 // A proof of infeasible rows by the exact simplex, where a solve decided nothing, may take three
 // times that (about a third of a second), once a solve.
 constexpr double kMostExactProofWork = 3e8;

@@ -409,6 +409,23 @@ TEST(DecimalPrograms, InfeasibleByAPositiveCombinationIsProvedWhereTheDoublesHav
   }
 }
 
+// An optimum of 72 rows of decimal data whose basis is in doubt is followed by the exact simplex:
+// the vertex that the program was built round, 5,818 worse than its exact optimum of 776,624.78
+// (of GLPK's exact simplex), is no optimum under any setting.
+TEST(DecimalPrograms, VertexWorseThanTheExactOptimumIsNoOptimum) {
+  const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kOptimal, 7030);
+  constexpr double kExactOptimum = 776624.78007834358;
+  for (const NamedSetting& setting : EverySetting()) {
+    LPSolver solver;
+    solver.SetParameters(setting.parameters);
+    TimeLimit time_limit(kSeconds);
+    const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
+    if (status != ProblemStatus::OPTIMAL) continue;
+    EXPECT_GE(solver.objective_value(), kExactOptimum - 2 * kOptimumTolerance * kExactOptimum)
+        << setting.name;
+  }
+}
+
 // The point that an optimal program was built round meets it as doubles within their rounding, at
 // the optimum that the program gives.
 TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
@@ -445,7 +462,8 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {19, "no presolve, dual"},   // The dual simplex's feasibility phase ends on the ray.
       {499, "no presolve, dual"},  // The primal simplex after the dual's optimum.
       {29, "never dualized, dual, eta"},
-      {209, "default"},  // Costly basic columns that the ray leaves where they are.
+      {209, "default"},   // Costly basic columns that the ray leaves where they are.
+      {209, "dualized"},  // The dual's optimum, which leaves a column a gain without end.
   };
   std::map<std::string, TrelpParameters> settings;
   for (const NamedSetting& setting : AllSettings()) settings[setting.name] = setting.parameters;
