@@ -1362,6 +1362,20 @@ Rule BuildTokenizeRule() {
                 after_early_year);
   }
   network.Add(after_early_year, spaces, before_early_year_word);
+  // A sentence may end after the year where a capital begins the next, "In 1469. Then".
+  const auto after_early_year_stop = network.AddState();
+  const auto before_next_sentence = network.AddState();
+  for (const auto from : {after_year_word, before_year}) {
+    network.Add(from,
+                ReadingOnly(Concatenate({Digit(), Digit(), Digit(), Digit(), Copy(".")}),
+                            early_years.marked),
+                after_early_year_stop);
+  }
+  network.Add(after_early_year_stop, spaces, before_next_sentence);
+  network.Add(before_next_sentence, ReadingOnly(upper_first, Concatenate({word, PlainEnd()})),
+              after_word);
+  add_marked(before_next_sentence, ReadingOnly(upper_first, Concatenate({word, MarkedEnd()})),
+             after_hyphen);
   network.Add(before_early_year_word, ReadingOnly(no_count_after, Concatenate({word, PlainEnd()})),
               after_word);
   add_marked(before_early_year_word,

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -497,6 +498,52 @@ std::vector<std::vector<Box>> TrainedFacesAnyTurn(const RgbPhoto& photo,
 std::vector<Box> TrainedFacesAnyTurn(const RgbPhoto& photo, int neighbours,
                                      bool equalised = false) {
   return TrainedFacesAnyTurn(photo, std::vector<int>{neighbours}, equalised)[0];
+}
+
+// The yardstick groups one scan's windows for each number of neighbours itself: its faces must be
+// the detector's own, or the comparisons below would be made with a yardstick of ours.
+TEST(CascadeModules, TheTrainedToolsFacesForEachCountOfNeighboursAreItsOwnGrouping) {
+  const auto sorted = [](std::vector<Box> boxes) {
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+      return std::tie(a.x1, a.y1, a.x2, a.y2) < std::tie(b.x1, b.y1, b.x2, b.y2);
+    });
+    return boxes;
+  };
+  const std::vector<std::string> photos = test_support::PhotosWithPeople();
+  int faces = 0;
+  for (size_t i = 0; i < std::min<size_t>(photos.size(), 3); ++i) {
+    const RgbPhoto photo = test_support::ReadRgbPhoto(photos[i]);
+    ASSERT_GT(photo.width, 0) << photos[i];
+    const RgbPhoto scanned = ScannedCopy(
+        photo, DetectionSize(photo, std::min(kEditorLimit, std::max(photo.width, photo.height))));
+    const cv::Mat rgb(scanned.height, scanned.width, CV_8UC3,
+                      const_cast<uint8_t*>(scanned.rgb.data()));
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::CascadeClassifier detector(samples::FrontalFaceCascadePath());
+    const std::vector<Box> windows = test_support::CascadeWindows(samples::FrontalFaceCascadePath(),
+                                                                  scanned, SmallestWindow(), 1.1);
+    for (const int neighbours : {3, 5}) {
+      std::vector<cv::Rect> found;
+      detector.detectMultiScale(grey, found, 1.1, neighbours, 0,
+                                cv::Size(SmallestWindow(), SmallestWindow()));
+      std::vector<Box> theirs;
+      for (const cv::Rect& r : found) {
+        theirs.push_back({static_cast<float>(r.x), static_cast<float>(r.y),
+                          static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)});
+      }
+      const std::vector<Box> grouped = test_support::GroupedFaces(windows, neighbours);
+      faces += static_cast<int>(theirs.size());
+      ASSERT_EQ(grouped.size(), theirs.size()) << photos[i] << " with " << neighbours;
+      const std::vector<Box> a = sorted(grouped), b = sorted(theirs);
+      for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_TRUE(a[k].x1 == b[k].x1 && a[k].y1 == b[k].y1 && a[k].x2 == b[k].x2 &&
+                    a[k].y2 == b[k].y2)
+            << photos[i] << " with " << neighbours << ", face " << k;
+      }
+    }
+  }
+  EXPECT_GT(faces, 0);
 }
 
 // The trained tool's faces on equalised grey, which the comparisons print beside the others and

@@ -802,6 +802,8 @@ TEST_F(NumbersInText, ReadRealTextAsItsWritersMeantIt) {
       {"In 1469", "in fourteen sixty nine"},
       {"In 1469 Gutenberg printed, in 1469, the press",
        "in fourteen sixty nine gutenberg printed, in fourteen sixty nine, the press"},
+      {"In 1469. Then, in 1380 ms. Then",
+       "in fourteen sixty nine, then, in one thousand three hundred eighty ms, then"},
       {"in 1380 ms, from 1024 to 4096 and from 1024.",
        "in one thousand three hundred eighty ms, from one thousand twenty four to four thousand "
        "ninety six and from one thousand twenty four"},
