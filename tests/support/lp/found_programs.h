@@ -42,7 +42,9 @@ extern const char kSmallFaultyPrograms[];
 // difference cancels within rounding over free columns, and a row's true price of 2.5e-39
 // through entries of 3e38 that the dual's feasibility phase took for rounding, and so the prices
 // for infeasible, and a basic row that a column of cost 1e250 at its bound of 1e-15 misses by
-// less than the rounding of the row's terms.
+// less than the rounding of the row's terms, and an infeasible program whose prices the dual's
+// feasibility phase called infeasible along a direction that the rounding of 0.2 alone keeps off
+// an equality.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:
