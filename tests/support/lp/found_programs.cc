@@ -1545,7 +1545,10 @@ max setting=12 offset=0
   r6: 5 <= [2, 4, 0, -4, 0, 4, 4] <= 6
   r7: 0 <= [0, 4, -2, -3, 0, -4, 0] <= 0
   r8: 3 <= [0, -1, 0, -2, 4, 0, -4] <= 5
-## optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
+)text";
+
+const char kOptimaNear1e10ThatTheBasisSolvesMiss[] =
+    R"text(## optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
 min setting=0 offset=0
   x0: cost -4 in [-inf, -79999999998]
   x1: cost 0 in [-inf, 60000000002]

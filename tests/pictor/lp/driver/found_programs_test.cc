@@ -1368,6 +1368,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostlyMissesThatUnderflowOrOverflowHid,
                            kOptimaPastTheLargestDouble,
                            kOptimaOfValuesPastTheSplitOfDoubles,
+                           kOptimaNear1e10ThatTheBasisSolvesMiss,
                            kColumnsMadeMultiplesByRounding,
                            kCostsThatCancelBelowTheirRounding,
                            kProgramsWhoseLoopsMakeNoProgress,
