@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "vocalis/fst/io/binary_io.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "sttable_stream_reader"
+
 namespace speech::tts {
 namespace {
 

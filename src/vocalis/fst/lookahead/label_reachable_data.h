@@ -161,7 +161,8 @@ class BasicLabelReachableData {
     return data;
   }
 
-  // False if the stream fails, or a set does not fit the file's widths.
+  // False if the stream fails, or a set does not fit the file's widths: true whatever happened
+  // would let the writer of a look-ahead transducer report a file that it never finished.
   bool Write(std::ostream& stream) const {
     WriteValue<bool>(stream, input_side_);
     WriteValue<bool>(stream, keep_relabel_map_);
