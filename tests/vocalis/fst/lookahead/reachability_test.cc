@@ -266,6 +266,7 @@ TEST(LabelReachableTest, AnUnsortedTransducerMakesEveryQueryFail) {
   host::LogCapture log;
   reachable.ReachInit(unsorted, false);
   EXPECT_TRUE(log.Contains("LabelReachable::ReachInit: Fst is not sorted"));
+  EXPECT_TRUE(log.Contains("label-reachable-inl:"));  // The line names the reachability code.
   reachable.SelectState(0, 0);
   EXPECT_FALSE(reachable.ReachLabel(reachable.Relabel(1)));
   EXPECT_EQ(reachable.Relabel(77), 77);
