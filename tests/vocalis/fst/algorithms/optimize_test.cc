@@ -88,6 +88,20 @@ TEST(RmEpsilonTest, MergesParallelArcsPrunesAndReportsErrors) {
   }
 }
 
+// Past an epsilon arc of weight Zero a closure meets states that its distances never reached:
+// what they pass on weighs Zero, whatever distance an earlier closure left for them.
+TEST(RmEpsilonTest, WhatLiesPastAnEpsilonOfWeightZeroWeighsZero) {
+  StdVectorFst fst = MakeFst(
+      {{0, 1, 0, 0, INFINITY}, {1, 3, 1, 1, 2}, {1, 2, 0, 0, 0.5}, {2, 3, 2, 2, 3}}, {{3, 0}});
+  RmEpsilon(&fst, false);
+  std::multiset<std::pair<Label, float>> from_start;
+  for (const StdArc& arc : Arcs(fst, 0)) from_start.emplace(arc.ilabel, arc.weight.Value());
+  EXPECT_EQ(from_start, (std::multiset<std::pair<Label, float>>{{1, INFINITY}, {2, INFINITY}}));
+  std::multiset<std::pair<Label, float>> from_one;
+  for (const StdArc& arc : Arcs(fst, 1)) from_one.emplace(arc.ilabel, arc.weight.Value());
+  EXPECT_EQ(from_one, (std::multiset<std::pair<Label, float>>{{1, 2}, {2, 3.5}}));
+}
+
 TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
   std::mt19937 random(2);
   for (int trial = 0; trial < 400; ++trial) {
