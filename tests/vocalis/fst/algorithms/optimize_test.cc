@@ -116,6 +116,23 @@ TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
   }
 }
 
+// A move of weight Zero stays in its subset with the residual Zero, so the subsets of labels 1
+// and 2 differ; a label whose only moves weigh Zero gives no arc, and no error.
+TEST(DeterminizeTest, MovesOfWeightZeroStayInTheirSubsets) {
+  const StdVectorFst fst = MakeFst({{0, 1, 1, 1, 1},
+                                    {0, 1, 2, 2, 1},
+                                    {0, 2, 2, 2, INFINITY},
+                                    {0, 1, 5, 5, INFINITY},
+                                    {2, 1, 3, 3}},
+                                   {{1, 0}});
+  StdVectorFst result;
+  Determinize(fst, &result);
+  EXPECT_FALSE(result.Properties(kError, false));
+  EXPECT_EQ(result.NumStates(), 3);
+  EXPECT_EQ(result.NumArcs(result.Start()), 2);
+  EXPECT_EQ(RelationOf(result), RelationOf(fst));
+}
+
 TEST(DeterminizeTest, ATransducerKeepsAllOutputsOrTheBest) {
   std::mt19937 random(3);
   for (int trial = 0; trial < 400; ++trial) {
