@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "base/c_locale.h"
@@ -147,6 +148,19 @@ int CountSubstrings(StringPiece text, StringPiece substring) {
     ++count;
   }
   return count;
+}
+
+const char* MemMem(const char* haystack, size_t haystack_length, const char* needle,
+                   size_t needle_length) {
+  if (needle_length == 0) return haystack;
+  if (needle_length > haystack_length) return nullptr;
+  const char* const last_start = haystack + (haystack_length - needle_length);
+  for (const char* start = haystack; start <= last_start; ++start) {
+    start = static_cast<const char*>(std::memchr(start, needle[0], last_start - start + 1));
+    if (start == nullptr) return nullptr;
+    if (std::memcmp(start, needle, needle_length) == 0) return start;
+  }
+  return nullptr;
 }
 
 std::string TypeName(const char* mangled_name) {

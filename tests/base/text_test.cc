@@ -115,6 +115,24 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   EXPECT_EQ(text, "aaa");
 }
 
+TEST(Strings, MemMemFindsTheFirstWholeOccurrence) {
+  const struct {
+    std::string haystack, needle;
+    int found;  // The offset, or -1 for none.
+  } cases[] = {
+      {"", "", 0},         {"abc", "", 0},
+      {"", "a", -1},       {"ab", "abc", -1},
+      {"abcabc", "ca", 2}, {"aab", "ab", 1},
+      {"abab", "b", 1},    {"xyz", "z", 2},
+      {"abc", "abd", -1},  {std::string("a\0b\0c", 5), std::string("\0c", 2), 3},
+  };
+  for (const auto& c : cases) {
+    const char* found =
+        MemMem(c.haystack.data(), c.haystack.size(), c.needle.data(), c.needle.size());
+    EXPECT_EQ(found == nullptr ? -1 : found - c.haystack.data(), c.found) << c.haystack;
+  }
+}
+
 TEST(Split, FollowsItsDelimiterAndPolicy) {
   EXPECT_THAT(Split("a,,b,", ByChar{','}), ElementsAre("a", "", "b", ""));
   EXPECT_THAT(Split("", ByChar{','}), ElementsAre(""));

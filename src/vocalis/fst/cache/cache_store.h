@@ -124,6 +124,9 @@ class DefaultCacheStore {
 
   // States in recent use go only if the others are not enough. If what must stay is still too
   // much, the limit gives way.
+  //
+  // The limit is never below kMinCacheLimit, so the target is never below 5391 bytes: doubling
+  // always ends, and there is no case of a target of 0 that nothing could be freed down to.
   void Collect(const State* current) {
     auto target = static_cast<size_t>(kCollectFraction * static_cast<float>(cache_limit_));
     Sweep(current, target);

@@ -138,9 +138,14 @@ int GridBlockOf(float coordinate, int shift, int side, int count) {
 BlockFlow::BlockFlow(const RegionFlowComputationOptions& options, cvx::Size frame_size)
     : options_(options), frame_size_(frame_size) {
   cvx::Size block = BlockSizeInPixels(options.block_size(), frame_size);
+  // floor(log2(longest side / smallest block)) + 1, in the form whose rounding the grid keeps: at
+  // exact powers of two (a side of 400 over 100) it lies just below the whole number. A smallest
+  // block below 1 pixel counts as 1, where the logarithm would have no value.
   const double longest_side = std::max(block.width, block.height);
-  const int levels =
-      std::max(2, Truncate(std::log2(longest_side / std::max(options.min_block_size(), 1)) + 1));
+  const double smallest_side = std::max(options.min_block_size(), 1);
+  const int levels = std::max(
+      2, Truncate(
+             std::floor((std::log(smallest_side) - std::log(longest_side)) / -std::log(2.0) + 1)));
 
   const int shifts = options.num_block_shifts();
   const auto shift_of = [shifts](int side, int i) { return i == 0 ? 0 : side - i * side / shifts; };

@@ -78,10 +78,13 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
 
   // In order of state, each state once.
   struct Subset {
+    // Starts from the filter state, which is always 0 here. A weight adds the bits of its value,
+    // but with minus zero as zero (Weight::Hash), since the two are equal and so must hash alike.
     uint32_t Hash() const {
       uint32_t hash = 0;
       for (const Element& element : elements) {
-        hash = CombineHashes(CombineHashes(hash, element.state_id), element.weight.Hash());
+        const auto state = static_cast<uint32_t>(element.state_id);
+        hash ^= (hash << 1) ^ ((state << 5) | (state >> 27)) ^ element.weight.Hash();
       }
       return hash;
     }
