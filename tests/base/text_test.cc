@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <random>
 
 #include "base/language_codes.h"
 #include "base/numbers.h"
@@ -113,6 +114,22 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   std::string text = "aaaaa";
   EXPECT_EQ(GlobalReplaceSubstring("aa", "a", &text), 2);
   EXPECT_EQ(text, "aaa");
+}
+
+TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {
+  std::mt19937 random(17);
+  for (size_t length = 0; length <= 200; ++length) {
+    std::string a(length + 1, '\0');
+    for (char& c : a) c = static_cast<char>(random());
+    // Unaligned ranges, equal and then differing in each one byte.
+    const std::string b = a;
+    EXPECT_TRUE(MemoryEqual(a.data() + 1, b.data() + 1, length)) << length;
+    for (size_t at = 1; at <= length; ++at) {
+      std::string c = b;
+      c[at] ^= 1 << (at % 8);
+      ASSERT_FALSE(MemoryEqual(a.data() + 1, c.data() + 1, length)) << length << " at " << at;
+    }
+  }
 }
 
 TEST(Strings, MemMemFindsTheFirstWholeOccurrence) {
