@@ -402,7 +402,7 @@ TEST(LabelReachableDataTest, TheCompactKindsLinesNameTheRelabeler) {
   CompactLabelReachableData<uint8_t> data(true, false);
   IndexIntervalSet set;
   set.Intervals().assign(256, {1, 2});
-  data.IntervalSets().push_back(set);
+  data.GetIntervalSets().push_back(set);
   std::ostringstream written;
   std::ostringstream without_map;
   CompactLabelReachableData<uint8_t>(true, false).Write(without_map);
