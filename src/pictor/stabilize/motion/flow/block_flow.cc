@@ -212,7 +212,9 @@ RegionFlowFrame BlockFlow::GetFrameForm(const RegionFlowFeatureList& list) const
   frame.set_frame_width(list.frame_width());
   frame.set_frame_height(list.frame_height());
 
-  const cvx::Size blocks = BlocksToCover(frame_size_, smallest_block_);
+  // Counted as the grids count their blocks, by the reciprocal of the side.
+  const cvx::Size blocks(GridBlocks(frame_size_.width, smallest_block_.width),
+                         GridBlocks(frame_size_.height, smallest_block_.height));
   RegionFlowFrame::BlockDescriptor* descriptor = frame.mutable_block_descriptor();
   descriptor->set_block_width(smallest_block_.width);
   descriptor->set_block_height(smallest_block_.height);
