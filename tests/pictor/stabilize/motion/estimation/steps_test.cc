@@ -4,6 +4,7 @@
 #include "pictor/stabilize/motion/estimation/input_weights.h"
 #include "pictor/stabilize/motion/estimation/joint_tracks.h"
 #include "pictor/stabilize/motion/estimation/long_feature_bias.h"
+#include "pictor/stabilize/motion/estimation/model_estimators.h"
 #include "pictor/stabilize/motion/estimation/stability.h"
 #include "tests/support/stabilize/scene.h"
 
@@ -31,6 +32,97 @@ class EstimationSteps : public ::testing::Test {
 
   const EstimationContext context_{Options(), 800, 600};  // A diagonal of 1000.
 };
+
+// Random features of the normalised frame, with weights in (0.2, 2).
+std::vector<FlowFeature> RandomFeatures(int count, uint64_t seed) {
+  cv::RNG random(seed);
+  std::vector<FlowFeature> features;
+  for (int i = 0; i < count; ++i) {
+    FlowFeature& f = features.emplace_back();
+    f.position = {random.uniform(0.0f, 0.8f), random.uniform(0.0f, 0.6f)};
+    f.flow = {random.uniform(-0.02f, 0.02f), random.uniform(-0.02f, 0.02f)};
+    f.weight = random.uniform(0.2f, 2.0f);
+  }
+  return features;
+}
+
+// A similarity through two features solves w (Jx^T Jx + Jy^T Jy) u = w (dx Jx + dy Jy), summed
+// over the features, in single precision: each feature's two rows are summed before its weight
+// scales them.
+TEST_F(EstimationSteps, SimilarityRowsAreSummedBeforeTheirWeightScalesThem) {
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    const std::vector<FlowFeature> pair = RandomFeatures(2, seed);
+    cv::Matx44f matrix = cv::Matx44f::zeros();
+    cv::Vec4f right_side = cv::Vec4f::all(0);
+    for (FlowFeature f : pair) {
+      f.weight = 1;  // as SimilarityThrough weighs them
+      const auto [x, y] = f.position;
+      const float jx[] = {1, 0, x, -y};
+      const float jy[] = {0, 1, y, x};
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) matrix(i, j) += f.weight * (jx[i] * jx[j] + jy[i] * jy[j]);
+      }
+      const float products[] = {f.flow.x, f.flow.y, x * f.flow.x + y * f.flow.y,
+                                x * f.flow.y - y * f.flow.x};
+      for (int i = 0; i < 4; ++i) right_side[i] += products[i] * f.weight;
+    }
+    cv::Vec4f u;
+    ASSERT_TRUE(cv::solve(matrix, right_side, u, cv::DECOMP_LU));
+    const std::optional<LinearSimilarityModel> fitted = SimilarityThrough(pair[0], pair[1]);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(LinearSimilarityAdapter::GetParameters(*fitted),
+              (LinearSimilarityAdapter::Parameters{u[0], u[1], 1 + u[2], u[3]}))
+        << seed;
+  }
+}
+
+// The affine fit adds J^T J and J^T t for the rows J and targets t scaled by the weight.
+TEST_F(EstimationSteps, AffineRowsAreScaledByTheWeightBeforeTheyAreMultiplied) {
+  ClipFrame frame;
+  frame.flow.features = RandomFeatures(40, 3);
+  cv::Matx<double, 6, 6> matrix = cv::Matx<double, 6, 6>::zeros();
+  cv::Vec<double, 6> right_side = cv::Vec<double, 6>::all(0);
+  for (const FlowFeature& f : frame.flow.features) {
+    const double w = f.weight;
+    const cv::Matx<double, 2, 6> rows(w, 0, w * f.position.x, w * f.position.y, 0, 0,  //
+                                      0, w, 0, 0, w * f.position.x, w * f.position.y);
+    const cv::Vec2d target(w * f.Match().x, w * f.Match().y);
+    matrix += rows.t() * rows;
+    right_side += rows.t() * target;
+  }
+  cv::Vec<double, 6> u;
+  ASSERT_TRUE(cv::solve(matrix, right_side, u, cv::DECOMP_LU));
+  const AffineModel expected = AffineAdapter::FromParameters(float(u[0]), float(u[1]), float(u[2]),
+                                                             float(u[3]), float(u[4]), float(u[5]));
+  ASSERT_TRUE(EstimateAffineIRLS(context_, 1, &frame));
+  EXPECT_EQ(AffineAdapter::GetParameters(frame.motion.affine()),
+            AffineAdapter::GetParameters(context_.ModelToPixels(expected)));
+}
+
+// Under projective reweighting a row's weight is w x (1 / (h20 x + h21 y + 1)): the two products
+// in single precision, the rest in double for the stacked rows and in single for the normal
+// equations; 0 where the denominator is within 1e-5 of 0.
+TEST_F(EstimationSteps, ProjectiveRowWeightsScaleByTheReciprocalDenominator) {
+  cv::RNG random(5);
+  for (int i = 0; i < 500; ++i) {
+    Homography previous;
+    previous.set_h_20(random.uniform(-0.5f, 0.5f));
+    previous.set_h_21(random.uniform(-0.5f, 0.5f));
+    const FlowFeature f = RandomFeatures(1, i + 1)[0];
+    const float x_term = previous.h_20() * f.position.x;
+    const float y_term = previous.h_21() * f.position.y;
+    const double stacked = double(x_term + y_term) + 1.0;
+    const float normal = x_term + y_term + 1.0f;
+    ASSERT_EQ(ProjectiveRowWeight(previous, f, true), f.weight * (1 / stacked)) << i;
+    ASSERT_EQ(ProjectiveRowWeight(previous, f, false), double(f.weight * (1 / normal))) << i;
+  }
+  Homography degenerate;
+  degenerate.set_h_20(-1);
+  FlowFeature f;
+  f.position = {1, 0.5f};
+  EXPECT_EQ(ProjectiveRowWeight(degenerate, f, true), 0);
+  EXPECT_EQ(ProjectiveRowWeight(degenerate, f, false), 0);
+}
 
 TEST_F(EstimationSteps, TranslationsAndSimilaritiesAreHeldToTheirBounds) {
   const FlowFrame frame = FrameWith(Weights(200, 1));
