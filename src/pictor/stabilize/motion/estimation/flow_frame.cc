@@ -9,9 +9,17 @@
 namespace video::stabilization {
 namespace {
 
-float IrlsDiagonal(const MotionEstimationOptions& options, int width, int height) {
-  if (!options.domain_limited_normalization()) return std::hypot(width, height);
-  return std::hypot(std::min(std::max(width, height), 640), std::min(std::min(width, height), 360));
+// The scale of the inverse of the diagonal scaling, of the frame or of at most 640 x 360 of it,
+// with the rounding of that inverse (for 800 x 600 it is 999.99994, not 1000).
+float IrlsScale(const MotionEstimationOptions& options, int width, int height) {
+  const bool landscape = width > height;
+  const int capped_width =
+      options.domain_limited_normalization() ? std::min(landscape ? 640 : 360, width) : width;
+  const int capped_height =
+      options.domain_limited_normalization() ? std::min(landscape ? 360 : 640, height) : height;
+  return LinearSimilarityAdapter::Invert(
+             LinearSimilarityAdapter::ScaleByDiagonal(capped_width, capped_height))
+      .a();
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ EstimationContext::EstimationContext(const MotionEstimationOptions& options, int
       inverse_normalization_transform(LinearSimilarityAdapter::Invert(normalization_transform)),
       normalized_domain(Vector2f{float(frame_width), float(frame_height)} *
                         normalization_transform.a()),
-      irls_scale(IrlsDiagonal(options, frame_width, frame_height)) {}
+      irls_scale(IrlsScale(options, frame_width, frame_height)) {}
 
 FlowFrame EstimationContext::Normalize(const RegionFlowFeatureList& list) const {
   FlowFrame frame{{}, list.unstable(), list.long_tracks(), list.is_duplicated()};

@@ -30,23 +30,24 @@ struct WeightedMean {
 
 CoverageGrid::CoverageGrid(const EstimationContext& context, const FlowFrame& frame) {
   const int side = context.options.coverage_grid_size();
-  const Vector2f cell_size = context.normalized_domain / side;
+  const Vector2f domain = context.normalized_domain;
   for (int row = 0; row < side; ++row) {
     for (int column = 0; column < side; ++column) {
-      cells_.push_back(
-          {context.InitialIrlsWeight({(column + 0.5f) * cell_size.x, (row + 0.5f) * cell_size.y})});
+      cells_.push_back({context.InitialIrlsWeight(
+          {(column + 0.5f) * domain.x / side, (row + 0.5f) * domain.y / side})});
     }
   }
 
   // The grid is laid nine times, shifted by thirds of a cell. Each cell is judged in the placement
-  // that gave it the most features, so that its borders matter less.
-  const Vector2f cells_per_unit{1 / cell_size.x, 1 / cell_size.y};
+  // that gave it the most features, so that its borders matter less. A feature's cell is
+  // (position - shift) x side / extent, rounded in that order.
+  const Vector2f cell_size = domain / side;
   std::vector<Weights> weights(cells_.size());
   for (int placement = 0; placement < 9; ++placement) {
-    const Vector2f shift{placement % 3 / 3.0f, placement / 3 / 3.0f};
+    const Vector2f shift{placement % 3 * cell_size.x / 3, placement / 3 * cell_size.y / 3};
     for (const FlowFeature& feature : frame.features) {
-      const int column = Truncate(feature.position.x * cells_per_unit.x - shift.x);
-      const int row = Truncate(feature.position.y * cells_per_unit.y - shift.y);
+      const int column = Truncate((feature.position.x - shift.x) * side / domain.x);
+      const int row = Truncate((feature.position.y - shift.y) * side / domain.y);
       if (feature.weight > 0 && column >= 0 && column < side && row >= 0 && row < side) {
         weights[row * side + column].push_back(feature.weight);
       }

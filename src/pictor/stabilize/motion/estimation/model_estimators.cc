@@ -304,7 +304,9 @@ bool EstimateHomographyIRLS(const EstimationContext& context, const IrlsRun& run
     const std::optional<Homography> fitted = FitHomography(context.options, frame->flow, model);
     if (!fitted) return MarkSingular(&frame->motion);
     model = *fitted;
-    reweighting.UpdateWithModel(i, model);
+    reweighting.UpdateWithMappedPoints(i, [&model](const FlowFeature& feature) {
+      return HomographyAdapter::TransformPoint(model, feature.position);
+    });
   }
   *frame->motion.mutable_homography() = context.ModelToPixels(model);
   if (run.compute_statistics) ComputeHomographyStatistics(context, frame);

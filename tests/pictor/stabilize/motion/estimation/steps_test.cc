@@ -2,6 +2,7 @@
 
 #include "pictor/stabilize/motion/estimation/inlier_coverage.h"
 #include "pictor/stabilize/motion/estimation/input_weights.h"
+#include "pictor/stabilize/motion/estimation/irls.h"
 #include "pictor/stabilize/motion/estimation/joint_tracks.h"
 #include "pictor/stabilize/motion/estimation/long_feature_bias.h"
 #include "pictor/stabilize/motion/estimation/model_estimators.h"
@@ -122,6 +123,44 @@ TEST_F(EstimationSteps, ProjectiveRowWeightsScaleByTheReciprocalDenominator) {
   f.position = {1, 0.5f};
   EXPECT_EQ(ProjectiveRowWeight(degenerate, f, true), 0);
   EXPECT_EQ(ProjectiveRowWeight(degenerate, f, false), 0);
+}
+
+// Residuals are weighed in the units of the inverse of the diagonal scaling, with that inverse's
+// rounding, and the motion scale multiplies their length.
+TEST_F(EstimationSteps, ResidualsAreMappedThenMeasuredThenScaledByTheMotion) {
+  EXPECT_EQ(context_.irls_scale, 999.99994f);  // 1 / (1 / 1000) rounds below 1000
+  MotionEstimationOptions limited = Options();
+  limited.set_domain_limited_normalization(true);
+  EXPECT_EQ(EstimationContext(limited, 1920, 1080).irls_scale, 734.302368f);
+  EXPECT_EQ(EstimationContext(limited, 1080, 1920).irls_scale, 734.302368f);
+  EXPECT_EQ(EstimationContext(limited, 320, 240).irls_scale, 400);
+
+  for (const bool inverse_residual : {true, false}) {
+    MotionEstimationOptions options = Options();
+    options.set_irls_inverse_residual_weights(inverse_residual);
+    const EstimationContext context(options, 800, 600);
+    const float a = context.irls_scale;
+    const float motion_scale = 0.3f;
+    ClipFrame frame;
+    frame.flow.features = RandomFeatures(300, 11);
+    const IrlsReweighting reweighting(context, {1, false}, motion_scale, &frame);
+    const auto expected = [&](Vector2f mapped) -> float {
+      const float error = motion_scale * mapped.Norm();
+      return inverse_residual ? 1 / (1e-4f + error) : 1 / (std::sqrt(double{error}) + 1e-4);
+    };
+
+    const std::vector<FlowFeature> before = frame.flow.features;
+    reweighting.Update(0, [](const FlowFeature& f) { return f.flow; });
+    for (size_t j = 0; j < before.size(); ++j) {
+      ASSERT_EQ(frame.flow.features[j].weight, expected(before[j].flow * a)) << j;
+    }
+    const auto shifted = [](const FlowFeature& f) { return f.position + Vector2f{0.01f, 0.02f}; };
+    reweighting.UpdateWithMappedPoints(0, shifted);
+    for (size_t j = 0; j < before.size(); ++j) {
+      const Vector2f mapped = shifted(before[j]) * a - before[j].Match() * a;
+      ASSERT_EQ(frame.flow.features[j].weight, expected(mapped)) << j;
+    }
+  }
 }
 
 TEST_F(EstimationSteps, TranslationsAndSimilaritiesAreHeldToTheirBounds) {
