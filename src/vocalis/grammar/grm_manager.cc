@@ -9,6 +9,9 @@
 #include "vocalis/grammar/far_reader.h"
 #include "vocalis/grammar/paren_rules.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "abstract-grm-manager"
+
 namespace speech::tts {
 namespace {
 
@@ -122,6 +125,9 @@ std::optional<StdVectorFst> GrmManager::Apply(const std::string& rule, const Std
   } else if (!ComposePushdown(input, *rule_fst, *parens, assignments.get(), &lattice)) {
     return std::nullopt;
   }
+  // A composition that met an error (an operand it could not take, a pushdown rule whose stacks
+  // do not fit) leaves an empty or partial lattice with kError: taken as a rewrite that accepts
+  // nothing, the failure would pass for a result.
   if (lattice.Properties(nlp_fst::kError, false)) return std::nullopt;
   return lattice;
 }

@@ -43,6 +43,10 @@ struct CacheState {
 
 // A record stays valid until another state is asked for through MutableState, and beyond that for
 // as long as its ref_count is not 0.
+//
+// A record keeps its id and the bytes it is counted for in place of a slot number and a counted
+// flag, and the records in order of making in place of a list of slots; the cache that the store
+// serves finds, drops and counts the same states either way.
 template <class A>
 class DefaultCacheStore {
  public:

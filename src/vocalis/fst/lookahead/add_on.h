@@ -134,7 +134,8 @@ class AddOnImpl : public FstImpl {
     return std::make_shared<AddOnImpl>(*fst, type, std::move(add_on));
   }
 
-  // False if any part fails to write.
+  // False if any part fails to write. The add-on's bytes count too: a stream that failed on them
+  // holds a file that no reader takes, which must not be reported as written.
   bool Write(std::ostream& stream, const FstWriteOptions& options) const {
     FstWriteOptions outer = options;
     outer.write_isymbols = false;

@@ -131,8 +131,8 @@ class BasicLabelReachableData {
   // The renumbered value of the final pseudo-label kNoLabel.
   int32_t FinalIndex() const { return final_index_; }
   void SetFinalIndex(int32_t index) { final_index_ = index; }
-  std::vector<IndexIntervalSet>& IntervalSets() { return interval_sets_; }
-  const std::vector<IndexIntervalSet>& IntervalSets() const { return interval_sets_; }
+  std::vector<IndexIntervalSet>& GetIntervalSets() { return interval_sets_; }
+  const std::vector<IndexIntervalSet>& GetIntervalSets() const { return interval_sets_; }
 
   // Data read without its renumbering reports that, and gives an empty one.
   const LabelMap& LabelToIndex() const {
@@ -161,7 +161,8 @@ class BasicLabelReachableData {
     return data;
   }
 
-  // False if the stream fails, or a set does not fit the file's widths.
+  // False if the stream fails, or a set does not fit the file's widths: true whatever happened
+  // would let the writer of a look-ahead transducer report a file that it never finished.
   bool Write(std::ostream& stream) const {
     WriteValue<bool>(stream, input_side_);
     WriteValue<bool>(stream, keep_relabel_map_);

@@ -260,8 +260,14 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   signal_.gamma_stage = 0;
   // Optional, though its absence is reported.
   if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
-    if (!ReadSection(file, "MGC-GAMMA-STAGE", &text)) return false;
-    signal_.gamma_stage = StringToInt(text);
+    // An unterminated section is passed over like a missing one; the end of the block then
+    // reports that the file breaks off.
+    const int64_t gamma_start = file.tell();
+    if (ReadSection(file, "MGC-GAMMA-STAGE", &text)) {
+      signal_.gamma_stage = StringToInt(text);
+    } else {
+      file.seek(SEEK_SET, gamma_start);
+    }
   } else {
     FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MGC-GAMMA-STAGE");
   }
