@@ -16,10 +16,11 @@ float InlierScore(float weight, float threshold) {
   return 1 / (1 + std::exp(-kLogOfNine / (midpoint - threshold) * (weight - midpoint)));
 }
 
+// The value times the row weight times the column share, and the row weight times the share.
 struct WeightedMean {
-  void Add(float value, float share) {
-    sum += value * share;
-    total_share += share;
+  void Add(float value, float row_weight, float column_share) {
+    sum += value * row_weight * column_share;
+    total_share += row_weight * column_share;
   }
 
   float sum = 0;
@@ -98,8 +99,8 @@ std::vector<float> MixtureInlierCoverage(const EstimationContext& context,
     const float* const shares = row_weights.RowWeightsBoundChecked(feature.position.y);
     for (int band = 0; band < side; ++band) {
       if (shares[band] <= min_share) continue;
-      cells[band * side + left].Add(weight, shares[band] * (1 - right_share));
-      cells[band * side + right].Add(weight, shares[band] * right_share);
+      cells[band * side + left].Add(weight, shares[band], 1 - right_share);
+      cells[band * side + right].Add(weight, shares[band], right_share);
     }
   }
 
@@ -109,6 +110,7 @@ std::vector<float> MixtureInlierCoverage(const EstimationContext& context,
     float score = 0;
     for (int column = 0; column < side; ++column) {
       const WeightedMean& cell = cells[band * side + column];
+      // A cell without share has no mean, even where the smallest share is 0.
       if (cell.total_share < 2 * min_share || cell.total_share == 0) continue;
       ++judged;
       score += InlierScore(cell.sum / cell.total_share, weight_threshold);

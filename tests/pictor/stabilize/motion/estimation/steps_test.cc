@@ -163,6 +163,44 @@ TEST_F(EstimationSteps, ResidualsAreMappedThenMeasuredThenScaledByTheMotion) {
   }
 }
 
+// Each feature adds c r_k s to a block's column and r_k s to its share, c its weight, r_k the row
+// weight, s its column share; a column with at least twice the least row weight scores the
+// logistic of its mean.
+TEST_F(EstimationSteps, MixtureCoverageAddsWeightTimesRowWeightTimesShare) {
+  constexpr int kBands = 4;
+  const MixtureRowWeights rows(600, 0, 0.1f * 600, 600 / context_.normalized_domain.y, kBands);
+  FlowFrame frame;
+  frame.features = RandomFeatures(60, 17);
+  const float t = 2;
+  const std::vector<float> coverage = MixtureInlierCoverage(context_, rows, frame, t, false);
+
+  const float least = rows.WeightAtModelPosition(1.25f);
+  std::vector<float> sums(kBands * kBands), shares(kBands * kBands);
+  for (const FlowFeature& f : frame.features) {
+    const float u = f.position.x * (kBands - 1) / context_.normalized_domain.x;
+    const int left = static_cast<int>(u);
+    const float fraction = u - left;
+    const float* r = rows.RowWeightsBoundChecked(f.position.y);
+    for (int k = 0; k < kBands; ++k) {
+      if (r[k] <= least) continue;
+      sums[k * kBands + left] += f.weight * r[k] * (1 - fraction);
+      shares[k * kBands + left] += r[k] * (1 - fraction);
+      sums[k * kBands + left + 1] += f.weight * r[k] * fraction;
+      shares[k * kBands + left + 1] += r[k] * fraction;
+    }
+  }
+  const float mid = 1.375f * t;
+  for (int k = 0; k < kBands; ++k) {
+    float score = 0;
+    for (int c = 0; c < kBands; ++c) {
+      const int i = k * kBands + c;
+      if (shares[i] < 2 * least || shares[i] == 0) continue;
+      score += 1 / (1 + std::exp(-2.1972245f / (mid - t) * (sums[i] / shares[i] - mid)));
+    }
+    EXPECT_EQ(coverage[k], score / kBands) << k;
+  }
+}
+
 TEST_F(EstimationSteps, TranslationsAndSimilaritiesAreHeldToTheirBounds) {
   const FlowFrame frame = FrameWith(Weights(200, 1));
   const auto translation_stands = [&](float dx, float deviation) {
