@@ -74,9 +74,15 @@ int EstimationContext::GridCell(Vector2f position, int cells_per_side) const {
 }
 
 float EstimationContext::InitialIrlsWeight(Vector2f position) const {
-  const Vector2f off_center{position.x / normalized_domain.x - 0.5f,
-                            position.y / normalized_domain.y - 0.5f};
-  const float centrality = Gaussian(off_center.Norm(), 0.3f);
+  // exp(-0.5 ((x - X/2)^2 / (0.3 X)^2 + (y - Y/2)^2 / (0.3 Y)^2)), in double precision.
+  const double width = normalized_domain.x;
+  const double height = normalized_domain.y;
+  const double dx = position.x - width / 2;
+  const double dy = position.y - height / 2;
+  const double x_spread = 0.3 * width;
+  const double y_spread = 0.3 * height;
+  const double centrality =
+      std::exp(-0.5 * (dx * dx / (x_spread * x_spread) + dy * dy / (y_spread * y_spread)));
   switch (options.irls_weighting()) {
     case MotionEstimationOptions::IRLS_WEIGHT_CONSTANT:
       return 1;

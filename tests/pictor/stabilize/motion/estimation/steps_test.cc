@@ -264,6 +264,68 @@ TEST_F(EstimationSteps, IsolatedFeaturesAndLongTracksStartHeavier) {
   EXPECT_THAT(weights, ElementsAre(10, 2));
 }
 
+// Priors and starting weights as the initialisation rounds them: the position weighting in double
+// precision, the density factor and the normalisation applied one after the other, and the track
+// smoothing as a product of a temporal and a range factor.
+TEST_F(EstimationSteps, InitialWeightsAndPriorsRoundAsTheirFormulas) {
+  const Vector2f domain = context_.normalized_domain;
+  for (const auto weighting : {MotionEstimationOptions::IRLS_WEIGHT_CENTER_GAUSSIAN,
+                               MotionEstimationOptions::IRLS_WEIGHT_PERIMETER_GAUSSIAN}) {
+    MotionEstimationOptions options = Options();
+    options.set_irls_weighting(weighting);
+    const EstimationContext context(options, 800, 600);
+    for (const FlowFeature& f : RandomFeatures(200, 23)) {
+      const double dx = f.position.x - double{domain.x} / 2;
+      const double dy = f.position.y - double{domain.y} / 2;
+      const double sx = 0.3 * domain.x;
+      const double sy = 0.3 * domain.y;
+      const double gamma = std::exp(-0.5 * (dx * dx / (sx * sx) + dy * dy / (sy * sy)));
+      const double expected =
+          weighting == MotionEstimationOptions::IRLS_WEIGHT_CENTER_GAUSSIAN ? gamma : 1 - gamma / 2;
+      ASSERT_EQ(context.InitialIrlsWeight(f.position), float(expected));
+    }
+  }
+
+  // All on one grid node: every density factor is a = 1 / sqrt(n), and the normalisation n / (n a
+  // + 1e-6) follows it.
+  constexpr int kCount = 37;
+  FlowFrame frame = FrameWith(Weights(kCount, 1));
+  Weights weights;
+  cv::RNG random(31);
+  for (int j = 0; j < kCount; ++j) weights.push_back(random.uniform(0.1f, 3.0f));
+  const Weights given = weights;
+  NormalizeFeatureDensity(context_, frame, &weights);
+  const float a = 1 / std::sqrt(float{kCount});
+  float sum = 0;
+  for (int j = 0; j < kCount; ++j) sum += a;
+  const float scale = kCount / (sum + 1e-6f);
+  for (int j = 0; j < kCount; ++j) {
+    float expected = given[j] * a;
+    expected *= scale;
+    ASSERT_EQ(weights[j], expected) << j;
+  }
+
+  const Weights track = {2, 0.5f, 3, 3.5f, 0.25f, 1, 4, 2.5f};
+  const Weights smoothed = SmoothTrackWeights(track);
+  const int m = track.size();
+  const auto error_at = [&](int i) {
+    const int index = i < 0 ? i + 12 : i >= m ? 2 * m - 1 - i : i;
+    return 1 / (track[std::clamp(index, 0, m - 1)] + 1e-6);
+  };
+  for (int i = 0; i < m; ++i) {
+    double s = 0;
+    double e = 0;
+    for (int d = -12; d <= 12; ++d) {
+      const double k = std::exp(-d * d * 0.010204081);
+      const double difference = error_at(i + d) - error_at(i);
+      const double factor = k * std::exp(-2 * difference * difference);
+      s += factor;
+      e += factor * error_at(i + d);
+    }
+    EXPECT_EQ(smoothed[i], float(s / e)) << i;
+  }
+}
+
 TEST_F(EstimationSteps, JointClipsShareTheSmallestWeightAndSmoothShortTracks) {
   std::vector<ClipData> clips = {{{{FrameWith({0.2, 3})}}}, {{{FrameWith({0.9, 2})}}}};
   CombineJointTracks(false, &clips);
