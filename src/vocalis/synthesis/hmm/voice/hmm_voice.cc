@@ -575,6 +575,8 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   return true;
 }
 
+// The storage stays this voice's own: it says how this voice holds its densities, and a copy
+// that took the other's would save a header that its own loader refuses.
 bool HmmVoice::CopyFrom(const HmmVoice& other) {
   owns_data_ = false;
   voice_type_ = other.voice_type_;
