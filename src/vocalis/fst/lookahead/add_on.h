@@ -13,6 +13,11 @@
 #include "vocalis/fst/fst_impl.h"
 #include "vocalis/fst/io/binary_io.h"
 
+// The lines of the add-on readers and writers carry the library's name for them.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "nlp/fst/lib/add-on-inl"
+
 namespace nlp_fst {
 
 inline constexpr int32_t kAddOnMagicNumber = 446681434;  // 0x1A9FD15A
@@ -230,3 +235,5 @@ class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
 };
 
 }  // namespace nlp_fst
+
+#pragma pop_macro("LOG_SOURCE")

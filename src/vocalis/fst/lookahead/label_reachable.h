@@ -18,6 +18,11 @@
 #include "vocalis/fst/lookahead/label_reachable_data.h"
 #include "vocalis/fst/lookahead/state_reachable.h"
 
+// The lines of reachability carry the library's name for it.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "nlp/fst/lib/label-reachable-inl"
+
 namespace nlp_fst {
 
 // For one thread at a time; the data may be shared by any number.
@@ -164,7 +169,8 @@ class LabelReachable {
   Weight RangeWeight() const { return range_weight_; }
 
  private:
-  // A state of the analysed transducer has been selected.
+  // A state of the analysed transducer has been selected. Queries made before SelectState, or for
+  // a state that the data does not cover, answer false instead of reading outside the sets.
   bool HasState() const {
     return state_ >= 0 && static_cast<size_t>(state_) < data_->GetIntervalSets().size();
   }
@@ -320,3 +326,5 @@ class LabelReachable {
 };
 
 }  // namespace nlp_fst
+
+#pragma pop_macro("LOG_SOURCE")

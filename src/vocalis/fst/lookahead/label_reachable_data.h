@@ -43,7 +43,7 @@ inline bool ReadRecordCount(std::istream& stream, uint64_t record_bytes, int64_t
 
 // Each set as an int64 interval count, int32 bounds and its int32 element count.
 struct PlainReachCoding {
-  static constexpr const char* kNoMapMessage = "LabelReachableData: No relabeling data";
+  static void ReportNoMap() { FST_ERROR() << "LabelReachableData: No relabeling data"; }
 
   static bool WriteSet(std::ostream& stream, const IndexIntervalSet& set) {
     WriteValue<int64_t>(stream, set.Size());
@@ -69,10 +69,15 @@ struct PlainReachCoding {
   }
 };
 
+// The compact kind belongs to the relabeler of grammar rules, whose name its lines carry.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/grm/compact_label_lookahead_relabeler"
+
 // Each set as its interval count and bounds in the unsigned type `Alpha`; no element count.
 template <class Alpha>
 struct CompactReachCoding {
-  static constexpr const char* kNoMapMessage = "CompactLabelReachableData: no relabeling data";
+  static void ReportNoMap() { FST_ERROR() << "CompactLabelReachableData: no relabeling data"; }
 
   static bool WriteSet(std::ostream& stream, const IndexIntervalSet& set) {
     if (!Fits(set.Size())) {
@@ -118,6 +123,8 @@ struct CompactReachCoding {
   }
 };
 
+#pragma pop_macro("LOG_SOURCE")
+
 template <class Coding>
 class BasicLabelReachableData {
  public:
@@ -136,7 +143,7 @@ class BasicLabelReachableData {
 
   // Data read without its renumbering reports that, and gives an empty one.
   const LabelMap& LabelToIndex() const {
-    if (!has_relabel_map_) FST_ERROR() << Coding::kNoMapMessage;
+    if (!has_relabel_map_) Coding::ReportNoMap();
     return label_to_index_;
   }
   LabelMap* MutableLabelToIndex() { return &label_to_index_; }

@@ -267,6 +267,7 @@ TEST(LabelReachableTest, AnUnsortedTransducerMakesEveryQueryFail) {
   host::LogCapture log;
   reachable.ReachInit(unsorted, false);
   EXPECT_TRUE(log.Contains("LabelReachable::ReachInit: Fst is not sorted"));
+  EXPECT_TRUE(log.Contains("label-reachable-inl:"));  // The line names the reachability code.
   reachable.SelectState(0, 0);
   EXPECT_FALSE(reachable.ReachLabel(reachable.MapLabel(1)));
   EXPECT_EQ(reachable.MapLabel(77), 77);
@@ -394,6 +395,29 @@ TEST(LabelReachableDataTest, RefusesToWriteSetsWiderThanTheirFields) {
   data.GetIntervalSets()[0].Intervals()[0] = {1, 300};
   std::ostringstream too_wide;
   EXPECT_FALSE(data.Write(too_wide));
+}
+
+// The compact kind's lines name the grammar relabeler, whatever file holds them.
+TEST(LabelReachableDataTest, TheCompactKindsLinesNameTheRelabeler) {
+  CompactLabelReachableData<uint8_t> data(true, false);
+  IndexIntervalSet set;
+  set.Intervals().assign(256, {1, 2});
+  data.GetIntervalSets().push_back(set);
+  std::ostringstream written;
+  std::ostringstream without_map;
+  CompactLabelReachableData<uint8_t>(true, false).Write(without_map);
+  const auto read = ReadData<CompactLabelReachableData<uint8_t>>(without_map.str());
+  ASSERT_NE(read, nullptr);
+
+  host::LogCapture log;
+  EXPECT_FALSE(data.Write(written));
+  EXPECT_TRUE(read->LabelToIndex().empty());
+  const std::vector<host::LogEntry> lines = log.entries();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text.rfind("compact_label_lookahead_relabeler:", 0), 0u) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("Can't fit interval set into an AlphaType."), std::string::npos);
+  EXPECT_EQ(lines[1].text.rfind("compact_label_lookahead_relabeler:", 0), 0u) << lines[1].text;
+  EXPECT_NE(lines[1].text.find("CompactLabelReachableData: no relabeling data"), std::string::npos);
 }
 
 }  // namespace

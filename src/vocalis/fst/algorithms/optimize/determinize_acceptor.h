@@ -123,12 +123,11 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
     }
   }
 
-  // By label, then by state. Arcs that weigh Zero are no way to go.
+  // By label, then by state.
   std::vector<Move> SortedMoves(const Subset& subset) const {
     std::vector<Move> moves;
     for (const Element& element : subset.elements) {
       for (const A& arc : Arcs(*this->input_, element.state_id)) {
-        if (arc.weight == Weight::Zero()) continue;
         moves.push_back({arc.ilabel, {arc.nextstate, Times(element.weight, arc.weight)}});
       }
     }
@@ -153,6 +152,10 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
         next.elements.push_back(move->target);
       }
     }
+    // A label whose every move weighs Zero is no way to go: its residuals would be Zero divided by
+    // Zero, no number, and every expansion would find a new state for them. A move of weight Zero
+    // beside others stays in the subset with the residual Zero.
+    if (common == Weight::Zero()) return;
     for (Element& element : next.elements) {
       element.weight = Divide(element.weight, common, DIVIDE_LEFT).Quantize(this->options_.delta);
       // Such a subset may not even equal itself, and would breed new states without end.
