@@ -131,6 +131,15 @@ TEST(PdfPoolsTest, EveryStorageSavesAndLoads) {
   }
 }
 
+TEST(PdfPoolsTest, AStandardPoolConvertedFromItselfStaysAsItWas) {
+  for (bool has_excitation : {false, true}) {
+    PdfPools pools = StandardPools(3, has_excitation, false);
+    const std::string before = Saved(pools);
+    ASSERT_TRUE(pools.ConvertFrom(pools));
+    EXPECT_EQ(Saved(pools), before);
+  }
+}
+
 std::string Int32s(std::initializer_list<int32_t> values) {
   std::string bytes;
   for (int32_t value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
