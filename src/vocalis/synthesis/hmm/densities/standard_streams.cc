@@ -78,6 +78,7 @@ bool NestedEqual(int dimension, const Pdfs& mine, int other_dimension, const Pdf
 
 }  // namespace
 
+// Written as "within the tolerance", so that a NaN on either side differs rather than passes.
 bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float tolerance) {
   if (!(std::fabs(mine.mean - theirs.mean) <= tolerance)) {
     FENRA_LOG_ERROR("PDF mismatch for means: (this %f) vs (other %f) [tolerance: %f]", mine.mean,
