@@ -628,6 +628,8 @@ bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* 
   }
   *pdf_index = number - 1;  // Leaves count densities from 1.
   const DensityStream* stream = pools_.stream(type);
+  // A leaf beyond the stream's densities (a voice built without them) gives false like a missing
+  // stream, rather than a read past the pool's end.
   if (stream == nullptr || !stream->Contains(pool_state, *pdf_index)) return false;
   stream->CopyPdf(pool_state, *pdf_index, pdf);
   return true;

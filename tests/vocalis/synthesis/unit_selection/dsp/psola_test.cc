@@ -182,6 +182,22 @@ TEST(PsolaTest, PitchmarksAreValidated) {
   EXPECT_NE(log.Take().find("(2) and their corresponding voicing values (1)"), std::string::npos);
 }
 
+TEST(PsolaTest, AUnitWithRefusedPitchmarksStillSetsItsFactors) {
+  UnitAudio unit;
+  unit.sample_rate = kRate;
+  unit.samples.assign(1000, 0);
+  unit.pitchmarks = {0, 100, 200};
+  unit.voicing.assign(3, true);
+  Psola psola;
+  EngineLogCapture log;
+  EXPECT_FALSE(psola.Initialize(unit));
+  const std::string text = log.Take();
+  EXPECT_NE(text.find("1-rst pitchmark[0] = 0, is negative"), std::string::npos);
+  // No analysis marks were kept, so three factors of 1 do not fit them.
+  EXPECT_NE(text.find("invalid input_scale_factor length (3); number of analysis frames = 0"),
+            std::string::npos);
+}
+
 TEST(PsolaTest, FactorsAreSpreadOverThePitchmarks) {
   UnitAudio unit = VoicedUnit(4);  // Marks at 8, 16, 24 and 32 ms.
   Psola psola;
