@@ -117,6 +117,8 @@ TEST(Strings, FormatsEscapesAndReplaces) {
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {
+  // Empty views may have no bytes at all.
+  EXPECT_TRUE(MemoryEqual(StringPiece().data(), StringPiece().data(), 0));
   std::mt19937 random(17);
   for (size_t length = 0; length <= 200; ++length) {
     std::string a(length + 1, '\0');

@@ -53,13 +53,19 @@ EstimationContext::EstimationContext(const MotionEstimationOptions& options, int
                         normalization_transform.a()),
       irls_scale(IrlsScale(options, frame_width, frame_height)) {}
 
+// The feature and its match are mapped each, and the flow is the difference of the two, as the
+// list's transformation does. The caller's list itself keeps its coordinates: mapped into the
+// normalised domain and back, they would come back changed by a rounding.
 FlowFrame EstimationContext::Normalize(const RegionFlowFeatureList& list) const {
   FlowFrame frame{{}, list.unstable(), list.long_tracks(), list.is_duplicated()};
   frame.features.reserve(list.feature_size());
-  const float scale = normalization_transform.a();
   for (const RegionFlowFeature& f : list.feature()) {
-    frame.features.push_back({FeatureLocation(f) * scale, FeatureFlow(f) * scale, f.irls_weight(),
-                              f.track_id(), PatchDescriptorColorStdev(f.feature_descriptor()),
+    const Vector2f location =
+        LinearSimilarityAdapter::TransformPoint(normalization_transform, FeatureLocation(f));
+    const Vector2f match =
+        LinearSimilarityAdapter::TransformPoint(normalization_transform, FeatureMatchLocation(f));
+    frame.features.push_back({location, match - location, f.irls_weight(), f.track_id(),
+                              PatchDescriptorColorStdev(f.feature_descriptor()),
                               PatchDescriptorMeanColor(f.feature_descriptor()),
                               PatchDescriptorMeanColor(f.feature_match_descriptor())});
   }

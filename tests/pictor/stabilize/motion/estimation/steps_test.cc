@@ -7,6 +7,7 @@
 #include "pictor/stabilize/motion/estimation/long_feature_bias.h"
 #include "pictor/stabilize/motion/estimation/model_estimators.h"
 #include "pictor/stabilize/motion/estimation/stability.h"
+#include "pictor/stabilize/motion/features/region_flow.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace video::stabilization {
@@ -198,6 +199,27 @@ TEST_F(EstimationSteps, MixtureCoverageAddsWeightTimesRowWeightTimesShare) {
       score += 1 / (1 + std::exp(-2.1972245f / (mid - t) * (sums[i] / shares[i] - mid)));
     }
     EXPECT_EQ(coverage[k], score / kBands) << k;
+  }
+}
+
+// The estimation works on the list as the list's own transformation maps it into the normalised
+// domain: the feature and its match each mapped, the flow their difference.
+TEST_F(EstimationSteps, FramesAreNormalisedAsTheirListsTransformation) {
+  cv::RNG random(37);
+  RegionFlowFeatureList list;
+  for (int i = 0; i < 300; ++i) {
+    RegionFlowFeature* f = list.add_feature();
+    f->set_x(random.uniform(0.0f, 800.0f));
+    f->set_y(random.uniform(0.0f, 600.0f));
+    f->set_dx(random.uniform(-20.0f, 20.0f));
+    f->set_dy(random.uniform(-20.0f, 20.0f));
+  }
+  RegionFlowFeatureList mapped = list;
+  TransformRegionFlowFeatureList(context_.normalization_transform, &mapped);
+  const FlowFrame frame = context_.Normalize(list);
+  for (int i = 0; i < list.feature_size(); ++i) {
+    ASSERT_EQ(frame.features[i].position, FeatureLocation(mapped.feature(i))) << i;
+    ASSERT_EQ(frame.features[i].flow, FeatureFlow(mapped.feature(i))) << i;
   }
 }
 
