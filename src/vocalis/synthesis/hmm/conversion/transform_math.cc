@@ -63,6 +63,8 @@ bool Matrix::Multiply(const Matrix& a, const Matrix& b) {
   for (int i = 0; i < a.rows_; ++i) {
     for (int k = 0; k < a.cols_; ++k) {
       const float left = a(i, k);
+      // A zero of `a` adds nothing to the sums; skipping it keeps an infinite entry of `b` in
+      // the same place from making them NaN.
       if (left == 0) continue;
       for (int j = 0; j < b.cols_; ++j) product(i, j) += left * b(k, j);
     }
