@@ -159,6 +159,8 @@ bool MemoryEqual(const char* a, const char* b, size_t length) {
     std::memcpy(&value, bytes + at, kWord);
     return value;
   };
+  // An empty view may have no bytes at all, and memcmp must not be given a null pointer.
+  if (length == 0) return true;
   if (length < kWord) return std::memcmp(a, b, length) == 0;
   // The first and the last word overlap the middle, so the middle need only be whole words.
   if (word(a, 0) != word(b, 0) || word(a, length - kWord) != word(b, length - kWord)) return false;

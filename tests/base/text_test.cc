@@ -114,9 +114,14 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   std::string text = "aaaaa";
   EXPECT_EQ(GlobalReplaceSubstring("aa", "a", &text), 2);
   EXPECT_EQ(text, "aaa");
+  StrAppend(&text, "b", std::string_view("cd", 1), "");
+  AppendView("e", &text);
+  EXPECT_EQ(text, "aaabce");
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {
+  // Empty views may have no bytes at all.
+  EXPECT_TRUE(MemoryEqual(StringPiece().data(), StringPiece().data(), 0));
   std::mt19937 random(17);
   for (size_t length = 0; length <= 200; ++length) {
     std::string a(length + 1, '\0');

@@ -230,7 +230,15 @@ TEST(GrammarLogTest, EachUnitLogsUnderItsOwnName) {
          manager->Rewrite("MISSING", "a", &output);
        },
        "Rule MISSING not found.", "abstract-grm-manager"},
-      {[&] { manager->ExportFar("x.far"); }, "We don't export FARs", "abstract-grm-manager"},
+      {[&] { Load(manager.get(), "not an archive at all"); }, "Failed to open FAR from",
+       "grm-manager.h"},
+      {[&] { manager->ExportFar("x.far"); }, "We don't export FARs", "grm-manager.h"},
+      {[] {
+         const std::string nothing;
+         MemoryFileResourceImpl empty(nothing.data(), 0);
+         LoadFstFromResource(&empty);
+       },
+       "Failed to load FST from", "compact_fst"},
       {[] {
          ParenPairs parens;
          MakeParensPairVector(Cross("", "b"), &parens);

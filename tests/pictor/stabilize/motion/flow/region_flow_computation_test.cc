@@ -338,6 +338,23 @@ TEST(RegionFlow, ChecksItsOptionsInTheOrderOfConstruction) {
   EXPECT_DEATH(Track(options, {}), "^[^\n]*Output direction must be");
 }
 
+// The block form counts its blocks as the grids do: 21 x (1 / 7) rounds just above 3, so a frame
+// 21 pixels wide has 4 columns of 7-pixel blocks, the last one empty.
+TEST(FlowGeometry, TheBlockFormCountsBlocksByTheReciprocalOfTheSide) {
+  Options options;
+  options.set_block_size(14);
+  options.set_min_block_size(1000);  // two levels: 14 and 7 pixels
+  const BlockFlow flow(options, {21, 20});
+  RegionFlowFeatureList list;
+  list.add_feature()->set_x(20);
+  const RegionFlowFrame frame = flow.GetFrameForm(list);
+  EXPECT_EQ(frame.block_descriptor().block_width(), 7);
+  EXPECT_EQ(frame.block_descriptor().num_blocks_x(), 4);
+  EXPECT_EQ(frame.block_descriptor().num_blocks_y(), 3);
+  EXPECT_EQ(frame.region_flow_size(), 12);
+  EXPECT_EQ(frame.region_flow(2).feature_size(), 1);
+}
+
 // floor(log2(longest block side / 100)) + 1 levels, at least 2, in the rounding of
 // (ln 100 - ln side) / -ln 2: at a side of 400 or 800 it lies just below 2 or 3.
 TEST(FlowGeometry, BlockLevelsFallJustShortAtPowersOfTwo) {
