@@ -6,7 +6,7 @@
 
 add_custom_target(benchmarks)
 
-# Where the test english_grammars writes the archives that the tests read.
+# Where the tests english_grammars_plain and _compact write the archives that the tests read.
 set(ENGLISH_GRAMMARS ${PROJECT_BINARY_DIR}/english-grammars)
 
 # add_module([DEPS <module>...]       [LIBS <dep::name>...]
@@ -352,7 +352,7 @@ function(_add_module_test)
   string(REPLACE "/" ";" labels ${path})
   _add_test_program(${module} ${module}_test "${labels}" "${ARG_TEST_SHARDS}")
   # The programs that write the sample voices' English front end read its grammar archives as the
-  # test english_grammars wrote them (samples/vocalis/english).
+  # tests english_grammars_plain and english_grammars_compact wrote them (samples/vocalis/english).
   if(ARG_TEST_DEPS MATCHES "(^|;)samples_vocalis_(english|hmm_voice|lstm_voice)(;|$)")
     set(runs ${module})
     if(ARG_TEST_SHARDS GREATER 1)
