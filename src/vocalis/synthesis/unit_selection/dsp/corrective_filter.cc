@@ -107,7 +107,10 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
 
 bool LevinsonDurbin(int order, const float* r, float* a, float* k) {
   a[0] = 1;
-  if (!(r[0] > 0)) {
+  // Only a zero or negative energy stops here. A NaN one, from an envelope with a value that is
+  // not finite, runs through and gives NaN coefficients, which the stability test refuses: taken
+  // as zero energy, it would pass as the identity lattice with a NaN gain.
+  if (r[0] <= 0) {
     FENRA_LOG_WARNING("LevinsonDurbin: zero energy");
     std::fill(a + 1, a + order + 1, 0.0f);
     std::fill(k, k + order, 0.0f);
