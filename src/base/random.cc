@@ -60,7 +60,7 @@ uint64_t RandomBase::Uniform64(uint64_t n) {
   return UnbiasedBelow(n, [this] { return Rand64(); });
 }
 
-uint32_t RandomBase::RandModulo(uint32_t n) {
+uint32_t RandomBase::ModuloDraw(uint32_t n) {
   const uint32_t value = Rand32();
   return n == 0 ? 0 : value % n;
 }

@@ -30,7 +30,7 @@ class RandomBase {
   uint64_t Uniform64(uint64_t n);
 
   // One draw modulo n, which is slightly biased; 0 for n = 0.
-  uint32_t RandModulo(uint32_t n);
+  uint32_t ModuloDraw(uint32_t n);
 
   // Uniform in [0, 1).
   float RandFloat();

@@ -36,6 +36,8 @@ bool IsCanonical(int code) {
 
 }  // namespace
 
+// Spaces are passed by pointer and never looked up by name, so no list or name table of them is
+// kept: the generic space is made on first use and lives as long as the process.
 const GenericErrorSpace* GenericErrorSpace::Get() {
   static const auto* const space = new GenericErrorSpace;
   return space;

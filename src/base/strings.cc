@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "base/c_locale.h"
@@ -147,6 +149,40 @@ int CountSubstrings(StringPiece text, StringPiece substring) {
     ++count;
   }
   return count;
+}
+
+bool MemoryEqual(const char* a, const char* b, size_t length) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  constexpr size_t kLongRange = 80;
+  const auto word = [](const char* bytes, size_t at) {
+    uint64_t value;
+    std::memcpy(&value, bytes + at, kWord);
+    return value;
+  };
+  // An empty view may have no bytes at all, and memcmp must not be given a null pointer.
+  if (length == 0) return true;
+  if (length < kWord) return std::memcmp(a, b, length) == 0;
+  // The first and the last word overlap the middle, so the middle need only be whole words.
+  if (word(a, 0) != word(b, 0) || word(a, length - kWord) != word(b, length - kWord)) return false;
+  const size_t whole_words = length & ~(kWord - 1);
+  if (length >= kLongRange) return std::memcmp(a, b, whole_words) == 0;
+  for (size_t at = length & kWord; at < whole_words; at += 2 * kWord) {
+    if (word(a, at) != word(b, at) || word(a, at + kWord) != word(b, at + kWord)) return false;
+  }
+  return true;
+}
+
+const char* MemMem(const char* haystack, size_t haystack_length, const char* needle,
+                   size_t needle_length) {
+  if (needle_length == 0) return haystack;
+  if (needle_length > haystack_length) return nullptr;
+  const char* const last_start = haystack + (haystack_length - needle_length);
+  for (const char* start = haystack; start <= last_start; ++start) {
+    start = static_cast<const char*>(std::memchr(start, needle[0], last_start - start + 1));
+    if (start == nullptr) return nullptr;
+    if (std::memcmp(start, needle, needle_length) == 0) return start;
+  }
+  return nullptr;
 }
 
 std::string TypeName(const char* mangled_name) {

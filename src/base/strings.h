@@ -29,6 +29,8 @@ void StrAppend(std::string* text, const Pieces&... pieces) {
   AppendPieces(text, {StringPiece(pieces)...});
 }
 
+inline void AppendView(StringPiece view, std::string* text) { text->append(view); }
+
 template <typename... Pieces>
 std::string StrCat(const Pieces&... pieces) {
   return ConcatPieces({StringPiece(pieces)...});
@@ -84,6 +86,15 @@ int GlobalReplaceSubstring(StringPiece substring, StringPiece replacement, std::
 
 // Counts overlapping occurrences too. An empty substring is fatal.
 int CountSubstrings(StringPiece text, StringPiece substring);
+
+// Whether the two ranges of `length` bytes are equal. Map keys and names are mostly short, so
+// below 80 bytes it compares 8 bytes at a time rather than calling memcmp.
+bool MemoryEqual(const char* a, const char* b, size_t length);
+
+// The first occurrence of the needle's bytes in the haystack's, or null. An empty needle is found
+// at the haystack's start, even in an empty haystack.
+const char* MemMem(const char* haystack, size_t haystack_length, const char* needle,
+                   size_t needle_length);
 
 // The readable form of a mangled type name, or the name itself when it is not one.
 std::string TypeName(const char* mangled_name);

@@ -97,6 +97,13 @@ TEST(MTRandom, DerivesSmallerValuesFromWholeWords) {
   EXPECT_EQ(random.Uniform(1000), words->Rand32() % 1000);
   EXPECT_EQ(random.RandFloat(), (words->Rand32() & 0x7FFFFF) * 0x1p-23f);
   EXPECT_EQ(random.RandDouble(), (words->Rand64() << 12 >> 12) * 0x1p-52);
+  // A modulo draw takes one word even when there is nothing to draw from.
+  EXPECT_EQ(random.ModuloDraw(0), 0u);
+  words->Rand32();
+  EXPECT_EQ(random.ModuloDraw(1000), words->Rand32() % 1000);
+  EXPECT_EQ(random.Uniform(0), 0);
+  words->Rand32();
+  EXPECT_EQ(random.Rand32(), words->Rand32());
 }
 
 TEST(BitCoding, WritesGammaCodesFromTheLowestBitUp) {

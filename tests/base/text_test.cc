@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <random>
 
 #include "base/language_codes.h"
 #include "base/numbers.h"
@@ -113,6 +114,45 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   std::string text = "aaaaa";
   EXPECT_EQ(GlobalReplaceSubstring("aa", "a", &text), 2);
   EXPECT_EQ(text, "aaa");
+  StrAppend(&text, "b", std::string_view("cd", 1), "");
+  AppendView("e", &text);
+  EXPECT_EQ(text, "aaabce");
+}
+
+TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {
+  // Empty views may have no bytes at all.
+  EXPECT_TRUE(MemoryEqual(StringPiece().data(), StringPiece().data(), 0));
+  std::mt19937 random(17);
+  for (size_t length = 0; length <= 200; ++length) {
+    std::string a(length + 1, '\0');
+    for (char& c : a) c = static_cast<char>(random());
+    // Unaligned ranges, equal and then differing in each one byte.
+    const std::string b = a;
+    EXPECT_TRUE(MemoryEqual(a.data() + 1, b.data() + 1, length)) << length;
+    for (size_t at = 1; at <= length; ++at) {
+      std::string c = b;
+      c[at] ^= 1 << (at % 8);
+      ASSERT_FALSE(MemoryEqual(a.data() + 1, c.data() + 1, length)) << length << " at " << at;
+    }
+  }
+}
+
+TEST(Strings, MemMemFindsTheFirstWholeOccurrence) {
+  const struct {
+    std::string haystack, needle;
+    int found;  // The offset, or -1 for none.
+  } cases[] = {
+      {"", "", 0},         {"abc", "", 0},
+      {"", "a", -1},       {"ab", "abc", -1},
+      {"abcabc", "ca", 2}, {"aab", "ab", 1},
+      {"abab", "b", 1},    {"xyz", "z", 2},
+      {"abc", "abd", -1},  {std::string("a\0b\0c", 5), std::string("\0c", 2), 3},
+  };
+  for (const auto& c : cases) {
+    const char* found =
+        MemMem(c.haystack.data(), c.haystack.size(), c.needle.data(), c.needle.size());
+    EXPECT_EQ(found == nullptr ? -1 : found - c.haystack.data(), c.found) << c.haystack;
+  }
 }
 
 TEST(Split, FollowsItsDelimiterAndPolicy) {

@@ -180,7 +180,8 @@ bool AutoEnhanceProcessor::RunPipelineAndReset(const PipelineParams& params,
     return FAIL_WITH("RunPipelineAndReset: input image not initialized.");
   }
   // The photo is used up by the render, so the result must have somewhere to go first: a caller
-  // that has no room for it may free memory and ask again.
+  // that has no room for it may free memory and ask again. A render refused before it starts (no
+  // looks, no pop image) keeps the photo too, rather than drop it for a render that never ran.
   if (!CanRender(params, looks)) return false;
   const std::optional<RenderSize> size =
       RenderedSize(input_image_->width(), input_image_->height(), params);

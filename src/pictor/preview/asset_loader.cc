@@ -106,8 +106,9 @@ void LoadSecondGenerationAssets(AAssetManager* assets) {
   LOG(INFO) << "Loading AWB model.";
   std::string file;
   if (!LoadAsset("colorchecker_model.dat", assets, &file)) return;
-  // The estimator takes a model of exactly this size only; any other stays out, and with it the
-  // second generation.
+  // The estimator's check ends the process for a model of any other size, and every editor that
+  // the second generation drives reaches it; so such a model stays out, and with it the second
+  // generation, where a model of floor(size / 4) floats would have been stored.
   if (file.size() / sizeof(float) != kModelSize) {
     LOG(ERROR) << "The AWB model has " << file.size() << " bytes, not "
                << kModelSize * sizeof(float) << "; the first generation stays on.";

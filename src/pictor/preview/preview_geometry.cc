@@ -162,21 +162,32 @@ void PreviewGeometry::ComputeRotationAnimationPipelineParams(const PipelineParam
   // The photo turns by its straighten angle: away from the start's rotation during the first half,
   // and towards the end's during the second.
   const float turned = progress * kPi * 0.5;
-  const bool first_half = start.straightenAngle - turned >= -kPi / 4;
+  const float from_start = start.straightenAngle - turned;
+  const bool first_half = from_start >= -kPi / 4;
   const PipelineParams& source = first_half ? start : end;
-  const float hand_over = HandOverProgress(start);
   float zoom;
+  float straighten_angle;
+  float crop_angle;
   if (first_half) {
+    // A start at -45 degrees hands over at once, at progress 0, which would make the share 0 / 0:
+    // the zoom is then the start's, as it is at progress 0 for any other start.
+    const float hand_over = HandOverProgress(start);
     const float share = hand_over > 0 ? progress / hand_over : 0;
     zoom = start.zoomScale + (factors.first_half - 1) * start.zoomScale * share;
+    straighten_angle = from_start;
+    crop_angle = -turned;
   } else {
-    const float share = hand_over < 1 ? (progress - hand_over) / (1 - hand_over) : 1;
-    zoom =
-        (1 - 1 / factors.second_half) * end.zoomScale * share + end.zoomScale / factors.second_half;
+    // The share of the animation that the second half takes, never 0 here: a start at 45 degrees
+    // ends the animation in its first half.
+    const float second_share = static_cast<float>((kPi / 4 - start.straightenAngle) / (kPi / 2));
+    const float remaining = second_share > 0 ? progress - (1 - second_share) : 1;
+    zoom = (1 - 1 / factors.second_half) * end.zoomScale * remaining /
+               (second_share > 0 ? second_share : 1) +
+           end.zoomScale / factors.second_half;
+    straighten_angle = static_cast<float>(from_start + kPi / 2);
+    crop_angle = static_cast<float>(kPi / 2 - turned);
   }
 
-  const float crop_angle = first_half ? -turned : kPi / 2 - turned;
-  const float straighten_angle = start.straightenAngle + crop_angle;
   const auto zoom_to_cover = [&](float angle) {
     return StraightenZoom(texture_.width, texture_.height, angle);
   };

@@ -24,27 +24,42 @@ float VertexScale(const PreviewGeometry& geometry, const PipelineParams& params,
   return (quad_is_sideways ? 1 : quad_aspect) / surface.aspect() * (available.y / surface.height);
 }
 
-// The vignette belongs to the crop even while the whole photo is shown.
+// The vignette belongs to the crop even while the whole photo is shown. Its centre and size are
+// measured in widths of the texture, turned back by the photo's rotation and straightening. The
+// steps keep their order, which fixes every value to the last bit.
 void SetVignette(const PipelineParams& params, float image_aspect, float straighten_zoom,
                  PhotoTransforms* out) {
-  // From fractions of the displayed photo to widths of the texture.
-  const Point unit =
-      IsSideways(params.rotateAngle) ? Point{1 / image_aspect, 1} : Point{1, 1 / image_aspect};
-  const auto to_widths = [&](Point p) {
-    return Point{p.x * unit.x, p.y * unit.y} / straighten_zoom;
-  };
-
+  const bool sideways = IsSideways(params.rotateAngle);
   const CropRect crop = params.crop();
-  const Point from_middle = {crop.left + params.vignetteCenterX * crop.width() - 0.5f,
-                             crop.top + params.vignetteCenterY * crop.height() - 0.5f};
-  const Point center =
-      RotatePoint(to_widths(from_middle), -(params.rotateAngle + params.straightenAngle));
-  out->vignette_center = {center.x + 0.5f, center.y * image_aspect + 0.5f};
+  const auto along = [](float share, float low, float high) {
+    return share * high + (1 - share) * low - 0.5f;
+  };
+  const float x = along(params.vignetteCenterX, crop.left, crop.right) / straighten_zoom;
+  float y = along(params.vignetteCenterY, crop.top, crop.bottom) / straighten_zoom;
+  y = sideways ? y * image_aspect : y / image_aspect;
+  const float angle = params.rotateAngle + params.straightenAngle;
+  const float cos = std::cos(angle);
+  const float sin = std::sin(angle);
+  Point center = {sin * y + cos * x, cos * y - sin * x};
+  if (sideways) {
+    center.x /= image_aspect;
+  } else {
+    center.y *= image_aspect;
+  }
+  out->vignette_center = {center.x + 0.5f, center.y + 0.5f};
 
   const float radius = VignetteDiameter(params.vignetteStrength) * 0.5f;
-  const Point diagonal = to_widths({crop.width(), crop.height()});
-  out->vignette_scale = std::hypot(diagonal.x, diagonal.y) * 0.5f * radius;
-  out->vignette_blend = static_cast<float>((std::exp(5 * radius - 3) + 1.25f) / kSqrt2 / radius);
+  const float divisor = std::max(radius, 0.0001f);
+  float width = crop.width();
+  float height = crop.height();
+  if (sideways) {
+    width /= image_aspect;
+  } else {
+    height /= image_aspect;
+  }
+  out->vignette_scale =
+      std::sqrt(width * width + height * height) * 0.5f * divisor / straighten_zoom;
+  out->vignette_blend = static_cast<float>((std::exp(5 * radius - 3) + 1.25f) / kSqrt2 / divisor);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.h"
 #include "vocalis/fst/io/binary_io.h"
 #include "vocalis/fst/settings.h"
 
@@ -38,7 +39,7 @@ class DenseSymbolMap {
   // The bucket that holds `symbol`, or the free one where it belongs.
   size_t BucketOf(std::string_view symbol) const {
     const size_t mask = buckets_.size() - 1;
-    size_t b = std::hash<std::string_view>()(symbol) & mask;
+    size_t b = base::HashString32(symbol) & mask;
     while (buckets_[b] != kAbsent && symbols_[buckets_[b]] != symbol) b = (b + 1) & mask;
     return b;
   }
@@ -219,6 +220,9 @@ bool SymbolTable::WriteText(std::ostream& stream, const SymbolTableTextOptions& 
     return false;
   }
   bool warn_of_negative = !options.allow_negative_labels;
+  // Each line holds the symbol as it was added, not the one that its key now finds: where two
+  // symbols were added under one key, looking the key up would write the later symbol twice and
+  // the earlier one never, and the text would read back as another table.
   for (int64_t i = 0; i < impl_->symbols.size(); ++i) {
     const int64_t key = impl_->KeyAt(i);
     if (key < 0 && std::exchange(warn_of_negative, false)) {

@@ -3,6 +3,9 @@
 #include "base/logging.h"
 #include "vocalis/fst/io/binary_io.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "sttable_stream_reader"
+
 namespace speech::tts {
 namespace {
 
@@ -48,6 +51,9 @@ bool STTableFarStreamReader::ReadIndex() {
   const int64_t index_offset = count_offset - count * kIndexSlotBytes;
   stream_.seekg(index_offset);
   offsets_.resize(count);
+  // An offset outside the part of the stream that holds the entries is refused here, under the
+  // index's line: read there, the preamble or the index would be taken for an entry's key and
+  // transducer.
   for (int64_t& offset : offsets_) {
     if (!ReadValue(stream_, &offset) || offset < kPreambleBytes || offset >= index_offset) {
       return false;

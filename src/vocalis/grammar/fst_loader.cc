@@ -2,7 +2,13 @@
 
 #include <istream>
 
+#include "base/logging.h"
 #include "vocalis/framework/file/resource_stream_buffer.h"
+
+// Readers of the log know the loader's line by the unit of the compact transducers it was written
+// for, though it reads any registered type.
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/tts/engine/nlp/fst/compact_fst"
 
 namespace speech::tts {
 

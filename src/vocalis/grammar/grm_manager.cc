@@ -1,13 +1,13 @@
 #include "vocalis/grammar/grm_manager.h"
 
-#include "vocalis/framework/file/resource_stream_buffer.h"
 #include "vocalis/fst/algorithms/compose/compose.h"
 #include "vocalis/fst/algorithms/compose/pdt_compose.h"
 #include "vocalis/fst/algorithms/search/shortest_path.h"
 #include "vocalis/fst/algorithms/strings/string_fst.h"
-#include "vocalis/fst/arc_sort.h"
-#include "vocalis/grammar/far_reader.h"
 #include "vocalis/grammar/paren_rules.h"
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "abstract-grm-manager"
 
 namespace speech::tts {
 namespace {
@@ -15,13 +15,6 @@ namespace {
 using nlp_fst::StdFst;
 using nlp_fst::StdMutableFst;
 using nlp_fst::StdVectorFst;
-
-std::unique_ptr<const StdFst> SortedByInput(std::unique_ptr<const StdFst> rule) {
-  if (rule->Properties(nlp_fst::kILabelSorted, false)) return rule;
-  auto sorted = std::make_unique<StdVectorFst>(*rule);
-  SortArcsByLabel(sorted.get(), nlp_fst::ArcOrder::kByInput);
-  return sorted;
-}
 
 StdVectorFst CompileBytes(std::string_view text) {
   StdVectorFst acceptor;
@@ -46,39 +39,6 @@ bool ComposePushdown(const StdFst& input, const StdFst& rule, const StdFst& pare
 }
 
 }  // namespace
-
-bool GrmManager::LoadArchive(FileResource* resource) {
-  ResourceStreamBuffer buffer(resource);
-  std::istream stream(&buffer);
-  return LoadArchive(stream, resource->path());
-}
-
-bool GrmManager::LoadArchive(std::istream& stream, const std::string& name) {
-  std::optional<RuleTable> rules = ReadRules(stream);
-  if (!rules) {
-    LOG(ERROR) << "Failed to open FAR from \"" << name << "\"!";
-    return false;
-  }
-  rules_ = std::move(*rules);
-  return true;
-}
-
-std::optional<GrmManager::RuleTable> GrmManager::ReadRules(std::istream& stream) {
-  const auto reader = STTableFarStreamReader::Open(stream);
-  if (reader == nullptr) return std::nullopt;
-  RuleTable rules;
-  for (; !reader->Done(); reader->Next()) {
-    rules[reader->GetKey()] = SortedByInput(reader->ReleaseFst());
-  }
-  // An entry that fails to read fails the whole archive, and the caller keeps its rules: taken as
-  // a success, the archive would leave a grammar with rules missing.
-  if (reader->Error()) return std::nullopt;
-  return rules;
-}
-
-void GrmManager::ExportFar(const std::string& /*filename*/) const {
-  LOG(ERROR) << "We don't export FARs through this interface!";
-}
 
 void GrmManager::SetFst(const std::string& name, std::unique_ptr<const StdFst> fst) {
   rules_[name] = std::move(fst);
@@ -122,6 +82,9 @@ std::optional<StdVectorFst> GrmManager::Apply(const std::string& rule, const Std
   } else if (!ComposePushdown(input, *rule_fst, *parens, assignments.get(), &lattice)) {
     return std::nullopt;
   }
+  // A composition that met an error (an operand it could not take, a pushdown rule whose stacks
+  // do not fit) leaves an empty or partial lattice with kError: taken as a rewrite that accepts
+  // nothing, the failure would pass for a result.
   if (lattice.Properties(nlp_fst::kError, false)) return std::nullopt;
   return lattice;
 }

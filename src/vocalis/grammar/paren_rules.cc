@@ -2,20 +2,24 @@
 
 #include <map>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "make-parens-pair-vector"
+
 namespace speech::tts {
 namespace {
 
 using nlp_fst::kEpsilon;
 using nlp_fst::Label;
 
-// The label pairs of the arcs without an epsilon. The texts begin the warnings about the others.
-nlp_fst::ParenPairs ListedPairs(const nlp_fst::StdFst& rule, const char* without_input,
-                                const char* without_output) {
-  nlp_fst::ParenPairs pairs;
+// Hands `take` the label pair of each arc without an epsilon, in arc order, until it returns
+// false. The texts begin the warnings about the others. False if `take` stopped it.
+template <class Take>
+bool ForEachListedPair(const nlp_fst::StdFst& rule, const char* without_input,
+                       const char* without_output, Take take) {
   for (const nlp_fst::StateId s : States(rule)) {
     for (const nlp_fst::StdArc& arc : Arcs(rule, s)) {
       if (arc.ilabel != kEpsilon && arc.olabel != kEpsilon) {
-        pairs.emplace_back(arc.ilabel, arc.olabel);
+        if (!take(arc.ilabel, arc.olabel)) return false;
       } else if (arc.olabel != kEpsilon) {
         LOG(WARNING) << without_input << arc.olabel << " is null";
       } else if (arc.ilabel != kEpsilon) {
@@ -23,7 +27,7 @@ nlp_fst::ParenPairs ListedPairs(const nlp_fst::StdFst& rule, const char* without
       }
     }
   }
-  return pairs;
+  return true;
 }
 
 }  // namespace
@@ -31,27 +35,29 @@ nlp_fst::ParenPairs ListedPairs(const nlp_fst::StdFst& rule, const char* without
 // The two refusals below are errors that fail the rewrite, not fatal lines: the rules come from a
 // voice's data, and a fault in it would otherwise end the application that speaks.
 bool MakeParensPairVector(const nlp_fst::StdFst& parens_rule, nlp_fst::ParenPairs* parens) {
-  for (const auto& [open, close] :
-       ListedPairs(parens_rule, "PdtCompose: left parenthesis corresponding to ",
-                   "PdtCompose: right parenthesis corresponding to ")) {
-    if (open == close) {
-      LOG(ERROR) << "PdtCompose: left parenthesis " << open << " is identical to right parenthesis "
-                 << close;
-      return false;
-    }
-    parens->emplace_back(open, close);
-  }
-  return true;
+  // The refusal ends the building at its arc: the arcs after it are not looked at, nor warned of.
+  return ForEachListedPair(parens_rule, "PdtCompose: left parenthesis corresponding to ",
+                           "PdtCompose: right parenthesis corresponding to ",
+                           [parens](Label open, Label close) {
+                             if (open == close) {
+                               LOG(ERROR) << "PdtCompose: left parenthesis " << open
+                                          << " is identical to right parenthesis " << close;
+                               return false;
+                             }
+                             parens->emplace_back(open, close);
+                             return true;
+                           });
 }
 
 bool MakeAssignmentsVector(const nlp_fst::StdFst& assignments_rule,
                            const nlp_fst::ParenPairs& parens, std::vector<int>* assignments) {
   std::map<Label, int> stack_of;
-  for (const auto& [open, stack] :
-       ListedPairs(assignments_rule, "MPdtCompose: left parenthesis corresponding to assignment ",
-                   "MPdtCompose: assignment corresponding to left parenthesis ")) {
-    stack_of[open] = stack;
-  }
+  ForEachListedPair(assignments_rule, "MPdtCompose: left parenthesis corresponding to assignment ",
+                    "MPdtCompose: assignment corresponding to left parenthesis ",
+                    [&stack_of](Label open, Label stack) {
+                      stack_of[open] = stack;
+                      return true;
+                    });
   for (const auto& [open, close] : parens) {
     const auto found = stack_of.find(open);
     if (found == stack_of.end()) {

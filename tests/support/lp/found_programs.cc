@@ -941,6 +941,16 @@ max setting=7 offset=0
   r3: 0.0030000000000000001 <= [4000, 2, -1, 0, -0.0040000000000000001, 3, -0.02, 0, 3, -3] <= 1
   r4: -inf <= [0, 0, 0, 0, 0, 0, 0, 0, 0, 0] <= 0.5
   r5: -4 <= [0, 2, 0, 0, 0, 0, 3000, 0.002, -0.001, 0] <= -1.5
+## infeasible_prices_claimed_along_a_ray_that_only_the_rounding_of_a_fifth_keeps_off_an_equality
+min setting=0 offset=0
+  x0: cost 1.0000000000000001e-05 in [-700000000, 6.9999999400000004]
+  x1: cost -5 in [100000000, inf]
+  x2: cost -700000 in [1000, inf]
+  x3: cost 0 in [-inf, inf]
+  x4: cost 40000000 in [-800000000, 80000000]
+  r0: -200 <= [0, -20000, 2, 0, 400000] <= 39800
+  r1: -2000 <= [0, -200000, 20, 0, 4000000.0027999999] <= 398000
+  r2: -20 <= [0, -2000, 0.20000000000000001, 0, 40000] <= -20
 ## infeasible_by_a_weight_of_tiny_terms
 max setting=0 offset=0
   x0: cost 0 in [-1, inf]
@@ -1535,7 +1545,10 @@ max setting=12 offset=0
   r6: 5 <= [2, 4, 0, -4, 0, 4, 4] <= 6
   r7: 0 <= [0, 4, -2, -3, 0, -4, 0] <= 0
   r8: 3 <= [0, -1, 0, -2, 4, 0, -4] <= 5
-## optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
+)text";
+
+const char kOptimaNear1e10ThatTheBasisSolvesMiss[] =
+    R"text(## optimum_near_1e10_whose_row_of_bound_minus_1_the_basis_solves_miss_by_their_rounding
 min setting=0 offset=0
   x0: cost -4 in [-inf, -79999999998]
   x1: cost 0 in [-inf, 60000000002]

@@ -42,7 +42,9 @@ extern const char kSmallFaultyPrograms[];
 // difference cancels within rounding over free columns, and a row's true price of 2.5e-39
 // through entries of 3e38 that the dual's feasibility phase took for rounding, and so the prices
 // for infeasible, and a basic row that a column of cost 1e250 at its bound of 1e-15 misses by
-// less than the rounding of the row's terms.
+// less than the rounding of the row's terms, and an infeasible program whose prices the dual's
+// feasibility phase called infeasible along a direction that the rounding of 0.2 alone keeps off
+// an equality.
 extern const char kSmallProgramsFoundByFuzzing[];
 
 // Infeasible programs whose proofs lie far beyond rounding, which some setting once left undecided:
@@ -72,12 +74,16 @@ extern const char kInfeasibleProgramsOfClearProofs[];
 
 // Programs of small integers that some setting once left IMPRECISE: a proof counted a weight or a
 // ray's part of 1e-32, made of nothing but the rounding of its own correction, as a true one, or
-// the check of an optimum's missed bounds priced a step through a rate of rounding, or the basis's
-// solves left values near 1e10 that miss a row of bound -1 by their rounding, 1e-5, beyond the
-// tolerance, where the nearest points of doubles meet it, or where only a point a whole step of
-// its basic values off the vertex meets its row of bound 1, or the point of an endless ray's
-// vertex missed a row of bound -3 so. Each must be decided under every setting.
+// the check of an optimum's missed bounds priced a step through a rate of rounding. Each must be
+// decided under every setting.
 extern const char kSmallIntegerProgramsLeftUndecided[];
+
+// Programs of small integers whose basis's solves leave values near 1e10 that miss a row of bound
+// -1 by their rounding, 1e-5, beyond the tolerance, where the nearest points of doubles meet it,
+// or where only a point a whole step of its basic values off the vertex meets its row of bound 1,
+// or the point of an endless ray's vertex misses a row of bound -3 so. The checks weigh the
+// simplex's values as they are: such answers may be IMPRECISE, never wrong.
+extern const char kOptimaNear1e10ThatTheBasisSolvesMiss[];
 
 // Programs of entries from 1e-8 to 1e8 that some setting called optimal, though the answer's basis
 // could still leave a bound along a direction that no bound stops, or for a gain far beyond the

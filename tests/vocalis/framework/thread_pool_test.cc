@@ -67,6 +67,9 @@ TEST(ThreadPoolTest, GrowsToItsLimitAndReleasesEveryWaiterAtShutdown) {
   EXPECT_THAT(dropped.Wait(), HasCode(kStatusPoolClosed));
   for (Future& future : interrupted) EXPECT_THAT(future.Wait(), HasCode(kStatusInterrupted));
   EXPECT_THAT(pool.Schedule(Returning(0)), HasCode(kStatusPoolClosed));
+  Future refused;  // Its task never runs, so only the refusal can release its waiter.
+  EXPECT_THAT(pool.Schedule(Returning(0), &refused), HasCode(kStatusPoolClosed));
+  EXPECT_THAT(refused.Wait(), HasCode(kStatusPoolClosed));
   EXPECT_THAT(pool.Shutdown(), HasCode(kStatusAlreadyShutDown));
 }
 

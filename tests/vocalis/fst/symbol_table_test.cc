@@ -82,5 +82,16 @@ TEST(SymbolTableTest, AddsAnotherTableUnderNewKeysAndPrintsIt) {
   EXPECT_FALSE(table.WriteText(text, no_separator));
 }
 
+// The key now finds the later symbol, but each line keeps the symbol that was added.
+TEST(SymbolTableTest, PrintsEachSymbolOfAKeyHeldTwice) {
+  SymbolTable table;
+  table.AddSymbol("a", 5);
+  table.AddSymbol("b", 5);
+  EXPECT_EQ(table.Find(5), "b");
+  std::ostringstream text;
+  EXPECT_TRUE(table.WriteText(text));
+  EXPECT_EQ(text.str(), "a\t5\nb\t5\n");
+}
+
 }  // namespace
 }  // namespace nlp_fst

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/android/host_log.h"
@@ -10,11 +11,14 @@
 #include "tests/support/fst/sample_fsts.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "vocalis/framework/file/memory_file_resource.h"
+#include "vocalis/fst/algorithms/strings/utf8_labels.h"
 #include "vocalis/fst/arc_sort.h"
 #include "vocalis/fst/compact/compact_fst.h"
 #include "vocalis/fst/const_fst.h"
+#include "vocalis/fst/lookahead/fast_log_accumulator.h"
 #include "vocalis/grammar/far_reader.h"
 #include "vocalis/grammar/fst_loader.h"
+#include "vocalis/grammar/paren_rules.h"
 
 namespace speech::tts {
 namespace {
@@ -178,6 +182,86 @@ TEST(FstLoaderTest, ReadsAnyRegisteredTypeFromAResource) {
   MemoryFileResourceImpl cut(image.data(), image.size() - 1);
   EXPECT_EQ(LoadFstFromResource(&cut), nullptr);
   EXPECT_TRUE(log.Contains("Failed to load FST from \"buffer\""));
+}
+
+// The arcs are read in order, and a refused pair ends the reading at its arc.
+TEST(ParenRulesTest, ARefusedPairEndsTheListAtItsArc) {
+  StdVectorFst rule;
+  rule.AddState();
+  rule.SetStart(0);
+  rule.SetFinal(rule.AddState());
+  for (const auto& [open, close] :
+       {std::pair(1, 2), std::pair(0, 6), std::pair(3, 3), std::pair(0, 7)}) {
+    rule.AddArc(0, StdArc(open, close, TropicalWeight::One(), 1));
+  }
+  host::LogCapture log;
+  ParenPairs parens;
+  EXPECT_FALSE(MakeParensPairVector(rule, &parens));
+  EXPECT_EQ(parens, (ParenPairs{{1, 2}}));
+  EXPECT_TRUE(log.Contains("PdtCompose: left parenthesis corresponding to 6 is null"));
+  EXPECT_TRUE(log.Contains("PdtCompose: left parenthesis 3 is identical to right parenthesis 3"));
+  EXPECT_FALSE(log.Contains("corresponding to 7"));
+}
+
+// Each line of the grammar side starts with the name of the unit that readers of the log know it
+// by, and its line number.
+TEST(GrammarLogTest, EachUnitLogsUnderItsOwnName) {
+  const auto source_of = [](const host::LogCapture& log, const std::string& fragment) {
+    for (const host::LogEntry& entry : log.entries()) {
+      if (entry.text.find(fragment) != std::string::npos) {
+        return entry.text.substr(0, entry.text.find(':'));
+      }
+    }
+    return std::string("(no line)");
+  };
+  const auto manager = MakeGrammar({{"A", Copy("a")}});
+  const struct {
+    std::function<void()> call;
+    const char* fragment;
+    const char* source;
+  } cases[] = {
+      {[] {
+         std::istringstream not_an_archive("not an archive at all");
+         STTableFarStreamReader::Open(not_an_archive);
+       },
+       "Wrong file type!", "sttable_stream_reader"},
+      {[&] {
+         std::string output;
+         manager->Rewrite("MISSING", "a", &output);
+       },
+       "Rule MISSING not found.", "abstract-grm-manager"},
+      {[&] { Load(manager.get(), "not an archive at all"); }, "Failed to open FAR from",
+       "grm-manager.h"},
+      {[&] { manager->ExportFar("x.far"); }, "We don't export FARs", "grm-manager.h"},
+      {[] {
+         const std::string nothing;
+         MemoryFileResourceImpl empty(nothing.data(), 0);
+         LoadFstFromResource(&empty);
+       },
+       "Failed to load FST from", "compact_fst"},
+      {[] {
+         ParenPairs parens;
+         MakeParensPairVector(Cross("", "b"), &parens);
+       },
+       "PdtCompose: left parenthesis corresponding to ", "make-parens-pair-vector"},
+      {[] {
+         std::vector<Label> labels;
+         UTF8StringToLabels("\x80", &labels);
+       },
+       "UTF8StringToLabels: Continuation byte as lead byte", "icu-inl"},
+      {[] {
+         std::string text;
+         LabelsToUTF8String({-1}, &text);
+       },
+       "LabelsToUTF8String: Invalid character found: -1", "icu-inl"},
+      {[] { FastLogAccumulator<StdArc>(5, 10).Init(Copy("a")); },
+       "FastLogAccumulator: Initialization error", "accumulator-inl"},
+  };
+  for (const auto& c : cases) {
+    host::LogCapture log;
+    c.call();
+    EXPECT_EQ(source_of(log, c.fragment), c.source) << c.fragment;
+  }
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image, const b
 
 bool ColorLightInterface::GenerateLut(const PipelineParams& params, buffer_t lut) const {
   if (!FillTable(params, lut)) return false;
+  // The generators' curves and saturation act on every channel apart, so their table gives the
+  // greys of a photo without chroma a colour cast (light -0.7 with colour 1 tints a grey portrait);
+  // such a photo gets a grey table, unless temperature or tint asks for the cast.
   if (without_chroma_ && !Tints(params)) MakeGrey(lut);
   return true;
 }

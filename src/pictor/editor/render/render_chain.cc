@@ -67,6 +67,7 @@ class RenderChain {
   bool ApplyLook(const LookDefinitions* looks) {
     if (params_.look == 0) return true;
     if (looks == nullptr) return FAIL_WITH("Look definitions are not loaded");
+    // A look number past the definitions would read a table that is not there.
     if (!HoldsLook(looks, params_.look)) {
       return FAIL_WITH("Look " << params_.look << " does not exist");
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -12,7 +11,6 @@
 #include "pictor/lp/data/optimal_basis_in_doubles.h"
 #include "pictor/lp/driver/exact_infeasibility_proof.h"
 #include "pictor/lp/driver/solution_checks.h"
-#include "pictor/lp/driver/vertex_refinement.h"
 #include "pictor/lp/presolve/main_lp_preprocessor.h"
 #include "pictor/lp/simplex/revised_simplex.h"
 
@@ -282,7 +280,6 @@ ProblemStatus LPSolver::SolveWithTimeLimit(const LinearProgram& lp, TimeLimit* t
   // The attempts of a solve may narrow its tolerances; the next solve starts from the given ones.
   const TrelpParameters given = parameters_;
   infeasibility_weights_.clear();
-  optimum_checked_exactly_ = false;
   ProblemStatus status = SolveInAttempts(lp, *time_limit);
   parameters_ = given;
   // A proof of no point holds within the tolerance only where the program widened by it has none
@@ -626,13 +623,11 @@ ProblemStatus LPSolver::NarrowTheDualTolerance(const LinearProgram& lp, ProblemS
 
 ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
   ProblemStatus status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
-  // Where the program as it is decides nothing, with presolve or without, the dual's answer is all
-  // there is to go on.
-  std::optional<Kept> dual_answer;
+  // The dual's optimum is given up for the program's own answer: where that decides nothing, with
+  // presolve or without, the doubt stands and so does the undecided answer.
   if (status == ProblemStatus::OPTIMAL && dual_optimum_doubted_ && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "The dual's optimum leaves a column of the program a gain along a direction "
                  << "without end; the program is solved again as it is.";
-    dual_answer = Keep();
     parameters_.set_dualize(TrelpParameters::NEVER);
     status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   }
@@ -649,10 +644,6 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   }
   if (!MakesAClaim(status) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
     status = SolveAgainByThePrimalSimplex(lp, status, time_limit);
-  }
-  if (!MakesAClaim(status) && dual_answer.has_value()) {
-    Restore(*dual_answer);
-    return ProblemStatus::OPTIMAL;
   }
   return status;
 }
@@ -827,7 +818,6 @@ void LPSolver::RunSimplex(SolutionRecord& solution, const DenseVector& row_units
 
 ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord solution) {
   prices_miss_tolerance_ = false;
-  answer_misses_rows_ = false;
   dual_optimum_doubted_ = false;
   if (parameters_.solve_method() != TrelpParameters::PATH_FOLLOWING &&
       !SolutionIsConsistent(lp, solution)) {
@@ -835,15 +825,6 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   }
   solution_ = std::move(solution);
   const double tolerance = Tolerance();
-  // Beside values of 1e10 the basis's solves meet a row whose bound is 1 only to about 1e-5: the
-  // checks weigh the point that the basis stands for, not the rounding of its solves, an optimum's,
-  // a feasible point's, or the vertex from which an endless ray leaves.
-  const bool claims_a_point = solution_.status == ProblemStatus::OPTIMAL ||
-                              solution_.status == ProblemStatus::PRIMAL_FEASIBLE ||
-                              solution_.status == ProblemStatus::PRIMAL_UNBOUNDED;
-  if (claims_a_point && !MeetsThePrimalChecks(CheckedSolution(lp, solution_, tolerance))) {
-    RefineBasicValues(lp, tolerance, solution_);
-  }
   double duality_gap = 0.0;
   double gap_of_price_rounding = 0.0;
   {
@@ -878,11 +859,6 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
     LOG(WARNING) << "Putting the optimum's values back within their bounds moves its objective by "
                  << moved_by << "; the answer is imprecise.";
     solution_.status = ProblemStatus::IMPRECISE;
-  }
-  if (solution_.status == ProblemStatus::IMPRECISE && RayStandsWhereItsPointMisses()) {
-    LOG(WARNING) << "The simplex's ray leaves from a point that misses the program's rows beyond "
-                 << "the tolerance: the program has no optimum, and may have no point.";
-    solution_.status = ProblemStatus::DUAL_INFEASIBLE;
   }
   // Without costs every point of the program is an optimum of it, at the same objective: the
   // checks of the point are all that such an optimum stands on. An optimum of a program widened
@@ -959,18 +935,19 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   // An unbounded objective needs a feasible point as much as an optimum does. A row is missed in
   // its own units too: one whose entries are all below 1 is measured as if divided by its largest,
   // so that a row of 1e-15 x >= -1e-15 cannot be missed by seven times its bound.
+  bool misses_rows = false;
   if (is_optimal || status == ProblemStatus::PRIMAL_FEASIBLE ||
       status == ProblemStatus::PRIMAL_UNBOUNDED) {
-    answer_misses_rows_ = values.too_large || activities.too_large ||
-                          checked.MaxActivityViolationInRowUnits().too_large;
-    is_imprecise |= answer_misses_rows_;
+    misses_rows = values.too_large || activities.too_large ||
+                  checked.MaxActivityViolationInRowUnits().too_large;
+    is_imprecise |= misses_rows;
   }
   // A free column of cost 1e-15 and no price cannot keep its cost as its reduced cost either.
   if (is_optimal || status == ProblemStatus::DUAL_FEASIBLE) {
     const bool prices_miss = duals.too_large || reduced_costs.too_large ||
                              checked.MaxReducedCostViolationInColumnUnits().too_large;
     // Only an optimum whose point passes, and whose prices alone miss, is solved again for them.
-    prices_miss_tolerance_ = is_optimal && !answer_misses_rows_ && prices_miss;
+    prices_miss_tolerance_ = is_optimal && !misses_rows && prices_miss;
     is_imprecise |= prices_miss;
   }
   // Misses that each bound allows can still move an objective of large costs far from the
@@ -1014,17 +991,6 @@ bool LPSolver::PricesWithinBoundsLeaveGains(const LinearProgram& lp) const {
   const CheckedSolution checked(lp, moved, Tolerance());
   return checked.MaxCostShift().too_large || checked.MaxReducedCostViolation().too_large ||
          checked.MaxReducedCostViolationInColumnUnits().too_large;
-}
-
-// A ray that the simplex proved, or let stand on the tolerance, of the program as given holds
-// whatever point it leaves from: a long step of a direction that only rounding stops (a move of
-// 1e9 over rows whose products cancel as decimals) leaves values that miss their rows by its
-// rounding, beyond the tolerance, and says no less that the program has no optimum. Of a program
-// that presolve changed, the ray is the simplified program's, which its rounded steps may have
-// opened; an answer to a program widened by the tolerance is no answer to the program.
-bool LPSolver::RayStandsWhereItsPointMisses() const {
-  return simplex_status_ == ProblemStatus::PRIMAL_UNBOUNDED && answer_misses_rows_ &&
-         simplex_solves_program_as_given_ && !solves_widened_;
 }
 
 // ABNORMAL, IMPRECISE and INIT say nothing about the program, and an invalid program was not

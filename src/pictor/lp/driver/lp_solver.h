@@ -126,9 +126,6 @@ class LPSolver {
   // program's `num_rows` rows, where that simplex solved the given program scaled by `row_units`.
   void KeepInfeasibilityWeights(const DenseVector& row_units, int num_rows);
 
-  // Whether the last answer is the simplex's ray of the program as given, left IMPRECISE only
-  // because the point it leaves from misses the rows: the program has no optimum all the same.
-  bool RayStandsWhereItsPointMisses() const;
   // Whether the answer's prices, moved within their bounds, leave a column a reduced cost beyond
   // the tolerance.
   bool PricesWithinBoundsLeaveGains(const LinearProgram& lp) const;
@@ -175,16 +172,12 @@ class LPSolver {
   // of the program a gain along a direction without end.
   bool solved_dual_ = false;
   bool dual_optimum_doubted_ = false;
-  // Whether the last answer's point misses the given program's rows or bounds beyond the tolerance.
-  bool answer_misses_rows_ = false;
   // Whether the last answer was an optimum whose point passes the checks but whose prices miss the
   // costs beyond the tolerance: the simplex judged them within its dual tolerance on the scaled
   // program.
   bool prices_miss_tolerance_ = false;
 
   // Of this solve as a whole.
-  // Whether the exact simplex has checked an optimum of this solve already: it runs once a solve.
-  bool optimum_checked_exactly_ = false;
   // Whether this solver solves a program that another widened by its tolerance.
   bool solves_widened_ = false;
   // Whether the simplex keeps an optimum that its search for a hidden ray ends at (the re-solve of

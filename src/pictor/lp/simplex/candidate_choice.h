@@ -42,7 +42,7 @@ class CandidateChoice {
   int Choose() {
     if (best_ == kNone || ties_.empty()) return best_;
     ties_.push_back(best_);
-    return ties_[random_.RandModulo(ties_.size())];
+    return ties_[random_.ModuloDraw(ties_.size())];
   }
 
  private:

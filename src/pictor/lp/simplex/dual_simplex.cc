@@ -276,14 +276,17 @@ void DualSimplex::ConcludeWithoutLeavingRow() {
     Finish(ProblemStatus::DUAL_FEASIBLE);
   } else {
     // The columns that no dual step can make feasible run along a direction that proves it, unless
-    // rounding has spoilt it.
+    // rounding has spoilt it. A ray that stands only on the tolerance proves no more than that the
+    // program has no optimum within it: no point comes with it, and prices may still meet the costs
+    // exactly (rows that differ by the rounding of 0.2 in an entry, met by prices of 1e16).
     const DenseVector direction = phase_one_prices_.ImprovingDirection();
     if (state_.ProvesUnboundedDirection(direction)) {
       Finish(ProblemStatus::DUAL_INFEASIBLE);
     } else if (state_.RayStandsOnceCorrected(direction)) {
       LOG(WARNING) << "The prices that the dual simplex cannot make feasible run along a ray that "
-                   << "gains beyond the tolerance, whose parts toward a bound are its rounding.";
-      Finish(ProblemStatus::DUAL_INFEASIBLE);
+                   << "gains beyond the tolerance, whose parts toward a bound are its rounding: "
+                   << "the program has no optimum within the tolerance, or no point.";
+      Finish(ProblemStatus::INFEASIBLE_OR_UNBOUNDED);
     } else {
       LOG(ERROR) << "The prices that the dual simplex cannot make feasible prove no infeasibility "
                  << "beyond rounding; the answer is imprecise.";

@@ -424,8 +424,9 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   state_.primal_ray[entering_col] = sign;
   // The ray is the proof; on numbers that rounding has spoilt it proves nothing.
   SimplexState::ExactPartSigns exact_signs;
-  if (state_.ProvesUnboundedDirection(state_.primal_ray, exact_signs) ||
-      state_.BendsIntoUnboundedDirection(exact_signs, state_.primal_ray)) {
+  const bool proven = state_.ProvesUnboundedDirection(state_.primal_ray, exact_signs) ||
+                      state_.BendsIntoUnboundedDirection(exact_signs, state_.primal_ray);
+  if (proven) {
     state_.problem_status = ProblemStatus::PRIMAL_UNBOUNDED;
   } else if (state_.RayStandsOnceCorrected(state_.primal_ray)) {
     LOG(WARNING) << "The endless step of column " << entering_col << " of the simplex gains "
@@ -439,13 +440,15 @@ void PrimalSimplex::ConcludeUnbounded(int entering_col, double sign, const Prima
   }
   // A step that passed over a row whose pivot its ratio test refused may have carried that row's
   // basic column far past its bound (a rate of 9e-7 over a step of 1.7e8, 150 past): the ray then
-  // leaves from no point of the program, and proves only that it has no optimum.
+  // leaves from no point of the program, and proves only that it has no optimum: that no prices
+  // meet the costs only where the ray holds exactly.
   if (state_.problem_status == ProblemStatus::PRIMAL_UNBOUNDED &&
       state_.values.MaxPrimalInfeasibility() > state_.parameters.primal_tolerance()) {
     LOG(WARNING) << "The ray of column " << entering_col << " leaves from a point that misses its "
                  << "bounds by " << state_.values.MaxPrimalInfeasibility()
                  << ": the program has no optimum, and may have no point.";
-    state_.problem_status = ProblemStatus::DUAL_INFEASIBLE;
+    state_.problem_status =
+        proven ? ProblemStatus::DUAL_INFEASIBLE : ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
   }
 }
 

@@ -23,7 +23,7 @@ int SaliencyOverlap(const MotionAnalysisOptions& options) {
   const MotionSaliencyOptions& saliency = options.saliency_options();
   return std::max(
       {0, options.select_saliency_inliers() ? saliency.selection_frame_radius() : 0,
-       options.filter_saliency() ? Truncate(saliency.filtering_sigma_time() * 1.65f) : 0});
+       options.filter_saliency() ? Truncate(saliency.filtering_sigma_time() * 1.65) : 0});
 }
 
 bool NeedsDescriptors(const MotionAnalysisOptions& options) {

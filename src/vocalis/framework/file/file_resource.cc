@@ -38,6 +38,8 @@ int64_t FileResource::ReadToString(std::string* out, int64_t max) {
   const int64_t wanted = std::min(max < 0 ? kLongestString : max, size());
   if (wanted < 0) return -1;
   if (tell() != 0) rewind();
+  // The string is sized once and filled by as few reads as the kind needs: a caller sees the same
+  // bytes and result as from reads of 4096 bytes at a time, and a memory kind copies once.
   out->resize(wanted);
   int64_t length = 0;
   int64_t bytes_read = 0;

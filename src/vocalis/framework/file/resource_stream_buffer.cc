@@ -45,6 +45,8 @@ int ResourceStreamBuffer::sync() {
 
 ResourceStreamBuffer::pos_type ResourceStreamBuffer::seekpos(pos_type position,
                                                              std::ios_base::openmode) {
+  // Bytes still in the write buffer belong before the move: written after it, they would land at
+  // the new position and overwrite what is there.
   if (sync() != 0 || !resource_->seek(SEEK_SET, position)) return kSeekFailed;
   if (resource_->mode() == FileResource::kRead) underflow();
   return position;
@@ -53,7 +55,7 @@ ResourceStreamBuffer::pos_type ResourceStreamBuffer::seekpos(pos_type position,
 ResourceStreamBuffer::pos_type ResourceStreamBuffer::seekoff(off_type offset,
                                                              std::ios_base::seekdir direction,
                                                              std::ios_base::openmode which) {
-  if (sync() != 0) return kSeekFailed;
+  if (sync() != 0) return kSeekFailed;  // As in seekpos(), and before the position is read.
   int64_t origin = 0;
   if (direction == std::ios_base::end) {
     origin = resource_->size();

@@ -91,6 +91,7 @@ int64_t SimpleFileResource::do_write(const void* source, int64_t size, int64_t c
 bool ReadFileToString(const std::string& path, std::string* content) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(path), std::fclose);
   if (!file) return false;
+  // Read a block at a time rather than a byte at a time: the same bytes, in far fewer calls.
   std::string bytes;
   char block[4096];
   while (const size_t length = std::fread(block, 1, sizeof block, file.get())) {

@@ -38,11 +38,13 @@ class Thread : public Runnable {
  public:
   Res Run() override { return Res(); }
 
-  // Fails with kStatusThreadCreateFailed. Does nothing while the thread is yet to be joined.
+  // Fails with kStatusThreadCreateFailed. Does nothing while the thread is yet to be joined: a
+  // second system thread would take the place of the first, which could then never be joined.
   Res Start();
 
   // Waits for Run() and returns its error, or else kStatusThreadJoinFailed, or else success. A
-  // thread that never started has nothing to wait for.
+  // thread that never started has nothing to wait for, and joining the handle that it does not have
+  // would be undefined: a pool whose workers were made but never started joins them all.
   Res Join();
 
  private:

@@ -63,6 +63,7 @@ Res ThreadPool::Start() {
 Res ThreadPool::Schedule(std::unique_ptr<Runnable> runnable, Future* future) {
   const sarno::MutexLock lock(&mutex_);
   if (shut_down_) {
+    // The refused task never runs, so whoever waits on its future would otherwise wait for ever.
     if (future != nullptr) future->Set(Res(kStatusPoolClosed));
     return Res(kStatusPoolClosed);
   }

@@ -126,44 +126,46 @@ class ArcMapFstImpl final : public DelayedFstImpl<typename Mapper::ToArc> {
   }
 
  private:
-  // Counts the source's states, and one more if any of them needs the superfinal state.
+  // Counts the source's states, and one more if any of them needs the superfinal state. It only
+  // notes that need: the superfinal state takes its id when the first expansion that leads to it
+  // happens, so iterating does not change the numbering that expansion gives.
   class Iterator final : public StateIteratorBase {
    public:
     explicit Iterator(ArcMapFstImpl* impl) : impl_(*impl), source_states_(*impl->source_) {
-      LookForSuperfinal();
+      Reset();
     }
 
-    bool Done() const override {
-      return source_states_.Done() && (impl_.superfinal_ == kNoStateId || past_extra_state_);
-    }
+    bool Done() const override { return source_states_.Done() && !superfinal_pending_; }
     StateId Value() const override { return state_; }
 
     void Next() override {
       ++state_;
-      past_extra_state_ = source_states_.Done();
-      if (!past_extra_state_) source_states_.Next();
+      if (source_states_.Done()) {
+        superfinal_pending_ = false;
+        return;
+      }
+      source_states_.Next();
       LookForSuperfinal();
     }
 
     void Reset() override {
       state_ = 0;
-      past_extra_state_ = false;
       source_states_.Reset();
+      superfinal_pending_ = impl_.action_ == kRequireSuperfinal;
+      LookForSuperfinal();
     }
 
    private:
     void LookForSuperfinal() {
-      if (impl_.action_ != kAllowSuperfinal || impl_.superfinal_ != kNoStateId) return;
+      if (impl_.action_ != kAllowSuperfinal || superfinal_pending_) return;
       if (source_states_.Done()) return;
-      const StateId s = source_states_.Value();
-      impl_.ResultId(s);
-      if (HasLabel(impl_.MappedFinal(s))) impl_.Superfinal();
+      superfinal_pending_ = HasLabel(impl_.MappedFinal(source_states_.Value()));
     }
 
     ArcMapFstImpl& impl_;
     StateIterator source_states_;
     StateId state_ = 0;
-    bool past_extra_state_ = false;
+    bool superfinal_pending_ = false;
   };
 
   bool InputHasError() const override {

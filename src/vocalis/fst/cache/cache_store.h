@@ -43,6 +43,10 @@ struct CacheState {
 
 // A record stays valid until another state is asked for through MutableState, and beyond that for
 // as long as its ref_count is not 0.
+//
+// A record keeps its id and the bytes it is counted for in place of a slot number and a counted
+// flag, and the records in order of making in place of a list of slots; the cache that the store
+// serves finds, drops and counts the same states either way.
 template <class A>
 class DefaultCacheStore {
  public:
@@ -124,6 +128,9 @@ class DefaultCacheStore {
 
   // States in recent use go only if the others are not enough. If what must stay is still too
   // much, the limit gives way.
+  //
+  // The limit is never below kMinCacheLimit, so the target is never below 5391 bytes: doubling
+  // always ends, and there is no case of a target of 0 that nothing could be freed down to.
   void Collect(const State* current) {
     auto target = static_cast<size_t>(kCollectFraction * static_cast<float>(cache_limit_));
     Sweep(current, target);

@@ -1,5 +1,10 @@
 // Pools for the small objects that a cache makes and drops at a high rate. Memory returns to the
 // system only with the pool. Nothing is locked: a pool belongs to one thread at a time.
+//
+// A table belongs to the one cache store that made it, so the allocators over it hold a plain
+// pointer rather than counting their copies, and a freed object's own bytes hold the free list's
+// link rather than a link beside them. Neither shows outside: what is handed out, reused and
+// freed is the same.
 #pragma once
 
 #include <cstddef>

@@ -152,6 +152,8 @@ class CompactFstImpl final : public CacheImpl<A> {
     for (const A& arc : Decode(s)) this->PushArc(arc);
   }
 
+  // The epsilons, label 0, before the first positive label. A negative label other than the final
+  // weight's is no epsilon: counting it would make the answer differ from the expanded state's.
   size_t CountLeadingEpsilons(StateId s, Label A::*side) const {
     size_t count = 0;
     for (const A& arc : Decode(s)) {

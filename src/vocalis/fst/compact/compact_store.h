@@ -29,7 +29,9 @@ class DefaultCompactStore {
   };
 
   // If `fst` does not fit the compactor or the width of a position, the store is left without
-  // states and in Error().
+  // states and in Error(). Keeping the states that were counted would leave them without elements:
+  // whatever walks the states of a transducer in error (its state iterator) would read elements
+  // that were never stored.
   template <class A, class Compactor>
   DefaultCompactStore(const Fst<A>& fst, const Compactor& compactor)
       : fixed_size_(Compactor::Size()) {

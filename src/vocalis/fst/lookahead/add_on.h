@@ -13,6 +13,11 @@
 #include "vocalis/fst/fst_impl.h"
 #include "vocalis/fst/io/binary_io.h"
 
+// The lines of the add-on readers and writers carry the library's name for them.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "nlp/fst/lib/add-on-inl"
+
 namespace nlp_fst {
 
 inline constexpr int32_t kAddOnMagicNumber = 446681434;  // 0x1A9FD15A
@@ -134,7 +139,8 @@ class AddOnImpl : public FstImpl {
     return std::make_shared<AddOnImpl>(*fst, type, std::move(add_on));
   }
 
-  // False if any part fails to write.
+  // False if any part fails to write. The add-on's bytes count too: a stream that failed on them
+  // holds a file that no reader takes, which must not be reported as written.
   bool Write(std::ostream& stream, const FstWriteOptions& options) const {
     FstWriteOptions outer = options;
     outer.write_isymbols = false;
@@ -229,3 +235,5 @@ class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
 };
 
 }  // namespace nlp_fst
+
+#pragma pop_macro("LOG_SOURCE")

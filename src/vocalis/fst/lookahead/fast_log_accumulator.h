@@ -16,6 +16,10 @@
 #include "base/fast_log.h"
 #include "vocalis/fst/fst.h"
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "nlp/fst/lib/accumulator-inl"
+
 namespace nlp_fst {
 
 namespace fast_log {
@@ -56,7 +60,9 @@ inline double LogSubtract(double lower, double higher) {
 
 }  // namespace fast_log
 
-// The running sums of one transducer, shared by an accumulator and its copies. Entry s of the
+// The running sums of one transducer, shared by an accumulator and its copies. They are only ever
+// filled by the accumulator itself, once, and no file holds them, so a plain pair of arrays serves:
+// no kinds of data, views or accessors of their own are needed. Entry s of the
 // positions is where the block of state s begins among the sums, or -1 if it has none. A block of
 // a state with n arcs holds 1 + n / period sums: +infinity, then the sum of the first period arcs,
 // of the first 2 * period, and so on.
@@ -184,3 +190,5 @@ struct NullAccumulator {
 };
 
 }  // namespace nlp_fst
+
+#pragma pop_macro("LOG_SOURCE")

@@ -26,7 +26,7 @@ bool RelabelWithAddOn(const Pair* pair, MutableFst<A>* fst, bool relabel_input) 
   auto data = pair->first() ? pair->first() : pair->second();
   if (!data) return false;
   LabelReachable<A, NullAccumulator<A>, typename decltype(data)::element_type> reachable(data);
-  reachable.Relabel(fst, relabel_input);
+  reachable.RelabelFst(fst, relabel_input);
   return true;
 }
 
@@ -49,12 +49,12 @@ struct LabelLookAheadRelabeler {
     auto data = input_side ? pair->first() : pair ? pair->second() : nullptr;
     if (data) {
       LabelReachable<A, NullAccumulator<A>, typename decltype(data)::element_type> reachable(data);
-      reachable.Relabel(&relabeled, input_side);
+      reachable.RelabelFst(&relabeled, input_side);
       const std::string& pairs_file =
           input_side ? Settings().relabel_input_pairs_file : Settings().relabel_output_pairs_file;
       if (!pairs_file.empty()) {
         std::vector<std::pair<Label, Label>> pairs;
-        reachable.RelabelPairs(&pairs, true);
+        reachable.RelabelingPairs(&pairs, true);
         WriteIntPairs(pairs_file, pairs);
       }
     }

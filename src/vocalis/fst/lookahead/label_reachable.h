@@ -3,7 +3,7 @@
 //
 // The labels of that side are renumbered, in the order in which a depth-first visit discovers
 // them, so that the labels each state reaches form a few intervals. Other transducers that are to
-// meet this one must be renumbered alike (Relabel). Range queries then ask which arcs of a state
+// meet this one must be renumbered alike (RelabelFst). Range queries then ask which arcs of a state
 // of another transducer, sorted by the renumbered labels, can continue, and with what log-sum of
 // their weights.
 #pragma once
@@ -17,6 +17,11 @@
 #include "vocalis/fst/lookahead/fast_log_accumulator.h"
 #include "vocalis/fst/lookahead/label_reachable_data.h"
 #include "vocalis/fst/lookahead/state_reachable.h"
+
+// The lines of reachability carry the library's name for it.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "nlp/fst/lib/label-reachable-inl"
 
 namespace nlp_fst {
 
@@ -55,7 +60,7 @@ class LabelReachable {
   // The renumbered label. Epsilon stays. A label that the data does not know gets a number above
   // all known ones, which nothing reaches; such numbers are kept by this object alone, so that
   // data shared by concurrent users never changes.
-  Label Relabel(Label label) {
+  Label MapLabel(Label label) {
     if (label == kEpsilon || error_) return label;
     const typename Data::LabelMap& known = data_->LabelToIndex();
     if (const auto found = known.find(label); found != known.end() && found->second != 0) {
@@ -68,12 +73,12 @@ class LabelReachable {
 
   // Renumbers the input (or output) labels of every arc, sorts the arcs by them, and drops the
   // symbol table of that side.
-  void Relabel(MutableFst<A>* fst, bool relabel_input) {
+  void RelabelFst(MutableFst<A>* fst, bool relabel_input) {
     for (const StateId s : States(*fst)) {
       for (MutableArcIterator<A> arcs(fst, s); !arcs.Done(); arcs.Next()) {
         A arc = arcs.Value();
         Label& label = relabel_input ? arc.ilabel : arc.olabel;
-        label = Relabel(label);
+        label = MapLabel(label);
         arcs.SetValue(arc);
       }
     }
@@ -88,7 +93,7 @@ class LabelReachable {
   // The (old, new) label pairs of the renumbering. With `avoid_collisions`, also sends every
   // label that equals a new number, and was not renumbered itself, to a number that nothing
   // reaches.
-  void RelabelPairs(std::vector<std::pair<Label, Label>>* pairs, bool avoid_collisions) const {
+  void RelabelingPairs(std::vector<std::pair<Label, Label>>* pairs, bool avoid_collisions) const {
     pairs->clear();
     const typename Data::LabelMap& known = data_->LabelToIndex();
     for (const auto& [label, index] : known) {
@@ -128,12 +133,12 @@ class LabelReachable {
   // Whether the renumbered `label` can be read next from the current state.
   bool ReachLabel(Label label) const {
     if (label == kEpsilon || error_ || !HasState()) return false;
-    return data_->IntervalSets()[state_].Contains(label);
+    return data_->GetIntervalSets()[state_].Contains(label);
   }
 
   bool ReachesFinal() const {
     if (error_ || !HasState()) return false;
-    return data_->IntervalSets()[state_].Contains(data_->FinalIndex());
+    return data_->GetIntervalSets()[state_].Contains(data_->FinalIndex());
   }
 
   // Which arcs among positions [begin, end) of `arcs` carry a label that the current state
@@ -142,7 +147,7 @@ class LabelReachable {
   template <class Iterator>
   bool ReachRange(Iterator* arcs, ptrdiff_t begin, ptrdiff_t end, bool compute_weight) {
     if (error_ || !HasState()) return false;
-    const IndexIntervalSet& reachable = data_->IntervalSets()[state_];
+    const IndexIntervalSet& reachable = data_->GetIntervalSets()[state_];
     range_begin_ = -1;
     range_end_ = -1;
     range_weight_ = Weight::Zero();
@@ -164,9 +169,10 @@ class LabelReachable {
   Weight RangeWeight() const { return range_weight_; }
 
  private:
-  // A state of the analysed transducer has been selected.
+  // A state of the analysed transducer has been selected. Queries made before SelectState, or for
+  // a state that the data does not cover, answer false instead of reading outside the sets.
   bool HasState() const {
-    return state_ >= 0 && static_cast<size_t>(state_) < data_->IntervalSets().size();
+    return state_ >= 0 && static_cast<size_t>(state_) < data_->GetIntervalSets().size();
   }
 
   Label SideLabel(const A& arc) const { return lookahead_input_side_ ? arc.ilabel : arc.olabel; }
@@ -297,11 +303,12 @@ class LabelReachable {
       error_ = true;
       return;
     }
-    std::vector<IndexIntervalSet>& sets = data_->IntervalSets();
-    sets.assign(reachable.IntervalSets().begin(), reachable.IntervalSets().begin() + num_states);
+    std::vector<IndexIntervalSet>& sets = data_->GetIntervalSets();
+    sets.assign(reachable.GetIntervalSets().begin(),
+                reachable.GetIntervalSets().begin() + num_states);
     typename Data::LabelMap& label_to_index = *data_->MutableLabelToIndex();
     for (const auto& [label, state] : label_to_state) {
-      const int32_t index = reachable.State2Index()[state];
+      const int32_t index = reachable.GetState2Index()[state];
       label_to_index[label] = index;
       if (label == kNoLabel) data_->SetFinalIndex(index);
     }
@@ -319,3 +326,5 @@ class LabelReachable {
 };
 
 }  // namespace nlp_fst
+
+#pragma pop_macro("LOG_SOURCE")

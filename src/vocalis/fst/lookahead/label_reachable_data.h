@@ -43,7 +43,7 @@ inline bool ReadRecordCount(std::istream& stream, uint64_t record_bytes, int64_t
 
 // Each set as an int64 interval count, int32 bounds and its int32 element count.
 struct PlainReachCoding {
-  static constexpr const char* kNoMapMessage = "LabelReachableData: No relabeling data";
+  static void ReportNoMap() { FST_ERROR() << "LabelReachableData: No relabeling data"; }
 
   static bool WriteSet(std::ostream& stream, const IndexIntervalSet& set) {
     WriteValue<int64_t>(stream, set.Size());
@@ -69,10 +69,15 @@ struct PlainReachCoding {
   }
 };
 
+// The compact kind belongs to the relabeler of grammar rules, whose name its lines carry.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/grm/compact_label_lookahead_relabeler"
+
 // Each set as its interval count and bounds in the unsigned type `Alpha`; no element count.
 template <class Alpha>
 struct CompactReachCoding {
-  static constexpr const char* kNoMapMessage = "CompactLabelReachableData: no relabeling data";
+  static void ReportNoMap() { FST_ERROR() << "CompactLabelReachableData: no relabeling data"; }
 
   static bool WriteSet(std::ostream& stream, const IndexIntervalSet& set) {
     if (!Fits(set.Size())) {
@@ -118,6 +123,8 @@ struct CompactReachCoding {
   }
 };
 
+#pragma pop_macro("LOG_SOURCE")
+
 template <class Coding>
 class BasicLabelReachableData {
  public:
@@ -131,12 +138,12 @@ class BasicLabelReachableData {
   // The renumbered value of the final pseudo-label kNoLabel.
   int32_t FinalIndex() const { return final_index_; }
   void SetFinalIndex(int32_t index) { final_index_ = index; }
-  std::vector<IndexIntervalSet>& IntervalSets() { return interval_sets_; }
-  const std::vector<IndexIntervalSet>& IntervalSets() const { return interval_sets_; }
+  std::vector<IndexIntervalSet>& GetIntervalSets() { return interval_sets_; }
+  const std::vector<IndexIntervalSet>& GetIntervalSets() const { return interval_sets_; }
 
   // Data read without its renumbering reports that, and gives an empty one.
   const LabelMap& LabelToIndex() const {
-    if (!has_relabel_map_) FST_ERROR() << Coding::kNoMapMessage;
+    if (!has_relabel_map_) Coding::ReportNoMap();
     return label_to_index_;
   }
   LabelMap* MutableLabelToIndex() { return &label_to_index_; }
@@ -161,7 +168,8 @@ class BasicLabelReachableData {
     return data;
   }
 
-  // False if the stream fails, or a set does not fit the file's widths.
+  // False if the stream fails, or a set does not fit the file's widths: true whatever happened
+  // would let the writer of a look-ahead transducer report a file that it never finished.
   bool Write(std::ostream& stream) const {
     WriteValue<bool>(stream, input_side_);
     WriteValue<bool>(stream, keep_relabel_map_);

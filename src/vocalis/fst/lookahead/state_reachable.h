@@ -86,7 +86,7 @@ class IntervalReachVisitor : public DepthFirstVisitor {
 };
 
 // Computed whole by the constructor. Final state t is reachable from s exactly when
-// IntervalSets()[s] contains State2Index()[t]. Check Error() before using the arrays.
+// GetIntervalSets()[s] contains GetState2Index()[t]. Check Error() before using the arrays.
 template <class A>
 class StateReachable {
  public:
@@ -100,8 +100,8 @@ class StateReachable {
     }
   }
 
-  const std::vector<IndexIntervalSet>& IntervalSets() const { return interval_sets_; }
-  const std::vector<int32_t>& State2Index() const { return state2index_; }
+  const std::vector<IndexIntervalSet>& GetIntervalSets() const { return interval_sets_; }
+  const std::vector<int32_t>& GetState2Index() const { return state2index_; }
   bool Error() const { return error_; }
 
  private:

@@ -60,7 +60,8 @@ uint64_t ScanArcProperties(const Fst<A>& fst, uint64_t mask, const Components* c
 }  // namespace internal
 
 // A word in which at least the bits of `mask` are known. With `use_stored` it is the stored word
-// if that knows them all.
+// if that knows them all. The bits that it knows are KnownProperties() of the result, which is why
+// no separate mask of them is handed back.
 template <class A>
 uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, bool use_stored) {
   const uint64_t stored = fst.Properties(kFstProperties, false);

@@ -125,7 +125,9 @@ class LowOrderCompactor
   }
 
  private:
-  // Below the all-ones value of the field, which marks final weights.
+  // Below the all-ones value of the field, which marks final weights. A negative label is refused
+  // at every width: in a 32-bit field one below -1 would pass an unsigned test of the all-ones
+  // value, and Compatible would answer true for an arc that Compact refuses fatally.
   template <class T>
   static bool Fits(Label label) {
     return label >= 0 && static_cast<uint32_t>(label) < std::numeric_limits<T>::max();

@@ -164,6 +164,7 @@ class ShrunkArrayFstData {
     const bool aligned = header.flags & FstHeader::kIsAligned;
     int64_t size = 0;
     if (aligned && !Align(stream, options)) return false;
+    // A store always writes whole words; a negative or partial size would size the mapping wrongly.
     if (!nlp_fst::ReadValue(stream, &size) || size < 0 || size % 8 != 0) {
       LOG(ERROR) << "Read: Failed to read size of region: " << options.source;
       return false;

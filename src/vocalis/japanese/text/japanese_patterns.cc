@@ -95,6 +95,8 @@ constexpr PatternRow kPatterns[] = {
 };
 static_assert(std::size(kPatterns) == kFirstCounterType + kCounterTypeCount);
 
+// Compiled once, on first use rather than while the library loads: the same patterns for every
+// caller, without the cost for a process that never reads Japanese text.
 const std::vector<std::unique_ptr<RE2>>& Compiled() {
   static const auto* compiled = [] {
     auto* expressions = new std::vector<std::unique_ptr<RE2>>;

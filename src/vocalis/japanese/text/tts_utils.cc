@@ -55,6 +55,7 @@ std::vector<std::string> SplitIntoMorae(std::string_view hiragana) {
 }
 
 std::string LengthenVowels(std::string_view katakana) {
+  // Compiled once, on first use, like the patterns of japanese_patterns.cc.
   static const auto* rules = [] {
     auto* compiled = new std::vector<std::unique_ptr<RE2>>;
     for (const char* pattern :

@@ -37,12 +37,14 @@ bool SymbolLabelUtil::StringToLabels(const std::string& text, std::vector<int32_
 bool SymbolLabelUtil::LabelsToString(const std::vector<int32_t>& labels, std::string* text) const {
   text->clear();
   for (const int32_t label : labels) {
+    // The separator goes in before the symbol is looked up, so a refused label leaves the text
+    // ending in it.
+    if (!text->empty()) *text += separator_;
     const std::string symbol = symbols_.Find(label);
     if (symbol.empty()) {
       LOG(ERROR) << "Unknown symbol label: " << label;
       return false;
     }
-    if (!text->empty()) *text += separator_;
     *text += symbol;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "vocalis/lexicon/specification/add_specification_resource.h"
 
 #include "vocalis/framework/resources/builder_templates.h"
+#include "vocalis/framework/resources/proto_files.h"
 #include "vocalis/lexicon/features/data/hmm_feature_set.h"
 
 namespace speech::tts {
@@ -17,20 +18,20 @@ class AddSpecificationResourceResourceBuilder
                     std::unique_ptr<AddSpecificationResource>* out) override {
     const Phonology* phonology;
     RETURN_IF_FAILED(manager->GetResource(params.phonology_ref(), &phonology));
-    if (!OpenDataSource(base_directory, params.data_source())) {
-      return Invalid("Failed to open feature set source");
-    }
+    const std::unique_ptr<FileResource> source =
+        OpenDataSource(base_directory, params.data_source());
+    if (!source) return Invalid("Failed to open feature set source");
 
     HmmFeatures hmm_features;
     FeatureSet feature_set;
     if (params.feature_set_type() == AddSpecificationResourceParams::HMM) {
-      if (!ReadProtoFromDataSource(base_directory, params.data_source(), &hmm_features).ok()) {
+      if (!ReadProtoFromFileResource(source.get(), &hmm_features)) {
         return Invalid("Failed to load HMM features set");
       }
       if (!HmmFeaturesToFeatureSet(hmm_features, &feature_set)) {
         return Invalid("Failed to convert HMM features");
       }
-    } else if (!ReadProtoFromDataSource(base_directory, params.data_source(), &feature_set).ok()) {
+    } else if (!ReadProtoFromFileResource(source.get(), &feature_set)) {
       return Invalid("Failed to load feature set");
     }
 

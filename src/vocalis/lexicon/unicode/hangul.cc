@@ -59,7 +59,9 @@ bool HangeulToJamo(std::string_view spelling, std::string* jamo) {
 }
 
 bool ComposeHangeul(const std::vector<Rune>& jamo, std::vector<Rune>* syllables) {
-  // Jamo without a leading consonant add up to a value below the syllables.
+  // Jamo without a leading consonant add up to a value below the syllables. Whether a syllable is
+  // pending is kept apart from its value: were a value of 0 to mean none, a leading U+1161 (which
+  // adds 0) would vanish from the text without a word instead of being refused.
   std::optional<int64_t> pending;
   for (const Rune rune : jamo) {
     // The consonant after the last modern one is let in here, and fails as a syllable.

@@ -10,6 +10,8 @@
 
 namespace speech::fenra {
 
+// It holds nothing of its own: each grammar module keeps the grammar it loads, so a slot here for
+// a further object would only ever stay empty.
 class FstModule : public TTSModule {
  public:
   using TTSModule::TTSModule;

@@ -132,6 +132,18 @@ bool Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* 
                   layer->weight_type, group->weights_matrix.get());
 }
 
+// A layer without projection stores no projection weights, yet gets its matrix like every other
+// group: sized by its binding, of the layer's weight type, and all zero. The layer never reads it.
+bool SizeWithoutValues(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
+  group->weights_matrix = std::make_unique<TavMatrix>();
+  TavMatrix* matrix = group->weights_matrix.get();
+  layer->Bind(shape, matrix);
+  matrix->set_storage_type(layer->weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
+  matrix->range_min = group->OBSOLETE_weights_range_min;
+  matrix->range_max = group->OBSOLETE_weights_range_max;
+  return matrix->ReallocateValues();
+}
+
 bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
   using Shape = LstmLayerConfig::Shape;
   if (!WireInput(input_id, layer)) return false;
@@ -152,9 +164,9 @@ bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
                              &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
     if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
   }
-  // A layer without projection stores no projection weights, and has no matrix for them, as in
-  // the current version: a matrix sized for them would hold values that nothing ever set.
-  if (layer->has_projection_matrix && !Upgrade(layer, Shape::kProjection, &layer->output)) {
+  if (layer->has_projection_matrix) {
+    if (!Upgrade(layer, Shape::kProjection, &layer->output)) return false;
+  } else if (!SizeWithoutValues(layer, Shape::kProjection, &layer->output)) {
     return false;
   }
   for (LstmWeights* gate : {&layer->input_gate, &layer->forget_gate, &layer->output_gate}) {

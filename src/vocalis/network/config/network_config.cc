@@ -116,6 +116,9 @@ Ref<R, V> Member(Group R::*group, V Group::*member) {
   return [group, member](R& r) -> V& { return (r.*group).*member; };
 }
 
+// In 64 bits: a product of two stored widths that wraps in 32 bits could come out small and
+// positive, and an array of that many elements would then be read where the layer needs another
+// size. Counted whole, such a product is too large to allocate and the read fails.
 template <typename R>
 Count<R> Product(int32_t R::*a, int32_t R::*b) {
   return [a, b](const R& r) { return int64_t{r.*a} * (r.*b); };

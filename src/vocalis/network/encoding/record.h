@@ -8,6 +8,11 @@
 // start at a multiple of 16 bytes from the start of the stream.
 //
 // Every failure is logged under the tag "DazedIdid" and returns false; nothing throws or aborts.
+//
+// The format allows room for leading elements before an array's first counted one; no field of
+// the network files has any, so arrays here are read and written without it, and the write of
+// those elements, which could fail on its own, never happens. Record arrays are vectors of their
+// records, built and destroyed by the vector, in place of a per-type factory.
 #pragma once
 
 #include <cstdint>

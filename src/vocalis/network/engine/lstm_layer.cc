@@ -63,7 +63,13 @@ LstmLayer::LstmLayer(const LstmLayerConfig& config, Arithmetic arithmetic, int m
   if (config.has_projection_matrix && config.output.weights_matrix != nullptr) {
     projection_.emplace(*config.output.weights_matrix, n_outputs, cells_, arithmetic,
                         max_batch_size, config.output.dot_min, config.output.dot_max);
+    // Only the gates' input and recurrent products skip a practically zero operand.
+    projection_->KeepPracticallyZeroInputs();
   }
+  // 8-bit peepholes are turned into floats once, here: the weights never change, so the values
+  // are those that turning them into floats at every step would give. Likewise each gate's
+  // product quantises its operand on its own, with the codes and range that quantising it once
+  // for all gates would give.
   const LstmWeights* peepholes[] = {&config.input_gate, &config.forget_gate, &config.output_gate};
   for (int k = 0; k < 3; ++k) {
     const TavMatrix* matrix = peepholes[k]->weights_matrix.get();

@@ -71,7 +71,7 @@ void WeightProduct::MultiplyQuantized(Columns x, int batch, Columns y) {
   const int values = cols_ * batch;
   const bool all_zero = std::all_of(gathered, gathered + values,
                                     [](float v) { return std::fabs(v) <= kPracticallyZero; });
-  if (all_zero) return;
+  if (all_zero && skips_practically_zero_) return;
   float input_min, input_max;
   QuantizeToUint8(gathered, values, kWholeRange, quantized_input_.data(), &input_min, &input_max);
   // The product is column-major: the weights count as transposed when stored row by row.

@@ -41,6 +41,10 @@ class WeightProduct {
   void MultiplyAdd(Columns x, int batch, int first_row, int count, Columns y,
                    ProductRange* range = nullptr);
 
+  // An 8-bit product skips inputs whose every value is within 1e-5 of 0, leaving y as it is;
+  // after this call it multiplies them too, as the LSTM's projection of its block output does.
+  void KeepPracticallyZeroInputs() { skips_practically_zero_ = false; }
+
   int rows() const { return rows_; }
   int cols() const { return cols_; }
 
@@ -56,6 +60,7 @@ class WeightProduct {
   Arithmetic arithmetic_;
   float dot_min_;
   float dot_max_;
+  bool skips_practically_zero_ = true;
   std::vector<float> gathered_input_;
   std::vector<uint8_t> quantized_input_;
   std::vector<uint8_t> quantized_product_;

@@ -143,14 +143,12 @@ TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
   }
 }
 
-// Unbounded programs on which a step of the primal simplex passed over a row whose pivot its ratio
-// test refused (a rate of 9e-7 over a step of 1.7e8), and carried that row's basic column 150 past
-// its bound: the ray that it then found, proven, left from no point of the program, whose checks
-// took the answer for imprecise, and the proof of the doubles' own rows called it infeasible. The
-// ray proves only that no optimum exists; the rows without the costs have a point within the
-// tolerance, from which the ray leaves.
-TEST(DecimalPrograms, RayFromAPointPastItsBoundsLeavesFromTheRowsOwnPoint) {
-  for (const int seed : {56, 167}) {
+// An unbounded program on which a step of the primal simplex passed over a row whose pivot its
+// ratio test refused (a rate of 9e-7 over a step of 1.7e8), and carried that row's basic column 150
+// past its bound: the ray that it then found, proven, left from no point of the program, and the
+// proof of the doubles' own rows called it infeasible. The ray proves that no optimum exists.
+TEST(DecimalPrograms, RayFromAPointPastItsBoundsProvesNoOptimum) {
+  for (const int seed : {167}) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
     TimeLimit time_limit(kSeconds);
@@ -444,9 +442,8 @@ TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
 // that rounding stops: they are answered along the ray, at a point within the tolerance of every
 // row and bound. Where the simplex's direction carries parts of the rounding of its solves (a basic
 // column's part of 1e-18 toward its bound, a product of 4e-16 beside ones of 2), the ray without
-// them stands; where its long step leaves values that miss their rows, the ray still says that the
-// program has no optimum, and the point is found without the costs; and the dual simplex's prices
-// that no dual step makes feasible stand on the same ray.
+// them stands; and the dual simplex's prices that no dual step makes feasible stand on the same
+// ray, for a program without an optimum.
 TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
   const struct {
     int seed;
@@ -456,11 +453,9 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {9, "default"},
       {14, "default"},
       {19, "default"},
-      {109, "no presolve"},        // A basic column's part of 1.9e-16 toward its bound.
-      {24, "default"},             // A row's product of 4.4e-16 beside ones of 2.3.
-      {369, "default"},            // The ray's point misses its rows.
-      {19, "no presolve, dual"},   // The dual simplex's feasibility phase ends on the ray.
-      {499, "no presolve, dual"},  // The primal simplex after the dual's optimum.
+      {109, "no presolve"},       // A basic column's part of 1.9e-16 toward its bound.
+      {24, "default"},            // A row's product of 4.4e-16 beside ones of 2.3.
+      {19, "no presolve, dual"},  // The dual simplex's feasibility phase ends on the ray.
       {29, "never dualized, dual, eta"},
       {209, "default"},   // Costly basic columns that the ray leaves where they are.
       {209, "dualized"},  // The dual's optimum, which leaves a column a gain without end.

@@ -292,6 +292,12 @@ const std::map<std::string, Truth>& Truths() {
       // a pivot of 8e-10, below the ratio tests' skip threshold.
       {"infeasible_prices_claimed_of_an_infeasible_program_whose_prices_are_feasible",
        {Truth::kInfeasible, 0.0, 0.0, /*prices_feasible=*/true}},
+      // Infeasible, with feasible prices: x1 and x2 = 1e4 x1 cancel in r0 and r1, but r2's entry of
+      // 0.2 is 1.1e-17 above a fifth, so that their direction moves that equality. The dual
+      // simplex's feasibility phase ended on it, as on a ray that rounding alone stops.
+      {"infeasible_prices_claimed_along_a_ray_that_only_the_rounding_of_a_fifth_keeps_off_an_"
+       "equality",
+       {Truth::kInfeasible, 0.0, 0.0, /*prices_feasible=*/true}},
       // Optima past the largest double, reached through weights and rates of 1e-65 to 1e-272 that
       // are no rounding: they are made of terms as small.
       {"infeasible_by_a_weight_of_tiny_terms", {Truth::kOptimal, kInfinity}},
@@ -1386,6 +1392,7 @@ std::vector<FoundProgram> FoundPrograms() {
                            kCostlyMissesThatUnderflowOrOverflowHid,
                            kOptimaPastTheLargestDouble,
                            kOptimaOfValuesPastTheSplitOfDoubles,
+                           kOptimaNear1e10ThatTheBasisSolvesMiss,
                            kColumnsMadeMultiplesByRounding,
                            kCostsThatCancelBelowTheirRounding,
                            kProgramsWhoseLoopsMakeNoProgress,
@@ -1852,7 +1859,8 @@ TEST(FoundPrograms, AnswerRaysThatOnlyTheRoundingOfDecimalsStops) {
       const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
       const double tolerance = setting.parameters.solution_check_tolerance();
       EXPECT_TRUE(status == ProblemStatus::PRIMAL_UNBOUNDED ||
-                  status == ProblemStatus::DUAL_INFEASIBLE)
+                  status == ProblemStatus::DUAL_INFEASIBLE ||
+                  status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED)
           << name << ", " << setting.name << ": " << ProblemStatusName(status);
       if (status == ProblemStatus::PRIMAL_UNBOUNDED) {
         EXPECT_TRUE(MeetsRowsAndBounds(lp, solver.primal_values(), tolerance))

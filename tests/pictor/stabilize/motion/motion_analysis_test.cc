@@ -105,6 +105,25 @@ TEST(MotionAnalysis, SaliencyLandsOnThePatchAndLagsByItsOverlap) {
   }
 }
 
+// The frames of context that smoothing needs are int(sigma x 1.65) in double precision: for a
+// sigma of 3.030303 they are 4, as many as a selection radius of 4 keeps, where a float product
+// would make them 5.
+TEST(MotionAnalysis, SmoothingKeepsSigmaTimesOnePointSixFiveFramesOfContext) {
+  const std::vector<cv::Mat> frames = Burst(14, kMovingPatch);
+  Options smoothing;
+  smoothing.set_compute_saliency(true);
+  smoothing.set_estimation_clip_size(5);
+  smoothing.set_select_saliency_inliers(false);
+  smoothing.mutable_saliency_options()->set_filtering_sigma_time(3.030303f);
+  Options selection = smoothing;
+  selection.set_select_saliency_inliers(true);
+  selection.set_filter_saliency(false);
+  selection.mutable_saliency_options()->set_selection_frame_radius(4);
+  EXPECT_EQ(Analysis(smoothing, frames).batch_sizes, Analysis(selection, frames).batch_sizes);
+  selection.mutable_saliency_options()->set_selection_frame_radius(5);
+  EXPECT_NE(Analysis(smoothing, frames).batch_sizes, Analysis(selection, frames).batch_sizes);
+}
+
 TEST(MotionAnalysis, TheThreeLoopModesGiveTheSameResults) {
   Options options;
   options.set_post_irls_smoothing(true);

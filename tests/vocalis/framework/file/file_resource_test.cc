@@ -269,6 +269,22 @@ TEST(SimpleFileTest, WritesDirectlyAndThroughAStream) {
   EXPECT_FALSE(ReadFileToString(folder.path(), &content));
 }
 
+TEST(SimpleFileTest, AStreamWritesWhatItBufferedBeforeItMoves) {
+  const TempFolder folder;
+  const std::string path = folder.path() + "/out";
+  {
+    const auto file = SimpleFileResource::Open(path, FileResource::kWrite);
+    ResourceStreamBuffer buffer(file.get());
+    std::ostream stream(&buffer);
+    stream << "abcd";
+    stream.seekp(1) << 'X';
+    stream.seekp(-1, std::ios::end) << 'Y';
+  }
+  std::string content;
+  ASSERT_TRUE(ReadFileToString(path, &content));
+  EXPECT_EQ(content, "aXcY");
+}
+
 TEST(PathsTest, JoinAndNormalize) {
   EXPECT_EQ(JoinPath({"a", "b/", "/c", "", "/d//e"}), "a/b/c/d//e");
   EXPECT_EQ(JoinPath("", "/b"), "/b");

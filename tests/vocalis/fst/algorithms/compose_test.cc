@@ -121,6 +121,17 @@ TEST(ComposeTest, RefusesUnsortedOperandsAndDisagreeingSymbols) {
   EXPECT_TRUE(log.Contains("cannot match on input labels (sort?)."));
   EXPECT_TRUE(log.Contains("Output symbol table of 1st argument does not match"));
 
+  // Failing both, the tables are reported first.
+  StdVectorFst both = unsorted;
+  both.SetInputSymbols(&empty);
+  both.SetOutputSymbols(&other);
+  host::LogCapture both_log;
+  EXPECT_TRUE(ComposeFst(both, both).Properties(kError, false));
+  const std::vector<host::LogEntry> lines = both_log.entries();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines.end()[-2].text.find("Output symbol table of 1st argument"), std::string::npos);
+  EXPECT_NE(lines.end()[-1].text.find("(sort?)."), std::string::npos);
+
   const StdVectorFst nothing(ComposeFst(StdVectorFst(), unsorted));
   EXPECT_EQ(nothing.NumStates(), 0);
   EXPECT_FALSE(nothing.Properties(kError, false));

@@ -123,6 +123,28 @@ TEST(GallicMapperTest, TheDelayedMapAddsOneSuperfinalStateWhicheverWayItIsRead) 
   }
 }
 
+// The superfinal state takes the next id when the expansion that leads to it happens, after the
+// targets of that state's own arcs; counting the states first does not move it.
+TEST(GallicMapperTest, TheSuperfinalStateIsNumberedWhenItIsFirstReached) {
+  VectorFst<LeftArc> gallic;
+  for (int s = 0; s < 3; ++s) gallic.AddState();
+  gallic.SetStart(0);
+  gallic.AddArc(0, LeftArc(1, 1, {{5}, 0}, 2));
+  gallic.AddArc(2, LeftArc(2, 2, {{6}, 0}, 1));
+  gallic.SetFinal(0, {{9}, 0});
+  gallic.SetFinal(1, LeftArc::Weight::One());
+  for (const bool count_first : {false, true}) {
+    const ArcMapFst delayed(gallic, FromGallicMapper<GALLIC_LEFT>(), CacheOptions::Minimal());
+    if (count_first) {
+      EXPECT_EQ(CountStates(delayed), 4);
+    }
+    const StdVectorFst expanded(delayed);
+    EXPECT_EQ(Describe(expanded),
+              Describe(MakeFst({{0, 2, 1, 5}, {0, 3, 0, 9}, {2, 1, 2, 6}}, {{1, 0}, {3, 0}})))
+        << count_first;
+  }
+}
+
 TEST(GallicFstTest, IsWrittenUnderItsOwnArcTypeAndSearchedOnlyBackwards) {
   const std::string image = FileImage(LongOutputs());
   EXPECT_NE(image.find("left_gallic_standard"), std::string::npos);

@@ -88,6 +88,20 @@ TEST(RmEpsilonTest, MergesParallelArcsPrunesAndReportsErrors) {
   }
 }
 
+// Past an epsilon arc of weight Zero a closure meets states that its distances never reached:
+// what they pass on weighs Zero, whatever distance an earlier closure left for them.
+TEST(RmEpsilonTest, WhatLiesPastAnEpsilonOfWeightZeroWeighsZero) {
+  StdVectorFst fst = MakeFst(
+      {{0, 1, 0, 0, INFINITY}, {1, 3, 1, 1, 2}, {1, 2, 0, 0, 0.5}, {2, 3, 2, 2, 3}}, {{3, 0}});
+  RmEpsilon(&fst, false);
+  std::multiset<std::pair<Label, float>> from_start;
+  for (const StdArc& arc : Arcs(fst, 0)) from_start.emplace(arc.ilabel, arc.weight.Value());
+  EXPECT_EQ(from_start, (std::multiset<std::pair<Label, float>>{{1, INFINITY}, {2, INFINITY}}));
+  std::multiset<std::pair<Label, float>> from_one;
+  for (const StdArc& arc : Arcs(fst, 1)) from_one.emplace(arc.ilabel, arc.weight.Value());
+  EXPECT_EQ(from_one, (std::multiset<std::pair<Label, float>>{{1, 2}, {2, 3.5}}));
+}
+
 TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
   std::mt19937 random(2);
   for (int trial = 0; trial < 400; ++trial) {
@@ -100,6 +114,23 @@ TEST(DeterminizeTest, AnAcceptorKeepsItsWeightsAndBecomesDeterministic) {
     ASSERT_EQ(result.Properties(kIDeterministic | kILabelSorted, true),
               kIDeterministic | kILabelSorted);
   }
+}
+
+// A move of weight Zero stays in its subset with the residual Zero, so the subsets of labels 1
+// and 2 differ; a label whose only moves weigh Zero gives no arc, and no error.
+TEST(DeterminizeTest, MovesOfWeightZeroStayInTheirSubsets) {
+  const StdVectorFst fst = MakeFst({{0, 1, 1, 1, 1},
+                                    {0, 1, 2, 2, 1},
+                                    {0, 2, 2, 2, INFINITY},
+                                    {0, 1, 5, 5, INFINITY},
+                                    {2, 1, 3, 3}},
+                                   {{1, 0}});
+  StdVectorFst result;
+  Determinize(fst, &result);
+  EXPECT_FALSE(result.Properties(kError, false));
+  EXPECT_EQ(result.NumStates(), 3);
+  EXPECT_EQ(result.NumArcs(result.Start()), 2);
+  EXPECT_EQ(RelationOf(result), RelationOf(fst));
 }
 
 TEST(DeterminizeTest, ATransducerKeepsAllOutputsOrTheBest) {

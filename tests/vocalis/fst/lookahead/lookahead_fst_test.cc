@@ -71,6 +71,8 @@ TEST(ArcLookAheadFstTest, RefusesAWrongMagicNumberAndAPlainConstFile) {
   host::LogCapture log;
   EXPECT_EQ(ReadImage(image), nullptr);
   EXPECT_TRUE(log.Contains("AddOnImpl::Read: Bad add-on header: "));
+  // The line names the add-on reader, whatever file holds it.
+  EXPECT_TRUE(log.Contains("add-on-inl:"));
   std::string plain = FileImage(StdConstFst(MakeFst({{0, 1, 1, 1}}, {{1, 0}})));
   plain.replace(8, 5, "arc_l");  // The type's name has 13 letters; "const" has 5.
   EXPECT_EQ(ReadImage(plain), nullptr);

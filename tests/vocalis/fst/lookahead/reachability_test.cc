@@ -97,15 +97,16 @@ TEST(StateReachableTest, FindsTheFinalStatesThatTheClosureReaches) {
     std::set<int32_t> indices;
     for (StateId t = 0; t < n; ++t) {
       if (is_final(t)) {
-        EXPECT_TRUE(indices.insert(reachable.State2Index()[t]).second);
+        EXPECT_TRUE(indices.insert(reachable.GetState2Index()[t]).second);
       } else {
-        EXPECT_EQ(reachable.State2Index()[t], -1);
+        EXPECT_EQ(reachable.GetState2Index()[t], -1);
       }
     }
     for (StateId s = 0; s < n; ++s) {
       for (StateId t = 0; t < n; ++t) {
         if (!is_final(t)) continue;
-        EXPECT_EQ(reachable.IntervalSets()[s].Contains(reachable.State2Index()[t]), reach[s][t])
+        EXPECT_EQ(reachable.GetIntervalSets()[s].Contains(reachable.GetState2Index()[t]),
+                  reach[s][t])
             << Describe(fst) << s << " -> " << t;
       }
     }
@@ -116,17 +117,17 @@ TEST(StateReachableTest, FindsTheFinalStatesThatTheClosureReaches) {
 
 TEST(StateReachableTest, NumbersTheFinalsOfAChainAndOfAForkInVisitOrder) {
   const StateReachable<StdArc> chain(MakeFst({{0, 1, 1, 1}, {1, 2, 1, 1}}, {{2, 0}}));
-  EXPECT_EQ(chain.State2Index(), (std::vector<int32_t>{-1, -1, 1}));
-  for (const IndexIntervalSet& set : chain.IntervalSets()) {
+  EXPECT_EQ(chain.GetState2Index(), (std::vector<int32_t>{-1, -1, 1}));
+  for (const IndexIntervalSet& set : chain.GetIntervalSets()) {
     EXPECT_EQ(set.Intervals(), (std::vector<IndexInterval>{{1, 2}}));
   }
   const StateReachable<StdArc> fork(
       MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {2, 1, 3, 3}}, {{1, 0}, {2, 0}}));
-  EXPECT_EQ(fork.State2Index(), (std::vector<int32_t>{-1, 1, 2}));
-  EXPECT_EQ(fork.IntervalSets()[0].Intervals(), (std::vector<IndexInterval>{{1, 3}}));
+  EXPECT_EQ(fork.GetState2Index(), (std::vector<int32_t>{-1, 1, 2}));
+  EXPECT_EQ(fork.GetIntervalSets()[0].Intervals(), (std::vector<IndexInterval>{{1, 3}}));
   const StateReachable<StdArc> empty{StdVectorFst()};
   EXPECT_FALSE(empty.Error());
-  EXPECT_TRUE(empty.IntervalSets().empty());
+  EXPECT_TRUE(empty.GetIntervalSets().empty());
 }
 
 using Reachable = LabelReachable<StdArc>;
@@ -158,13 +159,13 @@ TEST(LabelReachableTest, ReachesTheLabelsThatEpsilonPathsLeadTo) {
     Reachable reachable(fst, true);
     ASSERT_FALSE(reachable.Error());
     std::set<Label> numbers;
-    for (Label label = 1; label <= 4; ++label) numbers.insert(reachable.Relabel(label));
+    for (Label label = 1; label <= 4; ++label) numbers.insert(reachable.MapLabel(label));
     EXPECT_EQ(numbers.size(), 4u);
     for (StateId s = 0; s < fst.NumStates(); ++s) {
       const NextLabels next = NextInputLabels(fst, s, epsilon_reach);
       reachable.SelectState(s);
       for (Label label = 1; label <= 5; ++label) {
-        EXPECT_EQ(reachable.ReachLabel(reachable.Relabel(label)), next.labels.count(label) > 0)
+        EXPECT_EQ(reachable.ReachLabel(reachable.MapLabel(label)), next.labels.count(label) > 0)
             << Describe(fst) << s << " " << label;
       }
       EXPECT_EQ(reachable.ReachesFinal(), next.final);
@@ -180,13 +181,13 @@ TEST(LabelReachableTest, GivesUnknownLabelsNumbersOfItsOwn) {
   EXPECT_EQ(data->LabelToIndex().size(), 3u);  // 3, 5 and finality.
   Reachable first(data);
   Reachable second(data);
-  EXPECT_EQ(first.Relabel(kEpsilon), kEpsilon);
-  EXPECT_EQ(first.Relabel(9), 5);
-  EXPECT_EQ(first.Relabel(9), 5);
-  EXPECT_EQ(first.Relabel(11), 6);
-  EXPECT_EQ(second.Relabel(11), 5);
+  EXPECT_EQ(first.MapLabel(kEpsilon), kEpsilon);
+  EXPECT_EQ(first.MapLabel(9), 5);
+  EXPECT_EQ(first.MapLabel(9), 5);
+  EXPECT_EQ(first.MapLabel(11), 6);
+  EXPECT_EQ(second.MapLabel(11), 5);
   EXPECT_EQ(data->LabelToIndex().size(), 3u);
-  EXPECT_EQ(first.Relabel(3), second.Relabel(3));
+  EXPECT_EQ(first.MapLabel(3), second.MapLabel(3));
 }
 
 TEST(LabelReachableTest, ListsItsRenumberingAndTheLabelsItWouldCollideWith) {
@@ -194,7 +195,7 @@ TEST(LabelReachableTest, ListsItsRenumberingAndTheLabelsItWouldCollideWith) {
   *data->MutableLabelToIndex() = {{5, 1}, {7, 2}, {kNoLabel, 3}};
   data->SetFinalIndex(3);
   std::vector<std::pair<Label, Label>> pairs;
-  Reachable(data).RelabelPairs(&pairs, true);
+  Reachable(data).RelabelingPairs(&pairs, true);
   std::sort(pairs.begin(), pairs.begin() + 2);
   EXPECT_EQ(pairs, (std::vector<std::pair<Label, Label>>{{5, 1}, {7, 2}, {1, 4}, {2, 4}, {3, 4}}));
 }
@@ -205,7 +206,7 @@ TEST(LabelReachableTest, RelabelsOneSideSortsByItAndDropsItsSymbols) {
   fst.SetInputSymbols(&symbols);
   fst.SetOutputSymbols(&symbols);
   Reachable reachable(fst, true);
-  reachable.Relabel(&fst, true);
+  reachable.RelabelFst(&fst, true);
   EXPECT_EQ(Describe(fst), Describe(MakeFst({{0, 1, 1, 1}, {1, 2, 2, 0}, {2, 3, 3, 2}}, {{3, 0}})));
   EXPECT_EQ(fst.InputSymbols(), nullptr);
   EXPECT_NE(fst.OutputSymbols(), nullptr);
@@ -225,7 +226,7 @@ TEST(LabelReachableTest, RangesHoldTheReachableArcsAndTheirLogSum) {
     const StdVectorFst fst = RandomFst(random, {6, 3, 6});
     Reachable reachable(fst, true);
     StdVectorFst other = RandomFst(random, {5, 8, 6});
-    Reachable(reachable.SharedData()).Relabel(&other, false);
+    Reachable(reachable.SharedData()).RelabelFst(&other, false);
     reachable.ReachInit(other, false);
     ASSERT_FALSE(reachable.Error());
     for (StateId s = 0; s < fst.NumStates(); ++s) {
@@ -266,9 +267,10 @@ TEST(LabelReachableTest, AnUnsortedTransducerMakesEveryQueryFail) {
   host::LogCapture log;
   reachable.ReachInit(unsorted, false);
   EXPECT_TRUE(log.Contains("LabelReachable::ReachInit: Fst is not sorted"));
+  EXPECT_TRUE(log.Contains("label-reachable-inl:"));  // The line names the reachability code.
   reachable.SelectState(0, 0);
-  EXPECT_FALSE(reachable.ReachLabel(reachable.Relabel(1)));
-  EXPECT_EQ(reachable.Relabel(77), 77);
+  EXPECT_FALSE(reachable.ReachLabel(reachable.MapLabel(1)));
+  EXPECT_EQ(reachable.MapLabel(77), 77);
   ArcIterator<StdFst> arcs(unsorted, 0);
   EXPECT_FALSE(reachable.ReachRange(&arcs, 0, 2, true));
   EXPECT_TRUE(reachable.Error());
@@ -361,11 +363,11 @@ TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->LabelToIndex(), reachable.SharedData()->LabelToIndex());
   EXPECT_EQ(read->FinalIndex(), reachable.SharedData()->FinalIndex());
-  ASSERT_EQ(read->IntervalSets().size(), 4u);
+  ASSERT_EQ(read->GetIntervalSets().size(), 4u);
   for (size_t s = 0; s < 4; ++s) {
-    EXPECT_EQ(read->IntervalSets()[s].Intervals(),
-              reachable.SharedData()->IntervalSets()[s].Intervals());
-    EXPECT_EQ(read->IntervalSets()[s].Count(), -1);
+    EXPECT_EQ(read->GetIntervalSets()[s].Intervals(),
+              reachable.SharedData()->GetIntervalSets()[s].Intervals());
+    EXPECT_EQ(read->GetIntervalSets()[s].Count(), -1);
   }
   for (size_t size = 0; size < written.str().size(); ++size) {
     EXPECT_EQ(ReadData<Compact>(written.str().substr(0, size)), nullptr) << size;
@@ -381,18 +383,41 @@ TEST(LabelReachableDataTest, RefusesToWriteSetsWiderThanTheirFields) {
   CompactLabelReachableData<uint8_t> data(true, false);
   IndexIntervalSet set;
   for (int i = 0; i < 255; ++i) set.Intervals().push_back({i, i + 1});
-  data.IntervalSets().push_back(set);
+  data.GetIntervalSets().push_back(set);
   std::ostringstream fits;
   EXPECT_TRUE(data.Write(fits));
-  data.IntervalSets()[0].Intervals().push_back({255, 255});
+  data.GetIntervalSets()[0].Intervals().push_back({255, 255});
   host::LogCapture log;
   std::ostringstream too_many;
   EXPECT_FALSE(data.Write(too_many));
   EXPECT_TRUE(log.Contains("Can't fit interval set into an AlphaType."));
-  data.IntervalSets()[0].Intervals().resize(1);
-  data.IntervalSets()[0].Intervals()[0] = {1, 300};
+  data.GetIntervalSets()[0].Intervals().resize(1);
+  data.GetIntervalSets()[0].Intervals()[0] = {1, 300};
   std::ostringstream too_wide;
   EXPECT_FALSE(data.Write(too_wide));
+}
+
+// The compact kind's lines name the grammar relabeler, whatever file holds them.
+TEST(LabelReachableDataTest, TheCompactKindsLinesNameTheRelabeler) {
+  CompactLabelReachableData<uint8_t> data(true, false);
+  IndexIntervalSet set;
+  set.Intervals().assign(256, {1, 2});
+  data.GetIntervalSets().push_back(set);
+  std::ostringstream written;
+  std::ostringstream without_map;
+  CompactLabelReachableData<uint8_t>(true, false).Write(without_map);
+  const auto read = ReadData<CompactLabelReachableData<uint8_t>>(without_map.str());
+  ASSERT_NE(read, nullptr);
+
+  host::LogCapture log;
+  EXPECT_FALSE(data.Write(written));
+  EXPECT_TRUE(read->LabelToIndex().empty());
+  const std::vector<host::LogEntry> lines = log.entries();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text.rfind("compact_label_lookahead_relabeler:", 0), 0u) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("Can't fit interval set into an AlphaType."), std::string::npos);
+  EXPECT_EQ(lines[1].text.rfind("compact_label_lookahead_relabeler:", 0), 0u) << lines[1].text;
+  EXPECT_NE(lines[1].text.find("CompactLabelReachableData: no relabeling data"), std::string::npos);
 }
 
 }  // namespace

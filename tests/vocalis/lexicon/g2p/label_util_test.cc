@@ -39,6 +39,7 @@ TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   EXPECT_TRUE(log.Contains("Magnitude of symbol label too large: -5000000000"));
   EXPECT_FALSE(util.LabelsToString({5, 6}, &text));
   EXPECT_TRUE(log.Contains("Unknown symbol label: 6"));
+  EXPECT_EQ(text, "k |");  // The separator goes in before the label is looked up.
 }
 
 TEST(HangeulJamoLabelUtil, ReadsSyllablesAsTheirJamo) {

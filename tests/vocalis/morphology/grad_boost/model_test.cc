@@ -27,7 +27,7 @@ struct LoadedSuite {
     EXPECT_TRUE(suite.feature_ids().Find(text, &id)) << text;
     return id;
   }
-  const Model& model(const std::string& name) const { return *suite.models().at(name); }
+  const GradBoostModel& model(const std::string& name) const { return *suite.models().at(name); }
 
   std::unique_ptr<speech::tts::FileResource> file;
   ModelSuite suite;
@@ -41,7 +41,7 @@ const ModelContents kCase = {
     {{"a", {1.0f, 2.0f, -1.0f}}, {"b", {0.0f, -3.5f, 2.25f}}, {"c", {0.125f, 0.0f, 0.0f}}},
 };
 
-TEST(Model, KLabelProbabilitiesAreTheSoftmaxOfBiasAndWeightedFeatures) {
+TEST(GradBoostModel, KLabelProbabilitiesAreTheSoftmaxOfBiasAndWeightedFeatures) {
   const LoadedSuite loaded(test_support::ModelSuiteBytes({kCase}, {"unread"}));
   ASSERT_TRUE(loaded.loaded);
   const FeatureValues features = {
@@ -57,7 +57,7 @@ TEST(Model, KLabelProbabilitiesAreTheSoftmaxOfBiasAndWeightedFeatures) {
   EXPECT_EQ(loaded.model("case").Predict({{loaded.Feature("b"), 1.0f}}, nullptr), "dat");
 }
 
-TEST(Model, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
+TEST(GradBoostModel, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
   const ModelContents flat = {"flat", {"x", "y", "z"}, {}, {}};
   const ModelContents binary = {"binary", {"no", "yes"}, {}, {{"f", {0.0f}}}};
   const LoadedSuite loaded(test_support::ModelSuiteBytes({flat, binary}));
@@ -65,7 +65,7 @@ TEST(Model, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
   // A binary model has one output column but two labels.
   EXPECT_EQ(loaded.model("binary").NumLabels(), 2);
   EXPECT_EQ(loaded.model("flat").NumLabels(), 3);
-  EXPECT_EQ(Model().NumLabels(), 0);
+  EXPECT_EQ(GradBoostModel().NumLabels(), 0);
   std::map<std::string, double> probabilities;
   speech::fenra::MarisaDictionary labels;
   for (const char* label : {"x", "y", "z"}) labels.Add(label);
@@ -88,7 +88,7 @@ TEST(Model, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
   EXPECT_EQ(probabilities["yes"], 0.5);
 }
 
-TEST(Model, ABinaryModelGivesTheLogisticOfItsScore) {
+TEST(GradBoostModel, ABinaryModelGivesTheLogisticOfItsScore) {
   const ModelContents binary = {"animate", {"no", "yes"}, {-0.5f}, {{"f", {2.0f}}, {"g", {-4.0f}}}};
   const LoadedSuite loaded(test_support::ModelSuiteBytes({binary}));
   ASSERT_TRUE(loaded.loaded);
@@ -98,7 +98,7 @@ TEST(Model, ABinaryModelGivesTheLogisticOfItsScore) {
   EXPECT_EQ(loaded.model("animate").Predict({{loaded.Feature("g"), 0.5f}}, nullptr), "no");
 }
 
-TEST(Model, ScoresBeyondTheRangeOfTheExponentialStillGiveProbabilities) {
+TEST(GradBoostModel, ScoresBeyondTheRangeOfTheExponentialStillGiveProbabilities) {
   const ModelContents large = {"large", {"a", "b", "c"}, {100.0f, 99.0f, -100.0f}, {}};
   const LoadedSuite loaded(test_support::ModelSuiteBytes({large}));
   ASSERT_TRUE(loaded.loaded);
@@ -122,7 +122,7 @@ TEST(Model, ScoresBeyondTheRangeOfTheExponentialStillGiveProbabilities) {
 
 // The output count sizes every prediction's scores, so one beyond the labels, biases and weights
 // that the model stores (here 3, 3 and 9) is refused as it loads.
-TEST(Model, RefusesMoreOutputsThanItsTablesHold) {
+TEST(GradBoostModel, RefusesMoreOutputsThanItsTablesHold) {
   std::string bytes = test_support::ModelSuiteBytes({kCase});
   // The model follows its name's length and bytes; its first field is the output count, 3.
   const std::string name = std::string("\x04\0\0\0", 4) + "case";
@@ -139,7 +139,7 @@ TEST(Model, RefusesMoreOutputsThanItsTablesHold) {
   }
 }
 
-TEST(Model, AFeatureOutsideTheTablesFailsThePrediction) {
+TEST(GradBoostModel, AFeatureOutsideTheTablesFailsThePrediction) {
   const LoadedSuite loaded(test_support::ModelSuiteBytes({kCase}));
   ASSERT_TRUE(loaded.loaded);
   NativeLogCapture log;

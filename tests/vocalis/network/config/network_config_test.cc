@@ -208,6 +208,21 @@ TEST(NetworkConfig, RefusesUnknownKindsAndCountsBeyondTheFile) {
   }
 }
 
+TEST(NetworkConfig, CountsAFlatArrayFromItsWidthsWithoutWrapping) {
+  // 65536 x 65537 wraps to 65536 in 32 bits, and that many floats follow: counted whole, the
+  // array is too large to hold, so the layer is refused rather than read with a wrong size.
+  Bytes b;
+  b.Put<uint8_t>(4).Id(1).Put<int32_t>(65536).Id(2).Put<int32_t>(65537);
+  b.Id(7).Put<int32_t>(TYPE_FLOAT).Id(4).Array<float>({});
+  b.bytes_.resize(b.bytes_.size() + 65536 * sizeof(float));
+  host::LogCapture log;
+  DnnLayerConfig dnn;
+  BufferInputStream in(b.bytes_);
+  EXPECT_FALSE(dnn.Read(&in));
+  EXPECT_TRUE(log.Contains("Failed to allocate memory for primitive array"));
+  EXPECT_TRUE(log.Contains("Failed to read OBSOLETE_weights"));
+}
+
 TEST(NetworkConfig, WritesNoArrayOtherThanItsCountSays) {
   DnnLayerConfig dnn;
   dnn.version = 2;
@@ -569,7 +584,12 @@ TEST(ModelLoader, UpgradesAVersion1LstmAndRefusesALayerWithoutItsFlatWeights) {
   NeuralNetworkConfig loaded;
   ASSERT_EQ(Load(config, &loaded), kLoaded);
   const LstmLayerConfig& upgraded = *loaded.layers[0]->lstm();
-  EXPECT_EQ(upgraded.output.weights_matrix, nullptr);  // It has no projection.
+  // Without projection the flat array is empty, and the projection matrix is sized but all zero.
+  ASSERT_NE(upgraded.output.weights_matrix, nullptr);
+  EXPECT_EQ(upgraded.output.weights_matrix->size(), 4);
+  EXPECT_THAT(std::vector<float>(upgraded.output.weights_matrix->floats(),
+                                 upgraded.output.weights_matrix->floats() + 4),
+              ElementsAre(0, 0, 0, 0));
   EXPECT_EQ(upgraded.recurrent_to_cell.weights_matrix->floats()[3], 0.25f * 3 - 1);
   EXPECT_EQ(upgraded.forget_gate.weights_matrix->floats()[1], 0.25f - 1);
 

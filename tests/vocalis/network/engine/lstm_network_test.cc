@@ -361,6 +361,29 @@ TEST(LstmNetwork, RecoveredEightBitWeightsRunAsTheirDequantisedFloats) {
   }
 }
 
+TEST(LstmNetwork, EightBitProjectionMultipliesAPracticallyZeroBlockOutput) {
+  for (bool with_ranges : {false, true}) {
+    NeuralNetworkConfig config = Network(kShapes[2], 7);
+    config.layers.back()->lstm()->cell_limit = 1e-6f;  // Every block output within 1e-6 of 0.
+    QuantizeLstm(&config, with_ranges);
+    if (with_ranges) {
+      config.layers.back()->lstm()->output.dot_min = -1e-5f;
+      config.layers.back()->lstm()->output.dot_max = 1e-5f;
+    }
+    auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
+    ASSERT_NE(engine, nullptr);
+    const std::vector<float> output = RunWhole(engine.get(), Input(8), 2);
+    // The projection's share is tiny but there: no output is the bias alone.
+    const AlignedArray<float>& biases = config.layers.back()->lstm()->output_biases;
+    for (int t = 0; t < kSteps; ++t) {
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_NE(output[t * 2 + k], biases[k]) << "step " << t << ", output " << k;
+        EXPECT_NEAR(output[t * 2 + k], biases[k], 1e-4);
+      }
+    }
+  }
+}
+
 TEST(LstmNetwork, RefusesWeightsOfTheWrongShape) {
   NeuralNetworkConfig projected = Network(kShapes[2], 7);
   projected.layers[2]->lstm()->n_cells = kCells + 1;

@@ -149,6 +149,50 @@ TEST(ShrunkArray, ReadsFieldsOf64BitsAcrossWords) {
   EXPECT_FALSE(reader.Holds(2));
 }
 
+// Puts `width` bits of `value` at bit `position` of `words`.
+void PutBits(std::vector<uint64_t>* words, uint64_t position, int width, uint64_t value) {
+  for (int i = 0; i < width; ++i) {
+    if (value >> i & 1) (*words)[(position + i) / 64] |= uint64_t{1} << ((position + i) % 64);
+  }
+}
+
+// Arrays written by hand, from the layout alone: a directory whose anchors and codes place two
+// raw fields, and a sublex reference to field 2 of record 2.
+TEST(ShrunkArray, ReadsHandWrittenDirectoriesAndSublexReferences) {
+  // Code widths 1, 3, 13 and 20; block 0's anchors 1234 and 1234 + 500.
+  ShrunkArray blocked;
+  blocked.header = {20, 1 | uint64_t{3} << 14 | uint64_t{13} << 28 | uint64_t{1} << 63};
+  blocked.words.assign(26, 0);
+  blocked.words[2] = uint64_t{1234} << 13 | 500;
+  // Index 77 is code 13 of word 3; codes 13 to 31 there weigh 10 x 1 + 6 x 3 + 2 x 13 + 20.
+  for (int code = 13; code <= 18; ++code) PutBits(&blocked.words, 3 * 64 + 2 * code, 2, 1);
+  PutBits(&blocked.words, 3 * 64 + 2 * 19, 2, 2);
+  PutBits(&blocked.words, 3 * 64 + 2 * 20, 2, 2);
+  PutBits(&blocked.words, 3 * 64 + 2 * 21, 2, 3);
+  PutBits(&blocked.words, 1734 - 74, 3, 5);
+  // Index 40 is code 8 of word 1, after five codes 0 and three codes 2: 1234 + 44.
+  for (int code = 5; code < 8; ++code) PutBits(&blocked.words, 64 + 2 * code, 2, 2);
+  PutBits(&blocked.words, 64 + 2 * 8, 2, 1);
+  PutBits(&blocked.words, 1278, 3, 6);
+
+  // Sublex fields 4, 6, 9 and 17 bits below bit 5000; the payload, 4 bits a value, from there.
+  ShrunkArray sublex;
+  sublex.header = {uint64_t{5000} << 13 | 16 << 7 | 4,
+                   uint64_t{4} << 42 | uint64_t{5} << 49 | uint64_t{8} << 55};
+  sublex.words.assign(79, 0);
+  PutBits(&sublex.words, 5000, 4, 10);  // Record 10 >> 2 = 2, field 10 & 3 = 2.
+  PutBits(&sublex.words, 5000 - 2 * 36 - 19, 9, 0x1AB);
+
+  for (const bool cached : {false, true}) {
+    ShrunkArray::Reader reader;
+    ASSERT_TRUE(reader.Init(blocked));
+    EXPECT_EQ(cached ? reader.Get(77) : reader.GetUncached(77), 5u);
+    EXPECT_EQ(cached ? reader.Get(40) : reader.GetUncached(40), 6u);
+    ASSERT_TRUE(reader.Init(sublex));
+    EXPECT_EQ(cached ? reader.Get(0) : reader.GetUncached(0), 0x1ABu);
+  }
+}
+
 TEST(ShrunkArray, DamagedArraysAreNeverReadPastTheirWords) {
   std::mt19937 random(3);
   for (int round = 0; round < 30; ++round) {

@@ -9,9 +9,17 @@
 namespace video::stabilization {
 namespace {
 
-float IrlsDiagonal(const MotionEstimationOptions& options, int width, int height) {
-  if (!options.domain_limited_normalization()) return std::hypot(width, height);
-  return std::hypot(std::min(std::max(width, height), 640), std::min(std::min(width, height), 360));
+// The scale of the inverse of the diagonal scaling, of the frame or of at most 640 x 360 of it,
+// with the rounding of that inverse (for 800 x 600 it is 999.99994, not 1000).
+float IrlsScale(const MotionEstimationOptions& options, int width, int height) {
+  const bool landscape = width > height;
+  const int capped_width =
+      options.domain_limited_normalization() ? std::min(landscape ? 640 : 360, width) : width;
+  const int capped_height =
+      options.domain_limited_normalization() ? std::min(landscape ? 360 : 640, height) : height;
+  return LinearSimilarityAdapter::Invert(
+             LinearSimilarityAdapter::ScaleByDiagonal(capped_width, capped_height))
+      .a();
 }
 
 }  // namespace
@@ -43,15 +51,21 @@ EstimationContext::EstimationContext(const MotionEstimationOptions& options, int
       inverse_normalization_transform(LinearSimilarityAdapter::Invert(normalization_transform)),
       normalized_domain(Vector2f{float(frame_width), float(frame_height)} *
                         normalization_transform.a()),
-      irls_scale(IrlsDiagonal(options, frame_width, frame_height)) {}
+      irls_scale(IrlsScale(options, frame_width, frame_height)) {}
 
+// The feature and its match are mapped each, and the flow is the difference of the two, as the
+// list's transformation does. The caller's list itself keeps its coordinates: mapped into the
+// normalised domain and back, they would come back changed by a rounding.
 FlowFrame EstimationContext::Normalize(const RegionFlowFeatureList& list) const {
   FlowFrame frame{{}, list.unstable(), list.long_tracks(), list.is_duplicated()};
   frame.features.reserve(list.feature_size());
-  const float scale = normalization_transform.a();
   for (const RegionFlowFeature& f : list.feature()) {
-    frame.features.push_back({FeatureLocation(f) * scale, FeatureFlow(f) * scale, f.irls_weight(),
-                              f.track_id(), PatchDescriptorColorStdev(f.feature_descriptor()),
+    const Vector2f location =
+        LinearSimilarityAdapter::TransformPoint(normalization_transform, FeatureLocation(f));
+    const Vector2f match =
+        LinearSimilarityAdapter::TransformPoint(normalization_transform, FeatureMatchLocation(f));
+    frame.features.push_back({location, match - location, f.irls_weight(), f.track_id(),
+                              PatchDescriptorColorStdev(f.feature_descriptor()),
                               PatchDescriptorMeanColor(f.feature_descriptor()),
                               PatchDescriptorMeanColor(f.feature_match_descriptor())});
   }
@@ -66,9 +80,15 @@ int EstimationContext::GridCell(Vector2f position, int cells_per_side) const {
 }
 
 float EstimationContext::InitialIrlsWeight(Vector2f position) const {
-  const Vector2f off_center{position.x / normalized_domain.x - 0.5f,
-                            position.y / normalized_domain.y - 0.5f};
-  const float centrality = Gaussian(off_center.Norm(), 0.3f);
+  // exp(-0.5 ((x - X/2)^2 / (0.3 X)^2 + (y - Y/2)^2 / (0.3 Y)^2)), in double precision.
+  const double width = normalized_domain.x;
+  const double height = normalized_domain.y;
+  const double dx = position.x - width / 2;
+  const double dy = position.y - height / 2;
+  const double x_spread = 0.3 * width;
+  const double y_spread = 0.3 * height;
+  const double centrality =
+      std::exp(-0.5 * (dx * dx / (x_spread * x_spread) + dy * dy / (y_spread * y_spread)));
   switch (options.irls_weighting()) {
     case MotionEstimationOptions::IRLS_WEIGHT_CONSTANT:
       return 1;

@@ -16,10 +16,11 @@ float InlierScore(float weight, float threshold) {
   return 1 / (1 + std::exp(-kLogOfNine / (midpoint - threshold) * (weight - midpoint)));
 }
 
+// The value times the row weight times the column share, and the row weight times the share.
 struct WeightedMean {
-  void Add(float value, float share) {
-    sum += value * share;
-    total_share += share;
+  void Add(float value, float row_weight, float column_share) {
+    sum += value * row_weight * column_share;
+    total_share += row_weight * column_share;
   }
 
   float sum = 0;
@@ -30,23 +31,24 @@ struct WeightedMean {
 
 CoverageGrid::CoverageGrid(const EstimationContext& context, const FlowFrame& frame) {
   const int side = context.options.coverage_grid_size();
-  const Vector2f cell_size = context.normalized_domain / side;
+  const Vector2f domain = context.normalized_domain;
   for (int row = 0; row < side; ++row) {
     for (int column = 0; column < side; ++column) {
-      cells_.push_back(
-          {context.InitialIrlsWeight({(column + 0.5f) * cell_size.x, (row + 0.5f) * cell_size.y})});
+      cells_.push_back({context.InitialIrlsWeight(
+          {(column + 0.5f) * domain.x / side, (row + 0.5f) * domain.y / side})});
     }
   }
 
   // The grid is laid nine times, shifted by thirds of a cell. Each cell is judged in the placement
-  // that gave it the most features, so that its borders matter less.
-  const Vector2f cells_per_unit{1 / cell_size.x, 1 / cell_size.y};
+  // that gave it the most features, so that its borders matter less. A feature's cell is
+  // (position - shift) x side / extent, rounded in that order.
+  const Vector2f cell_size = domain / side;
   std::vector<Weights> weights(cells_.size());
   for (int placement = 0; placement < 9; ++placement) {
-    const Vector2f shift{placement % 3 / 3.0f, placement / 3 / 3.0f};
+    const Vector2f shift{placement % 3 * cell_size.x / 3, placement / 3 * cell_size.y / 3};
     for (const FlowFeature& feature : frame.features) {
-      const int column = Truncate(feature.position.x * cells_per_unit.x - shift.x);
-      const int row = Truncate(feature.position.y * cells_per_unit.y - shift.y);
+      const int column = Truncate((feature.position.x - shift.x) * side / domain.x);
+      const int row = Truncate((feature.position.y - shift.y) * side / domain.y);
       if (feature.weight > 0 && column >= 0 && column < side && row >= 0 && row < side) {
         weights[row * side + column].push_back(feature.weight);
       }
@@ -97,8 +99,8 @@ std::vector<float> MixtureInlierCoverage(const EstimationContext& context,
     const float* const shares = row_weights.RowWeightsBoundChecked(feature.position.y);
     for (int band = 0; band < side; ++band) {
       if (shares[band] <= min_share) continue;
-      cells[band * side + left].Add(weight, shares[band] * (1 - right_share));
-      cells[band * side + right].Add(weight, shares[band] * right_share);
+      cells[band * side + left].Add(weight, shares[band], 1 - right_share);
+      cells[band * side + right].Add(weight, shares[band], right_share);
     }
   }
 
@@ -108,6 +110,7 @@ std::vector<float> MixtureInlierCoverage(const EstimationContext& context,
     float score = 0;
     for (int column = 0; column < side; ++column) {
       const WeightedMean& cell = cells[band * side + column];
+      // A cell without share has no mean, even where the smallest share is 0.
       if (cell.total_share < 2 * min_share || cell.total_share == 0) continue;
       ++judged;
       score += InlierScore(cell.sum / cell.total_share, weight_threshold);

@@ -135,7 +135,10 @@ void NormalizeFeatureDensity(const EstimationContext& context, const FlowFrame& 
 
   const float scale =
       num_features / (std::accumulate(factors.begin(), factors.end(), 0.0f) + 1e-6f);
-  for (int j = 0; j < num_features; ++j) (*irls_weights)[j] *= factors[j] * scale;
+  for (int j = 0; j < num_features; ++j) {
+    (*irls_weights)[j] *= factors[j];
+    (*irls_weights)[j] *= scale;
+  }
 }
 
 }  // namespace video::stabilization

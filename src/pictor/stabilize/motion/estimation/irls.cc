@@ -9,7 +9,8 @@ namespace video::stabilization {
 IrlsReweighting::IrlsReweighting(const EstimationContext& context, const IrlsRun& run,
                                  float residual_scale, ClipFrame* frame)
     : features_(frame->flow.features),
-      scale_(context.irls_scale * residual_scale),
+      irls_scale_(context.irls_scale),
+      motion_scale_(residual_scale),
       inverse_residual_(context.options.irls_inverse_residual_weights()) {
   const PriorFeatureWeights& prior = frame->prior;
   if (prior.priors.empty()) return;

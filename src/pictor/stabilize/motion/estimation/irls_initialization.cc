@@ -11,14 +11,28 @@
 namespace video::stabilization {
 namespace {
 
+// A translation is compared with the flow itself, |flow - t|^2, and a similarity's prediction with
+// the match, |model(x) - match|^2.
+bool Explains(const TranslationModel& model, Vector2f position, Vector2f flow, Vector2f,
+              float squared_threshold) {
+  return (flow - Vector2f{model.dx(), model.dy()}).Norm2() < squared_threshold;
+}
+
+bool Explains(const LinearSimilarityModel& model, Vector2f position, Vector2f, Vector2f match,
+              float squared_threshold) {
+  return (LinearSimilarityAdapter::TransformPoint(model, position) - match).Norm2() <
+         squared_threshold;
+}
+
 template <typename Model>
-bool Explains(const Model& model, Vector2f position, Vector2f match, float squared_threshold) {
-  return (ModelAdapter<Model>::TransformPoint(model, position) - match).Norm2() < squared_threshold;
+bool Explains(const Model& model, const FlowFeature& feature, float squared_threshold) {
+  return Explains(model, feature.position, feature.flow, feature.Match(), squared_threshold);
 }
 
 // The features as every hypothesis reads them, packed tightly.
 struct Voter {
   Vector2f position;
+  Vector2f flow;
   Vector2f match;
   float vote;
 };
@@ -28,7 +42,8 @@ float CountVotes(const Model& model, const std::vector<Voter>& voters, float squ
   float votes = 0;
   for (const Voter& voter : voters) {
     // A product and not a branch, which could not be predicted.
-    votes += voter.vote * Explains(model, voter.position, voter.match, squared_threshold);
+    votes +=
+        voter.vote * Explains(model, voter.position, voter.flow, voter.match, squared_threshold);
   }
   return votes;
 }
@@ -128,7 +143,7 @@ Model IrlsInitialization::SampleBestModel(ClipFrame* frame, Propose propose, int
   const Weights votes = VoteWeights(frame->flow);
   std::vector<Voter> voters;
   for (size_t j = 0; j < features.size(); ++j) {
-    voters.push_back({features[j].position, features[j].Match(), votes[j]});
+    voters.push_back({features[j].position, features[j].flow, features[j].Match(), votes[j]});
   }
 
   FixedSeedRandom random;
@@ -143,7 +158,7 @@ Model IrlsInitialization::SampleBestModel(ClipFrame* frame, Propose propose, int
     }
   }
   const auto is_inlier = [&](const FlowFeature& feature) {
-    return !best || Explains(*best, feature.position, feature.Match(), squared_threshold);
+    return !best || Explains(*best, feature, squared_threshold);
   };
 
   if (mask_ != nullptr) mask_->DecayInto();
@@ -201,9 +216,9 @@ void IrlsInitialization::RejectSimilarityOutliers(ClipFrame* frame) const {
   float threshold = options.similarity_outlier_threshold();
   if (model_options_.type == MOTION_MIXTURE_HOMOGRAPHY) {
     // The freer the mixture and the faster the frame, the farther it may be from the similarity.
-    threshold *= model_options_.mixture_prior_scale /
-                 context_.MotionScale(motion.average_magnitude(),
-                                      1.5f * options.irls_motion_magnitude_fraction());
+    threshold = threshold * model_options_.mixture_prior_scale /
+                context_.MotionScale(motion.average_magnitude(),
+                                     1.5f * options.irls_motion_magnitude_fraction());
   }
   KeepSimilarityInliers(Conjugate(motion.linear_similarity(), context_.normalization_transform),
                         threshold * threshold, &frame->flow);
@@ -214,7 +229,7 @@ int KeepSimilarityInliers(const LinearSimilarityModel& model, float squared_thre
   int num_kept = 0;
   for (FlowFeature& feature : frame->features) {
     if (feature.weight == 0) continue;
-    if (Explains(model, feature.position, feature.Match(), squared_threshold)) {
+    if (Explains(model, feature, squared_threshold)) {
       ++num_kept;
     } else {
       feature.weight = kOutlierWeight;

@@ -77,9 +77,11 @@ void CombineJointTracks(bool temporal_smoothing, std::vector<ClipData>* clip_dat
 }
 
 Weights SmoothTrackWeights(const Weights& weights) {
+  // A Gaussian over time, exp(-d^2 / 98) for a sigma of 7 frames, times one over the errors,
+  // exp(-2 (e' - e)^2) for a sigma of half a pixel.
   constexpr int kRadius = 12;
-  constexpr double kTimeSigma = 7;     // Frames.
-  constexpr double kErrorSigma = 0.5;  // Pixels.
+  constexpr double kTimeCoefficient = 0.010204081;
+  constexpr double kErrorCoefficient = 2;
   const int count = weights.size();
 
   // The track's first values are repeated before it, and its last are mirrored after it. A track
@@ -95,8 +97,9 @@ Weights SmoothTrackWeights(const Weights& weights) {
     double error_sum = 0;
     for (int offset = -kRadius; offset <= kRadius; ++offset) {
       const double error = error_at(i + offset);
-      const Vector2<double> distance{offset / kTimeSigma, (error - error_at(i)) / kErrorSigma};
-      const double share = std::exp(-0.5 * distance.Norm2());
+      const double in_time = std::exp(-offset * offset * kTimeCoefficient);
+      const double difference = error - error_at(i);
+      const double share = in_time * std::exp(-kErrorCoefficient * difference * difference);
       total_share += share;
       error_sum += share * error;
     }

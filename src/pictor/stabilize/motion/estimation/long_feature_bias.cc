@@ -13,6 +13,12 @@ namespace {
 
 constexpr float kMinBiasWeight = 0.1f;
 
+// The farthest a neighbour in the 3 x 3 cells around a feature's can be, radius x 2 sqrt 2, with
+// 1 % to spare; in double precision, 1.01 as its single-precision value.
+float SpatialTableRange(float spatial_radius) {
+  return static_cast<float>(double{spatial_radius} * 2.8284271247461903 * double{1.01f});
+}
+
 // A frame or two without motion are taken for duplicates, in which everything would pass for
 // background. A longer run is a camera at rest.
 constexpr int kMaxSkippedDuplicates = 2;
@@ -22,8 +28,7 @@ constexpr int kMaxSkippedDuplicates = 2;
 LongFeatureBias::LongFeatureBias(const EstimationContext& context)
     : context_(context),
       bias_options_(context.options.long_feature_bias_options()),
-      spatial_weight_(bias_options_.spatial_sigma(),
-                      FeatureGrid::MaxNeighborDistance(bias_options_.grid_size(), 1)),
+      spatial_weight_(bias_options_.spatial_sigma(), SpatialTableRange(bias_options_.grid_size())),
       color_weight_(bias_options_.color_sigma(), kMaxColorDistance),
       bias_weight_(bias_options_.bias_sigma(), bias_options_.bias_sigma() * 2.5f * 1.01f) {}
 
@@ -93,11 +98,10 @@ std::vector<LongFeatureBias::Estimate> LongFeatureBias::EstimateSpatialBias(
     int num_neighbors = 0;
     grid.ForEachNeighbor(feature.position, [&](int i) {
       const float likeness = color_weight_(ColorDistance(feature.color, features[i].color));
-      const float share =
-          likeness * spatial_weight_((feature.position - features[i].position).Norm());
+      const float nearness = spatial_weight_((feature.position - features[i].position).Norm());
       confidence += likeness * own[i].confidence;
-      total_share += share;
-      bias_sum += share * own[i].bias;
+      total_share += nearness * likeness;
+      bias_sum += own[i].bias * nearness * likeness;
       ++num_neighbors;
     });
     estimates.push_back(

@@ -209,10 +209,9 @@ std::optional<MixtureHomography> MixtureEstimator::SolveMixtureHomography(const 
   for (int i = 0; i < run.iterations; ++i) {
     mixture = Fit(frame->flow, regularizer);
     if (!mixture) return std::nullopt;
-    reweighting.Update(i, [&](const FlowFeature& feature) {
+    reweighting.UpdateWithMappedPoints(i, [&](const FlowFeature& feature) {
       const float* const weights = row_weights_.RowWeightsBoundChecked(feature.position.y);
-      return MixtureHomographyAdapter::TransformPoint(*mixture, weights, feature.position) -
-             feature.Match();
+      return MixtureHomographyAdapter::TransformPoint(*mixture, weights, feature.position);
     });
   }
   if (mixture) {

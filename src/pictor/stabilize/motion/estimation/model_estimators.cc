@@ -38,24 +38,25 @@ Vector2f MeanFlow(const Features& features) {
   return {float(sum.x / total_weight), float(sum.y / total_weight)};
 }
 
-// The unknowns are the model's deviations from the identity: dx, dy, a - 1 and b.
+// The unknowns are the model's deviations from the identity: dx, dy, a - 1 and b. Each feature adds
+// w (Jx^T Jx + Jy^T Jy) and w (dx Jx + dy Jy), its two rows summed before the weight scales them.
 template <typename T>
 std::optional<LinearSimilarityModel> FitSimilarity(const Features& features) {
-  using Term = typename NormalEquations<T>::Term;
   NormalEquations<T> system(4);
   for (const FlowFeature& feature : features) {
-    const auto [x, y] = feature.position;
-    const Term x_row[] = {{0, 1}, {2, x}, {3, -y}};
-    const Term y_row[] = {{1, 1}, {2, y}, {3, x}};
-    system.AddRow(x_row, feature.flow.x, feature.weight);
-    system.AddRow(y_row, feature.flow.y, feature.weight);
+    const T x = feature.position.x;
+    const T y = feature.position.y;
+    const T x_row[] = {1, 0, x, -y};
+    const T y_row[] = {0, 1, y, x};
+    system.AddRowPair(x_row, feature.flow.x, y_row, feature.flow.y, feature.weight);
   }
   std::vector<float> solution;
   if (!system.Solve(&solution)) return std::nullopt;
   return LinearSimilarityAdapter::FromFloatPointer(solution.data(), true);
 }
 
-// `row_weight(feature)` is the weight of the feature's squared residuals.
+// `row_weight(feature)` is the weight of the feature's squared residuals. Each feature adds
+// h (rx^T rx + ry^T ry) and h (x' rx + y' ry), its two rows summed before the weight scales them.
 template <typename T, typename RowWeight>
 NormalEquations<T> HomographySystem(const Features& features, float regularizer,
                                     RowWeight row_weight) {
@@ -63,9 +64,13 @@ NormalEquations<T> HomographySystem(const Features& features, float regularizer,
   NormalEquations<T> system(8);
   for (const FlowFeature& feature : features) {
     const T weight = row_weight(feature);
-    const auto [x_row, y_row] = HomographyRows<T>(feature);
-    system.AddRow(x_row.terms, x_row.target, weight);
-    system.AddRow(y_row.terms, y_row.target, weight);
+    const T x = feature.position.x;
+    const T y = feature.position.y;
+    const T x_target = feature.Match().x;
+    const T y_target = feature.Match().y;
+    const T x_row[] = {x, y, 1, 0, 0, 0, -x * x_target, -y * x_target};
+    const T y_row[] = {0, 0, 0, x, y, 1, -x * y_target, -y * y_target};
+    system.AddRowPair(x_row, x_target, y_row, y_target, weight);
   }
   if (regularizer > 0) {
     const Term perspective[] = {{6, regularizer}, {7, regularizer}};
@@ -106,20 +111,35 @@ bool SolveStackedHomography(const Features& features, float regularizer, RowWeig
   return system.Solve(solution);
 }
 
+}  // namespace
+
+double ProjectiveRowWeight(const Homography& previous, const FlowFeature& feature,
+                           bool stacked_rows) {
+  const float x_term = previous.h_20() * feature.position.x;
+  const float y_term = previous.h_21() * feature.position.y;
+  if (stacked_rows) {
+    const double denominator = x_term + y_term + 1.0;
+    return feature.weight * (std::abs(denominator) > 1e-5 ? 1 / denominator : 0);
+  }
+  const float denominator = x_term + y_term + 1;
+  return feature.weight * (std::abs(denominator) > 1e-5f ? 1 / denominator : 0);
+}
+
+namespace {
+
 std::optional<Homography> FitHomography(const MotionEstimationOptions& options,
                                         const FlowFrame& frame, const Homography& previous) {
   // Dividing by the previous denominator undoes the distortion of having multiplied it out.
   const bool projective = options.homography_projective_reweighting();
+  const bool stacked = options.homography_exact_solve();
   const auto weight = [&](const FlowFeature& f) -> double {
-    if (!projective) return f.weight;
-    const double denominator = previous.h_20() * f.position.x + previous.h_21() * f.position.y + 1;
-    return std::abs(denominator) > 1e-5 ? f.weight / denominator : 0;
+    return projective ? ProjectiveRowWeight(previous, f, stacked) : f.weight;
   };
   const float regularizer = options.homography_perspective_regularizer();
 
   std::vector<float> solution;
   bool solved;
-  if (options.homography_exact_solve()) {
+  if (stacked) {
     solved = frame.SumWeights() <= kMaxWeightSum &&
              SolveStackedHomography(frame.features, regularizer, weight, &solution);
   } else if (options.homography_double_precision()) {
@@ -239,18 +259,21 @@ std::optional<LinearSimilarityModel> SimilarityThrough(const FlowFeature& a, con
 }
 
 bool EstimateAffineIRLS(const EstimationContext& context, int iterations, ClipFrame* frame) {
-  // The sums are never cleared: each iteration adds its rows to those of the earlier ones.
+  // The sums are never cleared: each iteration adds its rows to those of the earlier ones. The
+  // rows and targets are scaled by the weight before they are multiplied, J^T J and J^T t, so the
+  // weight enters squared.
   using System = NormalEquations<double>;
   System system(6);
   std::vector<float> solution;
   for (int i = 0; i < iterations; ++i) {
     for (const FlowFeature& feature : frame->flow.features) {
-      const auto [x, y] = feature.position;
-      const System::Term x_row[] = {{0, 1}, {2, x}, {3, y}};
-      const System::Term y_row[] = {{1, 1}, {4, x}, {5, y}};
-      const double weight = double{feature.weight} * feature.weight;
-      system.AddRow(x_row, feature.Match().x, weight);
-      system.AddRow(y_row, feature.Match().y, weight);
+      const double w = feature.weight;
+      const double x = w * feature.position.x;
+      const double y = w * feature.position.y;
+      const System::Term x_row[] = {{0, w}, {2, x}, {3, y}};
+      const System::Term y_row[] = {{1, w}, {4, x}, {5, y}};
+      system.AddRow(x_row, w * feature.Match().x, 1);
+      system.AddRow(y_row, w * feature.Match().y, 1);
     }
     if (!system.Solve(&solution)) return MarkSingular(&frame->motion);
 
@@ -281,7 +304,9 @@ bool EstimateHomographyIRLS(const EstimationContext& context, const IrlsRun& run
     const std::optional<Homography> fitted = FitHomography(context.options, frame->flow, model);
     if (!fitted) return MarkSingular(&frame->motion);
     model = *fitted;
-    reweighting.UpdateWithModel(i, model);
+    reweighting.UpdateWithMappedPoints(i, [&model](const FlowFeature& feature) {
+      return HomographyAdapter::TransformPoint(model, feature.position);
+    });
   }
   *frame->motion.mutable_homography() = context.ModelToPixels(model);
   if (run.compute_statistics) ComputeHomographyStatistics(context, frame);

@@ -31,24 +31,11 @@ float TranslationVariance(const EstimationContext& context, const FlowFrame& fra
 // The linear similarity that maps both features onto their matches, in the normalised domain.
 std::optional<LinearSimilarityModel> SimilarityThrough(const FlowFeature& a, const FlowFeature& b);
 
-template <typename T>
-struct HomographyRow {
-  std::array<typename NormalEquations<T>::Term, 5> terms;  // The columns are parameter ids.
-  T target;
-};
-
-// What a feature asks of a homography, made linear by multiplying out the denominator.
-template <typename T>
-std::array<HomographyRow<T>, 2> HomographyRows(const FlowFeature& feature) {
-  const T x = feature.position.x;
-  const T y = feature.position.y;
-  const auto row = [&](int first_id, T target) {
-    return HomographyRow<T>{
-        {{{first_id, x}, {first_id + 1, y}, {first_id + 2, 1}, {6, -x * target}, {7, -y * target}}},
-        target};
-  };
-  return {row(0, feature.Match().x), row(3, feature.Match().y)};
-}
+// A feature's row weight under projective reweighting: its IRLS weight times 1 / (h20 x + h21 y +
+// 1) of the previous fit, 0 where that denominator is within 1e-5 of 0. The two products are
+// single precision; for the stacked rows the rest is double, for the normal equations single.
+double ProjectiveRowWeight(const Homography& previous, const FlowFeature& feature,
+                           bool stacked_rows);
 
 // The weight above which a feature is an inlier of a homography.
 float HomographyInlierWeight(const EstimationContext& context, bool strict);

@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "pictor/stabilize/motion/estimation/model_estimators.h"
 #include "pictor/stabilize/motion/support/parallel_invoker.h"
+#include "pictor/stabilize/motion/support/statistics.h"
 
 namespace video::stabilization {
 namespace {
@@ -69,7 +70,11 @@ float OverlayAnalysis(const EstimationContext& context,
     const float max_static_motion = std::min(options.static_residual_threshold(),
                                              options.static_residual_fraction() * camera_motion);
     for (FlowFeature& feature : frames[k]->features) {
-      Cell& cell = cells[context.GridCell(feature.position, side)];
+      // side x position / extent, in that order; a feature on the far edge counts in the last cell.
+      const Vector2f domain = context.normalized_domain;
+      const int column = ClampedIndex(side * feature.position.x / domain.x, side);
+      const int row = ClampedIndex(side * feature.position.y / domain.y, side);
+      Cell& cell = cells[side * row + column];
       ++cell.num_features;
       const float motion = context.IrlsLength(feature.flow);
       if (camera_motion < kMinCameraMotion || motion > options.max_residual()) continue;

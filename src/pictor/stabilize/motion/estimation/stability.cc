@@ -14,7 +14,7 @@ using Options = MotionEstimationOptions;
 
 constexpr float kMinDeterminant = 0.01f;
 
-// False for NaN.
+// False for NaN, so that a model that holds NaN never passes for stable.
 bool IsWithin(float value, float lower, float upper) { return lower <= value && value <= upper; }
 
 bool IsSingular(const CameraMotion& motion) {
@@ -213,10 +213,12 @@ void DetectTranslationJumps(const EstimationContext& context, std::vector<Camera
   constexpr float kMinReference = 0.001f;
   const float max_ratio = context.options.translation_bounds().max_acceleration();
 
+  // The translation mapped into the normalised domain, then measured.
+  const float scale = context.normalization_transform.a();
   std::vector<float> magnitudes;
   for (const CameraMotion& motion : *motions) {
     const Vector2f shift{motion.translation().dx(), motion.translation().dy()};
-    magnitudes.push_back(shift.Norm() / context.diagonal);
+    magnitudes.push_back((shift * scale).Norm());
   }
 
   const int count = magnitudes.size();

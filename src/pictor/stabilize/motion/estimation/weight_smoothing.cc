@@ -31,9 +31,9 @@ class TemporalIrlsSmoothing {
                         std::vector<FlowFrame>* frames)
       : frames_(*frames),
         confidences_(std::move(confidences)),
-        spatial_weight_(
-            context.options.irls_spatial_sigma(),
-            FeatureGrid::MaxNeighborDistance(context.options.irls_grid_resolution(), 2)),
+        // The farthest neighbour in the 5 x 5 cells around a feature's, 3 sqrt 2 cells, and 1 %.
+        spatial_weight_(context.options.irls_spatial_sigma(),
+                        context.options.irls_grid_resolution() * 4.2426405f * 1.01f),
         color_weight_(context.options.irls_color_sigma(), kMaxColorDistance) {
     const MotionEstimationOptions& options = context.options;
     for (const FlowFrame& frame : frames_) {

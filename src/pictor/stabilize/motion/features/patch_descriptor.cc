@@ -48,6 +48,9 @@ void ComputePatchDescriptor(const cvx::Mat& rgb_frame, Vector2i center, int radi
   descriptor->clear_data();
   descriptor->mutable_data()->Reserve(kDescriptorSize);
   for (const int64_t sum : sums) descriptor->add_data(static_cast<float>(sum) / area);
+  // S_j S_k / N is divided exactly. Scaled by 1 / N in single precision and truncated, it falls a
+  // unit short for some uniform patches (grey 25 at radius 6: 105624, not 105625), whose variance
+  // then comes out 1 / N instead of 0; the sums are 64-bit, so any radius fits.
   for (int j = 0; j < kChannels; ++j) {
     for (int k = j; k < kChannels; ++k) {
       descriptor->add_data(static_cast<float>(products[j][k] - sums[j] * sums[k] / area) / area);

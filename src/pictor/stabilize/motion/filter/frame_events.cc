@@ -102,21 +102,22 @@ std::vector<float> MedianFiltered(const std::vector<float>& values, int radius) 
   return filtered;
 }
 
-// The number of overlay cells of every frame.
-std::vector<int> CountOverlayBins(const std::vector<CameraMotion>& motions, int num_overlay_bins) {
-  std::vector<int> counts;
+// For every overlay cell, whether each frame has it.
+std::vector<std::vector<int>> OverlayBinsOverTime(const std::vector<CameraMotion>& motions,
+                                                  int num_overlay_bins) {
+  std::vector<std::vector<int>> present(num_overlay_bins, std::vector<int>(motions.size(), 0));
   std::set<int> bins;
-  for (const CameraMotion& motion : motions) {
-    const auto& indices = motion.overlay_indices();
+  for (size_t i = 0; i < motions.size(); ++i) {
+    const auto& indices = motions[i].overlay_indices();
     const bool repeats_previous_frame = !indices.empty() && indices[0] < 0;
     if (!repeats_previous_frame) bins = {indices.begin(), indices.end()};
     for (const int index : bins) {
       CHECK_GE(index, 0);
       CHECK_LT(index, num_overlay_bins);
+      present[index][i] = 1;
     }
-    counts.push_back(bins.size());
   }
-  return counts;
+  return present;
 }
 
 }  // namespace
@@ -150,8 +151,6 @@ void DetectFades(const MotionFilterOptions::FadeOptions& options,
                  std::vector<CameraMotion>* motions) {
   constexpr int kDerivWidth = 2;
   const int filter_radius = options.fade_filter_radius();
-  CHECK_LE(kDerivWidth, filter_radius)
-      << "fade_filter_radius needs to be at least of size " << kDerivWidth;
 
   std::vector<float> rejected;
   for (const CameraMotion& motion : *motions) {
@@ -160,7 +159,10 @@ void DetectFades(const MotionFilterOptions::FadeOptions& options,
         << "with long_features and verify_long_features. Fades will not be detected.";
     rejected.push_back(motion.frac_long_features_rejected());
   }
-  rejected = MedianFiltered(rejected, filter_radius);
+  // The radius is checked once the frames have been read and filtered, as the derivative needs it.
+  rejected = MedianFiltered(rejected, std::max(filter_radius, 0));
+  CHECK_LE(kDerivWidth, filter_radius)
+      << "fade_filter_radius needs to be at least of size " << kDerivWidth;
 
   int fade_start = -1;
   for (int i = 0; i < rejected.size(); ++i) {
@@ -182,20 +184,27 @@ void DetectOverlays(const MotionFilterOptions::OverlayOptions& options,
   const int count = motions->size();
   if (count <= 3) return;
   const int num_bins = motions->front().overlay_domain() * motions->front().overlay_domain();
-  std::vector<int> sums = CountOverlayBins(*motions, num_bins);
-  std::partial_sum(sums.begin(), sums.end(), sums.begin());
-  const auto sum_to = [&](int frame) { return frame >= 0 ? sums[frame] : 0; };
 
-  // A box filter over time, mirrored at both ends.
+  // Each cell's presence is box-filtered over time, mirrored at both ends, and scaled by
+  // 1 / (2 r + 1); a frame's filtered presences are then summed cell by cell.
   const int radius = std::clamp(options.filter_radius(), 0, count / 2 - 1);
+  const float scale = 1.0f / (2 * radius + 1);
+  std::vector<float> mean_bins(count, 0);
+  std::vector<int> sums(count);
+  for (const std::vector<int>& presence : OverlayBinsOverTime(*motions, num_bins)) {
+    std::partial_sum(presence.begin(), presence.end(), sums.begin());
+    const auto sum_to = [&](int frame) { return frame >= 0 ? sums[frame] : 0; };
+    for (int i = 0; i < count; ++i) {
+      const int first = i - radius;
+      const int last = i + radius;
+      const int before = first < 0 ? -sum_to(-first) : sum_to(first - 1);
+      const int through =
+          last < count ? sum_to(last) : 2 * sums.back() - sum_to(2 * count - last - 1);
+      mean_bins[i] += (through - before) * scale;
+    }
+  }
   for (int i = 0; i < count; ++i) {
-    const int first = i - radius;
-    const int last = i + radius;
-    const int before = first < 0 ? -sum_to(-first) : sum_to(first - 1);
-    const int through =
-        last < count ? sum_to(last) : 2 * sums.back() - sum_to(2 * count - last - 1);
-    const float mean_bins = static_cast<float>(through - before) / (2 * radius + 1);
-    if (mean_bins >= num_bins * options.min_bin_fraction()) {
+    if (mean_bins[i] >= num_bins * options.min_bin_fraction()) {
       SetFlag(CameraMotion::FLAG_MAJOR_OVERLAY, &(*motions)[i]);
     }
   }

@@ -84,8 +84,9 @@ Consensus FindDominantTranslation(const Options& options, float min_radius, cons
   Consensus best;
   for (int round = 0; round < options.ransac_rounds_per_block(); ++round) {
     const Vector2f flow = cell.Flow(random->Index(cell.size()));
-    const float relative = (flow * options.relative_inlier_threshold()).Norm2();
-    Consensus hypothesis{flow, std::max(relative, min_radius * min_radius)};
+    // (threshold x |flow|)^2, rounded as written: the flow's length first.
+    const float relative = options.relative_inlier_threshold() * flow.Norm();
+    Consensus hypothesis{flow, std::max(relative * relative, min_radius * min_radius)};
     for (int i = 0; i < cell.size(); ++i) hypothesis.support += hypothesis.Contains(cell.Flow(i));
     if (hypothesis.support >= best.support) best = hypothesis;
   }
@@ -100,6 +101,7 @@ std::vector<int> DetermineBlockInliers(const Options& options, cvx::Size frame_s
 
   std::vector<int> inliers;
   for (Cell& cell : grid) {
+    // At least one feature, so that a minimum of 0 never asks an emptied cell for a hypothesis.
     const int min_size = std::max({min_features, cell.size() / 5, 1});
     int previous_support = 0;
     for (int layer = 0; layer < options.max_motion_layers() && cell.size() >= min_size; ++layer) {
@@ -138,9 +140,14 @@ int GridBlockOf(float coordinate, int shift, int side, int count) {
 BlockFlow::BlockFlow(const RegionFlowComputationOptions& options, cvx::Size frame_size)
     : options_(options), frame_size_(frame_size) {
   cvx::Size block = BlockSizeInPixels(options.block_size(), frame_size);
+  // floor(log2(longest side / smallest block)) + 1, in the form whose rounding the grid keeps: at
+  // exact powers of two (a side of 400 over 100) it lies just below the whole number. A smallest
+  // block below 1 pixel counts as 1, where the logarithm would have no value.
   const double longest_side = std::max(block.width, block.height);
-  const int levels =
-      std::max(2, Truncate(std::log2(longest_side / std::max(options.min_block_size(), 1)) + 1));
+  const double smallest_side = std::max(options.min_block_size(), 1);
+  const int levels = std::max(
+      2, Truncate(
+             std::floor((std::log(smallest_side) - std::log(longest_side)) / -std::log(2.0) + 1)));
 
   const int shifts = options.num_block_shifts();
   const auto shift_of = [shifts](int side, int i) { return i == 0 ? 0 : side - i * side / shifts; };
@@ -205,7 +212,9 @@ RegionFlowFrame BlockFlow::GetFrameForm(const RegionFlowFeatureList& list) const
   frame.set_frame_width(list.frame_width());
   frame.set_frame_height(list.frame_height());
 
-  const cvx::Size blocks = BlocksToCover(frame_size_, smallest_block_);
+  // Counted as the grids count their blocks, by the reciprocal of the side.
+  const cvx::Size blocks(GridBlocks(frame_size_.width, smallest_block_.width),
+                         GridBlocks(frame_size_.height, smallest_block_.height));
   RegionFlowFrame::BlockDescriptor* descriptor = frame.mutable_block_descriptor();
   descriptor->set_block_width(smallest_block_.width);
   descriptor->set_block_height(smallest_block_.height);

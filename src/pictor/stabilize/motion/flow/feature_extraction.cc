@@ -25,7 +25,8 @@ class FeatureExtractor::OccupancyGrid {
     cvx::compareWithScalar(taken_, 0, taken_, cv::CMP_EQ);
   }
 
-  // False when the position is taken already.
+  // False when the position is taken already. A position past the last cell (a long track's,
+  // brought down from input pixels) counts in the last cell rather than outside the grid.
   bool TryTake(Vector2f position) {
     const int column = ClampedIndex(position.x * cells_per_pixel_, taken_.cols);
     const int row = ClampedIndex(position.y * cells_per_pixel_, taken_.rows);
@@ -125,6 +126,7 @@ void PruneLongTracks(LongTrackData* long_tracks, FrameTrackingData* data) {
 void RemoveMaskedFeatures(FrameTrackingData* data) {
   const cvx::Mat& mask = data->mask;
   if (mask.empty()) return;
+  // A feature that rounds onto the pixel past the last one is judged by the last.
   RemoveFeaturesIf(data, [&](const FrameFeature& feature) {
     return mask.at<uint8_t>(ClampedIndex(feature.position.y + 0.5f, mask.rows),
                             ClampedIndex(feature.position.x + 0.5f, mask.cols)) == 0;
@@ -158,6 +160,8 @@ void FeatureExtractor::ExtractFeatures(LongTrackData* long_tracks, FrameTracking
   LOG_IF(FATAL, !options_.tracking_options().adaptive_good_features_to_track())
       << "Deprecated! Activate adaptive_good_features_to_track in TrackingOptions";
 
+  // Pruning a frame without features as well ends the same tracks earlier: none of them can be
+  // continued, since only the live ones are looked up.
   const bool had_features = !data->features.list.empty();
   if (long_tracks != nullptr) PruneLongTracks(long_tracks, data);
   if (had_features) {

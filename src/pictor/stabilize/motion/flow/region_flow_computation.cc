@@ -39,49 +39,58 @@ void SetGuesses(std::vector<FrameFeature> guesses, const FrameTrackingData* sour
 
 }  // namespace
 
+// The options' own checks and presets come before anything is derived from them, and the
+// tracking policy is settled before the block grid, so that log lines and fatal checks come in
+// that order.
+RegionFlowComputationOptions RegionFlowComputation::WithGainBiasPreset(
+    const RegionFlowComputationOptions& options) {
+  RegionFlowComputationOptions adjusted = options;
+  ApplyGainBiasPreset(&adjusted);
+  CHECK_NE(options.tracking_options().output_flow_direction(), TrackingOptions::CONSECUTIVELY)
+      << "Output direction must be either set to FORWARD or BACKWARD.";
+  return adjusted;
+}
+
 RegionFlowComputation::RegionFlowComputation(const RegionFlowComputationOptions& options,
                                              int frame_width, int frame_height)
-    : options_(options),
+    : options_(WithGainBiasPreset(options)),
       geometry_(options_, {frame_width, frame_height}),
       long_track_data_(options.tracking_options().tracking_policy() ==
                                TrackingOptions::POLICY_LONG_TRACKS
                            ? std::make_unique<LongTrackData>()
                            : nullptr),
+      frames_to_track_(SettleTrackingPolicy()),
       intake_(options_, geometry_),
       blur_scorer_(options_.blur_score_options()),
       extractor_(options_, geometry_),
       tracker_(options_, geometry_, long_track_data_.get()),
-      block_flow_(options_, geometry_.input_size) {
-  ApplyGainBiasPreset(&options_);
-  CHECK_NE(options.tracking_options().output_flow_direction(), TrackingOptions::CONSECUTIVELY)
-      << "Output direction must be either set to FORWARD or BACKWARD.";
-  AdjustTrackingPolicy();
+      block_flow_(options_, geometry_.input_size) {}
+
+int RegionFlowComputation::SettleTrackingPolicy() {
+  TrackingOptions* tracking = options_.mutable_tracking_options();
+  int frames_to_track = 1;
+  if (tracking->tracking_policy() == TrackingOptions::POLICY_MULTI_FRAME) {
+    CHECK_GT(options_.tracking_options().multi_frames_to_track(), 0);
+    frames_to_track = tracking->multi_frames_to_track();
+  } else {
+    LOG_IF(ERROR, tracking->multi_frames_to_track() > 1)
+        << "TrackingOptions::multi_frames_to_track is > 1, but tracking_policy is set to "
+        << (long_track_data_ ? "POLICY_LONG_TRACKS. Use TrackingOptions::long_tracks_max_frames to "
+                               "set length of long feature tracks."
+                             : "POLICY_SINGLE_FRAME. Consider using POLICY_MULTI_FRAME instead.");
+    if (long_track_data_ && tracking->internal_tracking_direction() != TrackingOptions::FORWARD) {
+      LOG(ERROR) << "Long tracks are only supported if tracking direction is set to FORWARD. "
+                 << "Adjusting direction to FORWARD. This does not affect the expected "
+                 << "output_flow_direction";
+      tracking->set_internal_tracking_direction(TrackingOptions::FORWARD);
+    }
+  }
   CHECK(!options_.gain_correction() || !IsVerifyLongFeatures())
       << "Gain correction mode with verification of long features is not supported.";
   LOG_IF(WARNING, options_.tracking_options().use_cvx_tracking_algorithm())
       << "Compiled without OpenCVX 3.0 but cvx_tracking_algorithm was requested. Falling back to "
       << "older algorithm";
-}
-
-void RegionFlowComputation::AdjustTrackingPolicy() {
-  TrackingOptions* tracking = options_.mutable_tracking_options();
-  if (tracking->tracking_policy() == TrackingOptions::POLICY_MULTI_FRAME) {
-    CHECK_GT(options_.tracking_options().multi_frames_to_track(), 0);
-    frames_to_track_ = tracking->multi_frames_to_track();
-    return;
-  }
-
-  LOG_IF(ERROR, tracking->multi_frames_to_track() > 1)
-      << "TrackingOptions::multi_frames_to_track is > 1, but tracking_policy is set to "
-      << (long_track_data_ ? "POLICY_LONG_TRACKS. Use TrackingOptions::long_tracks_max_frames to "
-                             "set length of long feature tracks."
-                           : "POLICY_SINGLE_FRAME. Consider using POLICY_MULTI_FRAME instead.");
-  if (long_track_data_ && tracking->internal_tracking_direction() != TrackingOptions::FORWARD) {
-    LOG(ERROR) << "Long tracks are only supported if tracking direction is set to FORWARD. "
-               << "Adjusting direction to FORWARD. This does not affect the expected "
-               << "output_flow_direction";
-    tracking->set_internal_tracking_direction(TrackingOptions::FORWARD);
-  }
+  return frames_to_track;
 }
 
 void RegionFlowComputation::ResetTracking() {

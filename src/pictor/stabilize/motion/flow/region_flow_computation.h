@@ -78,8 +78,13 @@ class RegionFlowComputation {
     int to;
   };
 
-  void AdjustTrackingPolicy();
-  bool IsVerifyLongFeatures() const { return tracker_.IsVerifyLongFeatures(); }
+  static RegionFlowComputationOptions WithGainBiasPreset(
+      const RegionFlowComputationOptions& options);
+  // Returns the number of earlier frames that each frame is tracked against.
+  int SettleTrackingPolicy();
+  bool IsVerifyLongFeatures() const {
+    return long_track_data_ != nullptr && options_.verify_long_features();
+  }
   FrameTrackingData* FrameAt(int offset) const;
 
   bool AddImageAndTrack(const cvx::Mat& frame, const cvx::Mat& mask, int64_t timestamp_usec,
@@ -100,6 +105,7 @@ class RegionFlowComputation {
   RegionFlowComputationOptions options_;
   FlowGeometry geometry_;
   std::unique_ptr<LongTrackData> long_track_data_;  // Under POLICY_LONG_TRACKS only.
+  int frames_to_track_;
 
   FrameIntake intake_;
   BlurScorer blur_scorer_;
@@ -107,7 +113,6 @@ class RegionFlowComputation {
   FeatureTracker tracker_;
   BlockFlow block_flow_;
 
-  int frames_to_track_ = 1;
   int frame_count_ = 0;
   int feature_id_counter_ = 0;
   float average_feature_count_ = 0;

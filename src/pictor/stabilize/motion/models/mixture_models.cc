@@ -1,8 +1,10 @@
 #include "pictor/stabilize/motion/models/mixture_models.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <vector>
 
 #include "pictor/stabilize/motion/support/statistics.h"
 
@@ -81,11 +83,19 @@ void MixtureRowWeights::FillGaussianWeights() {
   for (int k = 0; k < num_models_; ++k) {
     mid_points_[k] = Truncate(static_cast<float>(num_rows_) / num_models_ * (k + 0.5f));
   }
+  // exp(-0.5 / sigma^2 * d^2) for the row distances d that occur, in that order of operations. A
+  // sigma of 0 gives 1 at distance 0, where the product would be infinity times 0.
+  const float coefficient = -0.5f / (sigma_ * sigma_);
+  std::vector<float> by_distance(num_rows_ + 2 * margin_);
+  for (size_t d = 0; d < by_distance.size(); ++d) {
+    by_distance[d] = d == 0 ? 1 : std::exp(coefficient * static_cast<float>(d * d));
+  }
   for (int row = -margin_; row < num_rows_ + margin_; ++row) {
     float* const weights = &weights_[(row + margin_) * num_models_];
     float sum = 0;
-    for (int k = 0; k < num_models_; ++k)
-      sum += weights[k] = Gaussian(row - mid_points_[k], sigma_);
+    for (int k = 0; k < num_models_; ++k) {
+      sum += weights[k] = by_distance[std::abs(row - mid_points_[k])];
+    }
     if (sum > 0) {
       for (int k = 0; k < num_models_; ++k) weights[k] /= sum;
     } else {
@@ -136,14 +146,22 @@ Vector2f MixtureHomographyAdapter::TransformPoint(const MixtureHomography& mixtu
   if (mixture.variation() == MixtureHomography::VARY_NONE) {
     return HomographyAdapter::TransformPoint(ToBaseModel(mixture, weights), point);
   }
-  const Parameters h = BlendParameters(mixture, weights);
-  // Where all parameters are blended, so is the matrix's constant bottom-right entry.
-  const float h_22 = mixture.variation() == MixtureHomography::VARY_ALL
-                         ? std::accumulate(weights, weights + mixture.model_size(), 0.0f)
-                         : 1;
   const auto [x, y] = point;
+  if (mixture.variation() == MixtureHomography::VARY_ALL) {
+    // The weighted sum of each model's numerators and denominator.
+    Vector2f numerator{0, 0};
+    float denominator = 0;
+    for (int k = 0; k < mixture.model_size(); ++k) {
+      const Homography& m = mixture.model(k);
+      numerator.x += weights[k] * (m.h_00() * x + m.h_01() * y + m.h_02());
+      numerator.y += weights[k] * (m.h_10() * x + m.h_11() * y + m.h_12());
+      denominator += weights[k] * (m.h_20() * x + m.h_21() * y + 1);
+    }
+    return numerator / denominator;
+  }
+  const Parameters h = BlendParameters(mixture, weights);
   return Vector2f{h[0] * x + h[1] * y + h[2], h[3] * x + h[4] * y + h[5]} /
-         (h[6] * x + h[7] * y + h_22);
+         (h[6] * x + h[7] * y + 1);
 }
 
 }  // namespace video::stabilization

@@ -121,6 +121,9 @@ bool ClipSegmentToRect(float width, float height, bool strict, Vector2f* start, 
                     {-direction.y, origin.y},
                     {direction.y, height - origin.y}};
 
+  // Entry and exit start at the segment's ends, so that a segment that ends before it reaches the
+  // rectangle (entry beyond 1, or exit below 0) is rejected rather than shrunk to an end point
+  // outside the rectangle.
   float entry = 0;
   float exit = 1;
   for (const auto& [approach, distance] : boundaries) {

@@ -143,6 +143,8 @@ Homography HomographyAdapter::Compose(const Homography& lhs, const Homography& r
 }
 
 std::optional<Homography> HomographyAdapter::TryInvert(const Homography& model) {
+  // Negative determinants fail as well, and so does a NaN one: a homography that holds NaN has no
+  // inverse to report as found.
   if (!(Determinant(model) >= kMinDeterminant)) return std::nullopt;
   const cv::Matx33d inverse = ToMatrix<double>(model).inv();
   if (inverse(2, 2) == 0) {

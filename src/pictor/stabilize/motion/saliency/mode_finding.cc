@@ -21,7 +21,7 @@ Vector2f MeanShift(const std::vector<SalientLocation>& locations, const FeatureG
     float total = 0;
     grid.ForEachNeighbor(point, [&](int index) {
       const auto& [position, weight] = locations[index];
-      const float share = kernel((position - point).Norm()) * weight;
+      const float share = kernel.AtStep((position - point).Norm()) * weight;
       sum += position * share;
       total += share;
     });
@@ -36,39 +36,45 @@ Vector2f MeanShift(const std::vector<SalientLocation>& locations, const FeatureG
   return point;
 }
 
-// The locations that have climbed to one peak.
+// The locations that have climbed to one peak: the weighted sums of their peaks and the weighted
+// moments of where they started.
 class Cluster {
  public:
+  // The seed counts with its own weight, the others with the kernel of their distance to it.
   void Add(float weight, Vector2f peak, Vector2f start) {
     weight_ += weight;
-    peak_sum_ += Vector2<double>{peak.x, peak.y} * weight;
-    members_.push_back({start, weight});
+    peak_sum_ += peak * weight;
+    start_sum_ += start * weight;
+    xx_sum_ += weight * start.x * start.x;
+    xy_sum_ += weight * start.x * start.y;
+    yy_sum_ += weight * start.y * start.y;
   }
 
   float weight() const { return weight_; }
 
+  // The spread about the mode from the moments: E[u^2] - 2 X E[u] + X^2 and the like.
   SalientMode ToMode() const {
-    const Vector2f center{float(peak_sum_.x / weight_), float(peak_sum_.y / weight_)};
-    float xx = 0;
-    float xy = 0;
-    float yy = 0;
-    for (const auto& [position, weight] : members_) {
-      const Vector2f offset = position - center;
-      const float share = weight / weight_;
-      xx += share * offset.x * offset.x;
-      xy += share * offset.x * offset.y;
-      yy += share * offset.y * offset.y;
-    }
+    const float x = peak_sum_.x / weight_;
+    const float y = peak_sum_.y / weight_;
+    const float u = start_sum_.x / weight_;
+    const float v = start_sum_.y / weight_;
+    const float xx = xx_sum_ / weight_ - 2 * x * u + x * x;
+    const float xy = xy_sum_ / weight_ - x * v - y * u + x * y;
+    const float yy = yy_sum_ / weight_ - 2 * y * v + y * y;
     Vector2f axes;
     float angle;
+    const Vector2f center{x, y};
     if (!EllipseFromCovariance(xx, xy, yy, &axes, &angle)) return {center, weight_, {1, 1}, 0};
     return {center, weight_, axes, angle < 0 ? angle + float(M_PI) : angle};
   }
 
  private:
   float weight_ = 0;
-  Vector2<double> peak_sum_;
-  std::vector<SalientLocation> members_;
+  Vector2f peak_sum_;
+  Vector2f start_sum_;
+  float xx_sum_ = 0;
+  float xy_sum_ = 0;
+  float yy_sum_ = 0;
 };
 
 template <typename T>
@@ -101,12 +107,15 @@ std::vector<SalientMode> FindSaliencyModes(std::vector<SalientLocation> location
   std::vector<SalientMode> modes;
   for (size_t seed = 0; seed < peaks.size(); ++seed) {
     if (absorbed[seed]) continue;
+    absorbed[seed] = true;
     Cluster cluster;
+    cluster.Add(peaks[seed].weight, peaks[seed].position, locations[seed].position);
     peak_grid.ForEachNeighbor(peaks[seed].position, [&](int i) {
       const float distance = (peaks[i].position - peaks[seed].position).Norm();
       if (absorbed[i] || distance > band_width) return;
       absorbed[i] = true;
-      cluster.Add(kernel(distance) * peaks[i].weight, peaks[i].position, locations[i].position);
+      cluster.Add(kernel.AtStep(distance) * peaks[i].weight, peaks[i].position,
+                  locations[i].position);
     });
     if (cluster.weight() >= min_weight) modes.push_back(cluster.ToMode());
   }

@@ -23,8 +23,13 @@ void PrepareOutput(const Mat& src, Mat& dst, SourceLocation where = {}) {
 }  // namespace
 
 double invert(const Mat& src, Mat& dst, int method) {
+  src.CheckValid();
+  // OpenCV's LU inversion answers only whether it inverted; the determinant is taken first, as
+  // dst may be src.
+  const double determinant = method == cv::DECOMP_LU ? cv::determinant(src) : 0;
   PrepareOutput(src, dst);
-  return cv::invert(src, dst, method);
+  const double result = cv::invert(src, dst, method);
+  return method == cv::DECOMP_LU && result != 0 ? determinant : result;
 }
 
 void gemm(const Mat& src1, const Mat& src2, double alpha, const Mat& src3, double beta, Mat& dst) {

@@ -18,7 +18,8 @@ using cv::BORDER_DEFAULT;
 
 // Linear algebra.
 
-// Returns 0 for a singular matrix.
+// With DECOMP_LU returns the determinant, and 0 for a singular matrix, whose inverse is then all
+// zeros; with DECOMP_SVD the inverse condition number.
 double invert(const Mat& src, Mat& dst, int method = cv::DECOMP_LU);
 // dst = alpha src1 src2 + beta src3; src3 may be empty.
 void gemm(const Mat& src1, const Mat& src2, double alpha, const Mat& src3, double beta, Mat& dst);

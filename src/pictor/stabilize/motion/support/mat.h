@@ -55,7 +55,9 @@ class Mat : public cv::Mat {
   // A single number sets the first channel and zeroes the others.
   void setTo(const Scalar& value, const Mat& mask = Mat());
 
-  // Changes the number of rows. Fewer rows keep the storage; further rows hold `value`.
+  // Changes the number of rows. Fewer rows keep the storage; further rows hold `value`. Only this
+  // Mat's row count changes: copies that share the storage keep theirs, where a header shared with
+  // them would leave each copy with a row count other than its matrix's.
   void resize(int sz, const Scalar& value);
 
   // Each of these ends the process when it does not hold.

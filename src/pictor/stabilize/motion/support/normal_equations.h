@@ -41,6 +41,17 @@ class NormalEquations {
     }
   }
 
+  // Adds weight * ((a . u - target_a)^2 + (b . u - target_b)^2) for two dense rows of all the
+  // unknowns, the two rows' products summed before the weight scales them:
+  // weight * (a_i a_j + b_i b_j) and weight * (a_i target_a + b_i target_b).
+  void AddRowPair(const T* a, T target_a, const T* b, T target_b, T weight) {
+    for (int i = 0; i < unknowns_; ++i) {
+      T* const sums = &matrix_[i * unknowns_];
+      for (int j = i; j < unknowns_; ++j) sums[j] += weight * (a[i] * a[j] + b[i] * b[j]);
+      right_side_[i] += weight * (a[i] * target_a + b[i] * target_b);
+    }
+  }
+
   // By LU decomposition. False when the system is singular or the solution is not finite.
   bool Solve(std::vector<float>* solution);
 

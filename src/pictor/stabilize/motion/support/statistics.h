@@ -55,18 +55,22 @@ inline float Gaussian(float distance, float sigma) {
 // Gaussian(distance, sigma) for the distances from 0 to `range`, in steps.
 class GaussianTable {
  public:
-  GaussianTable(float sigma, float range) : steps_per_unit_(kSteps / range) {
+  GaussianTable(float sigma, float range) : steps_per_unit_(kSteps / range), step_(range / kSteps) {
     for (int i = 0; i < kSteps; ++i) values_[i] = Gaussian(i * range / kSteps, sigma);
   }
 
-  // Distances beyond the range give the last entry.
+  // Distances beyond the range give the last entry. The entry is distance x (steps / range).
   float operator()(float distance) const {
     return values_[ClampedIndex(distance * steps_per_unit_, kSteps)];
   }
 
+  // The same with the entry distance / (range / steps), which can round to the next entry.
+  float AtStep(float distance) const { return values_[ClampedIndex(distance / step_, kSteps)]; }
+
  private:
   static constexpr int kSteps = 1024;
   float steps_per_unit_;
+  float step_;
   std::array<float, kSteps> values_;
 };
 

@@ -129,6 +129,8 @@ class StreamingBuffer {
   bool Holds(const std::string& tag, int frame_index, TypeId type) const;
   bool HoldsOnly(const std::string& tag, TypeId type) const;
 
+  // Ordered maps where hash maps of a fixed bucket count would do: nothing reads them in their own
+  // order (tags_ keeps the configuration's), so the choice cannot be seen.
   std::vector<std::string> tags_;
   std::map<std::string, TypeId> data_config_;
   std::map<std::string, std::deque<Holder>> data_;

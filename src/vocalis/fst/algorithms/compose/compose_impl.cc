@@ -94,14 +94,17 @@ class ComposeFstMatcher final : public Matcher {
 
 ComposeFstImplBase::ComposeFstImplBase(const Matcher& matcher1, const Matcher& matcher2,
                                        const CacheOptions& options)
-    : DelayedFstImpl("compose", options), match_type_(ChooseMatchType(matcher1, matcher2)) {
+    : DelayedFstImpl("compose", options) {
   const StdFst& fst1 = matcher1.GetFst();
   const StdFst& fst2 = matcher2.GetFst();
+  // The tables are checked before the side is chosen, so that when both fail their lines come in
+  // that order.
   if (!CompatSymbols(fst2.InputSymbols(), fst1.OutputSymbols())) {
     FST_ERROR() << "ComposeFst: Output symbol table of 1st argument does not match input symbol "
                 << "table of 2nd argument";
     SetError();
   }
+  match_type_ = ChooseMatchType(matcher1, matcher2);
   if (match_type_ == kMatchNone) SetError();
   SetInputSymbols(fst1.InputSymbols());
   SetOutputSymbols(fst2.OutputSymbols());

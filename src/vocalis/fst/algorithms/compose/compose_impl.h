@@ -38,7 +38,8 @@ class ComposeFstImplBase : public DelayedFstImpl<StdArc> {
                                               const Matcher& matcher1, const Matcher& matcher2);
 
  private:
-  MatchType match_type_;  // kMatchInput: always the second matcher; kMatchBoth: state by state.
+  // kMatchInput: always the second matcher; kMatchBoth: state by state.
+  MatchType match_type_ = kMatchNone;
 };
 
 template <class Filter>
@@ -69,6 +70,8 @@ class ComposeFstImpl final : public ComposeFstImplBase {
 
   void FindArcs(StateId s, MatchType side, Label label, Matcher& matcher1, Matcher& matcher2,
                 std::vector<StdArc>* arcs) override {
+    // The filter is put at `s` for every lookup: left at the state that Expand last gave it, it
+    // would judge the pairs of `s` by the epsilon moves of another state.
     const Tuple tuple = EnterState(s);
     matcher1.SetState(tuple.s1);
     matcher2.SetState(tuple.s2);

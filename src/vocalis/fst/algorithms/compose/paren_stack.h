@@ -75,6 +75,8 @@ class MPdtStack {
 
   std::unordered_map<Label, int> level_of_;
   std::array<PdtStack, kNumLevels> levels_;
+  // Ids come only from FindState here, so every id has its configuration, and a lookup needs no
+  // fallback to that of the empty stacks.
   CompactHashStateTable<Configuration> configurations_;
   bool error_;
 };

@@ -51,7 +51,10 @@ class ParenFilter {
   FilterState FilterArc(StdArc* arc1, StdArc* arc2) {
     const Inner::FilterState sequence = inner_.FilterArc(arc1, arc2);
     if (sequence == Inner::FilterState::NoState()) return FilterState::NoState();
-    // Only on a parenthesis does the second operand read a label while the first stays.
+    // Only on a parenthesis does the second operand read a label while the first stays. The
+    // mirror case, the first operand reading a parenthesis while the second stays, cannot come
+    // up: the first operand's matcher loops on parentheses rather than listing them, so it never
+    // offers one of its own against the second operand's implicit loop.
     const Label paren = arc2->ilabel;
     if (arc1->olabel != kNoLabel || paren == kEpsilon) return {sequence, {stack_id_}};
     if (keep_parens_) {

@@ -18,6 +18,8 @@ GallicToNewSymbolMapper::GallicToNewSymbolMapper(StdMutableFst* expansions)
 StdArc GallicToNewSymbolMapper::operator()(const FromArc& arc) {
   if (WeighsZero(arc)) return ZeroArc(arc);
   const String& string = arc.weight.string;
+  // The infinite and the invalid string are refused, not given a label and a path of their own
+  // that would write their reserved labels.
   const bool is_special = !string.Member() || string == String::Zero();
   const Label label = is_special ? string.First() : LabelOf(string);
   if (is_special || arc.ilabel != arc.olabel) {

@@ -59,6 +59,8 @@ class FromGallicMapperBase {
   }
 
  protected:
+  // Zero has the infinite string, which no label stands for: any arc of weight Zero, not only a
+  // final weight, becomes an arc of weight Zero rather than an unrepresentable one.
   static bool WeighsZero(const FromArc& arc) { return arc.weight == FromArc::Weight::Zero(); }
   static StdArc ZeroArc(const FromArc& arc) {
     return StdArc(arc.ilabel, kEpsilon, TropicalWeight::Zero(), arc.nextstate);

@@ -71,6 +71,8 @@ struct GallicWeight {
 
   friend GallicWeight Plus(const GallicWeight& a, const GallicWeight& b) {
     if (G != GALLIC_MIN) return {Plus(a.string, b.string), Plus(a.cost, b.cost)};
+    // Choosing by cost alone could return the valid operand beside an invalid one, and the
+    // failure that made the other would go unnoticed: an invalid operand makes an invalid sum.
     if (!a.Member() || !b.Member()) return NoWeight();
     return NaturalLess(a.cost, b.cost) ? a : b;
   }

@@ -120,6 +120,7 @@ void Determinize(const StdFst& ifst, StdMutableFst* ofst, const DeterminizeOptio
   std::vector<TropicalWeight> out_dist;
   pruning.distance = &out_dist;
   Prune(DeterminizeFst<StdArc>(ifst, &in_dist, &out_dist, delayed), ofst, pruning);
+  // Distances that could not be computed pruned by nothing sound: the result says so.
   if (IsFailedDistance(in_dist)) ofst->SetError();
 }
 

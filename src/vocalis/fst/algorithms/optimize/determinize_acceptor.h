@@ -78,10 +78,13 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
 
   // In order of state, each state once.
   struct Subset {
+    // Starts from the filter state, which is always 0 here. A weight adds the bits of its value,
+    // but with minus zero as zero (Weight::Hash), since the two are equal and so must hash alike.
     uint32_t Hash() const {
       uint32_t hash = 0;
       for (const Element& element : elements) {
-        hash = CombineHashes(CombineHashes(hash, element.state_id), element.weight.Hash());
+        const auto state = static_cast<uint32_t>(element.state_id);
+        hash ^= (hash << 1) ^ ((state << 5) | (state >> 27)) ^ element.weight.Hash();
       }
       return hash;
     }
@@ -120,12 +123,11 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
     }
   }
 
-  // By label, then by state. Arcs that weigh Zero are no way to go.
+  // By label, then by state.
   std::vector<Move> SortedMoves(const Subset& subset) const {
     std::vector<Move> moves;
     for (const Element& element : subset.elements) {
       for (const A& arc : Arcs(*this->input_, element.state_id)) {
-        if (arc.weight == Weight::Zero()) continue;
         moves.push_back({arc.ilabel, {arc.nextstate, Times(element.weight, arc.weight)}});
       }
     }
@@ -150,6 +152,10 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
         next.elements.push_back(move->target);
       }
     }
+    // A label whose every move weighs Zero is no way to go: its residuals would be Zero divided by
+    // Zero, no number, and every expansion would find a new state for them. A move of weight Zero
+    // beside others stays in the subset with the residual Zero.
+    if (common == Weight::Zero()) return;
     for (Element& element : next.elements) {
       element.weight = Divide(element.weight, common, DIVIDE_LEFT).Quantize(this->options_.delta);
       // Such a subset may not even equal itself, and would breed new states without end.

@@ -153,6 +153,8 @@ void RemoveFinalEpsilons(MutableFst<A>* fst) {
     std::vector<A> kept;
     for (const A& arc : Arcs(*fst, s)) {
       if (is_end[arc.nextstate] && EpsilonArcFilter()(arc)) {
+        // The arc's weight comes first, as along the path; for the string weights, whose Times
+        // does not commute, the other order would put the final output before the arc's.
         final_weight = Plus(Times(arc.weight, fst->Final(arc.nextstate)), final_weight);
       } else {
         kept.push_back(arc);

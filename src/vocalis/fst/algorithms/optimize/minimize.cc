@@ -257,6 +257,8 @@ void MinimizeUnweighted(MutableFst<A>* fst) {
 template <class A>
 void MinimizeWeighted(MutableFst<A>* fst, float delta) {
   PushWeights(fst, delta);
+  // A failed push leaves weights that encode to nothing meaningful; the transducer stays as the
+  // push left it, marked.
   if (fst->Properties(kError, false)) return;
   QuantizeMapper<A> quantizer{delta};
   ArcMap(fst, &quantizer);
@@ -272,6 +274,7 @@ void MinimizeTransducer(StdMutableFst* fst, StdMutableFst* sfst, float delta) {
   ToGallicMapper<GALLIC_LEFT> to_gallic;
   ArcMap(*fst, &acceptor, &to_gallic);
   MinimizeWeighted(&acceptor, delta);
+  // On failure the input is kept, marked, rather than replaced by what the failed steps left.
   if (acceptor.Properties(kError, false)) return fst->SetError();
 
   if (sfst) {

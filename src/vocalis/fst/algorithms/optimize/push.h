@@ -31,6 +31,7 @@ void PushWeights(MutableFst<A>* fst, float delta = kDelta) {
   using Weight = typename A::Weight;
   std::vector<Weight> to_final;
   ShortestDistance(*fst, &to_final, true, delta);
+  // Distances that are no number would make every weight no number: the weights stay, marked.
   if (IsFailedDistance(to_final)) return fst->SetError();
   if (fst->Start() == kNoStateId) return;
   to_final.resize(fst->NumStates(), Weight::Zero());

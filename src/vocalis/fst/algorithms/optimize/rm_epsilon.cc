@@ -67,11 +67,11 @@ class EpsilonClosure {
   };
 
   void Visit(StateId s) {
-    // A state met only along epsilon arcs of weight Zero was not reached by this closure's
-    // distances, and whatever its entry still holds is another closure's: it is skipped, since
-    // the arcs it would give weigh Zero.
+    // A state met only along epsilon arcs of weight Zero is at distance Zero, and its arcs are
+    // copied with weight Zero. Beyond it lie states that this closure's distances never touched:
+    // the distance vector still holds another closure's values for them, which Distance does not
+    // give out, so their arcs weigh Zero too rather than a weight that belongs to another state.
     const Weight distance = distances_.Distance(s);
-    if (distance == Weight::Zero()) return;
     for (StdArc arc : Arcs(fst_, s)) {
       if (kIsEpsilon(arc)) {
         pending_.push_back(arc.nextstate);

@@ -140,6 +140,8 @@ void NShortestPaths(const StdFst& ifst, StdMutableFst* ofst, std::vector<Weight>
   VectorFst<BackArc> reversed;
   Reverse(ifst, &reversed);
   const std::vector<Weight> remaining = DistancesInReversal(reversed, *distance);
+  // A final weight that is no number leaves the distance of the whole no number, by which the
+  // search could rank nothing: that is an error, not a result.
   if (!remaining[0].Member()) return ofst->SetError();
   if (!options.unique) return NBestSearch(reversed, remaining, options, ofst).Run();
 

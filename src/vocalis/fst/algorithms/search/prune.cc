@@ -51,6 +51,10 @@ class PruningSearch {
   }
 
  private:
+  // By the distance from the start alone, the order in which the pruning search is defined. Ranking
+  // by the whole cost through a state (times its distance onwards) would give the same arcs and
+  // final weights under a weight threshold, but other states where a state threshold cuts the
+  // search short.
   struct PruneStateOrder {
     bool operator()(StateId a, StateId b) const {
       return NaturalLess(search->from_start_[a], search->from_start_[b]);

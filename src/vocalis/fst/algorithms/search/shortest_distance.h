@@ -43,6 +43,8 @@ class ShortestDistanceState {
   bool Run(StateId source) {
     ++run_;
     if (fst_.Start() != kNoStateId) {
+      // A queue that could not be built (a topological order of a cyclic transducer has none)
+      // would be read outside its order, so the run fails instead.
       if (!WeightIsSuitable() || options_.state_queue->Error()) return false;
       if (!Search(source == kNoStateId ? fst_.Start() : source)) return false;
     }

@@ -29,6 +29,7 @@ bool SuitsSinglePath(const ShortestPathOptions& options) {
     FST_ERROR() << "SingleShortestPath: Weight and state thresholds not applicable";
     return false;
   }
+  // As in ShortestDistance: a queue that could not be built has no order to give.
   return !options.state_queue->Error();
 }
 

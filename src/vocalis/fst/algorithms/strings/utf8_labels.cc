@@ -2,6 +2,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "icu-inl"
+
 namespace nlp_fst {
 namespace {
 

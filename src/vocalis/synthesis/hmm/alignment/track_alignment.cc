@@ -84,7 +84,9 @@ bool DynamicTimeWarping(const Track& target, const Track& source, Track* output,
     }
   }
 
-  // Back from the last pair of frames, which is on the path, to the first edge.
+  // Back from the last pair of frames, which is on the path, to the first edge. The last pair is
+  // kept on the path: without it the last target frame would take the source frame before the
+  // last, and identical tracks would not map to themselves.
   std::vector<int> path_target;
   std::vector<int> path_source;
   if (rows > 0) {

@@ -28,7 +28,8 @@ void SelectRows(const std::vector<unsigned>& rows, Track* track);
 const std::vector<std::vector<float>>& DeltaWindows();
 
 // Makes each frame of D values one of 3D: the values, their deltas and their delta-deltas under
-// DeltaWindows(). A window that covers an unvoiced marker in a dimension gives the marker.
+// DeltaWindows(). A window that covers an unvoiced marker in a dimension gives the marker. It
+// cannot fail, as every one of the fixed windows has a centre, so it returns nothing.
 void AppendDynamicFeatures(Track* track);
 
 }  // namespace speech::fenra::hmm

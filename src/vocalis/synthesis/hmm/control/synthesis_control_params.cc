@@ -22,7 +22,8 @@ void ReadBool(const TreeMap& map, const char* key, bool* field) {
   if (const Val* value = map.Find(key)) *field = value->type() == Val::TYPE_BOOL && value->AsBool();
 }
 
-// Any non-zero number, or a true boolean, switches these on.
+// Any non-zero number, or a true boolean, switches these on. They go by the value, not by the
+// first byte of its storage, which would take an integer 256 for false.
 void ReadSwitch(const TreeMap& map, const char* key, bool* field) {
   if (const Val* value = map.Find(key)) *field = value->AsBool();
 }

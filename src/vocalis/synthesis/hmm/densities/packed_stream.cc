@@ -269,10 +269,11 @@ bool PackedStream::ConvertFrom(const DensityStream& source) {
           variances.push_back(source.Pair(s, p, d).variance);
         }
       }
-      const std::vector<float> mean_book = TrainScalarQuantizer(
-          means, l.mean_levels, kTrainingIterations, kTrainingThreshold, false);
-      const std::vector<float> variance_book = TrainScalarQuantizer(
-          variances, l.variance_levels, kTrainingIterations, kTrainingThreshold, false);
+      std::vector<float> mean_book, variance_book;
+      ScalarQuantizer::Train(means, l.mean_levels, kTrainingIterations, kTrainingThreshold,
+                             &mean_book, false);
+      ScalarQuantizer::Train(variances, l.variance_levels, kTrainingIterations, kTrainingThreshold,
+                             &variance_book, false);
       for (int k = 0; k < l.mean_levels; ++k) {
         base::StoreLittleEndian(mean_book[k], book.data() + 4 * (d * l.mean_levels + k));
       }
@@ -283,8 +284,8 @@ bool PackedStream::ConvertFrom(const DensityStream& source) {
       for (int s = 0; s < num_states(); ++s) {
         for (int p = 0; p < counts_[s]; ++p) {
           const MeanVariance pair = source.Pair(s, p, d);
-          const uint32_t c = NearestCodeword(mean_book, pair.mean) << l.variance_bits |
-                             NearestCodeword(variance_book, pair.variance);
+          const uint32_t c = ScalarQuantizer::Nearest(mean_book, pair.mean) << l.variance_bits |
+                             ScalarQuantizer::Nearest(variance_book, pair.variance);
           const uint64_t i = element_index(s, p, d);
           if (form_ == PackedForm::kCodes8) {
             elements[i] = static_cast<char>(c);

@@ -150,6 +150,15 @@ bool PdfPools::Equals(const PdfPools& other, float tolerance) const {
 }
 
 bool PdfPools::ConvertFrom(const PdfPools& standard) {
+  // A pool converted from itself stays as it is. The loop below frees each stream before it
+  // reads the source's, which here would be the stream just freed.
+  if (&standard == this) {
+    for (const int index : {0, 1, 2, 4, 3}) {
+      if (stream(kStreams[index].type) != nullptr)
+        FENRA_LOG_DEBUG("%s", kStreams[index].converting);
+    }
+    return true;
+  }
   num_states_ = standard.num_states_;
   f0_gtd_ = standard.f0_gtd_;
   // Converted in the pool's own order, which puts F0 last (the file puts it before the

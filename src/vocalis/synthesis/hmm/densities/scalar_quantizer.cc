@@ -7,18 +7,20 @@
 
 namespace speech::fenra::hmm {
 
-int NearestCodeword(const std::vector<float>& codebook, float value) {
+int ScalarQuantizer::Nearest(const std::vector<float>& codebook, float value, float* code) {
   int best = 0;
   for (int k = 1; k < static_cast<int>(codebook.size()); ++k) {
     if (std::fabs(codebook[k] - value) < std::fabs(codebook[best] - value)) best = k;
   }
+  if (code != nullptr && !codebook.empty()) *code = codebook[best];
   return best;
 }
 
-std::vector<float> TrainScalarQuantizer(const std::vector<float>& values, int levels,
-                                        int max_iterations, float threshold, bool verbose) {
-  std::vector<float> codebook(levels, 0.0f);
-  if (values.empty()) return codebook;
+void ScalarQuantizer::Train(const std::vector<float>& values, int levels, int max_iterations,
+                            float threshold, std::vector<float>* codebook_out, bool verbose) {
+  std::vector<float>& codebook = *codebook_out;
+  codebook.assign(levels, 0.0f);
+  if (values.empty()) return;
   const int n = static_cast<int>(values.size());
   const int step = static_cast<int>(std::floor(static_cast<float>(n) / levels));
   for (int k = 0; k < levels; ++k) codebook[k] = values[static_cast<size_t>(k) * step];
@@ -32,7 +34,7 @@ std::vector<float> TrainScalarQuantizer(const std::vector<float>& values, int le
     members.assign(levels, 0);
     double total = 0;
     for (float value : values) {
-      const int k = NearestCodeword(codebook, value);
+      const int k = Nearest(codebook, value);
       total += std::fabs(value - codebook[k]);
       sums[k] += value;
       ++members[k];
@@ -47,7 +49,6 @@ std::vector<float> TrainScalarQuantizer(const std::vector<float>& values, int le
     previous = distortion;
   }
   if (verbose) FENRA_LOG_INFO("Done. rmqe: %f", std::sqrt(distortion));
-  return codebook;
 }
 
 }  // namespace speech::fenra::hmm

@@ -78,6 +78,7 @@ bool NestedEqual(int dimension, const Pdfs& mine, int other_dimension, const Pdf
 
 }  // namespace
 
+// Written as "within the tolerance", so that a NaN on either side differs rather than passes.
 bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float tolerance) {
   if (!(std::fabs(mine.mean - theirs.mean) <= tolerance)) {
     FENRA_LOG_ERROR("PDF mismatch for means: (this %f) vs (other %f) [tolerance: %f]", mine.mean,
@@ -147,6 +148,7 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
   return true;
 }
 
+// A failed write is reported, so that a voice is never saved short without a word.
 bool StandardStream::Save(tts::FileResource& file) const {
   bool ok = true;
   if (durations_) {
@@ -213,6 +215,8 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
           return false;
         }
         pdf.voiced = weights[1] <= 0.5f;
+        // The weight is kept as in the MSD form: a flexible voice decides voicing by it, and
+        // with 0 every frame of a GTD voice would be unvoiced.
         pdf.voiced_weight = weights[0];
         continue;
       }
@@ -239,7 +243,8 @@ bool StandardF0Stream::Save(tts::FileResource& file) const {
   bool ok = WriteCounts(file, dimension_, counts);
   for (const auto& state : pdfs_) {
     for (const F0Pdf& pdf : state) {
-      // The weights say only which way the PDF was voiced.
+      // The weights say only which way the PDF was voiced. A GTD stream is written in its own
+      // form, which is the one that its loader reads back.
       const float voiced = pdf.voiced ? 1.0f : 0.0f;
       if (gtd_) {
         for (const MeanVariance& pair : pdf.pairs) ok = ok && WriteNumber(file, pair.mean);

@@ -224,6 +224,8 @@ bool WriteLmgeDiagnostics(const TreeMap& params, const std::vector<std::vector<f
   if (file == nullptr) return false;
   std::string text;
   for (size_t k = 0; k < rows.size(); ++k) text += FormatLmgeRow(rows, static_cast<int>(k));
+  // A file that takes fewer bytes than written fails the synthesis, rather than leave a cut-off
+  // file behind a success.
   return Write(text, *file);
 }
 

@@ -47,6 +47,8 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
       }
       return true;
     case kExcitationPulseNoise:
+      // Setting up the pulse excitation cannot fail: the voice's rate and frame period were
+      // checked when it loaded, so there is no failure to report here.
       pulse_excitation_.Initialize(signal.sample_rate, signal.frame_period);
       return true;
     case kExcitationLumethMcep:

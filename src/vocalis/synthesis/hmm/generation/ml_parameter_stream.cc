@@ -65,7 +65,9 @@ void MlParameterStream::BuildNormalEquations(int m) {
   for (int t = 0; t < t_count; ++t) {
     for (int j = 0; j < num_windows(); ++j) {
       const DynamicWindow& window = windows->window(j);
-      for (int o = window.left; o <= window.right; ++o) {
+      // From the right offset down, so that the frames read, s = t - o, come in ascending order:
+      // the sums are taken in that order.
+      for (int o = window.right; o >= window.left; --o) {
         const int s = t - o;
         const float coefficient = window.at(o);
         if (s < 0 || s >= t_count || coefficient == 0) continue;

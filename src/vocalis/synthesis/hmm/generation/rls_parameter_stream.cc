@@ -154,8 +154,10 @@ void RlsParameterStream::ApplyWindow(const DynamicWindow& window, int i, int t) 
     }
   }
   for (int m = 0; m < dims; ++m) {
-    float innovation = History(mean_history_, Slot(t), i * dims + m);
-    for (int l = lo; l <= hi; ++l) innovation -= Estimate(m, Slot(t + l)) * window.at(l);
+    // The window's value of the estimates is summed first, then taken from the feature's mean.
+    float predicted = 0;
+    for (int l = lo; l <= hi; ++l) predicted += Estimate(m, Slot(t + l)) * window.at(l);
+    const float innovation = History(mean_history_, Slot(t), i * dims + m) - predicted;
     for (int l = -range_; l <= hi; ++l)
       Estimate(m, Slot(t + l)) += innovation * gain(l + range_, m);
   }
@@ -177,6 +179,8 @@ void RlsParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVecto
   }
 }
 
+// The mask is read at the emitted frame, counted from the first frame given, so that its bits are
+// those of the frames that the caller gave.
 float RlsParameterStream::GlobalVarianceOutput(int m, int slot, int frame, const BitVector* mask) {
   const float estimate = Estimate(m, slot);
   if (mask == nullptr || frame < 0 || !mask->Get(static_cast<uint32_t>(frame))) return estimate;

@@ -89,7 +89,9 @@ void LmgeUpdater::AccumulateFrame(const std::string& name, const LmgeFrameEntry&
   ++count_[name][entry.state][entry.distribution];
   if (!voiced_->Get(t)) return;  // An unvoiced frame only dilutes the update.
   const std::vector<double>& w = weights_->weights();
-  const float weight = t < static_cast<int>(w.size()) ? static_cast<float>(1 - w[t]) : 0.0f;
+  // The weights are double, and so is 1 - w: each product below rounds once, in double. The
+  // weights cover every aligned frame; a frame past them would count with no weight.
+  const double weight = t < static_cast<int>(w.size()) ? 1 - w[t] : 0.0;
   const int usable =
       std::min({dims, static_cast<int>(errors.size()), static_cast<int>(entry.mean.size())});
   for (int d = 0; d < usable; ++d) {

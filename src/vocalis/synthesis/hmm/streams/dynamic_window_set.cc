@@ -18,6 +18,7 @@ bool DynamicWindowSet::Parse(const std::string& text) {
     window.right = count / 2 - (count % 2 == 0 ? 1 : 0);
     for (int j = 1; j <= count; ++j) {
       const float coefficient = StringToFloat(pieces[j]);
+      // A coefficient that is not finite would make every trajectory of its stream NaN.
       if (!std::isfinite(coefficient)) return false;
       window.coefficients.push_back(coefficient);
     }
@@ -54,6 +55,8 @@ bool DynamicWindowSet::Equals(const DynamicWindowSet& other, float tolerance) co
   for (int i = 0; i < size(); ++i) {
     const DynamicWindow& mine = windows_[i];
     const DynamicWindow& theirs = other.windows_[i];
+    // Both widths: windows of 3 and of 4 coefficients share their right width, and comparing the
+    // coefficients of one over the other's left width would read outside the other.
     if (mine.left != theirs.left || mine.right != theirs.right) return false;
     for (int offset = mine.left; offset <= mine.right; ++offset) {
       if (!(std::fabs(mine.at(offset) - theirs.at(offset)) <= tolerance)) return false;

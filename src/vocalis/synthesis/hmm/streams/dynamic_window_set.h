@@ -41,8 +41,12 @@ class DynamicWindowSet {
   const DynamicWindow& window(int i) const { return windows_[i]; }
   int max_left_width() const { return max_left_width_; }    // The smallest left width, <= 0.
   int max_right_width() const { return max_right_width_; }  // The largest right width, >= 0.
-  // The largest width on either side.
-  int max_width() const { return std::max(-max_left_width_, max_right_width_); }
+  // The smallest left width when it is not below the largest right width, else that right
+  // width: the left width is compared with its sign, so this is the largest right width. Nothing
+  // sizes by it; the normal equations take the widest span, `max_span`.
+  int max_width() const {
+    return max_left_width_ >= max_right_width_ ? max_left_width_ : max_right_width_;
+  }
   // The most frames that one window spans.
   int max_span() const;
 

@@ -38,6 +38,7 @@ bool GvModel::Read(tts::FileResource& file) {
   means.assign(dimension, 0);
   variances.assign(dimension, 0);
   if (!ReadDoubles(file, &means) || !ReadDoubles(file, &variances)) return false;
+  // A value that is not finite, or a negative variance, would make the scaled trajectories NaN.
   for (int d = 0; d < dimension; ++d) {
     if (!std::isfinite(means[d]) || !std::isfinite(variances[d]) || variances[d] < 0) return false;
   }

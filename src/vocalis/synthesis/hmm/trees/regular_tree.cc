@@ -125,6 +125,7 @@ class TreeReader {
     RegularTreeNode* root_node = root.get();
     tree_->SetRoot(std::move(root));
     pending_.push_back(root_node);
+    created_.push_back(root_node);
     std::string token;
     if (!NextToken(&token)) return false;
     if (token == "{") {
@@ -166,14 +167,17 @@ class TreeReader {
         break;
       }
     }
+    // Only a question node that has no line yet takes one: leaves number 0 as the root does, and
+    // a second line for a node would replace the children of the first. The report names every
+    // node made so far, newest first, and the newest one's leaf name.
     if (node == nullptr) {
       std::string searched;
-      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+      for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
         searched += " " + IntToString((*it)->number);
       }
       FENRA_LOG_ERROR("Couldn't find %s in tree:%s", number_token.c_str(), searched.c_str());
       FENRA_LOG_ERROR("Can't find node \"%s\" under leaf %s in tree %s in %s", number_token.c_str(),
-                      pending_.back()->name.c_str(), tree_->name.c_str(), path_.c_str());
+                      created_.back()->name.c_str(), tree_->name.c_str(), path_.c_str());
       return false;
     }
     std::string question_name, no_token, yes_token;
@@ -198,6 +202,7 @@ class TreeReader {
 
   std::unique_ptr<RegularTreeNode> MakeChild(const std::string& token) {
     auto child = std::make_unique<RegularTreeNode>();
+    created_.push_back(child.get());
     if (IsNodeNumber(token)) {
       child->number = std::atoi(token.c_str());
       pending_.push_back(child.get());
@@ -224,6 +229,7 @@ class TreeReader {
   RegularDecisionTree* tree_;
   const std::string& path_;
   std::vector<RegularTreeNode*> pending_;
+  std::vector<const RegularTreeNode*> created_;  // Every node, in the order made.
   std::set<const RegularTreeNode*> defined_;
 };
 

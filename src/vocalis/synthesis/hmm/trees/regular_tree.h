@@ -78,7 +78,9 @@ bool EvaluateTree(const RegularDecisionTreeSet& set, const std::string& label, i
 bool EvaluateTreeTraced(const RegularDecisionTreeSet& set, const std::string& label, int state,
                         int* pdf, std::vector<std::string>* questions, std::vector<bool>* answers);
 
-// The "TREES" section of a voice file: one stream body per model type, in the order given.
+// The "TREES" section of a voice file: one stream body per model type, in the order given. Its
+// trees ask their questions through the glob patterns of each question, so the registry keeps no
+// table of pattern strings for the fast query: nothing asks it for one.
 class RegularDecisionTreeRegistry {
  public:
   bool Load(tts::FileResource& file, const std::vector<ModelType>& types);

@@ -260,8 +260,14 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   signal_.gamma_stage = 0;
   // Optional, though its absence is reported.
   if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
-    if (!ReadSection(file, "MGC-GAMMA-STAGE", &text)) return false;
-    signal_.gamma_stage = StringToInt(text);
+    // An unterminated section is passed over like a missing one; the end of the block then
+    // reports that the file breaks off.
+    const int64_t gamma_start = file.tell();
+    if (ReadSection(file, "MGC-GAMMA-STAGE", &text)) {
+      signal_.gamma_stage = StringToInt(text);
+    } else {
+      file.seek(SEEK_SET, gamma_start);
+    }
   } else {
     FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MGC-GAMMA-STAGE");
   }
@@ -569,6 +575,8 @@ bool HmmVoice::Equals(const HmmVoice& other, float tolerance) const {
   return true;
 }
 
+// The storage stays this voice's own: it says how this voice holds its densities, and a copy
+// that took the other's would save a header that its own loader refuses.
 bool HmmVoice::CopyFrom(const HmmVoice& other) {
   owns_data_ = false;
   voice_type_ = other.voice_type_;
@@ -620,6 +628,8 @@ bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* 
   }
   *pdf_index = number - 1;  // Leaves count densities from 1.
   const DensityStream* stream = pools_.stream(type);
+  // A leaf beyond the stream's densities (a voice built without them) gives false like a missing
+  // stream, rather than a read past the pool's end.
   if (stream == nullptr || !stream->Contains(pool_state, *pdf_index)) return false;
   stream->CopyPdf(pool_state, *pdf_index, pdf);
   return true;

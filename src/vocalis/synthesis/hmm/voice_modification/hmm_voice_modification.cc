@@ -159,6 +159,8 @@ bool HmmVoiceModification::ModifyF0Densities(const BitVector& voiced,
     return false;
   }
   ForEachShiftedFrame(voiced, [&](int, int v, float shift_by) {
+    // Fewer densities than voiced frames, or an empty one, leave the rest unshifted rather than
+    // write past the list.
     if (v >= static_cast<int>(densities->size()) || (*densities)[v].empty()) return;
     float& mean = (*densities)[v][0].first;
     mean = std::clamp(mean + shift_by, kMinLogF0, kMaxLogF0);

@@ -1,7 +1,8 @@
 // What one unit-selection request carries from one call of the wave generation to the next: the
 // queue of three units awaiting joint smoothing, the current and the next processed unit, the
 // output stage and the counters. A generator may be dropped after any call and a new one go on
-// from the state.
+// from the state. It keeps no unit index, flag or further counters beside these: the wave
+// generation reads none, so a state without them behaves the same.
 #pragma once
 
 #include <memory>

@@ -86,27 +86,46 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
   }
   const int n = 2 * half;
   // Only the lags up to the order are needed: the inverse transform of the power spectrum at
-  // those lags, as a cosine sum.
-  std::vector<double> power(half + 1);
-  for (int k = 0; k <= half; ++k) power[k] = double{spectrum[k]} * spectrum[k];
-  std::vector<double> correlation(order + 1);
+  // those lags, as a cosine sum, each lag stored as a float like the transform's output.
+  std::vector<float> power(half + 1);
+  for (int k = 0; k <= half; ++k) power[k] = spectrum[k] * spectrum[k];
+  std::vector<float> correlation(order + 1);
   for (int lag = 0; lag <= order; ++lag) {
-    double sum = power[0] + (lag % 2 == 0 ? power[half] : -power[half]);
+    double sum = double{power[0]} + (lag % 2 == 0 ? power[half] : -power[half]);
     for (int k = 1; k < half; ++k) {
-      sum += 2 * power[k] * std::cos(2 * kPi * static_cast<double>(k) * lag / n);
+      sum += 2 * double{power[k]} * std::cos(2 * kPi * static_cast<double>(k) * lag / n);
     }
-    correlation[lag] = sum / n;
+    correlation[lag] = static_cast<float>(sum / n);
   }
-  std::vector<double> a(order + 1);
-  std::vector<double> k(order);
-  LevinsonDurbin(order, correlation.data(), a.data(), k.data());
-  double residual = 0;
-  for (int j = 0; j <= order; ++j) {
-    (*predictor)[j] = static_cast<float>(a[j]);
-    residual += a[j] * correlation[j];
+  LevinsonDurbin(order, correlation.data(), predictor->data(), reflections->data());
+  float residual = 0;
+  for (int j = 0; j <= order; ++j) residual += (*predictor)[j] * correlation[j];
+  // Rounding can leave the residual a little below 0; its root is then taken as 0, not NaN,
+  // which would silence every sample the filter touches.
+  return std::sqrt(std::max(residual, 0.0f));
+}
+
+bool LevinsonDurbin(int order, const float* r, float* a, float* k) {
+  a[0] = 1;
+  if (!(r[0] > 0)) {
+    FENRA_LOG_WARNING("LevinsonDurbin: zero energy");
+    std::fill(a + 1, a + order + 1, 0.0f);
+    std::fill(k, k + order, 0.0f);
+    return false;
   }
-  for (int j = 0; j < order; ++j) (*reflections)[j] = static_cast<float>(k[j]);
-  return static_cast<float>(std::sqrt(std::max(residual, 0.0)));
+  std::vector<float> previous(order + 1);
+  double error = r[0];
+  for (int m = 1; m <= order; ++m) {
+    double acc = r[m];
+    for (int j = 1; j < m; ++j) acc += a[j] * r[m - j];
+    const auto reflection = static_cast<float>(-acc / error);
+    k[m - 1] = reflection;
+    std::copy(a, a + m, previous.begin());
+    for (int j = 1; j < m; ++j) a[j] = previous[j] + reflection * previous[m - j];
+    a[m] = reflection;
+    error += reflection * acc;
+  }
+  return true;
 }
 
 bool IsStableLattice(const std::vector<float>& reflections) {

@@ -32,6 +32,13 @@ bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>
 float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
                            std::vector<float>* predictor, std::vector<float>* reflections);
 
+// The Levinson-Durbin recursion of the corrective filter, over the autocorrelation r[0..order]:
+// prediction coefficients a[0..order] (a[0] = 1) and reflection coefficients k[0..order-1]. The
+// products are single precision; the sums over them, the prediction error and the division are
+// double, each result stored as a float. False, after a warning, with all coefficients 0 when
+// r[0] is not positive.
+bool LevinsonDurbin(int order, const float* r, float* a, float* k);
+
 // True when every coefficient lies strictly between -1 and 1.
 bool IsStableLattice(const std::vector<float>& reflections);
 

@@ -27,7 +27,7 @@ class Psola {
   static constexpr double kMaxAmplitude = 32767.0;
 
   // The unit's samples, pitchmarks and voicing, with every factor 1. False when the pitchmarks
-  // cannot serve as analysis marks.
+  // cannot serve as analysis marks; the factors are still set, and then report the mismatch.
   bool Initialize(const UnitAudio& unit);
   void SetSamples(const std::vector<int16_t>& samples);
   // False unless there is one voicing flag per pitchmark and the marks pass ValidatePitchmarks.

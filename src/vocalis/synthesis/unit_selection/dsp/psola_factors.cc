@@ -58,7 +58,9 @@ bool Psola::Initialize(const UnitAudio& unit) {
   sample_rate_ = static_cast<float>(static_cast<int>(unit.sample_rate));
   SetSamples(unit.samples);
   const bool ok = SetPitchmarks(unit.pitchmarks, unit.voicing);
-  if (ok) {
+  // Every factor becomes 1 whenever the unit has pitchmarks, also when they were refused: the
+  // factors then report that the unit's marks are not the analysis marks kept.
+  if (!unit.pitchmarks.empty()) {
     const std::vector<double> ones(unit.pitchmarks.size(), 1.0);
     SetProsodyScaleFactors(ones, ones, ones, false);
   }
@@ -224,6 +226,8 @@ bool Psola::SetPulseEffectFactors(const std::vector<float>& secpulse,
                 }) &&
          spread(shimmer, "Error: !(interpolator.Initialize(0.0, 0.005, shimmer))",
                 [&](int i, float c) {
+                  // A zero shimmer, like a zero jitter, keeps its 0 and draws no random value,
+                  // so the other effects' draws do not depend on it.
                   if (c != 0 && c < 1) effects[4 * i + 3] = wobble(c);
                 }) &&
          spread(secpulse, "Error: !(interpolator.Initialize(0.0, 0.005, secpulse))",

@@ -341,7 +341,10 @@ bool Psola::OverLapAdd() {
       if (static_cast<int>(output_.size()) < centre + frame.ts_right) {
         output_.resize(centre + frame.ts_right, 0.0);
       }
-      // The frame reads the input around its own analysis mark.
+      // The frame reads the input around its own analysis mark, as far as the input reaches.
+      // Bounding every frame by the unit's first period and its last instead would cut the
+      // windows of longer periods short, so that even all factors 1 would not give back a unit
+      // whose periods grow.
       const int left = std::min({frame.ts_left, pm[a], centre});
       const int right =
           std::min({frame.ts_right, length - 1 - pm[a], static_cast<int>(output_.size()) - centre});

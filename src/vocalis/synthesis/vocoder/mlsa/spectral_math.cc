@@ -120,7 +120,10 @@ void TransformByRecursion(const float* c1, int m1, float* c2, int m2, float alph
 void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
                         SpectralScratch* scratch) {
   // The transform is linear: its matrix, kept for the last order and factor, does the work of the
-  // recursion in one product whose rows can run in parallel.
+  // recursion in one product whose rows can run in parallel. The product rounds otherwise than
+  // the recursion (the energies of the postfilter differ in their last bits); the recursion
+  // itself, even run pass beside pass, takes more than twice as long, which would put the MLSA
+  // vocoder below its speed target.
   SpectralScratch::Transform& t = scratch->transform;
   if (t.alpha != alpha || t.m1 != m1 || t.m2 != m2) {
     std::vector<float> unit(m1 + 1, 0.0f);
@@ -149,7 +152,7 @@ namespace {
 
 // The impulse response from the weighted cepstrum kc[k] = k c[k], with h[0] = exp(c0). The sum
 // runs in four interleaved parts, added at the end, so that it need not wait for each addition
-// in turn.
+// in turn; it rounds otherwise than the sum from k = 1 up.
 void ImpulseResponseOfWeighted(float c0, const float* kc, int clen, float* h, int hlen) {
   h[0] = std::exp(c0);
   for (int n = 1; n < hlen; ++n) {
@@ -212,7 +215,7 @@ void GainDenormalize(const float* in, float* out, int m, float gamma) {
   out[0] = (k - 1) / gamma;
 }
 
-float FastCosine(float x) {
+float FastSine(float x) {
   float a = x + kPiF / 2;
   if (a > kPiF) a -= 2 * kPiF;
   if (std::fabs(a) > kPiF) {
@@ -256,7 +259,7 @@ void LspToLpc::ConvertFixed(const float* lsp, float* a, int m) {
   int64_t* p = fixed_area_.data();
   int64_t* q = p + halves.sum_sections;
   const auto to_fixed = [](float omega) {
-    return -2 * static_cast<int64_t>(static_cast<double>(FastCosine(omega)) * kFixedOne);
+    return -2 * static_cast<int64_t>(static_cast<double>(FastSine(omega)) * kFixedOne);
   };
   for (int i = 0; i < halves.sum_sections; ++i) p[i] = to_fixed(lsp[2 * i]);
   for (int i = 0; i < halves.difference_sections; ++i) q[i] = to_fixed(lsp[2 * i + 1]);

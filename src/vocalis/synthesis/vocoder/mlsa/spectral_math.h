@@ -47,8 +47,9 @@ float FilterEnergy(const float* b, int m, float alpha, SpectralScratch* scratch)
 void GainNormalize(const float* in, float* out, int m, float gamma);
 void GainDenormalize(const float* in, float* out, int m, float gamma);
 
-// A cosine by a parabola, good to about 1e-3, for the fixed-point conversion.
-float FastCosine(float x);
+// A sine by a parabola, taken at x + pi/2 so that it gives cos x, good to about 1e-3, for the
+// fixed-point conversion.
+float FastSine(float x);
 
 // Line spectral pairs to the predictor a[0..m] (a[0] = 1, A(z) = sum of a[k] z^-k). The work is
 // done in double precision, or, with `fixed_point`, in integers with 49 fractional bits.

@@ -108,6 +108,10 @@ TEST(MotionFilter, FlagsAFadeOfAnyLengthButNotASpike) {
             "......xxxxxxxxxx....");
   options.mutable_fade_options()->set_fade_filter_radius(1);
   EXPECT_DEATH(Filtered(options, motions), "at least of size 2");
+  // The frames are read, and their missing fields reported, before the radius is checked.
+  motions[1].set_match_frame(-1);
+  motions[1].clear_frac_long_features_rejected();
+  EXPECT_DEATH(Filtered(options, motions), "Fades will not be detected.*at least of size 2");
 }
 
 TEST(MotionFilter, InvalidatesFramesUnderALastingOverlay) {
@@ -122,6 +126,27 @@ TEST(MotionFilter, InvalidatesFramesUnderALastingOverlay) {
   motions[3].add_overlay_indices(-1);
   motions[4].add_overlay_indices(-2);
   EXPECT_EQ(TypesOf(Filtered(options, motions)), "0044400000");
+}
+
+// Each cell's presence is filtered and scaled by 1 / (2 r + 1) before the cells are summed. With
+// r = 20, one cell present in every frame sums to 41 x (1 / 41) = 0.99999994 inside the sequence,
+// short of the 25 x 0.04 = 1 that makes an overlay major; the first 20 frames, whose mirrored
+// window counts the first frame twice, reach 42 / 41, and the last 20 only 40 / 41. Two cells
+// reach it everywhere.
+TEST(MotionFilter, AFramesOverlayShareSumsTheFilteredShareOfEachCell) {
+  MotionFilterOptions options;
+  options.set_detect_overlays(true);
+  options.mutable_overlay_options()->set_filter_radius(20);
+  const std::pair<int, std::string> cases[] = {{1, std::string(20, '4') + std::string(40, '0')},
+                                               {2, std::string(60, '4')}};
+  for (const auto& [cells, types] : cases) {
+    Motions motions = MotionsOf(std::string(60, '0'));
+    for (CameraMotion& motion : motions) {
+      motion.set_overlay_domain(5);
+      for (int bin = 0; bin < cells; ++bin) motion.add_overlay_indices(bin);
+    }
+    EXPECT_EQ(TypesOf(Filtered(options, motions)), types) << cells;
+  }
 }
 
 TEST(MotionFilter, PicksALowerMixtureLevelForAStrongerRollingShutter) {

@@ -317,8 +317,60 @@ TEST(RegionFlow, ContradictoryOptionsAreFatal) {
   EXPECT_DEATH(Track(options, {}), "Gain correction mode with verification");
   options.mutable_tracking_options()->set_output_flow_direction(TrackingOptions::CONSECUTIVELY);
   EXPECT_DEATH(Track(options, {}), "Output direction must be");
+  options = Options();
   options.set_block_size(0);
   EXPECT_DEATH(Track(options, {}), "Need positive block size");
+}
+
+// The options are checked before the tracking size is logged, and the tracking policy is settled
+// before the block grid is laid out.
+TEST(RegionFlow, ChecksItsOptionsInTheOrderOfConstruction) {
+  Options options = LongTracks();
+  options.set_downsample_mode(Options::DOWNSAMPLE_BY_FACTOR);
+  options.set_block_size(0);
+  options.mutable_tracking_options()->set_multi_frames_to_track(2);
+  EXPECT_DEATH(Track(options, {}), "Need positive block size");
+  EXPECT_DEATH(Track(options, {}), "POLICY_LONG_TRACKS.*Need positive block size");
+  EXPECT_DEATH(Track(options, {}), "downsampling scale of 2.*POLICY_LONG_TRACKS");
+  options.set_gain_correction(true);
+  EXPECT_DEATH(Track(options, {}), "Gain correction mode with verification");
+  options.mutable_tracking_options()->set_output_flow_direction(TrackingOptions::CONSECUTIVELY);
+  EXPECT_DEATH(Track(options, {}), "^[^\n]*Output direction must be");
+}
+
+// The block form counts its blocks as the grids do: 21 x (1 / 7) rounds just above 3, so a frame
+// 21 pixels wide has 4 columns of 7-pixel blocks, the last one empty.
+TEST(FlowGeometry, TheBlockFormCountsBlocksByTheReciprocalOfTheSide) {
+  Options options;
+  options.set_block_size(14);
+  options.set_min_block_size(1000);  // two levels: 14 and 7 pixels
+  const BlockFlow flow(options, {21, 20});
+  RegionFlowFeatureList list;
+  list.add_feature()->set_x(20);
+  const RegionFlowFrame frame = flow.GetFrameForm(list);
+  EXPECT_EQ(frame.block_descriptor().block_width(), 7);
+  EXPECT_EQ(frame.block_descriptor().num_blocks_x(), 4);
+  EXPECT_EQ(frame.block_descriptor().num_blocks_y(), 3);
+  EXPECT_EQ(frame.region_flow_size(), 12);
+  EXPECT_EQ(frame.region_flow(2).feature_size(), 1);
+}
+
+// floor(log2(longest block side / 100)) + 1 levels, at least 2, in the rounding of
+// (ln 100 - ln side) / -ln 2: at a side of 400 or 800 it lies just below 2 or 3.
+TEST(FlowGeometry, BlockLevelsFallJustShortAtPowersOfTwo) {
+  const struct {
+    cv::Size frame;
+    int smallest_block_width;
+  } cases[] = {{{800, 450}, 100},     // 200: 2 levels
+               {{1600, 900}, 200},    // 400: 2 levels, not 3
+               {{1920, 1080}, 120},   // 480: 3 levels
+               {{3200, 1800}, 200}};  // 800: 3 levels, not 4
+  const Options options;
+  for (const auto& c : cases) {
+    const BlockFlow flow(options, c.frame);
+    EXPECT_EQ(flow.GetFrameForm({}).block_descriptor().block_width(), c.smallest_block_width)
+        << c.frame;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,22 @@ TEST(BlockFlow, KeepsTheDominantTranslationsOfABlock) {
   }
 }
 
+// A hypothesis t takes the flows within (0.1 x |t|)^2 of it, |t| rounded first: for t = (3.768,
+// 4) that is 0.30197820, and a flow 0.30197826 away in square is out (summing the squares of
+// 0.1 t's components would give 0.30197829 and let it in).
+TEST(BlockFlow, ARelativeRadiusScalesTheFlowsLength) {
+  std::vector<TrackedFeature> features(10, {{100, 100}, {3.76800013f, 4}});
+  features.push_back({{100, 100}, {3.21847463f, 4}});
+  RegionFlowComputationOptions options;
+  options.set_inlier_threshold(0);
+  options.set_relative_inlier_threshold(0.1f);
+  options.set_max_motion_layers(1);
+  options.set_num_block_shifts(1);
+  BlockFlow(options, {640, 480}).ComputeBlockBasedFlow(&features);
+  EXPECT_EQ(features.size(), 10);
+  for (const TrackedFeature& feature : features) EXPECT_EQ(feature.flow.x, 3.76800013f);
+}
+
 TEST(BlurScore, RisesWithBlurAndIgnoresSaturatedEdges) {
   BlurScorer scorer({});
   EXPECT_GT(scorer.ComputeBlurScore(GreyCanvas(1, 0, 1.5)),

@@ -146,5 +146,59 @@ TEST(MixtureHomography, BlendsOnlyTheParametersThatVary) {
   }
 }
 
+// Each row weighs model k by exp(-0.5 / sigma^2 * d^2) for its distance d to the model's middle
+// row, over the row's sum.
+TEST(MixtureRowWeights, AreGaussiansOfTheRowDistanceScaledByOneCoefficient) {
+  constexpr int kRows = 240, kModels = 6, kMargin = 3;
+  for (const float sigma : {7.3f, 13.1f, 29.9f, 41.7f}) {
+    const MixtureRowWeights table(kRows, kMargin, sigma, /*y_scale=*/1, kModels);
+    const float coefficient = -0.5f / (sigma * sigma);
+    for (int row = -kMargin; row < kRows + kMargin; ++row) {
+      float expected[kModels];
+      float sum = 0;
+      for (int k = 0; k < kModels; ++k) {
+        const int middle = static_cast<int>(static_cast<float>(kRows) / kModels * (k + 0.5f));
+        const int d = std::abs(row - middle);
+        sum += expected[k] = d == 0 ? 1 : std::exp(coefficient * static_cast<float>(d * d));
+      }
+      // Rows are found by rounding halves towards zero.
+      const float* weights = table.RowWeightsBoundChecked(row < 0 ? row - 0.5f : row);
+      for (int k = 0; k < kModels; ++k) {
+        ASSERT_EQ(weights[k], expected[k] / sum) << "sigma " << sigma << " row " << row;
+      }
+    }
+  }
+}
+
+// With every parameter blended, a point maps to the weighted sum of the models' numerators over
+// that of their denominators.
+TEST(MixtureHomography, MapsAPointByTheWeightedSumsOfEachModelsTerms) {
+  cv::RNG random(7);
+  MixtureHomography mixture;
+  for (int k = 0; k < 4; ++k) {
+    HomographyAdapter::Parameters deviations;
+    for (float& value : deviations) value = random.uniform(-0.3f, 0.3f);
+    deviations[6] *= 1e-3f;
+    deviations[7] *= 1e-3f;
+    *mixture.add_model() = HomographyAdapter::FromFloatPointer(deviations.data(), true);
+  }
+  for (int i = 0; i < 200; ++i) {
+    float weights[4];
+    for (float& weight : weights) weight = random.uniform(0.0f, 1.0f);
+    const Vector2f point{random.uniform(0.0f, 640.0f), random.uniform(0.0f, 480.0f)};
+    Vector2f numerator{0, 0};
+    float denominator = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Homography& m = mixture.model(k);
+      numerator.x += weights[k] * (m.h_00() * point.x + m.h_01() * point.y + m.h_02());
+      numerator.y += weights[k] * (m.h_10() * point.x + m.h_11() * point.y + m.h_12());
+      denominator += weights[k] * (m.h_20() * point.x + m.h_21() * point.y + 1);
+    }
+    ASSERT_EQ(MixtureHomographyAdapter::TransformPoint(mixture, weights, point),
+              numerator / denominator)
+        << i;
+  }
+}
+
 }  // namespace
 }  // namespace video::stabilization

@@ -81,6 +81,27 @@ TEST(ImageOps, RemapFillsOutliersOnlyOnRequest) {
   EXPECT_EQ(out.at<uint8_t>(0), 3);
 }
 
+// The LU inversion answers the determinant, the singular value one the inverse condition number.
+TEST(ImageOps, InvertAnswersTheDeterminantOrZero) {
+  cvx::Mat m(2, 2, CV_64FC1);
+  m.at<double>(0, 0) = 2;
+  m.at<double>(0, 1) = 1;
+  m.at<double>(1, 0) = 1;
+  m.at<double>(1, 1) = 3;
+  cvx::Mat inverse(2, 2, CV_64FC1);
+  EXPECT_DOUBLE_EQ(cvx::invert(m, inverse), 5);
+  EXPECT_DOUBLE_EQ(inverse.at<double>(0, 0), 0.6);
+  EXPECT_DOUBLE_EQ(cvx::invert(m, m), 5);  // in place
+  EXPECT_DOUBLE_EQ(m.at<double>(1, 1), 0.4);
+
+  const cvx::Mat singular = cvx::Mat::zeros(2, 2, CV_64FC1);
+  EXPECT_EQ(cvx::invert(singular, inverse), 0);
+  EXPECT_EQ(cv::countNonZero(inverse), 0);
+  cvx::Mat identity = cvx::Mat::zeros(2, 2, CV_64FC1);
+  identity.at<double>(0, 0) = identity.at<double>(1, 1) = 1;
+  EXPECT_DOUBLE_EQ(cvx::invert(identity, inverse, cv::DECOMP_SVD), 1);
+}
+
 TEST(SmallMat, InvertsOrWarns) {
   const cvx::SmallMat m{1, 2, 3, 4};
   EXPECT_EQ((m.Inverse() * m * Vector2f{5, 6}), (Vector2f{5, 6}));

@@ -13,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::FloatNear;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::Pointwise;
 
 Matrix FromEigen(const Eigen::MatrixXd& m) {
@@ -79,6 +80,30 @@ TEST(InvertMatrixTest, InvertsAndDropsTinySingularValues) {
   EngineLogCapture log;
   EXPECT_FALSE(InvertMatrix(Matrix(2, 3), &inverse));
   EXPECT_THAT(log.Take(), HasSubstr("Matrix inversion is only for square matrix"));
+}
+
+TEST(InvertMatrixTest, DecomposesEveryShapeWithinItsIterations) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> normal;
+  for (int n : {1, 2, 3, 5, 8, 13}) {
+    for (int trial = 0; trial < 5; ++trial) {
+      Eigen::MatrixXd m(n, n);
+      for (int i = 0; i < n * n; ++i) m(i / n, i % n) = normal(random);
+      m += n * Eigen::MatrixXd::Identity(n, n);
+      EngineLogCapture log;
+      Matrix inverse;
+      ASSERT_TRUE(InvertMatrix(FromEigen(m), &inverse));
+      EXPECT_TRUE((m * ToEigen(inverse)).isApprox(Eigen::MatrixXd::Identity(n, n), 1e-5)) << n;
+      EXPECT_THAT(log.Take(), Not(HasSubstr("no convergence")));
+    }
+  }
+  // A diagonal matrix of powers of two inverts exactly.
+  Matrix diagonal(3, 3), inverse;
+  diagonal(0, 0) = 2;
+  diagonal(1, 1) = 0.25f;
+  diagonal(2, 2) = 8;
+  ASSERT_TRUE(InvertMatrix(diagonal, &inverse));
+  EXPECT_EQ(ToEigen(inverse), Eigen::Vector3d(0.5, 4, 0.125).asDiagonal().toDenseMatrix());
 }
 
 TEST(TransformPdfTest, MapsMeansAndVariancesThroughTheBlocks) {

@@ -131,6 +131,15 @@ TEST(PdfPoolsTest, EveryStorageSavesAndLoads) {
   }
 }
 
+TEST(PdfPoolsTest, AStandardPoolConvertedFromItselfStaysAsItWas) {
+  for (bool has_excitation : {false, true}) {
+    PdfPools pools = StandardPools(3, has_excitation, false);
+    const std::string before = Saved(pools);
+    ASSERT_TRUE(pools.ConvertFrom(pools));
+    EXPECT_EQ(Saved(pools), before);
+  }
+}
+
 std::string Int32s(std::initializer_list<int32_t> values) {
   std::string bytes;
   for (int32_t value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -255,18 +264,26 @@ TEST(PdfComparatorTest, ComparesMeansFirstWithinTheTolerance) {
   EXPECT_FALSE(PdfComparator({NAN, 2}, {NAN, 2}, 1));
 }
 
+std::vector<float> Trained(const std::vector<float>& values, int levels, int iterations) {
+  std::vector<float> codebook = {99};  // Replaced whole.
+  ScalarQuantizer::Train(values, levels, iterations, 1e-6f, &codebook, false);
+  return codebook;
+}
+
 TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
   const std::vector<float> distinct = {4, -1, 2.5f, 7};
-  EXPECT_EQ(TrainScalarQuantizer(distinct, 4, 10, 1e-6f, false), distinct);
+  EXPECT_EQ(Trained(distinct, 4, 10), distinct);
   // All values equal: the first code takes them all and the rest fall to 0.
-  EXPECT_EQ(TrainScalarQuantizer({3, 3, 3, 3}, 2, 5, 1e-6f, false), (std::vector<float>{3, 0}));
-  EXPECT_EQ(TrainScalarQuantizer({}, 2, 5, 1e-6f, false), (std::vector<float>{0, 0}));
+  EXPECT_EQ(Trained({3, 3, 3, 3}, 2, 5), (std::vector<float>{3, 0}));
+  EXPECT_EQ(Trained({}, 2, 5), (std::vector<float>{0, 0}));
   const std::vector<float> clusters = {0, 0.1f, 0.2f, 10, 10.1f, 10.2f};
-  EXPECT_THAT(
-      TrainScalarQuantizer(clusters, 2, 100, 1e-6f, false),
-      testing::ElementsAre(testing::FloatNear(0.1f, 1e-6f), testing::FloatNear(10.1f, 1e-5f)));
-  EXPECT_EQ(NearestCodeword({1, 3}, 2), 0);
-  EXPECT_EQ(NearestCodeword({1, 3}, 2.1f), 1);
+  EXPECT_THAT(Trained(clusters, 2, 100), testing::ElementsAre(testing::FloatNear(0.1f, 1e-6f),
+                                                              testing::FloatNear(10.1f, 1e-5f)));
+  float code = 0;
+  EXPECT_EQ(ScalarQuantizer::Nearest({1, 3}, 2, &code), 0);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ScalarQuantizer::Nearest({1, 3}, 2.1f, &code), 1);
+  EXPECT_EQ(code, 3);
 }
 
 TEST(PackedStreamTest, QuantizesExactlyWhatTheCodebooksCanHold) {

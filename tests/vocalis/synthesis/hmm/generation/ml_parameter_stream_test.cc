@@ -65,6 +65,61 @@ TEST(MlParameterStreamTest, SolvesTheNormalEquations) {
   }
 }
 
+// The normal equations, summed frame by frame in ascending order and window by window, then the
+// band LDL' solve, all in float in the order that they are written.
+std::vector<float> StatedOrderTrajectory(const DynamicWindowSet& windows, const Observations& obs,
+                                         int frames) {
+  const int band = 2 * windows.max_right_width() + 1;
+  std::vector<float> wum(frames, 0), x(frames);
+  std::vector<std::vector<float>> w(frames, std::vector<float>(band, 0));
+  for (int t = 0; t < frames; ++t) {
+    for (int j = 0; j < windows.size(); ++j) {
+      const DynamicWindow& window = windows.window(j);
+      for (int k = window.left; k <= window.right; ++k) {
+        const int s = t + k;
+        const float c = window.CoefficientOrZero(-k);
+        if (s < 0 || s >= frames || c == 0) continue;
+        const float u = c * obs[s][j].precision;
+        wum[t] += u * obs[s][j].mean;
+        for (int l = 0; l < band && t + l < frames; ++l) {
+          const float other = window.CoefficientOrZero(l - k);
+          if (other != 0) w[t][l] += other * u;
+        }
+      }
+    }
+  }
+  for (int t = 0; t < frames; ++t) {
+    for (int i = 1; i < band && i <= t; ++i) w[t][0] -= w[t - i][i] * w[t - i][i] * w[t - i][0];
+    for (int i = 1; i < band && t + i < frames; ++i) {
+      for (int j = 1; i + j < band && j <= t; ++j)
+        w[t][i] -= w[t - j][j] * w[t - j][i + j] * w[t - j][0];
+      w[t][i] /= w[t][0];
+    }
+  }
+  for (int t = 0; t < frames; ++t) {
+    x[t] = wum[t];
+    for (int j = 1; j < band && j <= t; ++j) x[t] -= w[t - j][j] * x[t - j];
+  }
+  for (int t = frames - 1; t >= 0; --t) {
+    x[t] /= w[t][0];
+    for (int j = 1; j < band && t + j < frames; ++j) x[t] -= w[t][j] * x[t + j];
+  }
+  return x;
+}
+
+TEST(MlParameterStreamTest, SumsTheNormalEquationsInAscendingFrameOrder) {
+  const DynamicWindowSet windows = Windows(kStandardWindows);
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    Generation generation(windows, 41, 1, nullptr, seed);
+    ASSERT_TRUE(generation.stream.GenerateParameters(false, false));
+    const std::vector<float> expected =
+        StatedOrderTrajectory(windows, generation.observations[0], 41);
+    for (int t = 0; t < 41; ++t) {
+      ASSERT_EQ(generation.stream.par_at(t, 0), expected[t]) << "seed " << seed << ", frame " << t;
+    }
+  }
+}
+
 TEST(MlParameterStreamTest, WithOnlyTheStaticWindowGivesTheMeansOverTheCoefficient) {
   const DynamicWindowSet windows = Windows("1 2\n");
   Generation generation(windows, 5, 3);

@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/hmm/generation/rls_parameter_stream.h"
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -62,6 +64,128 @@ TEST(RlsParameterStreamTest, EmitsTheDenseSolutionOfTheFramesSeenSoFar) {
             });
         EXPECT_NEAR(stream.output()[d], expected[n - lag], 2e-4) << n;
       }
+    }
+  }
+}
+
+// The stated update, over plain arrays indexed by frame: frame n enters at step n and the windows
+// of frame n - W are applied; every sum is taken in the order written.
+class StatedOrderRls {
+ public:
+  StatedOrderRls(const DynamicWindowSet& windows, int dims, int range, int frames)
+      : w_(windows),
+        dims_(dims),
+        range_(range),
+        right_(windows.max_right_width()),
+        offset_(range + right_ + 1),
+        frames_(frames + 2 * offset_) {
+    p_.assign(static_cast<size_t>(4 * range + 1) * frames_ * dims, 0.0f);
+    for (int f = -offset_; f < frames_ - offset_; ++f) {
+      for (int m = 0; m < dims; ++m) P(0, f, m) = 1.0e37f;
+    }
+    estimate_.assign(static_cast<size_t>(frames_) * dims, 0.0f);
+    mean_.assign(static_cast<size_t>(frames_) * dims * windows.size(), 0.0f);
+    precision_.assign(mean_.size(), 0.0f);
+  }
+
+  // The output of frame n - W - L.
+  std::vector<float> Step(int n, const std::vector<std::pair<float, float>>& pdf) {
+    const int values = dims_ * w_.size();
+    for (int d = -2 * range_; d <= 2 * range_; ++d) {
+      for (int m = 0; m < dims_; ++m) P(d, n, m) = 0;
+    }
+    for (int v = 0; v < values; ++v) {
+      Mean(n, v) = pdf[v].first;
+      Precision(n, v) = pdf[v].second;
+    }
+    for (int m = 0; m < dims_; ++m) {
+      E(m, n) = pdf[m].first;
+      const float x = pdf[m].second;
+      P(0, n, m) = std::fabs(x) >= 1.0e19f     ? 0.0f
+                   : (x >= 0 && x <= 1.0e-19f) ? 1.0e37f
+                   : (x < 0 && x >= -1.0e-19f) ? -1.0e37f
+                                               : 1 / x;
+    }
+    const int t = n - right_;
+    for (int i = 1; i < w_.size(); ++i) Apply(i, t);
+    std::vector<float> output(dims_);
+    for (int m = 0; m < dims_; ++m) output[m] = E(m, t - range_);
+    return output;
+  }
+
+ private:
+  void Apply(int i, int t) {
+    const DynamicWindow& window = w_.window(i);
+    const int lo = window.left, hi = window.right, L = range_;
+    if (Precision(t, i * dims_) == 0) return;
+    for (int j = lo; j <= hi; ++j) {
+      if (P(0, t + j, 0) == 1.0e37f) return;
+    }
+    std::vector<std::vector<float>> work(hi + L + 1, std::vector<float>(dims_, 0.0f));
+    std::vector<std::vector<float>> gain = work;
+    for (int k = -L; k <= hi; ++k) {
+      for (int l = lo; l <= hi; ++l) {
+        for (int m = 0; m < dims_; ++m) work[k + L][m] += P(k - l, t + l, m) * window.at(l);
+      }
+    }
+    for (int m = 0; m < dims_; ++m) {
+      float q = 0;
+      for (int l = lo; l <= hi; ++l) q += work[l + L][m] * window.at(l);
+      const float p = Precision(t, i * dims_ + m);
+      const float qp = q * p;
+      const double factor = p / (double{qp} + 1);
+      for (int r = 0; r <= hi + L; ++r) gain[r][m] = static_cast<float>(work[r][m] * factor);
+    }
+    for (int l = -L; l <= hi; ++l) {
+      for (int m = 0; m < dims_; ++m) {
+        P(0, t + l, m) -= work[l + L][m] * gain[l + L][m];
+        for (int k = l + 1; k <= hi; ++k) {
+          const float v = P(k - l, t + l, m) - work[l + L][m] * gain[k + L][m];
+          P(k - l, t + l, m) = v;
+          P(l - k, t + k, m) = v;
+        }
+      }
+    }
+    for (int m = 0; m < dims_; ++m) {
+      float sum = 0;
+      for (int l = lo; l <= hi; ++l) sum += E(m, t + l) * window.at(l);
+      const float innovation = Mean(t, i * dims_ + m) - sum;
+      for (int l = -L; l <= hi; ++l) E(m, t + l) += innovation * gain[l + L][m];
+    }
+  }
+
+  float& P(int d, int f, int m) {
+    return p_[(static_cast<size_t>(d + 2 * range_) * frames_ + f + offset_) * dims_ + m];
+  }
+  float& E(int m, int f) { return estimate_[static_cast<size_t>(f + offset_) * dims_ + m]; }
+  float& Mean(int f, int v) {
+    return mean_[static_cast<size_t>(f + offset_) * dims_ * w_.size() + v];
+  }
+  float& Precision(int f, int v) {
+    return precision_[static_cast<size_t>(f + offset_) * dims_ * w_.size() + v];
+  }
+
+  const DynamicWindowSet& w_;
+  int dims_, range_, right_, offset_, frames_;
+  std::vector<float> p_, estimate_, mean_, precision_;
+};
+
+TEST(RlsParameterStreamTest, UpdatesInTheStatedOrderOfItsSums) {
+  const DynamicWindowSet windows = Windows("1 1\n3 -0.5 0 0.5\n3 1 -2 1\n");
+  constexpr int kDims = 2, kRange = 2, kFrames = 120;
+  std::vector<Observations> obs;
+  for (int d = 0; d < kDims; ++d) obs.push_back(RandomObservations(kFrames, windows.size(), 3 + d));
+  RlsParameterStream stream;
+  ASSERT_TRUE(stream.Init(windows, kDims * windows.size(), kDims, kRange, nullptr));
+  StatedOrderRls stated(windows, kDims, kRange, kFrames);
+  for (int n = 0; n < kFrames; ++n) {
+    const auto pdf = Pdf(obs, n);
+    ASSERT_TRUE(stream.SetPdf(pdf));
+    stream.Step(false, false, nullptr);
+    const std::vector<float> expected = stated.Step(n, pdf);
+    if (stream.emitted_frame() < 0) continue;
+    for (int m = 0; m < kDims; ++m) {
+      ASSERT_EQ(stream.output()[m], expected[m]) << "frame " << stream.emitted_frame() << ", " << m;
     }
   }
 }

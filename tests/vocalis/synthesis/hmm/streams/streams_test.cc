@@ -24,6 +24,11 @@ TEST(DynamicWindowSetTest, ParsesWidthsFromTheCoefficientCount) {
   EXPECT_EQ(windows.max_left_width(), -2);
   EXPECT_EQ(windows.max_right_width(), 1);
   EXPECT_EQ(windows.max_span(), 3);
+  // The left width takes part with its sign, so the largest width is the largest right one.
+  EXPECT_EQ(windows.max_width(), 1);
+  DynamicWindowSet static_only;
+  ASSERT_TRUE(static_only.Parse("1 1\n"));
+  EXPECT_EQ(static_only.max_width(), 0);
 
   DynamicWindowSet reread;
   ASSERT_TRUE(reread.Parse(BytesWrittenBy([&](auto& file) { return windows.Write(file); })));

@@ -105,7 +105,10 @@ TEST_F(RegularTreeTest, RefusesBrokenTrees) {
     const char* error;
   } cases[] = {
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_1\"\n -3 Q \"x_2\" \"x_3\"\n}\n",
-       "Couldn't find -3 in tree: -1 0"},
+       "Couldn't find -3 in tree: 0 -1 0"},
+      // Every node made so far is named, newest first, and the newest one's leaf name.
+      {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_1\"\n -3 Q \"x_2\" \"x_3\"\n}\n",
+       "Can't find node \"-3\" under leaf x_1 in tree x in"},
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Z \"x_1\" \"x_2\"\n}\n", "No question for \"Z\""},
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_2\"\n}\n", "Node -1 of tree x is never defined"},
       {"{*}[2] \"leaf\"\n", "Leaf \"leaf\" has no PDF index"},

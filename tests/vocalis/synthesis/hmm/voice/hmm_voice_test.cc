@@ -441,6 +441,16 @@ TEST(HmmVoiceTest, AVoiceWithoutGammaStageLoadsButSaysSo) {
   EXPECT_THAT(log.Take(), HasSubstr("Opening tag \"MGC-GAMMA-STAGE\" not found"));
 }
 
+TEST(HmmVoiceTest, AnUnterminatedGammaStageIsPassedOverAndTheBlockEndReported) {
+  const std::string file =
+      Edited("<MGC-GAMMA-STAGE>\n0\n</MGC-GAMMA-STAGE>", "<MGC-GAMMA-STAGE>\n0");
+  EngineLogCapture log;
+  EXPECT_EQ(HmmVoice::Read(*OpenBytes(file)), nullptr);
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Closing tag \"MGC-GAMMA-STAGE\" not found"));
+  EXPECT_THAT(text, HasSubstr("Closing tag \"DSP\" not found"));
+}
+
 TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   const auto voice = FlexibleVoice();
   EngineLogCapture log;

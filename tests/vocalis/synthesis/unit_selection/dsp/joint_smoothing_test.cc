@@ -7,6 +7,7 @@
 #include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/unit_selection/composite_audio_writer.h"
+#include "vocalis/synthesis/dsp/linear_prediction.h"
 #include "vocalis/synthesis/unit_selection/dsp/corrective_filter.h"
 #include "vocalis/synthesis/unit_selection/dsp/spectral_smoother.h"
 
@@ -57,6 +58,57 @@ TEST(CorrectiveFilterTest, RefusesWhatItCannotDesign) {
   EXPECT_FALSE(IsStableLattice({0.5f, 1.0f}));
   EXPECT_FALSE(IsStableLattice({-1.0f}));
   EXPECT_TRUE(IsStableLattice({0.99f, -0.99f}));
+}
+
+// The recursion as the filter design states it: single-precision products, double sums, error
+// and division, every coefficient kept as a float.
+void StatedLevinsonDurbin(int p, const std::vector<float>& r, std::vector<float>* a,
+                          std::vector<float>* k) {
+  a->assign(p + 1, 0.0f);
+  k->assign(p, 0.0f);
+  (*a)[0] = 1;
+  double e = r[0];
+  for (int m = 1; m <= p; ++m) {
+    double acc = r[m];
+    for (int j = 1; j < m; ++j) acc += (*a)[j] * r[m - j];
+    (*k)[m - 1] = static_cast<float>(-acc / e);
+    const std::vector<float> old = *a;
+    for (int j = 1; j < m; ++j) (*a)[j] = old[j] + (*k)[m - 1] * old[m - j];
+    (*a)[m] = (*k)[m - 1];
+    e = e + (*k)[m - 1] * acc;
+  }
+}
+
+TEST(CorrectiveFilterTest, LevinsonDurbinTakesItsProductsInSinglePrecision) {
+  constexpr int kOrder = 16;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-1, 1);
+  std::vector<float> x(256);
+  for (float& v : x) v = sample(random);
+  std::vector<float> r(kOrder + 1, 0.0f);
+  for (int lag = 0; lag <= kOrder; ++lag) {
+    for (size_t i = 0; i + lag < x.size(); ++i) r[lag] += x[i] * x[i + lag];
+  }
+  std::vector<float> want_a, want_k;
+  StatedLevinsonDurbin(kOrder, r, &want_a, &want_k);
+  std::vector<float> a(kOrder + 1), k(kOrder);
+  ASSERT_TRUE(LevinsonDurbin(kOrder, r.data(), a.data(), k.data()));
+  EXPECT_EQ(a, want_a);
+  EXPECT_EQ(k, want_k);
+  // The same recursion in double rounds differently, which is what the test tells apart.
+  const std::vector<double> rd(r.begin(), r.end());
+  std::vector<double> ad(kOrder + 1), kd(kOrder);
+  ASSERT_TRUE(LevinsonDurbin(kOrder, rd.data(), ad.data(), kd.data()));
+  bool differs = false;
+  for (int j = 0; j < kOrder; ++j) differs = differs || static_cast<float>(kd[j]) != k[j];
+  EXPECT_TRUE(differs);
+
+  EngineLogCapture log;
+  const std::vector<float> silence(kOrder + 1, 0.0f);
+  EXPECT_FALSE(LevinsonDurbin(kOrder, silence.data(), a.data(), k.data()));
+  EXPECT_EQ(a[0], 1.0f);
+  EXPECT_EQ(k, std::vector<float>(kOrder, 0.0f));
+  EXPECT_NE(log.Take().find("LevinsonDurbin: zero energy"), std::string::npos);
 }
 
 TEST(CorrectiveFilterTest, RunningSumReadsTheInputAsItWas) {

@@ -160,6 +160,29 @@ TEST(ProcessUnitAudioTest, PausesThatCannotBeSizedAreRefused) {
   EXPECT_EQ(unit.audio.last_sample_index, 160499);
 }
 
+// A pause's length in samples is the float product of its seconds and the rate, truncated.
+TEST(ProcessUnitAudioTest, PauseLengthsAreTheFloatProductOfSecondsAndRate) {
+  const struct {
+    const char* side;
+    float seconds;
+    int join_sample;
+    size_t samples;
+  } cases[] = {
+      {"right", 0.7f, 500, 500 + 11200},  // 0.7f x 16000 is 11199.9998 exactly.
+      {"right", 1.3f, 500, 500 + 20800},
+      {"left", 0.9f, 14400, 14400 + 600},  // The left part grows from 500 to 14400.
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    TestUnit unit;
+    TreeMap command;
+    command.GetOrCreateSubMap("pause_duration")->SetFloat(c.side, c.seconds);
+    ASSERT_TRUE(ProcessUnitAudio::ApplyPauseCommand(command, &unit.audio));
+    EXPECT_EQ(unit.audio.join_sample, c.join_sample);
+    EXPECT_EQ(unit.audio.samples.size(), c.samples);
+  }
+}
+
 TEST(ProcessUnitAudioTest, PushAndPopFront) {
   std::vector<int16_t> values = {1, 2, 3};
   EXPECT_TRUE(PushFront(static_cast<int16_t>(0), 2, &values));

@@ -72,6 +72,28 @@ TEST(PsolaTest, UnitFactorsReproduceTheInputBetweenTheOuterPitchmarks) {
   EXPECT_TRUE(out.time_warper->valid());
 }
 
+// Each frame reads the input around its own analysis mark. Were its reach bounded by the unit's
+// first period (60 samples here), the longer periods after it would lose part of their windows,
+// and all factors 1 would no longer give the input back.
+TEST(PsolaTest, UnitFactorsReproduceAUnitWhosePeriodsGrow) {
+  UnitAudio unit;
+  unit.sample_rate = kRate;
+  for (int i = 0; i < 640; ++i) {
+    unit.samples.push_back(
+        static_cast<int16_t>(4000 * std::sin(0.05 * i) + 1500 * std::cos(0.3 * i)));
+  }
+  unit.pitchmarks = {60, 160, 300, 460};
+  unit.voicing.assign(4, true);
+  unit.join_sample = 300;
+  Psola psola;
+  ASSERT_TRUE(psola.Initialize(unit));
+  ASSERT_TRUE(psola.Process());
+  ASSERT_EQ(psola.map_frames(), (std::vector<int>{0, 1, 2, 3}));
+  ASSERT_EQ(psola.synthesis_pitchmarks(), (std::vector<int>{60, 160, 300, 460}));
+  const std::vector<double>& y = psola.output();
+  for (int i = 60; i <= 460; ++i) ASSERT_NEAR(y[i], unit.samples[i], 1e-6) << i;
+}
+
 TEST(PsolaTest, PitchFactorShortensThePeriods) {
   const UnitAudio unit = VoicedUnit(20);
   Psola psola;
@@ -180,6 +202,22 @@ TEST(PsolaTest, PitchmarksAreValidated) {
   EngineLogCapture log;
   EXPECT_FALSE(psola.SetPitchmarks({100, 200}, std::vector<bool>(1)));
   EXPECT_NE(log.Take().find("(2) and their corresponding voicing values (1)"), std::string::npos);
+}
+
+TEST(PsolaTest, AUnitWithRefusedPitchmarksStillSetsItsFactors) {
+  UnitAudio unit;
+  unit.sample_rate = kRate;
+  unit.samples.assign(1000, 0);
+  unit.pitchmarks = {0, 100, 200};
+  unit.voicing.assign(3, true);
+  Psola psola;
+  EngineLogCapture log;
+  EXPECT_FALSE(psola.Initialize(unit));
+  const std::string text = log.Take();
+  EXPECT_NE(text.find("1-rst pitchmark[0] = 0, is negative"), std::string::npos);
+  // No analysis marks were kept, so three factors of 1 do not fit them.
+  EXPECT_NE(text.find("invalid input_scale_factor length (3); number of analysis frames = 0"),
+            std::string::npos);
 }
 
 TEST(PsolaTest, FactorsAreSpreadOverThePitchmarks) {
