@@ -37,6 +37,7 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
     return false;
   }
   const int size = static_cast<int>(reference.size());
+  // Empty envelopes have no last bin to repeat into the extra value.
   if (size == 0) return false;
   const float x = size / (sample_rate / 2);  // Bins per Hz.
   const std::vector<std::pair<float, float>> band = {
@@ -57,6 +58,7 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
 
 bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out) {
   const int length = static_cast<int>(in.size());
+  // A size of 0 or below has no window to average over, and would read outside the input.
   if (size <= 0 || size >= length) {
     FENRA_LOG_ERROR("RunningSumFilter: Incorrect filter size %d", size);
     return false;
@@ -177,6 +179,7 @@ bool InterpolatedLatticeFilter(const std::vector<float>& in, int start, int end,
   const float step = count > 1 ? (g1 - g0) / (count - 1) : 0.0f;
   float g = g0;
   for (int t = 0; t < count; ++t, g += step) scaled[t] = g * in[start + t];
+  // A lattice of no stage only scales: there is no highest coefficient to start from.
   if (k0.empty()) {
     std::copy(scaled.begin(), scaled.end(), out->begin() + start);
     return true;
