@@ -29,6 +29,8 @@ void StrAppend(std::string* text, const Pieces&... pieces) {
   AppendPieces(text, {StringPiece(pieces)...});
 }
 
+inline void AppendView(StringPiece view, std::string* text) { text->append(view); }
+
 template <typename... Pieces>
 std::string StrCat(const Pieces&... pieces) {
   return ConcatPieces({StringPiece(pieces)...});

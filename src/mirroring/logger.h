@@ -19,6 +19,9 @@ class JSkyraLogger : public skyra::RefBase {
   bool collectData(int fd);
 
  private:
+  // Declared first so that it is dropped last, after both references, as the peer is torn down.
+  // It is then also made first, before the class is looked up; as that lookup can only fail
+  // fatally, nothing can tell the orders apart.
   const skyra::sp<skyra::SkyraEventLogger> mLogger;
   const jni::GlobalRef<jclass> mClass;
   const jni::GlobalRef<jobject> mObject;

@@ -114,6 +114,9 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   std::string text = "aaaaa";
   EXPECT_EQ(GlobalReplaceSubstring("aa", "a", &text), 2);
   EXPECT_EQ(text, "aaa");
+  StrAppend(&text, "b", std::string_view("cd", 1), "");
+  AppendView("e", &text);
+  EXPECT_EQ(text, "aaabce");
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {

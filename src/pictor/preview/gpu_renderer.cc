@@ -148,6 +148,8 @@ bool GPURenderer::SurfaceCreated() {
 
 bool GPURenderer::SurfaceChanged(const EditProcessor& processor, int width, int height) {
   if (!CheckContext()) return false;
+  // An empty surface would make its aspect ratio width / 0, and every screen rectangle, zoom
+  // centre and vertex scale after it infinite or no number, handed to the caller as answers.
   if (width <= 0 || height <= 0) {
     return FAIL_WITH("GPURenderer: a surface of " << width << " x " << height << " is empty");
   }
@@ -412,6 +414,8 @@ void GPURenderer::DrawEasterEgg() {
 
 bool GPURenderer::GetScreenShot(std::unique_ptr<PixelBytes>* out) const {
   if (!CheckContext()) return false;
+  // Until a frame is drawn at the surface's present size its pixels are whatever GL left there,
+  // and a shot of them would pass a picture that nobody drew for the preview.
   if (!painted_) return FAIL_WITH("GPURenderer: nothing has been drawn on the surface yet.");
   auto shot = std::make_unique<PixelBytes>(PixelBytes::kChunky);
   if (!shot->InitFromDimensions(surface_.width, surface_.height, 4, 1, /*row_alignment=*/1)) {

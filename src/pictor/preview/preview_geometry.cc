@@ -177,8 +177,9 @@ void PreviewGeometry::ComputeRotationAnimationPipelineParams(const PipelineParam
     straighten_angle = from_start;
     crop_angle = -turned;
   } else {
-    // The share of the animation that the second half takes, never 0 here: a start at 45 degrees
-    // ends the animation in its first half.
+    // The share of the animation that the second half takes. Only a start of 45 degrees, which as
+    // a float lies just above a quarter of pi, comes here with a share of 0 or less, in the last
+    // frame; that frame takes the end's zoom rather than divide by the share.
     const float second_share = static_cast<float>((kPi / 4 - start.straightenAngle) / (kPi / 2));
     const float remaining = second_share > 0 ? progress - (1 - second_share) : 1;
     zoom = (1 - 1 / factors.second_half) * end.zoomScale * remaining /

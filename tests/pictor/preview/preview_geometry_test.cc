@@ -69,7 +69,10 @@ TEST_F(PreviewGeometryTest, ADraggedPhotoStopsAtTheMargins) {
 }
 
 TEST_F(PreviewGeometryTest, TheQuarterTurnRunsFromStartToEndWithoutAJump) {
-  for (const float straighten_angle : {0.2f, static_cast<float>(-kPi / 4)}) {
+  // At 45 degrees, as a float a little over a quarter of pi, only the last frame is in the second
+  // half.
+  for (const float straighten_angle :
+       {0.2f, static_cast<float>(-kPi / 4), static_cast<float>(kPi / 4)}) {
     params_.outsideCropTool = false;
     params_.rotateAngle = 0;
     params_.straightenAngle = straighten_angle;

@@ -97,6 +97,8 @@ LumaParams ColorSmartSlidersUtil::BrightenedLuma(float light) const {
   const HeadroomSplit stretch(headroom);
   const float shadows_end = stretch.end + (1 - stretch.end) * 0.5f;
 
+  // Both headrooms are levels of the luma histogram and never below 0, so neither end of the range
+  // needs a guard for a negative headroom of the other.
   LumaParams luma;
   luma.black_point = stretch.OppositeShift(light, std::max(headroom * 0.5f, 0.1f), dark_headroom());
   if (headroom > 0) luma.white_point = Mix(1, 1 - headroom, Ramp(light, 0, stretch.end));

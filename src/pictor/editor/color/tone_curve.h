@@ -39,6 +39,9 @@ struct ToneCurveValues {
 ToneCurveValues ToneCurvePoint(const LumaParams& luma, float contrast, float dark_weight,
                                float level_mix, float level);
 
+// What the colour table's generators read, and no more: the luma parameters, contrast, dark
+// weight and level mix, and the chroma offsets of the balance and of the casts with their pivot,
+// are spent on the curves below and kept nowhere else, since no generator takes them.
 struct ColorLightLutArgs {
   // Element i is for the level i / 255.
   using Curve = std::array<float, 256>;

@@ -266,8 +266,8 @@ const WarpGrid& Cropper::GetMappingGrid(int frame_idx) const {
   CHECK_GE(frame_idx, 0);
   CHECK_WITH_TEXT(frame_idx < static_cast<int>(crop_transforms_.size()),
                   "frame_idx < crop_transforms_.size()");
-  CHECK(wobble_suppression_) << "Unsupported for SIMPLE_CROP, "
-                             << "use GetCropHomography instead.";
+  LOG_IF(FATAL, !wobble_suppression_) << "Unsupported for SIMPLE_CROP, "
+                                      << "use GetCropHomography instead.";
   return wobble_suppression_->GetMappingGrid(frame_idx);
 }
 

@@ -364,6 +364,9 @@ int CropLengthRecommendation::BestCropInterval(const CameraMotionRefs& motions,
   return max_idx;
 }
 
+// The table is kept while it would be built alike: its sigma is the row sigma times the frame
+// height, so that is what the row sigma is compared with. (Compared with the row sigma itself, it
+// would be rebuilt on every call, to the same values.)
 const MixtureRowWeights& CropLengthRecommendation::RowWeightsFor(const CameraMixtures& mixtures) {
   const int num_models = mixtures.homography[0].model_size();
   if (!row_weights_ || row_weights_->NumModels() != num_models ||

@@ -160,7 +160,7 @@ void WobbleSuppression::InitializeFromMotionModels(
     CHECK_WITH_TEXT(num_frames == static_cast<int>(feature_lists->size()),
                     "num_frames == feature_lists->size()");
     ComputeDisplacementMaps(*feature_lists);
-    CHECK(!options_.visualize_displacements())
+    LOG_IF(FATAL, options_.visualize_displacements())
         << "Cannot visualize displacements on mobile due to file I/O";
   }
 

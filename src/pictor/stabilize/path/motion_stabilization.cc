@@ -454,9 +454,8 @@ void MotionStabilization::ComputeSmoothedTranslations(
   std::vector<SimilarityModel> similarities;
   for (int k = 0; k < count; ++k) {
     path.push_back(k == 0 ? motions[0] : LinearSimilarityAdapter::Compose(motions[k], path.back()));
-    const LinearSimilarityModel& p = path.back();
-    similarities.push_back(SimilarityAdapter::FromParameters(
-        p.dx(), p.dy(), std::hypot(p.a(), p.b()), std::atan2(p.b(), p.a())));
+    // Scale and rotation in double precision, as the similarity conversion takes them.
+    similarities.push_back(SimilarityAdapter::From(path.back()));
   }
   const float radius = options_.gaussian_sigma();
   const SimilarityModel temporal = SimilarityAdapter::FromParameters(0, 0, radius / 5, radius);
@@ -517,7 +516,7 @@ void MotionStabilization::ComputeCameraPathFrames(
       default:
         motion = AffineAdapter::From(m.linear_similarity());
     }
-    CHECK(m.type() >= CameraMotion::VALID && m.type() <= CameraMotion::INVALID)
+    LOG_IF(FATAL, m.type() < CameraMotion::VALID || m.type() > CameraMotion::INVALID)
         << "Unknown camera motion type.";
     path = m.type() == CameraMotion::INVALID ? AffineModel() : AffineAdapter::Compose(path, motion);
     StabilizedCameraPathFrame& frame = (*camera_path_frames)[i];

@@ -9,7 +9,7 @@
 #include "base/logging.h"
 #include "pictor/stabilize/motion/features/region_flow.h"
 #include "pictor/stabilize/motion/support/image_ops.h"
-#include "pictor/stabilize/motion/support/normal_equations.h"
+#include "pictor/stabilize/motion/support/stacked_least_squares.h"
 #include "pictor/stabilize/tone/tone_models.h"
 
 namespace video::stabilization {
@@ -93,20 +93,24 @@ struct GainAndBias {
   float bias = 0;
 };
 
-GainAndBias FitChannel(int irls_iterations, std::vector<PatchSamples>* patches) {
-  using System = NormalEquations<double>;
-  System system(2);
+// The rows (w curr, w) . (gain, bias) = w prev of every match, in single precision, solved by
+// singular-value decomposition.
+GainAndBias FitChannel(int irls_iterations, int num_matches, std::vector<PatchSamples>* patches) {
   std::vector<float> solution;
   GainAndBias model;
   for (int iteration = 0; iteration < irls_iterations; ++iteration) {
-    system.Clear();
+    StackedLeastSquares system(num_matches, 2);
+    int r = 0;
     for (const PatchSamples& patch : *patches) {
+      const float w = patch.weight;
       for (const auto& [curr, prev] : patch.points) {
-        const System::Term row[] = {{0, curr}, {1, 1}};
-        system.AddRow(row, prev, double{patch.weight} * patch.weight);
+        float* const row = system.Row(r);
+        row[0] = w * curr;
+        row[1] = w;
+        system.Target(r++) = w * prev;
       }
     }
-    if (!system.SolveMinimumNorm(&solution)) return {};
+    if (!system.Solve(&solution)) return {};
     model = {solution[0], solution[1]};
 
     for (PatchSamples& patch : *patches) {
@@ -130,7 +134,8 @@ GainAndBias EstimateChannel(int irls_iterations, std::deque<PatchToneMatch>* mat
     for (const ToneMatch& m : patch.tone_match()) points.push_back({m.curr_val(), m.prev_val()});
     num_matches += points.size();
   }
-  const GainAndBias model = num_matches > 2 ? FitChannel(irls_iterations, &patches) : GainAndBias();
+  const GainAndBias model =
+      num_matches > 2 ? FitChannel(irls_iterations, num_matches, &patches) : GainAndBias();
   for (size_t i = 0; i < patches.size(); ++i) (*matches)[i].set_irls_weight(patches[i].weight);
   return model;
 }

@@ -251,10 +251,11 @@ void ToneStabilization::AddDifferenceTerm(const std::vector<GainBiasModel>& mode
     const int channel = r / 2;
     for (int j = 0; j < num_models; ++j) {
       const int f = frame - j;
-      const double w = coefficients[j];
-      const double gain_or_bias =
+      const float w = coefficients[j];
+      const float gain_or_bias =
           GainBiasModelAdapter::GetParameter(models[j], r);  // D.gain for a gain row, else D.bias.
-      // A gain row depends on the gain; a bias row on the gain (times D.bias) and on the bias.
+      // A gain row depends on the gain; a bias row on the gain (times D.bias) and on the bias. The
+      // term's matrix is scaled by its coefficient in single precision.
       std::vector<std::pair<Variable*, double>> entries = {
           {variables_[2 * channel][f], w * gain_or_bias}};
       if (r % 2 == 1) entries.emplace_back(variables_[2 * channel + 1][f], w);

@@ -167,7 +167,9 @@ TEST(Cropper, RefusesMisuse) {
   cropper.SetGenericOutputSize(20, 20);
   EXPECT_DEATH(cropper.WarpFrame(0, &input, &output, nullptr, nullptr),
                "Output has different domain");
-  EXPECT_DEATH(cropper.GetMappingGrid(0), "use GetCropHomography instead.");
+  // A line of its own, not a failed check.
+  EXPECT_DEATH(cropper.GetMappingGrid(0),
+               "cropper.cc:[0-9]+ Unsupported for SIMPLE_CROP, use GetCropHomography instead.");
   Cropper wobble(CropperOptions(), kWidth, kHeight, 1, 1);
   EXPECT_DEATH(
       wobble.Initialize(CropModelOptions(), {TransformOf(AffineModel())}, nullptr, nullptr),

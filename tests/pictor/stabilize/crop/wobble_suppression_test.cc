@@ -356,6 +356,16 @@ TEST(WobbleSuppression, RefusesWhatItCannotDo) {
                                     clip.homographies, nullptr, &views);
   EXPECT_DEATH(wobble.SetOutputSize(100, 100), "without activating displacement_caching");
 
+  // A line of its own, not a failed check.
+  WobbleSuppressionOptions visualized;
+  visualized.set_visualize_displacements(true);
+  WobbleSuppression visualizing(visualized, kWidth, kHeight);
+  visualizing.SetOutputSize(kOutputWidth, kOutputHeight);
+  EXPECT_DEATH(
+      visualizing.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
+                                             clip.homographies, nullptr, &views),
+      "wobble_suppression.cc:[0-9]+ Cannot visualize displacements on mobile");
+
   WobbleSuppressionOptions crop_homographies;
   crop_homographies.set_use_crop_homographies(true);
   EXPECT_DEATH(WobbleSuppression(crop_homographies, kWidth, kHeight), "use_crop_homographies");

@@ -58,6 +58,32 @@ TEST(ToneEstimation, StatisticsLeaveOutClippedPixels) {
   EXPECT_FALSE(change.has_mid_percentile());
 }
 
+// A channel's gain and bias solve the rows (w curr, w) . (gain, bias) = w prev of its matches
+// in the least-squares sense, in single precision by singular-value decomposition.
+TEST(ToneMatches, AChannelFitSolvesItsWeightedRowsInSinglePrecision) {
+  cv::RNG random(41);
+  ColorToneMatches matches(1);
+  cv::Mat rows(0, 2, CV_32F);
+  cv::Mat targets(0, 1, CV_32F);
+  for (int p = 0; p < 30; ++p) {
+    PatchToneMatch& patch = matches[0].emplace_back();
+    for (int m = 0; m < 8; ++m) {
+      ToneMatch* match = patch.add_tone_match();
+      match->set_curr_val(random.uniform(0.05f, 0.95f));
+      match->set_prev_val(1.1f * match->curr_val() - 0.02f + random.uniform(-0.01f, 0.01f));
+      const float row[] = {match->curr_val(), 1};
+      rows.push_back(cv::Mat(1, 2, CV_32F, const_cast<float*>(row)));
+      targets.push_back(match->prev_val());
+    }
+  }
+  cv::Mat solution;
+  ASSERT_TRUE(cv::solve(rows, targets, solution, cv::DECOMP_SVD));
+  GainBiasModel model;
+  EstimateGainBiasModel(1, &matches, &model);
+  EXPECT_EQ(model.gain_c1(), solution.at<float>(0));
+  EXPECT_EQ(model.bias_c1(), solution.at<float>(1));
+}
+
 TEST(ToneMatches, SaturatedPatchesAreNoEvidence) {
   const cvx::Mat white(kSize, CV_8UC1, cvx::Scalar(255));
   ClipMask clip_mask;

@@ -24,6 +24,8 @@ struct PathTree {
   StateId final_parent = kNoStateId;  // Where the best complete path ends.
 };
 
+// The single search is reached only through ShortestPath with one path asked for, so it has no
+// refusal of a larger count.
 bool SuitsSinglePath(const ShortestPathOptions& options) {
   if (options.weight_threshold != Weight::Zero() || options.state_threshold != kNoStateId) {
     FST_ERROR() << "SingleShortestPath: Weight and state thresholds not applicable";

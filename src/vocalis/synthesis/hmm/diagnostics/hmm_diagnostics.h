@@ -27,6 +27,8 @@ namespace speech::fenra::hmm {
 // The questions met from a tree's root to its leaf, each with its answer (true for "yes").
 using TracePath = std::vector<std::pair<std::string, bool>>;
 
+// A model's trace keeps what the report prints, its label and its paths, and no further number:
+// nothing reads one.
 struct ModelTrace {
   std::string label;
   std::vector<TracePath> states;  // One path per emitting state.

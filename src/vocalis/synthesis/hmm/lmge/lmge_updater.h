@@ -24,7 +24,8 @@ inline constexpr char kExcitationStream[] = "me";
 inline constexpr char kSpectrumAligned[] = "spectrum_natural_align";
 inline constexpr char kExcitationAligned[] = "me_natural_align";
 
-// One generated frame of one stream: where its density came from, and its means.
+// One generated frame of one stream: where its density came from, and its means. It carries no
+// name: the refinement never looks one up.
 struct LmgeFrameEntry {
   int state = 0;         // Within its model.
   int distribution = 0;  // The state's density for the stream.

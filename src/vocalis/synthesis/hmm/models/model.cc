@@ -99,6 +99,7 @@ bool Model::CopyTotalDuration(const TreeMap& features) {
     return false;
   }
   const float seconds = value->AsFloat();
+  // A NaN is refused with the negative values: every duration scaled by it would be undefined.
   if (!(seconds >= 0)) {
     FENRA_LOG_ERROR("Negative copycat duration");
     return false;

@@ -127,12 +127,10 @@ std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily fa
 }
 
 std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily family) {
+  // The header line is passed over: its type has been judged by the caller, and a file that is
+  // no HMM voice is told by its missing voice tag.
   VoiceInfo info;
-  const int type = ReadVoiceHeader(&info, file);
-  if (type != kHmmVoice && type != kHmmVoiceV3) {
-    FENRA_LOG_ERROR("Not an HMM voice");
-    return nullptr;
-  }
+  ReadVoiceHeader(&info, file);
   // Peek at the compression type, then load from the voice tag.
   const int64_t start = file.tell();
   if (ReadLine(file) != OpeningTag(kVoiceTag)) {

@@ -198,6 +198,8 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
                                                                    const UnitAudio& right) const {
   const std::vector<float>& a = left.right_envelope;
   const std::vector<float>& b = right.left_envelope;
+  // A silent side gives no decision either: its energy offset would be infinite, and the join
+  // filter refuses such a join anyway, so the decision would only end in a failed smoothing.
   if (a.size() != b.size() || !(left.right_energy > 0) || !(right.left_energy > 0)) {
     if (trace && a.size() != b.size()) {
       FENRA_LOG_INFO(

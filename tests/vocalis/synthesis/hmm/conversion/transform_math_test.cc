@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <Eigen/Dense>
+#include <limits>
 #include <random>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -104,6 +105,17 @@ TEST(InvertMatrixTest, DecomposesEveryShapeWithinItsIterations) {
   diagonal(2, 2) = 8;
   ASSERT_TRUE(InvertMatrix(diagonal, &inverse));
   EXPECT_EQ(ToEigen(inverse), Eigen::Vector3d(0.5, 4, 0.125).asDiagonal().toDenseMatrix());
+
+  // A NaN never settles: each of the values that it reaches takes its 30 iterations, says so, and
+  // the inversion goes on with what it has.
+  Matrix broken(3, 3);
+  for (int i = 0; i < 3; ++i) broken(i, i) = 1;
+  broken(1, 1) = std::numeric_limits<float>::quiet_NaN();
+  EngineLogCapture log;
+  EXPECT_TRUE(InvertMatrix(broken, &inverse));
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("no convergence in 30 SVD iterations"));
+  EXPECT_EQ(inverse.rows(), 3);
 }
 
 TEST(TransformPdfTest, MapsMeansAndVariancesThroughTheBlocks) {

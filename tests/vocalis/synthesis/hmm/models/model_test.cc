@@ -69,6 +69,7 @@ TEST(ModelTest, CopiesDurationsFromTheUtterance) {
       {"val_duration 0.15 ;", {10, 20}, nullptr},  // 30 frames shared as 1 : 2.
       {"val_duration 0 ;", {1, 1}, nullptr},
       {"val_duration -0.1 ;", {}, "Negative copycat duration"},
+      {"val_duration nan ;", {}, "Negative copycat duration"},
       {"val_duration 1 ;", {67, 133}, nullptr},  // A whole second: 200 frames.
       {"other 1 ;", {}, "No copycat duration"},
   };

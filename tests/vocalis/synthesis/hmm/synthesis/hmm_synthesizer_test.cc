@@ -42,11 +42,13 @@ TEST(HmmSynthesizerTest, IsRegisteredAndLoadsVoices) {
   EXPECT_THAT(log.Take(), HasSubstr("Cannot determine voice type"));
   EXPECT_TRUE(synthesizer.LoadVoice(*OpenBytes(TinyVoiceFile())));
   EXPECT_EQ(synthesizer.SampleRate(), 16000);
-  // Neither a voice of another kind nor a header without a voice tag displaces it.
-  for (const std::string& file :
-       {std::string(kVoiceHeaderWord) + "0\r\n", std::string(kVoiceHeaderWord) + "3\r\nno tag"}) {
+  // Neither a voice of another kind nor a header without a voice tag displaces it: both lack the
+  // HMM voice tag.
+  for (const std::string& file : {std::string(kVoiceHeaderWord) + "0\r\nX_File DataSet\r\n",
+                                  std::string(kVoiceHeaderWord) + "3\r\nno tag"}) {
     EXPECT_FALSE(synthesizer.LoadVoice(*OpenBytes(file)));
     EXPECT_EQ(synthesizer.SampleRate(), 16000);
+    EXPECT_THAT(log.Take(), HasSubstr("Invalid opening tag in HMM voice")) << file;
   }
   log.Take();
   // A voice that does not load leaves none.
