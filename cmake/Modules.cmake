@@ -6,6 +6,9 @@
 
 add_custom_target(benchmarks)
 
+# Where the tests english_grammars_plain and _compact write the archives that the tests read.
+set(ENGLISH_GRAMMARS ${PROJECT_BINARY_DIR}/english-grammars)
+
 # add_module([DEPS <module>...]       [LIBS <dep::name>...]
 #            [TEST_DEPS <module>...]  [TEST_LIBS <dep::name>...]
 #            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
@@ -348,6 +351,19 @@ function(_add_module_test)
   use_modules(${module}_test ${module} ${ARG_TEST_DEPS})
   string(REPLACE "/" ";" labels ${path})
   _add_test_program(${module} ${module}_test "${labels}" "${ARG_TEST_SHARDS}")
+  # The programs that write the sample voices' English front end read its grammar archives as the
+  # tests english_grammars_plain and english_grammars_compact wrote them (samples/vocalis/english).
+  if(ARG_TEST_DEPS MATCHES "(^|;)samples_vocalis_(english|hmm_voice|lstm_voice)(;|$)")
+    set(runs ${module})
+    if(ARG_TEST_SHARDS GREATER 1)
+      set(runs "")
+      foreach(index RANGE 1 ${ARG_TEST_SHARDS})
+        list(APPEND runs ${module}/${index})
+      endforeach()
+    endif()
+    set_tests_properties(${runs} PROPERTIES FIXTURES_REQUIRED english_grammars)
+    set_property(TEST ${runs} APPEND PROPERTY ENVIRONMENT STORED_ENGLISH_GRAMMARS=${ENGLISH_GRAMMARS})
+  endif()
 endfunction()
 
 function(_add_module_benchmarks)

@@ -7,17 +7,18 @@
 namespace samples {
 namespace {
 
-// The toolkit's activity is the mean of the stages' margins, which the growth below makes about
-// the last stage's margin over the number of stages; its confidence is
+// The toolkit's activity is the mean of the running sums after each stage, which the growth below
+// makes about the last stage's margin over the number of stages; its confidence is
 // (1 + tanh(activity / 200)) / 2. The trained margins are a few units, so the tables are enlarged
 // for the faces of the packages' photos to count as confident (about 0.75; the automatic rotation
 // trusts faces above 0.6).
 constexpr float kTableGain = 1500;
 
-// Each stage's tables are this much larger than the previous stage's. Every stage sums its own
-// stumps alone, so this changes no decision; it weighs the later, more telling stages' margins in
-// the activity.
-constexpr double kStageGrowth = 50;
+// Each stage's tables are this much larger than the previous stage's. The toolkit's cascade judges
+// each stage by the running sum of all stumps so far, where the trained one judges each stage by
+// its own stumps; so what the earlier stages carry into the sum is small beside what a later stage
+// decides on. The first stage's tables still hold normal floats (above 1e-37).
+constexpr double kStageGrowth = 70;
 
 // The trained tool passes a stage whose sum falls short of its threshold by less than this: its
 // training puts thresholds on exact sums of stump values, which float sums miss by a rounding.
@@ -34,18 +35,19 @@ constexpr float kNoCheck = -1e30f;
 constexpr float kEyeX = 0.26674f;
 constexpr float kEyeY = 0.375f;
 
-// The training tool's scan: its scale factor, and it skips windows whose deviation is 10 or less.
+// The training tool's scale factor.
 constexpr const char* kScaleStep = "1.1";
-constexpr const char* kMinContrast = "10";
 
-// Windows that overlap by more than a quarter of the smaller one merge into one face, which needs
-// 6 of them: as many as the trained tool's rule for 5 neighbours groups. (A larger share or a
-// higher limit loses faces that the trained tool finds.)
-constexpr int kHitLimit = 6;
-
-// The trained cascade normalises a window by the deviation of its inner area, one pixel in from
-// every side.
-constexpr int kDeviationInset = 1;
+// The toolkit normalises a window by the deviation of the whole window, where the cascade was
+// trained on that of its inner area, one pixel in from every side; the two decide otherwise on
+// about one accepted window in seven. Windows of a whole-window deviation of 15 or less are not
+// evaluated, and windows that overlap by more than a quarter of the smaller one merge into one
+// face, which needs 7 of them: with the trained tool's deviation limit of 10 (11 on the whole
+// window passes as many windows) and 6 windows, as many as its rule for 5 neighbours groups,
+// photos without people show false faces that the trained tool does not
+// (docs/face-cascade-parity.md has the counts of each setting tried).
+constexpr const char* kMinContrast = "15";
+constexpr int kHitLimit = 7;
 
 std::string Number(double value) {
   char digits[32];
@@ -105,7 +107,7 @@ const char* FrontalFaceCascadePath() { return FRONTAL_FACE_CASCADE; }
 
 std::string CascadeRectFeatureText(const TrainedCascade& cascade) {
   const Classifiers classifiers = Convert(cascade);
-  return "vpf_RectFeature 1.02\n"
+  return "vpf_RectFeature 1.01\n"
          "patch width =  " +
          std::to_string(cascade.width) + "\npatch height = " + std::to_string(cascade.height) +
          "\ntbl size =     2\n"
@@ -116,8 +118,7 @@ std::string CascadeRectFeatureText(const TrainedCascade& cascade) {
          "thr arr =      " + Array("ebs_FloatArr", classifiers.offsets) +
          "act arr =      " + Array("ebs_FloatArr", classifiers.tables) +
          "rej arr =      " + Array("ebs_FloatArr", classifiers.rejections) +
-         "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n"
-         "restart stages = true\n";
+         "prp trn fpr = 1\nprp trn fnr = 0\nprp tst fpr = 1\nprp tst fnr = 0\n";
 }
 
 float CascadeEyeDistance(const TrainedCascade& cascade) {
@@ -142,7 +143,7 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
   // A collection of one roll feature: the detector scans it turned by quarter turns within the
   // roll range that the finder asks for, and upright alone within 45 degrees either way.
   return std::string(
-             "vpf_SatDetector 1.07\n"
+             "vpf_SatDetector 1.06\n"
              "patch width =   -1\n"
              "patch height =  -1\n"
              "min def scale = 1\n"
@@ -170,7 +171,7 @@ std::string CascadeFaceDetectorText(const TrainedCascade& cascade) {
          "roll estimator ref = NULL\n"
          "compact features = false\n"
          "min contrast = " +
-         kMinContrast + "\ndev inset = " + std::to_string(kDeviationInset) + "\n";
+         kMinContrast + "\n";
 }
 
 std::string CascadeFaceFinderText(const TrainedCascade& cascade) {

@@ -15,32 +15,34 @@
 //   threshold. The trained cascade compares the weighted rectangle sum with its threshold times the
 //   window's inner area ((w - 2) x (h - 2)) and the standard deviation of that inner area; the
 //   toolkit multiplies the sum by the inverse deviation that the detector gives and looks the
-//   result up in bins of width 1. So the weights are divided by the inner area, the bin offset lies
-//   half a bin below the threshold, so that bin 1 starts where the trained stump switches, and the
-//   detector takes the deviation of the window one pixel in from every side ("dev inset").
-// - The trained cascade starts every stage's sum afresh, and so does the converted feature
-//   ("restart stages"): each stage's threshold is folded into the table of its last stump
-//   (subtracted from both values) and each stage ends with a rejection threshold of 0. A sum
-//   carried over from earlier stages would let a window pass a stage that it fails.
+//   result up in bins of width 1. So the weights are divided by the inner area and the bin offset
+//   lies half a bin below the threshold, so that bin 1 starts where the trained stump switches.
+//   The detector's deviation is the whole window's, not the inner area's.
+// - The trained cascade starts every stage's sum afresh; the toolkit's stages judge the running
+//   sum of all stumps so far. Each stage's threshold is folded into the table of its last stump
+//   (subtracted from both values), each stage ends with a rejection threshold of 0, and each
+//   stage's tables are 70 times the previous stage's, so that what earlier stages carry into the
+//   sum is small beside what a later stage decides on.
 // The face tests measure the agreement on the same windows: of 14.4 million windows of the
-// packages' photos at scale 1, the converted cascade accepts the same 135 as the trained one. By
-// the whole window's deviation it accepted 116 of them and 39 others, which on photos without
-// people merged into false faces.
+// packages' photos at scale 1, the trained cascade accepts 135. Normalised by the inner area the
+// converted cascade accepts those and 10 more, which pass a stage on what earlier stages carried;
+// by the whole window's deviation, as the modules scan, it accepts 116 of them and 45 others. A
+// contrast limit of 15 and a hit limit of 7 keep the others from making false faces on photos
+// without people.
 // - The face layer asks for 20 pixels between the eyes, 9.33 in the window, so every scan starts
 //   at a scale of 2.1435 = 1.1^8 and steps through the trained tool's own scales; above 2 the
 //   trained tool visits every window position too, and the toolkit's scanner resizes the whole
 //   picture for each scale with the pixel centres aligned, as the trained tool does, so both look
 //   at the same pixels and a turned picture at the same pixels as the upright one.
 // - The detector merges windows that overlap by a quarter of the smaller one, at each scale and
-//   over all scales, and a face needs 6 of them (the hit limit), as many as the trained tool's
-//   rule for 5 neighbours groups. Small windows inside a large one count as its hits here; the
-//   trained tool groups only windows of like place and size.
+//   over all scales, and a face needs 7 of them (the hit limit). Small windows inside a large one
+//   count as its hits here; the trained tool groups only windows of like place and size.
 // - Beside the trained tool with 5 neighbours, on the face tests' photos and on the imaging
 //   package's small face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels
 //   a crop), each turned all four ways, the editor's scan finds as many faces as it does and shows
-//   at most one false face more per set and turn. Like it, it misses the frontal portrait at the
-//   photo's own size, where the cascade accepts only 4 windows on the face, and finds it at 800
-//   pixels.
+//   at most one false face more per set and turn; the collage misses one small crop at 800 pixels
+//   that it finds. Like it, the editor misses the frontal portrait at the photo's own size, where
+//   the trained tool accepts only 4 windows on the face, and finds it at 800 pixels.
 #pragma once
 
 #include <string>
@@ -52,8 +54,8 @@ namespace samples {
 // The path of the trained cascade that the build installs (packages.txt).
 const char* FrontalFaceCascadePath();
 
-// The cascade as a `vpf_RectFeature` with a rejection threshold after every stage at the stage's
-// trained threshold, each stage summing its own stumps.
+// The cascade as a `vpf_RectFeature` whose stages, their trained thresholds folded into their
+// tables, reject a window where the running sum falls below 0.
 std::string CascadeRectFeatureText(const TrainedCascade& cascade);
 
 // The distance between the eyes of the reference graph, in window pixels.

@@ -43,7 +43,7 @@ std::string FaceFeatureText(int margin) {
     const int y = corner / (kModelSide + 1) + margin;
     corners += (corners.empty() ? "" : ", ") + std::to_string(y * (side + 1) + x);
   }
-  return "vpf_RectFeature 1.02\npatch width =  " + std::to_string(side) +
+  return "vpf_RectFeature 1.01\npatch width =  " + std::to_string(side) +
          "\npatch height = " + std::to_string(side) +
          "\ntbl size =     16\nidx arr =      ebs_ShortArr size = 32 ( " + corners + " )\n" +
          R"(cnt arr =      ebs_ShortArr size = 4 ( 2, 2, 2, 2 )
@@ -55,7 +55,6 @@ prp trn fpr = 1
 prp trn fnr = 0
 prp tst fpr = 1
 prp tst fnr = 0
-restart stages = false
 )";
 }
 
@@ -79,13 +78,12 @@ hit limit = 1
 constexpr const char* kContrast = R"(
 compact features = false
 min contrast = 10
-dev inset = 0
 )";
 
 }  // namespace
 
 const char* SampleFaceDetectorText() {
-  static const std::string text = std::string("vpf_SatDetector 1.07\n") + kScanSettings +
+  static const std::string text = std::string("vpf_SatDetector 1.06\n") + kScanSettings +
                                   "ref graph = ebs_ObjectRef to " + EyeGraphText(0) + "\n" +
                                   kReference + "feature = ebs_ObjectRef to " + FaceFeatureText(0) +
                                   kContrast;
@@ -109,7 +107,7 @@ main graph list =   ebs_ObjectList
                                      R"(end_of_list
 main weight arr =   ebs_FloatArr size = 2 ( 1, 0.5 )
 )";
-  return std::string("vpf_PyramidSatDetector 1.07\n") + kScanSettings +
+  return std::string("vpf_PyramidSatDetector 1.06\n") + kScanSettings +
          "ref graph = ebs_ObjectRef to " + eyeGraph + "\n" + kReference +
          "feature = ebs_ObjectRef to vpf_PoseFeature 1.02\npyramid feature list = ebs_ObjectList\n"
          "ebs_ObjectRef to " +

@@ -2,7 +2,9 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "base/logging.h"
 #include "samples/vocalis/english/english_g2p.h"
@@ -364,7 +366,7 @@ std::string EnglishLexiconText() {
   return "header: \"MultiLexicon\" lexicons { " + Write(lexicon) + " }";
 }
 
-std::string EnglishGrammarArchive(bool compact_tokenizer) {
+std::string BuildEnglishGrammarArchive(bool compact_tokenizer) {
   Rule tokenize = EnglishTokenizeRule();
   const Rule verbalize = EnglishVerbalizeRule();
   if (!compact_tokenizer) {
@@ -374,6 +376,23 @@ std::string EnglishGrammarArchive(bool compact_tokenizer) {
   nlp_fst::SortArcsByLabel(&tokenize, nlp_fst::ArcOrder::kByInput);
   const speech::CompactLookAhead<uint8_t, uint8_t, true>::Fst compact(tokenize);
   return ArchiveImage({{"TOKENIZE_AND_CLASSIFY", compact}, {"ALL", verbalize}});
+}
+
+std::string EnglishGrammarArchiveName(bool compact_tokenizer) {
+  return compact_tokenizer ? "grammar_compact.far" : "grammar.far";
+}
+
+std::string EnglishGrammarArchive(bool compact_tokenizer) {
+  const char* stored = std::getenv(kStoredEnglishGrammars);
+  if (stored == nullptr || *stored == '\0') return BuildEnglishGrammarArchive(compact_tokenizer);
+  const std::string path = std::string(stored) + "/" + EnglishGrammarArchiveName(compact_tokenizer);
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  CHECK(file.good() && !bytes.str().empty())
+      << path << " cannot be read: " << kStoredEnglishGrammars << " names a folder whose archives "
+      << "write_english_grammars has not written";
+  return bytes.str();
 }
 
 std::string EnglishEngineConfigText(bool spec_serializer) {

@@ -35,7 +35,14 @@ std::string EnglishLexiconText();
 // tokenising rule is stored in a compact type that looks ahead on its input, as large voices store
 // it. With `spec_serializer` the verbaliser writes tokens as the serialisation spec file says
 // instead of by reflection.
+// The archive is built from the rules, unless the environment variable kStoredEnglishGrammars names
+// a folder, in which case it is read from there, as write_english_grammars wrote it from the rules
+// (ctest runs that first, so that the test programs do not each build the same archives again).
 std::string EnglishGrammarArchive(bool compact_tokenizer = false);
+std::string BuildEnglishGrammarArchive(bool compact_tokenizer = false);
+inline constexpr char kStoredEnglishGrammars[] = "STORED_ENGLISH_GRAMMARS";
+// The archive's file name in that folder.
+std::string EnglishGrammarArchiveName(bool compact_tokenizer);
 std::string EnglishEngineConfigText(bool spec_serializer = false);
 std::string EnglishSerializeSpecText();
 

@@ -40,7 +40,8 @@ class ert_String {
     textE = ert_format(format, args...);
   }
 
-  // Makes room for `count` further characters.
+  // Makes room for `count` further characters. The growth of the buffer is the standard string's
+  // (geometric as well); no caller can see the buffer's size, only that appends stay cheap.
   void grow(int32_t count);
 
   void append(const ert_String& text) { textE += text.textE; }

@@ -6,6 +6,10 @@
 namespace pictor {
 
 // Access by index takes constant time and throws ert_RangeError outside the list. Copies are deep.
+//
+// The elements are held through an array of pointers rather than linked to each other behind a
+// cursor: the values, their order and their addresses are the same, access by index needs no walk,
+// and no element can be linked into two lists, so the error for that case cannot arise.
 template <class T>
 class ert_TmplList {
  public:

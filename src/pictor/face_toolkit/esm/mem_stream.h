@@ -45,6 +45,10 @@ class esm_InMemStream : public esm_InStream {
 };
 
 // Collects what is written in a growing block. It cannot seek.
+//
+// One block in place of a list of 4096-byte chunks that data() joins: the bytes and tellp() are
+// the same, data() never has to copy, but a write may move the block, so a pointer from data()
+// holds only until the next write rather than until the next join.
 class esm_OutMemStream : public esm_OutStream {
  public:
   explicit esm_OutMemStream(esm_IOType type = esm_IO_ASCII) : esm_OutStream(type) {}

@@ -47,7 +47,8 @@ int32_t vpf_tableBin(float value, int32_t size) {
 EBS_DEFINE_CLASS(vpf_RectFeature);
 
 void vpf_RectFeature::describe(ebs_Schema<Self>& s) {
-  s.version(102);
+  s.version(101);
+  s.newerVersion(102, [](const Self& self) { return self.restartStagesE; });
   s.field("patch width =  ", &Self::patchWidthE);
   s.field("patch height = ", &Self::patchHeightE);
   s.field("tbl size =     ", &Self::tblSizeE);

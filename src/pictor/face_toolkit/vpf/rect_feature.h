@@ -65,8 +65,9 @@ class vpf_RectFeature : public vpf_Feature {
   float trainFalseNegativesE = 0;
   float testFalsePositivesE = 1;
   float testFalseNegativesE = 0;
-  // Every stage sums its own classifiers alone, as a cascade whose stages were trained apart
-  // needs; otherwise a stage judges the sum of all classifiers so far.
+  // Read from features stored as version 1.02, whose stages may each sum their own classifiers
+  // alone; such a feature is evaluated so and written as 1.02 again. Every other feature has
+  // false, a stage judging the sum of all classifiers so far, and is written as 1.01.
   bool restartStagesE = false;
 
  private:

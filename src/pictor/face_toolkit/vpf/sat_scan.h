@@ -44,12 +44,13 @@ class vpf_SatScan {
   ebs_ObjectRef featureE;  // a vpf_Feature, or an ebs_ObjectCollection of them
   bool compactFeaturesE = false;
   float minContrastE = 0;  // windows of no larger standard deviation are not evaluated
-  // A window is normalised by the deviation of its inner area, this many pixels in from every
-  // side: a cascade trained so needs it to decide as it was trained.
+  // Read from models stored as version 1.07, which may normalise a window by the deviation of
+  // its inner area, this many pixels in from every side; such a model is scanned so and written
+  // as 1.07 again. Every other model has 0 and is written as 1.06.
   int32_t devInsetE = 0;
 
-  // The stored layout, version 1.07, whose older versions the reader takes; `read` is the
-  // signature of the messages for retired fields.
+  // The stored layout, version 1.06, whose older versions the reader takes, and 1.07 (above);
+  // `read` is the signature of the messages for retired fields.
   template <class Self>
   static void describeFields(ebs_Schema<Self>& s, const char* read);
 
@@ -105,7 +106,8 @@ class vpf_SatScan {
 
 template <class Self>
 void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
-  s.version(107);
+  s.version(106);
+  s.newerVersion(107, [](const Self& self) { return self.devInsetE != 0; });
   s.field("patch width =   ", &Self::patchWidthE);
   s.field("patch height =  ", &Self::patchHeightE);
   s.field("min def scale = ", &Self::minDefScaleE);

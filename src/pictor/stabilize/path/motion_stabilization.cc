@@ -516,7 +516,7 @@ void MotionStabilization::ComputeCameraPathFrames(
       default:
         motion = AffineAdapter::From(m.linear_similarity());
     }
-    CHECK(m.type() >= CameraMotion::VALID && m.type() <= CameraMotion::INVALID)
+    LOG_IF(FATAL, m.type() < CameraMotion::VALID || m.type() > CameraMotion::INVALID)
         << "Unknown camera motion type.";
     path = m.type() == CameraMotion::INVALID ? AffineModel() : AffineAdapter::Compose(path, motion);
     StabilizedCameraPathFrame& frame = (*camera_path_frames)[i];

@@ -1,7 +1,7 @@
 // What a library says about its classes to the test that covers them all. Most classes need
 // nothing; for the others, <prefix>_cases.cc defines objects of these types:
 //
-//   const RoundTripSample kDetector("vpf_SatDetector 1.07\npatch width = 24 ...");
+//   const RoundTripSample kDetector("vpf_SatDetector 1.06\npatch width = 24 ...");
 //   const RoundTripException kCamera("eim_Camera", "stores nothing and cannot be read");
 #pragma once
 

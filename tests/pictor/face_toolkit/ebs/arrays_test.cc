@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
@@ -107,6 +108,7 @@ TEST(StatisticsTest, FindsExtremesSumsAndPercentiles) {
   EXPECT_EQ(values.percentile(0.1f), 20);
   EXPECT_EQ(values.percentile(0), 10);
   EXPECT_TOOLKIT_ERROR(values.percentile(1.5f), "fractionA ( 1.500000 ) is out of range [0, 1]");
+  EXPECT_TOOLKIT_ERROR(values.percentile(NAN), "fractionA ( nan ) is out of range [0, 1]");
   EXPECT_EQ((ebs_FloatArr{1e8f, 1, -1e8f}.sum()), 1);
   EXPECT_EQ((ebs_IntArr{INT32_MAX, 1}.sum()), INT32_MIN);
 

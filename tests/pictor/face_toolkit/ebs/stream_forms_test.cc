@@ -113,6 +113,7 @@ TEST(StreamFormsTest, MalformedDataSaysWhatIsWrong) {
   const std::pair<std::string, const char*> cases[] = {
       {"ebs_FloatArr ( 1 x )", "expected ')'"},
       {"ebs_IntArr ( 1 2", "expected ')'"},
+      {"ebs_AbsPhaseArr size = 1 ( 2 exp(0.5PI i ) )", "expected 'exp( '"},
       {"ebs_DoubleArr ( 1 2 )", "expected 'size ='"},
       {"ebs_FloatArr size = -1 ( )", "count -1"},
       {"ebs_ObjectArr size = 2000000000", "count 2000000000"},

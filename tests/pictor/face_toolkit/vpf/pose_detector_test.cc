@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +265,33 @@ TEST(PoseDetector, WithoutAMaximumOnlyTheSmallestFaceIsSet) {
   detector.setChannelParameter(0, 10, -1);
   detector.pyramidProcess(0, FacePicture(30, 25, 1.5f), ets_IntRect(), detections);
   EXPECT_EQ(Positive(detections).size(), 2u);
+}
+
+// The pyramid detector is written as version 1.06 too. One stored as 1.07 reads; with an inset it
+// is written as 1.07 again in both forms, without one as 1.06. A later version is refused.
+TEST(PoseDetector, IsWrittenAsVersion106UnlessItsStoredInsetNeeds107) {
+  const std::string text = samples::SamplePoseDetectorText();
+  const std::string plain = TextOf(Parse<vpf_PyramidSatDetector>(text));
+  ASSERT_EQ(plain.rfind("vpf_PyramidSatDetector 1.06\n", 0), 0u) << plain;
+  EXPECT_EQ(plain.find("dev inset"), std::string::npos);
+  const auto stored = [&](const char* version, const char* inset) {
+    std::string later = text + "dev inset = " + inset + "\n";
+    later.replace(0, std::strlen("vpf_PyramidSatDetector 1.06"), version);
+    return later;
+  };
+  EXPECT_EQ(TextOf(Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.07", "0"))),
+            plain);
+  const auto inset = Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.07", "1"));
+  EXPECT_EQ(inset.devInsetE, 1);
+  const std::string written = TextOf(inset);
+  EXPECT_EQ(written.rfind("vpf_PyramidSatDetector 1.07\n", 0), 0u) << written;
+  EXPECT_NE(written.find("dev inset = 1\n"), std::string::npos);
+  for (const std::string& again : {written, BinaryOf(inset)}) {
+    EXPECT_EQ(TextOf(Parse<vpf_PyramidSatDetector>(again)), written);
+  }
+  EXPECT_TOOLKIT_ERROR(
+      Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.08", "1")),
+      "version number '108' of stream data is newer than version number '107' of class");
 }
 
 TEST(PoseDetector, PoseFeaturesNeedPyramidFeatures) {

@@ -76,9 +76,10 @@ TEST(RectFeature, ACascadeRejectsByStage) {
   EXPECT_EQ(vpf_RectFeature().activity(integral.data(), 25, 0), 0);
 }
 
-// A cascade whose stages were trained apart judges each stage by its own classifiers: a stage that
-// passes only on what earlier stages carry rejects the window.
-TEST(RectFeature, RestartedStagesJudgeTheirOwnSumsAlone) {
+// A feature stored as version 1.02 may judge each stage by its own classifiers: a stage that
+// passes only on what earlier stages carry then rejects the window. Such a feature is written as
+// 1.02 again, every other one as 1.01.
+TEST(RectFeature, RestartedStagesOfVersion102JudgeTheirOwnSumsAlone) {
   // One classifier per stage, each answering 100 for any window.
   vpf_RectFeature feature = SampleFeature();
   for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
@@ -94,10 +95,14 @@ TEST(RectFeature, RestartedStagesJudgeTheirOwnSumsAlone) {
   feature.restartStagesE = true;
   EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), 100);
   EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), 100.0f / 4);
-  // The flag is stored from version 1.02 on; older features keep running sums.
-  const vpf_RectFeature read = Parse<vpf_RectFeature>(TextOf(feature));
-  EXPECT_TRUE(read.restartStagesE);
-  EXPECT_FALSE(SampleFeature().restartStagesE);
+  const std::string text = TextOf(feature);
+  EXPECT_EQ(text.rfind("vpf_RectFeature 1.02", 0), 0u) << text;
+  EXPECT_TRUE(Parse<vpf_RectFeature>(text).restartStagesE);
+  EXPECT_TRUE(Parse<vpf_RectFeature>(BinaryOf(feature)).restartStagesE);
+  const std::string plain = TextOf(SampleFeature());
+  EXPECT_EQ(plain.rfind("vpf_RectFeature 1.01", 0), 0u) << plain;
+  EXPECT_EQ(plain.find("restart stages"), std::string::npos);
+  EXPECT_FALSE(Parse<vpf_RectFeature>(plain).restartStagesE);
   // The compact form sums through all stages and cannot stand for it.
   EXPECT_THROW(vpf_CompactRectFeature{feature}, ert_Error);
 }

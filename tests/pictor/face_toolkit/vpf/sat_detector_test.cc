@@ -109,23 +109,22 @@ TEST(SatDetector, FindsTheSameAfterSetRangeAndFromTheBinaryForm) {
   }
 }
 
-// Version 1.07 stores the inner area's deviation; older models read as the whole window's
-// deviation. Normalised by the inner area, the drawn face is still found once where it is.
-TEST(SatDetector, StoresTheInnerNormalisation) {
-  // The sample detector as versions 1.06 and 1.01 stored it, without the new fields.
-  std::string older = samples::SampleFaceDetectorText();
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>("vpf_SatDetector 1.07", "vpf_SatDetector 1.06"),
-        {"vpf_RectFeature 1.02", "vpf_RectFeature 1.01"},
-        {"restart stages = false\n", ""},
-        {"dev inset = 0\n", ""}}) {
-    const size_t at = older.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    older.replace(at, from.size(), to);
-  }
+// Models are written as version 1.06. Those stored as 1.07 may normalise a window by the
+// deviation of its inner area: they read and scan so, and are written as 1.07 again, while a 1.07
+// model without an inset is written as 1.06. Normalised by the inner area, the drawn face is still
+// found once where it is.
+TEST(SatDetector, KeepsTheInnerNormalisationOfVersion107Models) {
+  const std::string plain = TextOf(SampleDetector());
+  ASSERT_NE(plain.find("vpf_SatDetector 1.06"), std::string::npos);
+  EXPECT_EQ(plain.find("dev inset"), std::string::npos);
+  // The sample detector as version 1.07 stored it.
+  std::string older = std::string(samples::SampleFaceDetectorText()) + "dev inset = 0\n";
+  older.replace(older.find("vpf_SatDetector 1.06"), std::strlen("vpf_SatDetector 1.06"),
+                "vpf_SatDetector 1.07");
   const vpf_SatDetector old = Parse<vpf_SatDetector>(older);
   EXPECT_EQ(old.devInsetE, 0);
-  EXPECT_FALSE(old.featureE.object<vpf_RectFeature>().restartStagesE);
+  EXPECT_EQ(TextOf(old), plain);
+  EXPECT_EQ(BinaryOf(old), BinaryOf(SampleDetector()));
   vpf_SatDetector detector = SampleDetector();
   detector.devInsetE = 1;
   const std::string text = TextOf(detector);
@@ -201,9 +200,9 @@ TEST(SatDetector, RejectsInconsistentOrMissingParts) {
   // Old versions: a pre filter is refused, and version 103 drops the rotated feature.
   EXPECT_TOOLKIT_ERROR(
       Parse<vpf_SatDetector>(
-          replaced("1.07", "1.05").insert(text.find("hit limit"), "pre filter = true\n")),
+          replaced("1.06", "1.05").insert(text.find("hit limit"), "pre filter = true\n")),
       "pre filter: deprecated functionality");
-  std::string old = replaced("1.07", "1.03");
+  std::string old = replaced("1.06", "1.03");
   old.insert(old.find("hit limit"), "pre filter = false\n");
   old.replace(old.find("compact features"), std::string::npos, "feature r45 = NULL\n");
   EXPECT_EQ(Faces([&] {

@@ -1322,18 +1322,42 @@ const std::map<std::string, Truth>& Truths() {
   return *truths;
 }
 
+// The found programs whose optimum, far out, only the rounding of their rows keeps from an endless
+// ray that gains beyond the tolerance of every setting: the ray, or that the program has no
+// optimum, is an answer within it. GLPK's exact search for such a ray decides that; built without
+// GLPK (as the ARM build is), the tests take the answer from this list, and built with it, they
+// check every answer of the search against the list, so that both judge each claim alike.
+bool OptimumOnlyRoundingKeepsFromARay(const std::string& name) {
+  static const auto* const programs = new std::set<std::string>{
+      "optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_"
+      "rounding_away_from_a_bound",
+      "optimum_of_1.8e29_called_infeasible_or_unbounded_on_columns_that_drift_within_their_"
+      "rounding_away_from_a_bound_through_an_entry_of_minus_9",
+      "column_made_a_multiple_of_another_where_a_free_column_drops_1.4e-7_of_6e10",
+      "optimum_of_1.8e29_that_the_dual_of_near_multiple_rows_called_unbounded",
+      "optimum_of_1.77e29_called_infeasible_or_unbounded_where_presolve_read_the_sign_of_an_"
+      "entry_of_minus_1.71e-19_known_to_1.72e-19",
+      "optimum_of_2.1e282_where_a_singleton_row_of_an_entry_of_minus_1.71e-19_known_to_1.72e-19_"
+      "may_stop_its_column",
+  };
+  return programs->count(name) > 0;
+}
+
 std::vector<FoundProgram> FoundPrograms() {
   std::vector<FoundProgram> programs;
   const auto add = [&](const std::string& name, const LinearProgram& lp) {
     programs.push_back({name, lp, Truths().at(name)});
+    const bool listed = OptimumOnlyRoundingKeepsFromARay(name);
 #ifdef HAVE_GLPK
-    // An endless ray that only rounding stops, at an optimum of 1e29, is an answer within the
-    // tolerance where it gains beyond it.
     auto program = std::make_shared<LinearProgram>();
     program->CopyFrom(lp);
-    programs.back().truth.gains_along_a_ray_within = [program](double tolerance) {
-      return GainsAlongARayWithinTheTolerance(*program, tolerance);
+    programs.back().truth.gains_along_a_ray_within = [program, name, listed](double tolerance) {
+      const bool gains = GainsAlongARayWithinTheTolerance(*program, tolerance);
+      EXPECT_EQ(gains, listed) << name << ": whether a ray gains within " << tolerance;
+      return gains;
     };
+#else
+    if (listed) programs.back().truth.gains_along_a_ray_within = [](double) { return true; };
 #endif
   };
   add("long_primal_phase_one", ReadFreeMps(kLongPrimalPhaseOneMps));
@@ -1525,10 +1549,6 @@ TEST(FoundPrograms, ClaimOnlyWhatIsTrueUnderEverySetting) {
       const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
       const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
                            setting.parameters.solution_check_tolerance()};
-#ifndef HAVE_GLPK
-      // Only GLPK's simplex finds the ray within the tolerance that such a claim stands on.
-      if (status == ProblemStatus::PRIMAL_UNBOUNDED) continue;
-#endif
       EXPECT_EQ(PlainlyWrongClaim(program.lp, claim, program.truth), "")
           << program.name << ", " << setting.name;
     }

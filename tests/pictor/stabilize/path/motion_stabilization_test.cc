@@ -231,6 +231,30 @@ TEST(MotionStabilization, PureTranslationsNeedNoPreTransforms) {
   EXPECT_GT(std::abs(pre.c()), 1e-3);
 }
 
+// Unsmoothed, a frame's pre-transform is what the path loses through the similarity conversion,
+// whose rotation and scale are taken in double precision: for these turns a single-precision
+// atan2 gives another last bit.
+TEST(MotionStabilization, PreTransformsReadThePathInDoublePrecision) {
+  MotionStabilizationOptions options;
+  options.set_stabilized_type(MotionStabilizationOptions::STABILIZED_TYPE_GAUSSIAN_SMOOTHING);
+  options.set_gaussian_sigma(0);
+  const MotionStabilization stabilization(options, kWidth, kHeight);
+  for (const float angle :
+       {0.00139999995f, 0.00490000006f, 0.0104999999f, 0.0230999999f, 0.0252f}) {
+    const CameraMotion motion = MotionOf(3, -2, 1.01f * std::cos(angle), 1.01f * std::sin(angle));
+    std::vector<TranslationModel> translations;
+    std::vector<AffineModel> pre_transforms;
+    stabilization.ComputeSmoothedTranslations({motion}, &translations, &pre_transforms);
+    const LinearSimilarityModel& path = motion.linear_similarity();
+    const LinearSimilarityModel lost = LinearSimilarityAdapter::Compose(
+        LinearSimilarityAdapter::Invert(path),
+        LinearSimilarityAdapter::From(SimilarityAdapter::From(path)));
+    ASSERT_EQ(pre_transforms.size(), 1u);
+    EXPECT_EQ(pre_transforms[0].a(), lost.a()) << angle;
+    EXPECT_EQ(pre_transforms[0].c(), lost.b()) << angle;
+  }
+}
+
 TEST(MotionStabilization, PathFramesContinueAcrossBatches) {
   const std::vector<CameraMotion> motions = Jitter(12, 3, 6);
   std::vector<AffineModel> crops(12);

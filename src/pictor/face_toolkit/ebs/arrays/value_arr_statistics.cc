@@ -84,6 +84,8 @@ float ebs_FloatArr::mean() const {
 float ebs_FloatArr::percentile(float fraction) const {
   constexpr const char* kPercentile = "float ebs_FloatArr::percentile( float fractionA ) const";
   if (empty()) throw ert_Error("%s: size %d is too small", kPercentile, size());
+  // Written so that a NaN fraction, which passes "< 0" and "> 1" alike, is refused here too
+  // instead of reaching ceil() and an undefined rank.
   if (!(fraction >= 0 && fraction <= 1)) {
     throw ert_RangeError("%s: fractionA ( %f ) is out of range [0, 1]", kPercentile, fraction);
   }

@@ -320,6 +320,9 @@ ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_
                   classes[position].name());
 }
 
+// Every lookup and creation starts the toolkit first, so that a class is found whether or not the
+// application has run the start-up yet: a stream read before it would otherwise fail on the first
+// class name. Starting twice does nothing, so an explicit start afterwards changes nothing.
 void ebs_initToolkit() {
   // These are the libraries that no other one starts.
   [[maybe_unused]] static const bool started = [] {

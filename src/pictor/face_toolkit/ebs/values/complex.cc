@@ -114,7 +114,9 @@ void ebs_AbsPhase::write(esm_OutStream& out) const {
 
 void ebs_AbsPhase::read(esm_InStream& in) {
   in >> abs;
-  in.label("exp(") >> phase;
+  // The blank belongs to the literal: a label would be trimmed and pass "exp(" without it.
+  if (in.isText()) in.expect("exp( ");
+  in >> phase;
   in.label("i )");
 }
 

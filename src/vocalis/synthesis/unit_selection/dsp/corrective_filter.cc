@@ -37,6 +37,7 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
     return false;
   }
   const int size = static_cast<int>(reference.size());
+  // Empty envelopes have no last bin to repeat into the extra value.
   if (size == 0) return false;
   const float x = size / (sample_rate / 2);  // Bins per Hz.
   const std::vector<std::pair<float, float>> band = {
@@ -57,6 +58,7 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
 
 bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out) {
   const int length = static_cast<int>(in.size());
+  // A size of 0 or below has no window to average over, and would read outside the input.
   if (size <= 0 || size >= length) {
     FENRA_LOG_ERROR("RunningSumFilter: Incorrect filter size %d", size);
     return false;
@@ -107,7 +109,10 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
 
 bool LevinsonDurbin(int order, const float* r, float* a, float* k) {
   a[0] = 1;
-  if (!(r[0] > 0)) {
+  // Only a zero or negative energy stops here. A NaN one, from an envelope with a value that is
+  // not finite, runs through and gives NaN coefficients, which the stability test refuses: taken
+  // as zero energy, it would pass as the identity lattice with a NaN gain.
+  if (r[0] <= 0) {
     FENRA_LOG_WARNING("LevinsonDurbin: zero energy");
     std::fill(a + 1, a + order + 1, 0.0f);
     std::fill(k, k + order, 0.0f);
@@ -174,6 +179,7 @@ bool InterpolatedLatticeFilter(const std::vector<float>& in, int start, int end,
   const float step = count > 1 ? (g1 - g0) / (count - 1) : 0.0f;
   float g = g0;
   for (int t = 0; t < count; ++t, g += step) scaled[t] = g * in[start + t];
+  // A lattice of no stage only scales: there is no highest coefficient to start from.
   if (k0.empty()) {
     std::copy(scaled.begin(), scaled.end(), out->begin() + start);
     return true;

@@ -36,7 +36,7 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
 // prediction coefficients a[0..order] (a[0] = 1) and reflection coefficients k[0..order-1]. The
 // products are single precision; the sums over them, the prediction error and the division are
 // double, each result stored as a float. False, after a warning, with all coefficients 0 when
-// r[0] is not positive.
+// r[0] is 0 or negative.
 bool LevinsonDurbin(int order, const float* r, float* a, float* k);
 
 // True when every coefficient lies strictly between -1 and 1.

@@ -345,16 +345,18 @@ bool ProcessUnitAudio::ApplyVoicemodCommand(const TreeMap& command, UnitAudio* u
 namespace {
 
 // A pause's target length in samples, the float product of its seconds and the rate, truncated:
-// in double, 0.7 s at 16 kHz would give 11199 samples instead of 11200. False when it is not
-// finite or does not fit, since a length of markup seconds beyond the int range has no sample
-// count to convert to.
+// in double, 0.7 s at 16 kHz would give 11199 samples instead of 11200. A negative length is,
+// like any below one sample, no target, and leaves that side as it is. False when it is NaN or
+// too long, since a length of markup seconds beyond the int range has no sample count to convert
+// to.
 bool PauseSamples(const TreeMap& pause, const char* side, float sample_rate, int* samples) {
   *samples = 0;
   const Val* seconds = pause.Find(side);
   if (seconds == nullptr) return true;
   constexpr float kBeyondInt = 2147483648.0f;  // 2^31, the first float past the int range.
   const float count = seconds->AsFloat() * sample_rate;
-  if (!std::isfinite(count) || count < 0 || count >= kBeyondInt) {
+  if (count < 0) return true;
+  if (!(count < kBeyondInt)) {
     FENRA_LOG_ERROR("Pause of %f seconds on the %s cannot be made", seconds->AsFloat(), side);
     return false;
   }

@@ -15,6 +15,7 @@ namespace speech::tts {
 namespace {
 
 // Coefficients per frame of a stream: its dimensionality over its windows (statics and dynamics).
+// A spec without windows is refused: the division would be by zero.
 bool StreamSize(const SpeechParamSpec& spec, int32_t* size) {
   REQUIRE_GT(spec.windows_size(), 0);
   *size = spec.dimensionality() / spec.windows_size();

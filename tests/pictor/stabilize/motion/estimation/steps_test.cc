@@ -6,6 +6,7 @@
 #include "pictor/stabilize/motion/estimation/joint_tracks.h"
 #include "pictor/stabilize/motion/estimation/long_feature_bias.h"
 #include "pictor/stabilize/motion/estimation/model_estimators.h"
+#include "pictor/stabilize/motion/estimation/overlay_detection.h"
 #include "pictor/stabilize/motion/estimation/stability.h"
 #include "pictor/stabilize/motion/features/region_flow.h"
 #include "tests/support/stabilize/scene.h"
@@ -346,6 +347,22 @@ TEST_F(EstimationSteps, InitialWeightsAndPriorsRoundAsTheirFormulas) {
     }
     EXPECT_EQ(smoothed[i], float(s / e)) << i;
   }
+}
+
+// A feature's overlay cell is side x position / extent, in that order: at x = 0.23999998 of a
+// 640 x 480 frame (extent 0.79999995) that is column 3, where x / extent x side gives 2.
+TEST_F(EstimationSteps, OverlayCellsScaleThePositionBeforeDividingByTheExtent) {
+  const EstimationContext context(Options(), 640, 480);
+  FlowFrame frame;
+  for (int i = 0; i < 11; ++i) {
+    FlowFeature& feature = frame.features.emplace_back();
+    feature.position = {0x1.eb851cp-3f, 0.33f};  // row 5
+    feature.color_stdev = 384;                   // fully textured
+  }
+  std::vector<int> cells;
+  OverlayAnalysis(context, {TranslationAdapter::FromParameters(5, 0)}, {&frame}, &cells);
+  EXPECT_THAT(cells, ElementsAre(53));
+  EXPECT_THAT(frame.GetWeights(), Each(0));
 }
 
 TEST_F(EstimationSteps, JointClipsShareTheSmallestWeightAndSmoothShortTracks) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -55,6 +56,22 @@ TEST(CorrectiveFilterTest, RefusesWhatItCannotDesign) {
   EXPECT_NE(log.Take().find("FFT size 4096 is not supported"), std::string::npos);
   EXPECT_FALSE(ComputeCorrectiveFilter(wide, std::vector<float>(512), kRate, 40, false, &k, &gain));
   EXPECT_NE(log.Take().find("must have equal size (2048 != 512)"), std::string::npos);
+  // One value of an envelope that is not finite, in the band or above it, makes every lag of the
+  // autocorrelation NaN: the filter is refused as unstable, not passed with a NaN gain.
+  for (const float bad :
+       {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
+    for (const int bin : {5, 400}) {
+      SCOPED_TRACE(testing::Message() << bad << " at " << bin);
+      std::vector<float> current(512, 0.0f);
+      current[bin] = bad;
+      EXPECT_FALSE(
+          ComputeCorrectiveFilter(std::vector<float>(512), current, kRate, 40, false, &k, &gain));
+      const std::string text = log.Take();
+      EXPECT_NE(text.find("estimated filter is unstable"), std::string::npos) << text;
+      EXPECT_EQ(text.find("zero energy"), std::string::npos) << text;
+    }
+  }
   EXPECT_FALSE(IsStableLattice({0.5f, 1.0f}));
   EXPECT_FALSE(IsStableLattice({-1.0f}));
   EXPECT_TRUE(IsStableLattice({0.99f, -0.99f}));

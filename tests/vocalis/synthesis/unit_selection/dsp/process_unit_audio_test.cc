@@ -144,12 +144,25 @@ TEST(ProcessUnitAudioTest, ALeftPauseThatCannotMoveThePitchmarksFails) {
 
 TEST(ProcessUnitAudioTest, PausesThatCannotBeSizedAreRefused) {
   EngineLogCapture log;
-  for (float seconds : {std::numeric_limits<float>::infinity(), 1e9f, -1.0f}) {
+  for (float seconds :
+       {std::numeric_limits<float>::infinity(), 1e9f, std::numeric_limits<float>::quiet_NaN()}) {
     TestUnit unit;
     TreeMap command;
     command.GetOrCreateSubMap("pause_duration")->SetFloat("right", seconds);
     EXPECT_FALSE(ProcessUnitAudio::ApplyPauseCommand(command, &unit.audio)) << seconds;
     EXPECT_EQ(unit.audio.samples.size(), 1100u);
+  }
+  // A negative length, however long, is no target: like one below a sample, it leaves its side
+  // as it is, and the other side is still made.
+  for (float seconds : {-1.0f, -1e30f, -std::numeric_limits<float>::infinity()}) {
+    TestUnit unit;
+    TreeMap command;
+    TreeMap* pause = command.GetOrCreateSubMap("pause_duration");
+    pause->SetFloat("left", seconds);
+    pause->SetFloat("right", 0.1f);
+    ASSERT_TRUE(ProcessUnitAudio::ApplyPauseCommand(command, &unit.audio)) << seconds;
+    EXPECT_EQ(unit.audio.join_sample, 500) << seconds;
+    EXPECT_EQ(unit.audio.samples.size(), 500u + 1600u) << seconds;
   }
   // A long pause that fits is made.
   TestUnit unit;

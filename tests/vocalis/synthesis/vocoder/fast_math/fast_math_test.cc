@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <limits>
 
 namespace speech::fenra {
 namespace {
@@ -20,6 +21,9 @@ TEST(FastMath, FollowsTheLibraryFunctions) {
   EXPECT_EQ(FastExp2(0), 1);
   EXPECT_EQ(FastExp2(1), 2);
   EXPECT_EQ(FastExp2(-1), 0.5f);
+  // Beyond the float range the bit trick would wrap round to a wrong power.
+  EXPECT_EQ(math.Exp(100), std::numeric_limits<float>::max());
+  EXPECT_EQ(FastExp2(std::nanf("")), 0);
   for (int i = 0; i < 1000; ++i) {
     const float r = math.UniformRandom();
     ASSERT_TRUE(r >= -1 && r <= 1);
