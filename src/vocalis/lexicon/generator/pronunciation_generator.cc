@@ -55,6 +55,8 @@ LexicalPronunciation PronunciationGenerator::Syllables(const Phonemes& phonemes)
 bool PronunciationGenerator::Generate(const std::string& spelling,
                                       const std::string& spelling_with_stress,
                                       LexicalWord* word) const {
+  // Before Init the syllabifier and the stress assigner are missing too: asking then is refused
+  // like asking without a model, where it would otherwise reach through a null pointer.
   if (g2p_ == nullptr || syllabify_ == nullptr || stress_assigner_ == nullptr) {
     LOG(ERROR) << "Tried to call unitialized PronunciationGenerator";
     return false;
