@@ -102,6 +102,19 @@ TEST(JetTrafoTest, PreparesItsKernelsOncePerImageSide) {
   EXPECT_TRUE(read.matches(a));
 }
 
+TEST(JetTrafoTest, LeavesTheOutputAsItWasForAnImageItRefuses) {
+  egc_initLib();
+  egc_APhHomTrf trafo;
+  trafo.gaborParam(FaceBank());
+  egc_APhHomCueImg jets;
+  trafo.transform(Picture(64), jets);
+  eim_ByteImage wide;
+  wide.size(128, 64);
+  EXPECT_TOOLKIT_ERROR(trafo.transform(wide, jets), "!= ( inImageA.height() = 64 )");
+  EXPECT_EQ(jets.width(), 64);
+  EXPECT_EQ(jets.height(), 64);
+}
+
 TEST(JetTrafoTest, PyramidalImagesNeedSortedBanks) {
   egc_initLib();
   egc_GaborParam rising;
