@@ -63,8 +63,7 @@ void egc_SpcKernel::clear() {
 
 void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision,
                            int32_t imageWidth, int32_t maxLevel) {
-  // The same arguments keep the kernel, unless it has no samples: a create that threw has
-  // stored its arguments already, and a retry must fail again rather than pass without a kernel.
+  // The same arguments keep the kernel, unless it has no samples.
   const bool unchanged = imageWidth == imageWidthE && maxLevel == maxLevelE && sigma == sigmaE &&
                          precision == precisionE && k == kE && realE.width() > 0;
   if (unchanged) return;
@@ -73,6 +72,10 @@ void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision
   precisionE = precision;
   imageWidthE = imageWidth;
   maxLevelE = maxLevel;
+  // The samples of the arguments before go now: a create that throws below has stored its
+  // arguments already, and a retry with them must fail again rather than keep the old kernel.
+  realE.clear();
+  imagE.clear();
 
   ets_Float2DVec kLevel = k;
   levelE = 0;
