@@ -36,7 +36,8 @@ int32_t rnd(double value) { return static_cast<int32_t>(std::nearbyint(value)); 
 bool differs(float value, float stored) { return std::fabs(value - stored) > kSettingTolerance; }
 
 // The image scaled by 1 / factor, bilinearly in 16.16 fixed point; neighbours beyond the last
-// column or row are the last ones.
+// column or row are the last ones. (Beyond the last column the next pixel in memory would be the
+// first of the next row, from the image's other side, or past the image on the last row.)
 eim_ByteImage resampled(const eim_ByteImage& source, double factor) {
   const auto width = static_cast<int32_t>(source.width() / factor);
   const auto height = static_cast<int32_t>(source.height() / factor);
@@ -461,6 +462,7 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
   vlf_Specs specs;
   scan.scanTracer.getSpecs(specs);
   const float unit = specs.refDistanceE.valueE;
+  // Face sizes are divided by it: 0 or less would give no or negative scales to scan.
   if (!(unit > 0)) {
     throw ert_Error("%s:\nthe scan tracer's reference distance (%g) must be positive", kProcess,
                     unit);
