@@ -65,6 +65,8 @@ void enn_MlpNode::inNodes(int32_t count) {
   if (count == weightsE.size()) return;
   weightsE.size(count);
   weightsE.fill(0);
+  // The previous changes belonged to the old weights; kept, a momentum step would add them to
+  // other weights, or read past them.
   momentumE.release();
 }
 
@@ -74,6 +76,7 @@ float enn_MlpNode::recallValue(const ebs_Object& input) const {
 }
 
 float enn_MlpNode::activity(const ebs_FloatArr& input) const {
+  // The product runs over the weights; a shorter input would be read past its end.
   if (input.size() < weightsE.size()) {
     throw ert_Error(
         "float enn_MlpNode::activity( const ebs_FloatArr& inArrA ) const: inArrA.size() '%i' < "
