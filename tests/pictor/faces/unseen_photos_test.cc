@@ -275,7 +275,9 @@ class UnseenPhotosInTheEditor : public UnseenPhotoSet,
 
 // The editor's scan at one quarter turn of every photo of one kind.
 TEST_P(UnseenPhotosInTheEditor, CountsFacesAndFalseFaces) {
-  const auto [people, quarters] = GetParam();
+  // Plain names: a lambda may not capture a structured binding before C++20.
+  const bool people = GetParam().people;
+  const int quarters = GetParam().quarters;
   Tally tally;
   ForEachPhoto(people, [&](const Photo& photo, const Rgb& rgb) {
     std::vector<Face> faces;
@@ -316,7 +318,8 @@ class UnseenPhotosInTheCollage : public UnseenPhotoSet,
 // The collage's scan of the photos as they lie: only upright faces are looked for, so a face that
 // the photo holds turned counts as one not looked for.
 TEST_P(UnseenPhotosInTheCollage, CountsFacesAndFalseFaces) {
-  const auto [people, target] = GetParam();
+  const bool people = GetParam().people;
+  const int target = GetParam().target;
   Tally tally;
   ForEachPhoto(people, [&](const Photo& photo, const Rgb& rgb) {
     std::vector<Face> faces = photo.faces;
