@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vocalis/schemas/acoustics/acoustic_frame_config.pb.h"
 #include "vocalis/schemas/acoustics/mean_stddev.pb.h"
@@ -13,6 +14,7 @@
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
 #include "vocalis/schemas/features/features.pb.h"
+#include "vocalis/schemas/fenra2/item.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
 #include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
@@ -163,6 +165,27 @@ TEST(WireFormsTest, SentenceParsesFromText) {
   EXPECT_EQ(sentence.say(0).voicemod().advanced(0).word_index(), -1);
   EXPECT_EQ(sentence.say(1).structured_features().ShortDebugString(), "case_marker: LOCATIVE");
   EXPECT_FALSE(TextFormat::ParseFromString("say { cardinal { } }", &sentence));
+}
+
+TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
+  const auto imports = [](const google::protobuf::FileDescriptor* file) {
+    std::vector<std::string> names;
+    for (int i = 0; i < file->dependency_count(); ++i) names.push_back(file->dependency(i)->name());
+    return names;
+  };
+  EXPECT_EQ(
+      imports(speech::fenra::UtteranceP::descriptor()->file()),
+      (std::vector<std::string>{
+          "vocalis/schemas/fenra2/frame.proto", "vocalis/schemas/fenra2/stats.proto",
+          "vocalis/schemas/fenra2/token.proto",
+          "vocalis/schemas/features/external_utterance_vectors.proto",
+          "vocalis/schemas/features/features.proto", "vocalis/schemas/markup/tts_markup.proto"}));
+  EXPECT_EQ(
+      imports(speech::fenra::Token::descriptor()->file()),
+      (std::vector<std::string>{
+          "vocalis/schemas/markup/address.proto", "vocalis/schemas/phonology/lexicon.proto",
+          "vocalis/schemas/markup/prosody.proto", "vocalis/schemas/markup/semiotic_classes.proto",
+          "vocalis/schemas/markup/voice_mod.proto"}));
 }
 
 // The search parameters state their own condition when they are merged into themselves.
