@@ -206,7 +206,7 @@ TEST_F(LinguisticUtteranceTest, PropagatesWordFeaturesFromTheSecondWordOn) {
     word->features().SetString("unit_exclude", word->name());
   }
   utterance->words().tail()->features().SetInt("model_exclude", 3);
-  PropagateWordFeatures("unit_exclude,,model_exclude", utterance.get());
+  EXPECT_TRUE(PropagateWordFeatures("unit_exclude,,model_exclude", utterance.get()));
   std::vector<std::string> excluded;
   for (const LinguisticItem* spec = utterance->specifications().head(); spec; spec = spec->next()) {
     excluded.push_back(spec->GetString("unit_exclude"));
@@ -216,7 +216,7 @@ TEST_F(LinguisticUtteranceTest, PropagatesWordFeaturesFromTheSecondWordOn) {
 
   auto one_word = MakeUtterance("a: x");
   one_word->words().head()->features().SetString("unit_exclude", "a");
-  PropagateWordFeatures("unit_exclude", one_word.get());
+  EXPECT_TRUE(PropagateWordFeatures("unit_exclude", one_word.get()));
   EXPECT_FALSE(one_word->specifications().head()->Has("unit_exclude"));
 }
 
