@@ -169,6 +169,10 @@ TEST_F(LinguisticUtteranceTest, CountsDaughtersWithinTheirOwnRun) {
   EXPECT_EQ(NumGrandchildren(*word), 5);
   EXPECT_EQ(NumGreatGrandchildren(*utterance->tokens().head()), 5);
   EXPECT_EQ(NumDaughters(*utterance->specifications().head()), 0);
+  EXPECT_EQ(NumDaughtersString(*word), "2");
+  EXPECT_EQ(NumGrandchildrenString(*word), "5");
+  EXPECT_EQ(NumGreatGrandchildrenString(*utterance->tokens().head()), "5");
+  EXPECT_EQ(NumDaughtersString(*utterance->specifications().head()), "0");
 
   const LinguisticStream& phonemes = utterance->phonemes();
   EXPECT_TRUE(IsFirstGrandchild(*phonemes.ItemAt(0)));
