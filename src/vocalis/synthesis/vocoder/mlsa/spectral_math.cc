@@ -95,7 +95,7 @@ void BToMc(const float* b, float* c, int m, float alpha) {
 
 namespace {
 
-// The cells of one anti-diagonal of the frequency transform (see below) whose coefficient index j
+// The cells of one anti-diagonal of the frequency transform (below) whose coefficient index j
 // is 2 or more: cell p of `current` from cells p - 1 and p of the diagonal before and cell p - 1 of
 // the one before that.
 void GeneralCells(float* __restrict current, const float* __restrict previous,
@@ -104,8 +104,6 @@ void GeneralCells(float* __restrict current, const float* __restrict previous,
     current[p] = before[p - 1] + alpha * (previous[p - 1] - previous[p]);
   }
 }
-
-}  // namespace
 
 // The recursion makes one pass per input coefficient, from c1[m1] down to c1[0]. Pass p leaves the
 // vector e_p, starting from e_-1 = 0:
@@ -117,29 +115,48 @@ void GeneralCells(float* __restrict current, const float* __restrict previous,
 // (p - 1, j - 1), so the cells of one anti-diagonal p + j = tau do not depend on each other: they
 // are computed together, diagonal after diagonal, each by the same operations as in its pass, which
 // gives the recursion's result bit for bit. Diagonal tau holds cell p at index p, after a zero at
-// index -1 for e_-1; three diagonals are kept.
-void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
-                        SpectralScratch* scratch) {
+// index -1 for e_-1; three diagonals are kept. `kCount` transforms of one order run side by side,
+// each in its own three diagonals of `area` (3 (m1 + 2) floats per transform).
+template <int kCount>
+void FrequencyTransforms(const float* const* c1, int m1, float* const* c2, int m2, float alpha,
+                         std::vector<float>* area) {
   const int width = m1 + 2;
-  std::vector<float>& area = scratch->diagonals;
-  if (area.size() < static_cast<size_t>(3 * width)) area.resize(3 * width);
-  float* before = area.data() + 1;    // Diagonal tau - 2.
-  float* previous = before + width;   // Diagonal tau - 1.
-  float* current = previous + width;  // Diagonal tau.
-  before[-1] = previous[-1] = current[-1] = 0;
+  if (area->size() < static_cast<size_t>(kCount * 3 * width)) area->resize(kCount * 3 * width);
+  float* before[kCount];
+  float* previous[kCount];
+  float* current[kCount];
+  for (int r = 0; r < kCount; ++r) {
+    before[r] = area->data() + r * 3 * width + 1;  // Diagonal tau - 2.
+    previous[r] = before[r] + width;               // Diagonal tau - 1.
+    current[r] = previous[r] + width;              // Diagonal tau.
+    before[r][-1] = previous[r][-1] = current[r][-1] = 0;
+  }
   const float beta = 1 - alpha * alpha;
   for (int tau = 0; tau <= m1 + m2; ++tau) {
-    GeneralCells(current, previous, before, std::max(0, tau - m2), std::min(m1, tau - 2), alpha);
     const int p1 = tau - 1;  // The pass at j = 1.
-    if (p1 >= 0 && p1 <= m1 && m2 >= 1)
-      current[p1] = beta * before[p1 - 1] + alpha * previous[p1 - 1];
-    if (tau <= m1) current[tau] = c1[m1 - tau] + alpha * previous[tau - 1];
-    if (tau >= m1) c2[tau - m1] = current[m1];
-    float* const oldest = before;
-    before = previous;
-    previous = current;
-    current = oldest;
+    for (int r = 0; r < kCount; ++r) {
+      GeneralCells(current[r], previous[r], before[r], std::max(0, tau - m2), std::min(m1, tau - 2),
+                   alpha);
+      if (p1 >= 0 && p1 <= m1 && m2 >= 1) {
+        current[r][p1] = beta * before[r][p1 - 1] + alpha * previous[r][p1 - 1];
+      }
+      if (tau <= m1) current[r][tau] = c1[r][m1 - tau] + alpha * previous[r][tau - 1];
+      if (tau >= m1) c2[r][tau - m1] = current[r][m1];
+      float* const oldest = before[r];
+      before[r] = previous[r];
+      previous[r] = current[r];
+      current[r] = oldest;
+    }
   }
+}
+
+}  // namespace
+
+void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
+                        SpectralScratch* scratch) {
+  const float* in[] = {c1};
+  float* out[] = {c2};
+  FrequencyTransforms<1>(in, m1, out, m2, alpha, &scratch->diagonals);
 }
 
 namespace {
@@ -197,14 +214,19 @@ void FilterEnergies(const float* const* b, int m, float alpha, SpectralScratch* 
   float c0[kCount];
   const float* weighted[kCount];
   float* response[kCount];
+  const float* mc[kCount];
+  float* cepstrum[kCount];
   for (int r = 0; r < kCount; ++r) {
-    float* mc = area.data() + r * per_filter;
-    float* cepstrum = mc + m + 1;
-    float* kc = cepstrum + kLength;
-    BToMc(b[r], mc, m, alpha);
-    FrequencyTransform(mc, m, cepstrum, kLength - 1, -alpha, scratch);
-    for (int k = 1; k < kLength; ++k) kc[k] = k * cepstrum[k];
-    c0[r] = cepstrum[0];
+    float* filter_area = area.data() + r * per_filter;
+    BToMc(b[r], filter_area, m, alpha);
+    mc[r] = filter_area;
+    cepstrum[r] = filter_area + m + 1;
+  }
+  FrequencyTransforms<kCount>(mc, m, cepstrum, kLength - 1, -alpha, &scratch->diagonals);
+  for (int r = 0; r < kCount; ++r) {
+    float* kc = cepstrum[r] + kLength;
+    for (int k = 1; k < kLength; ++k) kc[k] = k * cepstrum[r][k];
+    c0[r] = cepstrum[r][0];
     weighted[r] = kc;
     response[r] = kc + kLength;
   }

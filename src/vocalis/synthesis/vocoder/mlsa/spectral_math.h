@@ -16,7 +16,7 @@ inline constexpr int kImpulseResponseLength = 96;
 
 // Work areas of the conversions, owned by their vocoder. They only grow.
 struct SpectralScratch {
-  std::vector<float> diagonals;  // Of FrequencyTransform: three anti-diagonals of its passes.
+  std::vector<float> diagonals;  // Of FrequencyTransform: anti-diagonals of its passes.
   std::vector<float> sharpened;  // Of MelCepstrumPostfilter: the sharpened coefficients.
   std::vector<float> energy;     // Of FilterEnergy: its mel-cepstrum, cepstra and response.
 };
