@@ -37,6 +37,8 @@ bool BinaryLexicon::FetchWord(uint32_t key_id, LexicalWord* word) const {
 
 bool BinaryLexicon::GetWordsFromSpelling(const std::string& spelling,
                                          std::vector<LexicalWord>* words) const {
+  // The keys of the empty spelling would be "?" and then those of the spellings "1", "2" and so
+  // on ("1?", "2?"), which would give the words of other spellings.
   if (spelling.empty()) return false;
   std::vector<uint32_t> word_keys;
   uint32_t spelling_key;

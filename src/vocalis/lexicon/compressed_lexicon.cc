@@ -88,11 +88,10 @@ bool CompressedLexicon::HasWord(const std::string& id) const {
   return code && pron_coder_.Decode(*code, &pronunciations, &syntax);
 }
 
+// A full look-up, so that a pronunciation that does not parse is logged here as well.
 bool CompressedLexicon::HasSpelling(const std::string& spelling) const {
-  const std::vector<std::string> ids = WordIdsOf(spelling);
-  const auto decodes = [this](const std::string& id) { return HasWord(id); };
-  return (!ids.empty() && std::all_of(ids.begin(), ids.end(), decodes)) ||
-         removed_spell_.Contains(spelling);
+  std::vector<LexicalWord> words;
+  return GetWordsFromSpelling(spelling, &words) || removed_spell_.Contains(spelling);
 }
 
 int CompressedLexicon::NumWords() const {

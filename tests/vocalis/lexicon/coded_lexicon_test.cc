@@ -145,6 +145,15 @@ TEST(CompressedLexicon, ReadsNumberedKeysUpToAGapAndChecksWhatTheyPointTo) {
   EXPECT_TRUE(log.Contains("Failed to restore key ID \"1\" in the trie"));
 }
 
+TEST(CompressedLexicon, AsksAboutASpellingAsALookUpWouldAndSoLogsWhatDoesNotParse) {
+  const OpenLexicon lexicon("QUINTELO_VESK lexicon Format 05 " + KeyValueBlock({{"a", 0}}) +
+                            KeyValueBlock({}) + KeyValueBlock({}) + DictionaryBlock({{0}}) +
+                            DictionaryBlock({"zz"}) + DictionaryBlock({}) + DictionaryBlock({}));
+  host::LogCapture log;
+  EXPECT_TRUE(lexicon->HasSpelling("a"));
+  EXPECT_TRUE(log.Contains("zz"));
+}
+
 TEST(BinaryLexicon, ChecksTheValuesOfItsKeys) {
   const std::string head =
       "QUINTELO_VESK lexicon Format 06\n" + OneWordCoder({0}) + DictionaryBlock({"a", "a?"});

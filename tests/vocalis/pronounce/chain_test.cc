@@ -377,6 +377,26 @@ TEST_F(Chains, TakeTheEntryAndVariantThatAMarkupComponentNames) {
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
 }
 
+// A markup rule stored for look-ahead is converted at set-up and then needs its input renumbered:
+// read with bare bytes it would accept nothing and the component would be left alone.
+TEST_F(Chains, ApplyAMarkupRuleStoredForLookAhead) {
+  using namespace nlp_fst::rules;
+  const speech::CompactLookAhead<uint8_t, uint8_t, true>::Fst stored(
+      Cross("component { id: \"tu\" }", "component { id: \"to|2\" } "));
+  const auto grammar = MakeGrammar({{"PARSER_MARKUP", stored}});
+  ASSERT_TRUE(PrepareMarkupRule(grammar.get(), "PARSER_MARKUP"));
+  Utterance utterance =
+      test_support::WordsWithTokens("words { variant: 'xx-YY.0' spelling: 'tu' }");
+  GrmPhrasePronounce chain;
+  EngineConfig config;
+  config.mutable_textnorm()->set_grm_phrase_pronounce_lexical_precedence(true);
+  ASSERT_TRUE(chain.Init(false, LexiconWords(&utterance), Generator(&utterance), &SmallPhonology(),
+                         grammar.get(), config, &utterance));
+  ASSERT_TRUE(chain.Pronounce());
+  EXPECT_THAT(Pronounced(utterance), ElementsAre("to: t @0"));
+  EXPECT_EQ(utterance.linguistic().words(0).variant(), "xx-YY.2");
+}
+
 // Every chain stream of a voice prepares the markup rules when it is set up, while chains of other
 // pipelines may already read them: only the first set-up may replace a rule.
 TEST(MarkupRules, AreConvertedOnceAndThenLeftInPlace) {

@@ -67,6 +67,26 @@ TEST_F(RomanNumerals, ReadsANumeralAsItsContextWordSays) {
               test_support::EqualsText("name: 'XIV' type: SEMIOTIC_CLASS date { year: '14' }"));
 }
 
+// With diagnostics, every application of the two rules is recorded under the step's name.
+TEST_F(RomanNumerals, RecordsItsRuleApplicationsWhenAskedTo) {
+  Utterance utterance = Tokens("king II");
+  ASSERT_TRUE(classifier_.Process(&utterance, true));
+  std::vector<std::string> applied;
+  for (const StreamDiagnostics& stream : utterance.diagnostics().textnorm().stream_diagnostics()) {
+    EXPECT_EQ(stream.component(), "classify_roman_numerals");
+    for (const TextnormOperation& operation : stream.operation()) {
+      const GrmApplicationDiagnostics& rule = operation.grm_application_diagnostic();
+      applied.push_back(rule.rule() + " " + rule.input() + (rule.accepted() ? " ok" : " no"));
+    }
+  }
+  EXPECT_THAT(applied,
+              testing::ElementsAre("ROMAN_NUMERAL king no", "ROMAN_NUMERAL II ok",
+                                   "ROMAN_NUMERAL II ok", "MORPHOSYNTACTIC_FEATURES II ok"));
+  Utterance quiet = Tokens("king II");
+  ASSERT_TRUE(classifier_.Process(&quiet, false));
+  EXPECT_FALSE(quiet.has_diagnostics());
+}
+
 TEST_F(RomanNumerals, LeavesANumeralWithoutItsContextAlone) {
   // Too far, on the wrong side, a context word whose distances are 0, and no numeral.
   for (const auto& [text, index] : {std::pair("king the II", 2), std::pair("II king", 0),

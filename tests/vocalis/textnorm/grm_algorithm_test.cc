@@ -104,5 +104,32 @@ TEST(RecursiveDiagnostics, NestsLaterOperationsAndDropsAnEmptyRecord) {
   EXPECT_FALSE(record.append_recursively());
 }
 
+// A record marked for nesting whose last entry holds no nested record is written at the level
+// reached, and the broken mark is reported once for each entry.
+TEST(RecursiveDiagnostics, ReportsABrokenNestingMarkOncePerEntry) {
+  const auto count = [](const host::LogCapture& log, std::string_view text) {
+    int found = 0;
+    for (const host::LogEntry& entry : log.entries()) {
+      found += entry.text.find(text) != std::string::npos;
+    }
+    return found;
+  };
+  TextnormDiagnostics record;
+  record.set_append_recursively(true);
+  const host::LogCapture log;
+  { const RecursiveDiagnostics scope("chain", &record); }
+  EXPECT_EQ(count(log, "but noStreamDiagnostics protos present!"), 1);
+  EXPECT_EQ(record.stream_diagnostics_size(), 0) << "The empty nested record is removed again.";
+
+  TextnormDiagnostics flat;
+  CodeDiagnostic("step", &flat) << "line";
+  flat.set_append_recursively(true);
+  const host::LogCapture second;
+  CodeDiagnostic("step", &flat) << "next";
+  EXPECT_EQ(count(second, "has no recursive TextnormDiagnostics!"), 1);
+  ASSERT_EQ(flat.stream_diagnostics_size(), 1);
+  EXPECT_EQ(flat.stream_diagnostics(0).operation(1).code_diagnostic(), "next");
+}
+
 }  // namespace
 }  // namespace speech::tts

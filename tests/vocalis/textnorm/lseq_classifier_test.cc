@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/framework/object.h"
@@ -63,6 +65,26 @@ TEST_F(Lseq, WithoutWeightsEveryWordIsReadAsAWord) {
   EXPECT_FALSE(Init(other));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::HasSubstr("Unknown hash function: md5"));
+}
+
+// A tagging must score above the lowest float: NaN weights, or sums that reach no higher, tag
+// nothing, and an EXL token is left exactly as it was.
+TEST_F(Lseq, TagsNothingWhenNoScoreExceedsTheLowestFloat) {
+  for (const float weight :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::lowest(),
+        -std::numeric_limits<float>::infinity()}) {
+    CompactRankerModel model = Model({}, 1);
+    model.set_weight(0, weight);
+    ASSERT_TRUE(Init(model));
+    LseqClassifier::Classification c;
+    EXPECT_FALSE(classifier_.ClassifyLetterSequence("x", &c)) << weight;
+    EXPECT_EQ(c.tagging, "") << weight;
+    Utterance utterance = FromText<Utterance>(
+        "linguistic { tokens { name: 'Qz' spelling: 'qz' type: EXL letters: 'q' } }");
+    const Utterance before = utterance;
+    ASSERT_TRUE(classifier_.Process(&utterance, true));
+    EXPECT_EQ(utterance.linguistic().DebugString(), before.linguistic().DebugString()) << weight;
+  }
 }
 
 TEST_F(Lseq, SplitsAMixedTokenIntoLettersAndAWord) {

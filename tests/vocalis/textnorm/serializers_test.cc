@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <locale.h>
 
 #include "platform/android/host_log.h"
 #include "tests/support/messages/messages.h"
@@ -121,6 +122,21 @@ TEST(SpecSerializer, WritesValuesByType) {
   EXPECT_EQ(Cost(floats->Serialize(FromText<Token>("pause_duration: 2")),
                  "pause_duration|pause_duration:2.000000|"),
             3);
+}
+
+// A JVM sets the process's locale; a decimal comma must not reach the grammar. The test needs a
+// locale with a decimal comma (LOCPATH may name a folder of locales built with localedef).
+TEST(SpecSerializer, WritesFloatsWithAPointUnderAnyLocale) {
+  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  if (comma == nullptr) GTEST_SKIP() << "No locale with a decimal comma here.";
+  const auto floats = SpecSerializer(
+      "class_spec { semiotic_class: 'pause_duration' style_spec { record_spec {"
+      " field_path: 'pause_duration' } } }");
+  const locale_t previous = uselocale(comma);
+  const nlp_fst::StdVectorFst written = floats->Serialize(FromText<Token>("pause_duration: 1.5"));
+  uselocale(previous);
+  freelocale(comma);
+  EXPECT_EQ(Cost(written, "pause_duration|pause_duration:1.500000|"), 3);
 }
 
 TEST(SpecSerializer, WritesPrefixAndSuffixRecordsAroundTheValue) {

@@ -109,6 +109,7 @@ egc_CompactHeader egc_CompactHeader::of(const egc_GaborParam& gaborParam) {
   const int32_t n = gaborParam.size();
   if (int64_t{header.levels} * header.directions == n) return header;
   header = egc_CompactHeader();
+  // An empty bank has no first wave vector to read the header from; it stands for no jets.
   if (n == 0) return header;
   const ets_Float2DVecArr& k = gaborParam.kArr();
   int32_t directions = 1;
@@ -116,7 +117,8 @@ egc_CompactHeader egc_CompactHeader::of(const egc_GaborParam& gaborParam) {
   header.directions = directions;
   header.levels = n / directions;
   header.maximum = k[0].x;
-  // A single level has no ratio between levels.
+  // A single level has no ratio between levels, and a first wave vector without x component
+  // would give an infinite or NaN factor, and a NaN header never matches itself in the relator.
   header.factor = directions < n && header.maximum != 0 ? k[directions].x / header.maximum : 1;
   header.sigma = gaborParam.sigmaArr()[0];
   header.precision = gaborParam.precisionArr()[0];

@@ -389,6 +389,9 @@ const egc_AbsCue& egc_AbsPyrCueImg::interpolated(int32_t x, int32_t y, int32_t f
         "const egc_AbsCue& egc_AbsPyrCueImg::cue( int32 xA, int32 yA ) const: no "
         "responses");
   }
+  // One bilinear rule with wrapped neighbours serves every level: away from the last cell the
+  // wrap changes no index, level 0 has zero weights, and at level 1 the weights 0 and 1/2 give
+  // the sample itself or the means of two or four samples.
   const int32_t mask = (widthE << fractionBits) - 1;
   x &= mask;
   y &= mask;

@@ -192,6 +192,8 @@ void egc_JetTrafo::checkOutput(const evc_CueImage& output, const char* signature
   }
 }
 
+// The spectrum is made before the output is sized, so that an image the frequency transform
+// refuses (not square) leaves the output jet image as it was rather than sized and unfilled.
 void egc_JetTrafo::prepare(const eim_Image& image) const {
   if (!initializedE || frqTrafoE.imageWidth() != image.width()) {
     frqTrafoE.init(gaborParamE, image.width());

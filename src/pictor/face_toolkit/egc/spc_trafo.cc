@@ -63,6 +63,7 @@ void egc_SpcKernel::clear() {
 
 void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision,
                            int32_t imageWidth, int32_t maxLevel) {
+  // The same arguments keep the kernel, unless it has no samples.
   const bool unchanged = imageWidth == imageWidthE && maxLevel == maxLevelE && sigma == sigmaE &&
                          precision == precisionE && k == kE && realE.width() > 0;
   if (unchanged) return;
@@ -71,6 +72,10 @@ void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision
   precisionE = precision;
   imageWidthE = imageWidth;
   maxLevelE = maxLevel;
+  // The samples of the arguments before go now: a create that throws below has stored its
+  // arguments already, and a retry with them must fail again rather than keep the old kernel.
+  realE.clear();
+  imagE.clear();
 
   ets_Float2DVec kLevel = k;
   levelE = 0;
@@ -123,7 +128,8 @@ void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision
     for (int32_t column = 0; column < n; ++column) {
       const int32_t x = r - column;
       const double a = amplitude * std::exp(-decay * (x * x + y * y));
-      const float phi = y * kLevel.y + x * kLevel.x;
+      // The angle in single precision, its cosine and sine and the products in double.
+      const double phi = y * kLevel.y + x * kLevel.x;
       ebs_Complex& sample = samples.at(column, row);
       sample =
           ebs_Complex(static_cast<float>(a * std::cos(phi)), static_cast<float>(a * std::sin(phi)));

@@ -263,8 +263,15 @@ class TiffReader {
   // Fills the rows not yet read, strip by strip: row(out, in) makes one bitmap row from
   // `rowBytes` bytes of the file.
   void requireBitmap() const {
-    if (!createdE)
-      throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
+    if (createdE) return;
+    const egr_PixelType pixelType = bitmapE.pixelType();
+    if (pixelType != egr_BYTE_GRAY && pixelType != egr_LONG_RGB) {
+      throw ert_Error("egr_Tiff::parseEntry: used pixel type '%s' is not supported",
+                      egr_string(pixelType));
+    }
+    // A grey or colour bitmap from before has a size that this file never gave: its rows would be
+    // filled from strips of another image.
+    throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
   }
 
   template <class Row>

@@ -231,6 +231,10 @@ ets_IntRect rescaleSection(Image& target, ert_TmplPtr<Image>& workPtr, const eim
   if (!workPtr) workPtr = ert_make<Image>();
   Image& work = *workPtr;
   work.copy(source, section);
+  // Every halving works in place in the work image: each output pixel is written after the two
+  // it is made of were read, so the values are those of halving back and forth between this
+  // image and the work image, and the result ends in the work image all the same.
+
   ets_IntRect used = section;
   int32_t dropped = 0;
   int32_t step = 1;

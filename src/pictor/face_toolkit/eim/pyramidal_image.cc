@@ -152,6 +152,9 @@ eim_Image& eim_PyramidalImage::operator*=(const eim_Image& other) {
   return combine(other, "*=", [](eim_Image& a, const eim_Image& b) { a *= b; });
 }
 
+// Level by level rather than in bands of rows: each level is complete before the next reads it, so
+// the pixels are the same. Each level is also sized from the one before it, so that a level kept
+// from another depth, or one the accessor has just made empty, is not written past its end.
 void eim_PyramidalImage::create() {
   if (depth() <= 1) return;
   if (baseClassE->isDerivedFrom(eim_SegmLCByteImage::staticClassId())) {

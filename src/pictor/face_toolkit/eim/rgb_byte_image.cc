@@ -308,6 +308,9 @@ ets_IntRect eim_RGBByteImage::rescale(const eim_Image& source, const ets_IntRect
   work.copy(source, section);
   ets_IntRect used = section;
   const auto mean = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) >> 1); };
+  // The halvings work in place in the scratch image, each pixel written after the pair it comes
+  // from was read: the values of halving back and forth between two images, ending in the scratch.
+
   for (int32_t step = 1, dropped = 0; work.width() >= 2 * width; step *= 2) {
     const int32_t w = work.width();
     const int32_t half = w / 2;

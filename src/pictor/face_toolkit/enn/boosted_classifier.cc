@@ -50,6 +50,8 @@ void enn_AdaBoostParam::describe(ebs_Schema<Self>& s) {
   s.equalsDerived();
 }
 
+// Assignment and clones carry the weak networks and their weights: a copy without them would
+// vote 0 everywhere, so that a trained classifier stored by reference or cloned would be lost.
 void enn_BoostedClassifier::describe(ebs_Schema<Self>& s) {
   s.version(100, ebs_VersionForm::kLabelled);
   s.copied(&Self::classifiersE);
@@ -97,6 +99,8 @@ float enn_BoostedClassifier::train(const ebs_Object& samples, const ebs_FloatArr
     throw ert_Error("%s:\n%i samples, %i targets and %i weights do not match", kTrain,
                     enn_sampleCount(samples), targets.size(), weights.size());
   }
+  // Built aside and taken at the end, so that a weak network that fails to train leaves the
+  // classifier as it was rather than with half-filled arrays.
   ebs_ObjectArr classifiers;
   ebs_FloatArr alphas;
   ebs_FloatArr sampleWeights = weights;

@@ -65,6 +65,8 @@ void enn_MlpNode::inNodes(int32_t count) {
   if (count == weightsE.size()) return;
   weightsE.size(count);
   weightsE.fill(0);
+  // The previous changes belonged to the old weights; kept, a momentum step would add them to
+  // other weights, or read past them.
   momentumE.release();
 }
 

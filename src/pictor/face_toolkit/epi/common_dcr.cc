@@ -61,6 +61,17 @@ epi_CommonDCR& epi_CommonDCR::operator=(const epi_CommonDCR& other) {
   return *this;
 }
 
+ebs_DataCarrier& epi_CommonDCR::operator=(const ebs_DataCarrier& other) {
+  const Self* carrier = ebs_cast<Self>(&other);
+  if (!carrier) {
+    throw ert_Error(
+        "ebs_DataCarrier& epi_CommonDCR::operator=( const ebs_DataCarrier& dataCarrierA ): cannot "
+        "convert class '%s&' into '%s&'",
+        other.className(), className());
+  }
+  return *this = *carrier;
+}
+
 ebs_Object& epi_CommonDCR::copy(const ebs_Object& source) {
   const Self* carrier = ebs_cast<Self>(&source);
   if (!carrier) {
@@ -73,6 +84,8 @@ ebs_Object& epi_CommonDCR::copy(const ebs_Object& source) {
 }
 
 void epi_CommonDCR::deepCopy(const epi_CommonDCR& source) {
+  // A carrier copied onto itself shares its own set, which would be replaced by an empty one
+  // before anything was copied from it: every item would be lost.
   if (this == &source) return;
   statusE = source.statusE;
   if (sharesItemsWith(source)) itemsE = ert_make<ebs_ObjectSet>();

@@ -35,6 +35,8 @@ class epi_CommonDCR : public ebs_DataCarrier {
   // Share the other carrier's items and take its status.
   epi_CommonDCR(const epi_CommonDCR& other);
   epi_CommonDCR& operator=(const epi_CommonDCR& other);
+  // The same through the carrier base; throws for a carrier of another kind.
+  ebs_DataCarrier& operator=(const ebs_DataCarrier& other) override;
 
   // Merges deep copies of the source's items, less the temporary ones, into this carrier's items,
   // which are first made its own if the two shared them. Items that the source lacks stay.

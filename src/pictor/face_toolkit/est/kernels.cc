@@ -40,6 +40,8 @@ float est_GaussianKernel::relation(const ets_FloatVec& a, const ets_FloatVec& b)
   float squaredDistance = 0;
   for (int32_t i = 0; i < a.size(); ++i) squaredDistance += (a[i] - b[i]) * (a[i] - b[i]);
 
+  // The inverse square is taken here from sigma, in float as a stored cache of it would hold it;
+  // with no cache, nothing can leave it behind a changed sigma.
   const float position = kStepsPerUnit * (squaredDistance * (1 / (sigmaE * sigmaE)));
   const float step = std::rint(position - 0.49999f);
   if (!(step >= 0 && step < kGaussianTable.size() - 1)) return 0;

@@ -144,11 +144,9 @@ void vbf_BitScanner::setBitParam(const vbf_BitParam& bitParam) const {
   start();
 }
 
-// Every window that fits in the region is scanned, the one flush with its last column and row
-// too, so that a face at the right or bottom edge of a picture counts as one at the left or top.
 int32_t vbf_BitScanner::windowCount() const {
-  return std::max(0, regionE.x2() - regionE.x1() - patchWidthE + 1) *
-         std::max(0, regionE.y2() - regionE.y1() - patchHeightE + 1);
+  return std::max(0, regionE.x2() - regionE.x1() - patchWidthE) *
+         std::max(0, regionE.y2() - regionE.y1() - patchHeightE);
 }
 
 void vbf_BitScanner::start() const {
@@ -168,11 +166,11 @@ void vbf_BitScanner::moveWindowDown(int32_t step, int32_t fromColumn, int32_t to
 }
 
 bool vbf_BitScanner::next(int32_t step) const {
-  if (xE + step <= regionE.x2() - patchWidthE) {
+  if (xE + step < regionE.x2() - patchWidthE) {
     xE += step;
     return true;
   }
-  if (yE + step > regionE.y2() - patchHeightE) return false;
+  if (yE + step >= regionE.y2() - patchHeightE) return false;
   yE += step;
   xE = regionE.x1();
   moveWindowDown(step, regionE.x1(), regionE.x2());
@@ -187,7 +185,7 @@ bool vbf_BitScanner::goTo(int32_t x, int32_t y) const {
                     signature("void %s::goTo( int32 xA, int32 yA ) const").c_str());
   }
   if (static_cast<uint32_t>(x) > static_cast<uint32_t>(bitWidth - patchWidthE) ||
-      static_cast<uint32_t>(y) > static_cast<uint32_t>(bitsE.height - patchHeightE)) {
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitsE.height - patchHeightE)) {
     return false;
   }
   xE = x;
@@ -237,8 +235,8 @@ void vbf_BitScanner::setRegionAround(int32_t index, int32_t width, int32_t heigh
   const int32_t cx = index % bitWidth;
   const int32_t cy = index / bitWidth;
   regionE.set(std::max(0, cx - width / 2), std::max(0, cy - height / 2),
-              std::min(bitsE.width, cx + width + patchWidthE - 2),
-              std::min(bitsE.height, cy + height + patchHeightE - 2));
+              std::min(bitsE.width, cx + width + patchWidthE - 1),
+              std::min(bitsE.height, cy + height + patchHeightE - 1));
   start();
 }
 

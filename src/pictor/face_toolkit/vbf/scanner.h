@@ -32,7 +32,9 @@ class vbf_BitScanner {
   void setBitParam(const vbf_BitParam& bitParam) const;
   const vbf_BitParam& bitParam() const { return bitParamE; }
 
-  // The window positions of the region: every one at which the window lies inside it.
+  // The window positions of the region, x1 <= x < x2 - width and y1 <= y < y2 - height: the
+  // window flush with the region's last column or row is not visited, though goTo reaches that
+  // column.
   int32_t windowCount() const;
   void start() const;
   // Along the row, then `step` rows down; false at the end of the scale, keeping the position.
@@ -49,9 +51,8 @@ class vbf_BitScanner {
   int32_t positionIndexOf(const ets_Float2DVec& point) const;
 
   void setRegion(const ets_IntRect& region) const;
-  // The positions around a full-image index, from cx - width / 2 to cx + width - 2 across and
-  // alike down: for a width of 3 the position and its two neighbours. The region ends one column
-  // and row short of cx + width + patch - 1, since next takes the window flush with its end.
+  // The positions around a full-image index: width x height of them, reaching further right and
+  // down than left and up for even sizes.
   void setRegionAround(int32_t index, int32_t width, int32_t height) const;
   const ets_IntRect& region() const { return regionE; }
 

@@ -157,6 +157,7 @@ float vfh_BitVecArrCue::sim(const evc_Cue& other) const {
   }
   if (vfh_wordsFor(subSizeE) > blockSizeE) throw ert_Error("%s:\nsize32 > blockSize", kSignature);
   const int32_t count = std::min(sizeE, partner->sizeE);
+  // A cue read from a stream may hold fewer weights than sub-vectors; the sum would read past them.
   if (wgtArrE.size() < count) {
     throw ert_Error("%s:\n%i sub-vectors to compare but %i weights", kSignature, count,
                     wgtArrE.size());
@@ -182,6 +183,7 @@ int32_t vfh_BitVecArrCue::exportArr(uint32_t* words, int32_t size) const {
       "int32 vfh_BitVecArrCue::exportArr( uint32* arrA, int32 arrSizeA ) const";
   const int32_t count = exportSize();
   if (size < count) throw ert_Error("%s:\narrSizeA < exportArrSize()", kSignature);
+  // The weights are exported one a sub-vector: fewer would be read past their end.
   if (sizeE < 0 || wgtArrE.size() < sizeE) {
     throw ert_Error("%s:\n%i sub-vectors but %i weights", kSignature, sizeE, wgtArrE.size());
   }
@@ -192,6 +194,8 @@ int32_t vfh_BitVecArrCue::exportArr(uint32_t* words, int32_t size) const {
   words[kSizeWord] = static_cast<uint32_t>(sizeE);
   words[kSubSizeWord] = static_cast<uint32_t>(subSizeE);
   words[kBlockSizeWord] = static_cast<uint32_t>(blockSizeE);
+  // Truncated toward zero; a value beyond the word's range (which a plain conversion leaves
+  // undefined) gives the nearest word, and NaN gives 0.
   words[kCenterWord] =
       static_cast<uint32_t>(base::SaturatingCast<int32_t>(fermiCenterE * kFermiUnits));
   words[kFactorWord] = base::SaturatingCast<uint32_t>(fermiFactorE * kFermiUnits);

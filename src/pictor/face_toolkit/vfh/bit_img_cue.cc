@@ -95,6 +95,8 @@ uint32_t vfh_BitImgCue::rowBits(int32_t x, int32_t y) const {
   const uint32_t* words = row(y) + x / 32;
   const int32_t shift = x % 32;
   if (shift == 0) return words[0];
+  // Past a row's last word the next row (or, after the last row, no memory of the cue) follows;
+  // only a 16-bit block reaches there, and it keeps the low half alone, so 0 stands in.
   const uint32_t next = x / 32 + 1 < wordsPerRow() ? words[1] : 0;
   return (words[0] >> shift) | (next << (32 - shift));
 }

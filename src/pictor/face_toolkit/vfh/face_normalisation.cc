@@ -24,6 +24,7 @@ void bendOntoFace(egp_SpatialGraph& work, const egp_SpatialGraph& landmarks) {
 void scaleToEyeDistance(egp_SpatialGraph& work, float eyeDistance, const char* signature) {
   const float distance = vfr_eyeDistance(work);
   if (distance == -1) throw ert_Error("%s:\nreference graph has no eye nodes", signature);
+  // Eye nodes at one place would scale the reference by D / 0, an infinite frame.
   if (!(distance > 0)) throw ert_Error("%s:\nreference graph's eye nodes coincide", signature);
   work.scale(eyeDistance / distance, work.center(), work);
 }
@@ -102,6 +103,8 @@ vfh_NormalisedFace vfh_normaliseFace(const epi_CommonDCR& carrier, const ebs_Obj
     width = pixels(static_cast<float>(width) + region.patchWidth);
     height = pixels(static_cast<float>(height) + region.patchWidth);
   }
+  // Corners that cross or coincide leave a region of negative or no size: the warp would be asked
+  // for an image of that size, and a template of no pixels would match nothing. It is refused.
   if (width < 1 || height < 1) {
     throw ert_Error("%s:\ntemplate region of %i x %i pixels", signature, width, height);
   }

@@ -94,7 +94,7 @@ void scaleToMeanLengthOne(std::vector<ets_FloatVec>& vectors) {
 }
 
 // (0.5 - e)^2 / (e (1 - e)) for an equal error rate e above 0, else 1, summing to 1. When all
-// are 0 (every rate 0.5) they stay 0.
+// are 0 (every rate 0.5) they stay 0: dividing by their sum would make every weight 0 x inf, NaN.
 ebs_FloatArr patchWeights(const vfh_Converter& converter, const ebs_IntArr& list) {
   ebs_FloatArr weights;
   float sum = 0;

@@ -159,7 +159,9 @@ float vfv_ImageTrafoSampling::sampleMapped(const eim_Image& image, const egp_Spa
   const auto* reference = refGraphE.as<egp_SpatialGraph>();
   if (!reference) throw ert_Error("%s:\nref graph missing", signature);
   egp_SpatialGraph frame(*reference);
-  // A reference without the two nodes has no distance; it keeps its scale.
+  // A reference without the two nodes (or with both ids equal, as by default) measures -1, and
+  // one whose nodes coincide 0: scaling by value / distance would then mirror the frame about its
+  // centre or make it infinite. Such a reference keeps its scale.
   const float distance = refDistanceE.distance(frame);
   if (distance > 0) frame.scale(refDistanceE.valueE / distance, frame.center(), frame);
   if (originIdE >= 0) {

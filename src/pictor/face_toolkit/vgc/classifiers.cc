@@ -81,7 +81,10 @@ void vgc_Classifier::inProcess() const {
   const auto& image = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
   const egp_SpatialGraph& graph = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
 
-  // Summed in order, as the weights were trained.
+  // The weights and their sum are derived for each run, summed in order as they were trained,
+  // rather than kept from the last read: a classifier filled by assignment (which copies the
+  // weights but no sum) would otherwise divide by a stale sum, and one with fewer weights than
+  // features would read past them. A classifier read and run gives what the kept sum gives.
   const ebs_FloatArr weightsInUse = weights();
   float weightSum = 0;
   for (const float weight : weightsInUse) weightSum += weight;

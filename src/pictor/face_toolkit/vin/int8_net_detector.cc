@@ -77,6 +77,12 @@ ets_Float2DMat transposed(const ets_Float2DMat& m) {
 
 }  // namespace
 
+// Multiplied by 9 and then divided, in that order: a factor 9 / (16 (one - zero)) taken first
+// would round the weights otherwise, by a float step in about one case of six.
+float vin_mapWeight(float value, float zeroAct, float oneAct) {
+  return std::max(0.0f, value - zeroAct) * 9 / ((oneAct - zeroAct) * 16);
+}
+
 vin_Int8Image& vin_createFImage(const eim_ByteImage& sample, int32_t xOffs, int32_t yOffs,
                                 const vin_ImageSize& size, vin_Int8Image& fImage) {
   if (xOffs < 0 || yOffs < 0 || int64_t{xOffs} + size.w > sample.width() ||
@@ -173,7 +179,6 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
   // Channels are interleaved along x: column n j + k of a row is pixel j of channel k.
   const int32_t channelWidth = channels > 0 ? map.width() / channels : 0;
   const float unit = std::ldexp(1.0f, map.exp());
-  const float onScale = 9 / ((oneActE - zeroActE) * 16);
   float total = 0;
   for (int32_t k = 0; k < channels; ++k) {
     const auto* channelAlt = ebs_cast<ets_Float2DAlt>(altArrE.objectPtrAt(k).get());
@@ -191,7 +196,7 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
     for (int32_t y = 0; y < map.height(); ++y) {
       const int8_t* row = map.row(y);
       for (int32_t j = 0; j < channelWidth; ++j) {
-        const float weight = std::max(0.0f, row[channels * j + k] * unit - zeroActE) * onScale;
+        const float weight = vin_mapWeight(row[channels * j + k] * unit, zeroActE, oneActE);
         if (weight > 0) moments.add(weight, j, y);
       }
     }

@@ -55,6 +55,10 @@ class vin_Int8NetDetector : public vtp_Detector {
   bool allowMirroringE = false;
 };
 
+// The weight of a map value: how far it lies above zero act, in units of one act: 9 / 16 at one
+// act.
+float vin_mapWeight(float value, float zeroAct, float oneAct);
+
 // The network input of a sample region: each byte less 128, exponent -7. Throws when the region
 // leaves the sample.
 vin_Int8Image& vin_createFImage(const eim_ByteImage& sample, int32_t xOffs, int32_t yOffs,

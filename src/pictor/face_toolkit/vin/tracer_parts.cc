@@ -160,11 +160,13 @@ void vin_requireIndex(const char* signature, const char* name, int32_t index, in
                   count);
 }
 
+// The margin is the float difference of the float activity and threshold, as for the network
+// features; only the gain drawn from it is computed in double.
 void vin_addActivity(vlf_WayPoint& wayPoint, float value, float rejThr) {
   wayPoint.activityE += value;
-  const double margin = double{wayPoint.activityE} - rejThr;
+  const float margin = wayPoint.activityE - rejThr;
   wayPoint.statusE = margin > 0 ? 0 : -1;
-  const double gain = margin > 0 ? margin + 1 : 1 / (1 - margin);
+  const double gain = margin > 0 ? double{margin} + 1 : 1 / (1 - double{margin});
   wayPoint.confidenceE += static_cast<float>(gain);
 }
 

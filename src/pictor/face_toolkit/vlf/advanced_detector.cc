@@ -144,6 +144,8 @@ const egp_SpatialGraph& vlf_AdvancedDetector::refGraph() const {
   return refGraphE.object<egp_SpatialGraph>();
 }
 
+// As in the channel detector, the flag is set only once everything is derived, so that a failed
+// build is not followed by detections with the settings and channels of an earlier one.
 void vlf_AdvancedDetector::init() const {
   if (initializedE) return;
   const float distance = vlf_refDistance(refGraph(), refId1E, refId2E);

@@ -248,6 +248,9 @@ bool vlf_ChannelDetector::setSensitivity(float sensitivity) {
   return true;
 }
 
+// The flag is set only once the lists are built: a build that fails is tried, and fails, again at
+// the next detection, rather than leaving that detection to scan silently with the lists of an
+// earlier build.
 void vlf_ChannelDetector::init() const {
   if (initializedE) return;
   std::vector<ebs_ObjectPtr> prescan, main;

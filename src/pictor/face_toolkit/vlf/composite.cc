@@ -122,6 +122,9 @@ int32_t vlf_Sequence::process(const vlf_Patch& patch, float norm, vlf_Opinion& o
   return opinion.statusE;
 }
 
+// Without a caller's opinion the evaluation runs on a fresh one of its own, made for the call
+// rather than kept in the sequence: the results are those of a kept scratch opinion reset first,
+// and a sequence so evaluated stays usable from several threads.
 int32_t vlf_Sequence::process(const vlf_Patch& patch) const {
   vlf_Opinion opinion = vlf_Opinion::fresh();
   return process(patch, opinion);
@@ -234,6 +237,7 @@ int32_t vlf_Tree::process(const vlf_Patch& patch, vlf_Opinion& opinion) const {
   return root ? root->process(patch, opinion) : vlf_kPassed;
 }
 
+// A fresh opinion for the call, as for the sequence.
 int32_t vlf_Tree::process(const vlf_Patch& patch) const {
   vlf_Opinion opinion = vlf_Opinion::fresh();
   return process(patch, opinion);

@@ -134,6 +134,9 @@ void vlf_CompactRectFeature::checkIntegrity() const {
   vlf_checkCascade(*this, "void vlf_CompactRectFeature::checkIntegrity() const", nullptr);
 }
 
+// The statistics cover the feature's own window at the patch origin, the pixels that inv area
+// counts: a scanner's patch may be larger than the feature (the classifiers only require it to
+// fit), and the mean of a larger sum times this inv area would be no mean at all.
 float vlf_CompactRectFeature::variance(const vlf_Patch& patch) const {
   const auto sum = static_cast<float>(patch.boxSum(0, 0, patchWidthE, patchHeightE));
   const auto squares = static_cast<float>(patch.boxSquaredSum(0, 0, patchWidthE, patchHeightE));

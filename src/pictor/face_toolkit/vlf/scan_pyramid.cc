@@ -25,6 +25,10 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
                     (std::string("void ") + owner + "::start()").c_str());
   }
   const int32_t w = params.windowWidth, h = params.windowHeight;
+  // The settings come from a stored model, outside input: the window must fit the scanners' int16
+  // positions, the border may be no wider than the window (a window wholly in the border sees
+  // none of the picture, and a border of millions would overflow the work image's width), and a
+  // min scale below kMinScale would enlarge the picture past 256 times its pixels.
   if (w < 1 || h < 1 || w > vbf_kMaxWindowSide || h > vbf_kMaxWindowSide ||
       params.borderWidth > w || !(params.minScale >= kMinScale)) {
     throw ert_Error("%s:\nwindow %i x %i, border width %i or min scale %g out of range",

@@ -36,7 +36,8 @@ int32_t rnd(double value) { return static_cast<int32_t>(std::nearbyint(value)); 
 bool differs(float value, float stored) { return std::fabs(value - stored) > kSettingTolerance; }
 
 // The image scaled by 1 / factor, bilinearly in 16.16 fixed point; neighbours beyond the last
-// column or row are the last ones.
+// column or row are the last ones. (Beyond the last column the next pixel in memory would be the
+// first of the next row, from the image's other side, or past the image on the last row.)
 eim_ByteImage resampled(const eim_ByteImage& source, double factor) {
   const auto width = static_cast<int32_t>(source.width() / factor);
   const auto height = static_cast<int32_t>(source.height() / factor);

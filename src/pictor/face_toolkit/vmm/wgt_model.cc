@@ -180,6 +180,9 @@ float vmm_WgtModelManager::rawSim(const evc_Cue& cue, const vcv_Model& model) co
   double sum = 0;
   for (int32_t i = 0; i < wgtModel.entryCount(); ++i) {
     const double weight = std::max(0.0, wgtModel.weightAt(i));
+    // An entry of no weight adds 0 x sim^p = 0 for every finite similarity, so its cue is not
+    // compared at all; a similarity the relator cannot give (NaN) then cannot turn the mean into
+    // NaN through an entry that has no say in it.
     if (weight == 0) continue;
     weights += weight;
     sum += weight * std::pow(double{rel.sim(cue, wgtModel.cueAt(i))}, double{normExpE});
@@ -202,6 +205,7 @@ float vmm_WgtModelManager::compare(const vcv_Model& model1, const vcv_Model& mod
   for (int32_t i = 0; i < first.entryCount(); ++i) {
     for (int32_t j = 0; j < second.entryCount(); ++j) {
       const double weight = std::max(0.0, first.weightAt(i)) * std::max(0.0, second.weightAt(j));
+      // A pair of no weight is not compared, as in rawSim.
       if (weight == 0) continue;
       weights += weight;
       sum += weight * std::pow(double{rel.sim(first.cueAt(i), second.cueAt(j))}, double{normExpE});

@@ -23,6 +23,11 @@ void vpf_checkCompactContrast(float minContrast, const char* signature) {
   }
 }
 
+float vpf_contrastLimit(float minContrast, int32_t width, int32_t height) {
+  const float root = minContrast * static_cast<float>(width) * static_cast<float>(height);
+  return root * root;
+}
+
 namespace {
 
 // tanh(a / 2) of a = activity / 100, in (-1, 1).
@@ -141,8 +146,8 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
   if (!nothingToScan) scannerE.assign(image, section);
   const int32_t width = scanPatchWidth();
   const int32_t height = scanPatchHeight();
-  const float root = minContrastE * static_cast<float>(scannerE.normalisedArea());
-  const float contrastLimit = root * root;
+  const float contrastLimit =
+      vpf_contrastLimit(minContrastE, width - 2 * devInsetE, height - 2 * devInsetE);
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature missing", signature);
 
   while (!nothingToScan && scannerE.windowCount() > 0) {

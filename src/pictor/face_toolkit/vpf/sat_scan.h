@@ -23,6 +23,11 @@ class vpf_Feature;
 // models' refusal under the signature.
 void vpf_checkCompactContrast(float minContrast, const char* signature);
 
+// The limit that a window's variance times the squared pixel count must pass for a minimum
+// standard deviation over windows of width x height pixels: (minContrast * width * height)^2 in
+// float, each product rounded in turn.
+float vpf_contrastLimit(float minContrast, int32_t width, int32_t height);
+
 class vpf_SatScan {
  public:
   // The features' hits at the scanner's current scale, appended, and the strongest window.

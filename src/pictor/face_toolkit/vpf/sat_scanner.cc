@@ -294,6 +294,7 @@ bool vpf_SatScanner::goToScale(float scale) const {
 
 float vpf_SatScanner::angDeg(const vpf_RollEstimator& estimator, int32_t x, int32_t y,
                              float rollMid, float rollRange, float* bestActivity) const {
+  // Negative positions are refused too: one would read before the integral image.
   if (x < 0 || y < 0 || x > workWidthE - patchWidthE || y > workHeightE - patchHeightE) {
     throw ert_Error("%s:\nxA (%i) or yA (%i) out of range",
                     "float vpf_SatScanner::angDeg( const vpf_RollEstimator& estimatorA, int32 xA, "

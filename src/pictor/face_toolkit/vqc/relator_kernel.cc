@@ -73,6 +73,8 @@ vqc_RelatorKernel vqc_RelatorKernel::prepare(const vqc_RelatorSettings& settings
     if (!data->contains(kDeltaEntry)) throw ert_Error("%s:\ndelta term missing", signature);
     kernel.deltaE = data->objectRef(kDeltaEntry).object<ebs_FloatObj>().value();
   }
+  // A fraction outside [0, 1] (or NaN) would make c exceed n or go negative, and the kernel would
+  // then read per-value weights past the end of the prepared weights.
   if (!(settings.groupFractionE >= 0.0f && settings.groupFractionE <= 1.0f)) {
     throw ert_Error("%s:\ngroup fraction %f out of range [0, 1]", signature,
                     settings.groupFractionE);

@@ -7,6 +7,11 @@
 // "<thread id>  <source>(<line>) CHECK [<condition>] <text>". Lines go to the platform log at the
 // severity's priority, or to standard error when asked. A FATAL line, and so every failed check,
 // then ends the process with exit status -1.
+//
+// The layer keeps no flag registry, verbose level or colour switch: nothing in the library sets or
+// reads them, so the verbose level would stay 0 and colour off, and no verbose or coloured line
+// could ever be written. Its once-initialised objects are function-local statics, which live until
+// the process ends as a finaliser table that nothing runs would leave them.
 #pragma once
 
 #include <sstream>

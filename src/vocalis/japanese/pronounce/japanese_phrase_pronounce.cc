@@ -8,7 +8,7 @@ namespace speech::tts::japanese {
 
 bool JapanesePhrasePronounceData::Load(FileResource* file) {
   MoraTable table;
-  if (!LoadMoraPhonemes(file, &table)) return false;
+  if (!LoadMoraPhonemes(file, &table, EmptyPhonemes::kMalformed)) return false;
   morae_ = MoraPronunciation::Create(std::move(table));
   return morae_ != nullptr;
 }

@@ -47,17 +47,15 @@ const std::vector<std::unique_ptr<RE2>>& LongVowelPatterns() {
 
 }  // namespace
 
-bool LoadMoraPhonemes(FileResource* file, MoraTable* table) {
+bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty) {
   table->clear();
   std::string line;
   while (fenra::ReadLine(*file, &line)) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = base::Split(line, base::ByChar{'\t'}, base::kSkipEmpty);
-    // A line without a phoneme is malformed too, a second field of blanks included: both
-    // pronouncers read this table, and the phrase pronouncer refuses an empty phoneme field.
     std::vector<std::string> phonemes;
     if (fields.size() >= 2) phonemes = base::Split(fields[1], base::ByChar{' '}, base::kSkipEmpty);
-    if (phonemes.empty()) {
+    if (fields.size() < 2 || (phonemes.empty() && empty == EmptyPhonemes::kMalformed)) {
       LOG(ERROR) << "Malformed line[" << line
                  << "]. The format should be \"hiragana <tab> space separated phonemes\"";
       return false;

@@ -20,8 +20,12 @@ namespace speech::tts::japanese {
 
 using MoraTable = std::map<std::string, std::vector<std::string>>;
 
+// Whether a line whose phoneme field holds only blanks is malformed. The word pronouncer keeps its
+// mora with no phonemes, for which it then logs; the phrase pronouncer refuses the table.
+enum class EmptyPhonemes { kKept, kMalformed };
+
 // Replaces `table` with the file's entries. Logs the first malformed line and fails.
-bool LoadMoraPhonemes(FileResource* file, MoraTable* table);
+bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty);
 
 // The reading and accent of a word id "reading_accent", or of a bare valid reading (accent 0).
 // Logs the invalid id and fails otherwise.

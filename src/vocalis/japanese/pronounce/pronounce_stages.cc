@@ -33,7 +33,7 @@ class JapanesePronounceResourceBuilder
     if (file == nullptr)
       return Res(sarno::kStatusInvalidParams, "Failed to open mora phonemes table!");
     MoraTable table;
-    if (!LoadMoraPhonemes(file.get(), &table)) {
+    if (!LoadMoraPhonemes(file.get(), &table, EmptyPhonemes::kKept)) {
       return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
     }
     auto pronounce = std::make_unique<JapanesePronounce>();

@@ -96,6 +96,7 @@ bool G2pDecoder::MakeInputAcceptor(const std::string& spelling, bool skip_unknow
 
 bool G2pDecoder::Decode(const std::string& spelling, bool skip_unknown,
                         const nlp_fst::StdFst* restriction, Phonemes* phonemes) const {
+  // A decoder whose model failed to load has none to compose with: it decodes nothing.
   if (model_ == nullptr) return false;
   StdVectorFst acceptor;
   if (!MakeInputAcceptor(spelling, skip_unknown, &acceptor)) {

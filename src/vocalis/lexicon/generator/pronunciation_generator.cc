@@ -9,13 +9,6 @@ namespace {
 
 constexpr char kGeneratedComment[] = "G2P generated";
 
-void EraseFirst(const std::string& mark, std::string* text) {
-  if (mark.empty()) return;
-  if (const size_t position = text->find(mark); position != std::string::npos) {
-    text->erase(position, mark.size());
-  }
-}
-
 }  // namespace
 
 bool PronunciationGenerator::Init(const PhonologyDefinitions& definitions,
@@ -36,13 +29,9 @@ bool PronunciationGenerator::Init(const PhonologyDefinitions& definitions,
 
 // The spelling before any "_" suffix, less one primary and every secondary stress mark.
 std::string PronunciationGenerator::DecodingSpelling(const std::string& spelling) const {
-  std::string decoding = spelling.substr(0, spelling.find('_'));
-  EraseFirst(definitions_.spelling_stress_mark(), &decoding);
-  const std::string& secondary = definitions_.spelling_secondary_stress_mark();
-  if (!secondary.empty()) {
-    decoding = base::ReplaceSubstrings(decoding, secondary, "", /*replace_all=*/true);
-  }
-  return decoding;
+  return RemoveSpellingStressMarks(spelling.substr(0, spelling.find('_')),
+                                   definitions_.spelling_stress_mark(),
+                                   definitions_.spelling_secondary_stress_mark());
 }
 
 LexicalPronunciation PronunciationGenerator::Syllables(const Phonemes& phonemes) const {
@@ -55,6 +44,8 @@ LexicalPronunciation PronunciationGenerator::Syllables(const Phonemes& phonemes)
 bool PronunciationGenerator::Generate(const std::string& spelling,
                                       const std::string& spelling_with_stress,
                                       LexicalWord* word) const {
+  // Before Init the syllabifier and the stress assigner are missing too: asking then is refused
+  // like asking without a model, where it would otherwise reach through a null pointer.
   if (g2p_ == nullptr || syllabify_ == nullptr || stress_assigner_ == nullptr) {
     LOG(ERROR) << "Tried to call unitialized PronunciationGenerator";
     return false;

@@ -132,6 +132,8 @@ class Phonology {
   using VowelsByStress = std::map<int, PhonemeSet>;
   using CodasByVowel = std::map<std::string, PhonemeSet>;
 
+  // Each vowel's codas as a set: a rhyme listed twice answers as once, so the tables need not
+  // keep the duplicates that the definitions may hold.
   struct Rhymes {
     CodasByVowel banned;
     CodasByVowel permitted;

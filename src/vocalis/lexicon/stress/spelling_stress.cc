@@ -54,6 +54,7 @@ bool ApplyVowelReduction(const PhonologyDefinitions& definitions, const std::str
   const auto reduction =
       std::find_if(reductions.rbegin(), reductions.rend(),
                    [&](const auto& entry) { return entry.vowel_letter() == letter; });
+  // A syllable that the pronunciation lacks is refused rather than read past its end.
   if (reduction == reductions.rend() || syllable < 0 || syllable >= pronunciation->NumSyllables()) {
     return false;
   }

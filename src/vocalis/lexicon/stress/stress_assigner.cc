@@ -41,7 +41,11 @@ const std::string* FirstMatch(const google::protobuf::RepeatedPtrField<std::stri
 
 bool StressAssigner::AssignStress(const LexicalPronunciation& input, const std::string&,
                                   LexicalPronunciation* output) const {
-  if (*output != input) *output = input;
+  // The syllables are copied in, so that the output keeps the legal vowels it was made with.
+  if (*output != input) {
+    output->Clear();
+    for (int i = 0; i < input.NumSyllables(); ++i) output->AddSyllable() = input.GetSyllable(i);
+  }
   for (int i = 0; i < output->NumSyllables(); ++i) {
     output->GetSyllable(i).SetStress(i == 0 ? kPrimaryStress : kSecondaryStress);
   }

@@ -22,6 +22,9 @@ bool GrmPhrasePronounce::Init(bool diagnostics, std::unique_ptr<WordPronounce> w
                               const Phonology* phonology, const GrmManager* manager,
                               const EngineConfig& config, Utterance* utterance) {
   if (!PronounceAlgorithm::Init(diagnostics, utterance)) return false;
+  // The two markup rules were converted for look-ahead when the stage was set up (the chain's
+  // loader), once per grammar, so set-up here cannot fail on them and never writes the shared
+  // manager while other chains read it.
   InitGrammar(manager);
   words_ = std::move(words);
   generator_ = std::move(generator);
@@ -39,6 +42,9 @@ bool GrmPhrasePronounce::ApplyMessageRule(const std::string& rule,
     LOG(ERROR) << "Grammar failed because of bad Fst";
     return false;
   }
+  // Composed as the first-generation grammar pronouncer composes, with the input renumbered for a
+  // converted look-ahead rule: the manager's plain rewrite would meet that rule's renumbered labels
+  // with bare bytes and find no path. For other rules the best path and the record are the same.
   const auto apply = [&](const nlp_fst::StdFst& acceptor, nlp_fst::StdVectorFst* applied) {
     return core().ApplyRule(rule, GrmCore::Relabel::kIfPossible, acceptor, applied, diagnostics());
   };

@@ -89,7 +89,6 @@ bool LexiconComponentPronounce::PronounceComponent(const Word&, const std::strin
                << pronunciation->ToString() << "'.";
         return true;
       }
-      fresh.clear_id();
     }
   }
   if (!lexicon_->HasSpelling(spelling)) return false;

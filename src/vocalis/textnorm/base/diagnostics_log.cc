@@ -37,6 +37,17 @@ TextnormDiagnostics* Innermost(TextnormDiagnostics* record) {
   return record;
 }
 
+// A new operation in `level` itself, which is not descended.
+TextnormOperation* AddOperationAt(const std::string& component, TextnormDiagnostics* level) {
+  const int streams = level->stream_diagnostics_size();
+  StreamDiagnostics* stream =
+      streams > 0 && level->stream_diagnostics(streams - 1).component() == component
+          ? level->mutable_stream_diagnostics(streams - 1)
+          : level->add_stream_diagnostics();
+  stream->set_component(component);
+  return stream->add_operation();
+}
+
 }  // namespace
 
 TextnormDiagnostics* GetTextnormDiagnostics(Utterance* utterance, bool collect) {
@@ -45,14 +56,7 @@ TextnormDiagnostics* GetTextnormDiagnostics(Utterance* utterance, bool collect) 
 }
 
 TextnormOperation* AddOperation(const std::string& component, TextnormDiagnostics* record) {
-  record = Innermost(record);
-  const int streams = record->stream_diagnostics_size();
-  StreamDiagnostics* stream =
-      streams > 0 && record->stream_diagnostics(streams - 1).component() == component
-          ? record->mutable_stream_diagnostics(streams - 1)
-          : record->add_stream_diagnostics();
-  stream->set_component(component);
-  return stream->add_operation();
+  return AddOperationAt(component, Innermost(record));
 }
 
 CodeDiagnostic::CodeDiagnostic(const std::string& component, TextnormDiagnostics* record) {
@@ -91,8 +95,9 @@ std::string WordText(const Word& word) {
 RecursiveDiagnostics::RecursiveDiagnostics(const std::string& component,
                                            TextnormDiagnostics* record) {
   if (record == nullptr) return;
+  // Descended once: a broken nesting mark at the level reached is reported once, not twice.
   record = Innermost(record);
-  AddOperation(component, record)->mutable_recursive_diagnostic();
+  AddOperationAt(component, record)->mutable_recursive_diagnostic();
   record->set_append_recursively(true);
   held_ = record;
 }

@@ -20,6 +20,8 @@ class ResolveHomographsSimple : public TextnormAlgorithm {
  public:
   ResolveHomographsSimple() : TextnormAlgorithm("ResolveHomographSimple") {}
 
+  // The voice's UTF-8 utility object is not taken: lower-casing, the only step that is handed it,
+  // ignores it.
   void Init(const HomographIndex& index, const TextnormParams& params);
 
   // Gives each homograph word without an id the id of its chosen reading. Always true.

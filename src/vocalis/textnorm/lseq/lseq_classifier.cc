@@ -141,7 +141,9 @@ std::string LinearLseqRanker::Tag(const std::string& word, float* score) const {
       return "";
     }
     const float candidate = Score(features);
-    if (best.empty() || candidate > best_score) {
+    // Only a score above the lowest float counts: a model whose scores are all NaN, or no higher
+    // than that, tags nothing, and the word is left as it was.
+    if (candidate > best_score) {
       best = tagging;
       best_score = candidate;
     }

@@ -42,27 +42,28 @@ bool ClassifyRomanNumerals::Init(const RomanNumeralContextWords& context_words,
   return true;
 }
 
-std::string ClassifyRomanNumerals::NumeralValue(const Token& token) const {
+std::string ClassifyRomanNumerals::NumeralValue(const Token& token,
+                                                TextnormDiagnostics* record) const {
   std::string value;
-  if (!token.has_name() || !RewriteString(kRomanNumeral, token.name(), &value, nullptr)) return "";
+  if (!token.has_name() || !RewriteString(kRomanNumeral, token.name(), &value, record)) return "";
   return value;
 }
 
 bool ClassifyRomanNumerals::Process(Utterance* utterance, bool collect_diagnostics) const {
-  GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
   auto* tokens = utterance->mutable_linguistic()->mutable_tokens();
   const int n = tokens->size();
   for (int i = 0; i < n; ++i) {
-    if (NumeralValue((*tokens)[i]).empty()) continue;
+    if (NumeralValue((*tokens)[i], record).empty()) continue;
     bool all_proper = true;
     bool matched = false;
     for (int d = 1; !matched && d <= std::min(i, max_distance_before_); ++d) {
-      matched = MatchContext((*tokens)[i - d], d, true, all_proper, &(*tokens)[i]);
+      matched = MatchContext((*tokens)[i - d], d, true, all_proper, &(*tokens)[i], record);
       all_proper = all_proper && IsProperWord((*tokens)[i - d]);
     }
     all_proper = true;
     for (int d = 1; !matched && d <= std::min(n - 1 - i, max_distance_after_); ++d) {
-      matched = MatchContext((*tokens)[i + d], d, false, all_proper, &(*tokens)[i]);
+      matched = MatchContext((*tokens)[i + d], d, false, all_proper, &(*tokens)[i], record);
       all_proper = all_proper && IsProperWord((*tokens)[i + d]);
     }
   }
@@ -70,7 +71,8 @@ bool ClassifyRomanNumerals::Process(Utterance* utterance, bool collect_diagnosti
 }
 
 bool ClassifyRomanNumerals::MatchContext(const Token& candidate, int distance, bool before,
-                                         bool all_proper, Token* numeral) const {
+                                         bool all_proper, Token* numeral,
+                                         TextnormDiagnostics* record) const {
   std::vector<const RomanNumeralContextWord*> candidates;
   for (const auto& [index, key] :
        {std::pair(&by_spelling_, &candidate.spelling()), std::pair(&by_text_, &candidate.name())}) {
@@ -83,14 +85,15 @@ bool ClassifyRomanNumerals::MatchContext(const Token& candidate, int distance, b
     const int nearest = before ? context->min_distance_before() : context->min_distance_after();
     const int farthest = before ? context->max_distance_before() : context->max_distance_after();
     if (distance < nearest || distance > farthest) continue;
-    Apply(*context, numeral);
+    Apply(*context, numeral, record);
     return true;
   }
   return false;
 }
 
-void ClassifyRomanNumerals::Apply(const RomanNumeralContextWord& context, Token* numeral) const {
-  const std::string value = NumeralValue(*numeral);
+void ClassifyRomanNumerals::Apply(const RomanNumeralContextWord& context, Token* numeral,
+                                  TextnormDiagnostics* record) const {
+  const std::string value = NumeralValue(*numeral, record);
   numeral->clear_letters();
   numeral->clear_digit();
   numeral->clear_ordinal();
@@ -100,7 +103,7 @@ void ClassifyRomanNumerals::Apply(const RomanNumeralContextWord& context, Token*
   numeral->clear_verbatim();
   numeral->set_type(Token::SEMIOTIC_CLASS);
   std::string features;
-  if (!RewriteString(kFeatures, numeral->name(), &features, nullptr)) features.clear();
+  if (!RewriteString(kFeatures, numeral->name(), &features, record)) features.clear();
   const std::string& own = context.morphosyntactic_features();
   switch (context.semclass()) {
     case RomanNumeralContextWord::ORDINAL:

@@ -28,10 +28,12 @@ class ClassifyRomanNumerals : public GrmAlgorithm {
  private:
   using Index = std::unordered_map<std::string, std::vector<const RomanNumeralContextWord*>>;
 
-  std::string NumeralValue(const Token& token) const;
+  // The rule applications are recorded in `record` when it is not null.
+  std::string NumeralValue(const Token& token, TextnormDiagnostics* record) const;
   bool MatchContext(const Token& candidate, int distance, bool before, bool all_proper,
-                    Token* numeral) const;
-  void Apply(const RomanNumeralContextWord& context, Token* numeral) const;
+                    Token* numeral, TextnormDiagnostics* record) const;
+  void Apply(const RomanNumeralContextWord& context, Token* numeral,
+             TextnormDiagnostics* record) const;
 
   RomanNumeralContextWords context_words_;
   Index by_spelling_;

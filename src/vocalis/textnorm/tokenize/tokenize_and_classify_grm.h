@@ -26,7 +26,8 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
 
   // Needs the rule "TOKENIZE_AND_CLASSIFY" and every listed tokenisation rule. A rule stored as an
   // input look-ahead transducer is converted here, once, in the manager, which nothing else may
-  // use meanwhile. The feature map may be null; the rest must outlive the step.
+  // use meanwhile. The feature map may be null; the rest must outlive the step. The voice's UTF-8
+  // utility object is not taken: lower-casing, the only step that is handed it, ignores it.
   bool Init(const TextnormParams& params, const Phonology* phonology, const Lexicon* lexicon,
             const MorphosyntacticFeatureMap* feature_map, GrmManager* manager);
 

@@ -85,8 +85,10 @@ void ArrangeOrdinal(std::string* marked) {
   std::string head;
   std::string tens;
   std::string units;
-  if (re2::RE2::FullMatch(*marked, with_tens, &head, &tens, &units) && !head.empty()) {
-    *marked = tens + units + "[AFTER]" + head;
+  // A number of tens and units alone (23) matches with an empty head and stays as it is: its
+  // units then come first by the Germanic order, with nothing read after them.
+  if (re2::RE2::FullMatch(*marked, with_tens, &head, &tens, &units)) {
+    if (!head.empty()) *marked = tens + units + "[AFTER]" + head;
   } else if (re2::RE2::FullMatch(*marked, last_digit, &head, &units)) {
     *marked = units + "[AFTER]" + head;
   }

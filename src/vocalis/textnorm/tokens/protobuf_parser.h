@@ -81,6 +81,8 @@ class ProtobufParser {
   int output_label_ = 0;
   InputStep last_input_step_ = InputStep::kNone;
   int input_position_ = 0;  // Counted as SpanLength counts.
+  // -1 rather than 0 before the first token: either way the fix-up finds no text of a finished
+  // token to move, so no token is changed.
   int last_end_index_ = -1;
   std::string input_buffer_;  // The input taken since the last token ended.
   std::string last_token_text_;

@@ -2,10 +2,9 @@
 
 #include <google/protobuf/text_format.h>
 
-#include <cstdio>
-
 #include "base/logging.h"
 #include "base/split.h"
+#include "base/strings.h"
 #include "vocalis/fst/algorithms/rational.h"
 #include "vocalis/textnorm/base/grm_algorithm.h"
 #include "vocalis/textnorm/tokens/number_factorizer.h"
@@ -46,7 +45,6 @@ std::string Escaped(const std::string& text) {
 bool ScalarText(const Message& holder, const FieldDescriptor* field, int index, std::string* text) {
   const google::protobuf::Reflection* r = holder.GetReflection();
   const bool repeated = field->is_repeated();
-  char buffer[64];
   switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_DOUBLE:
     case FieldDescriptor::CPPTYPE_FLOAT: {
@@ -55,8 +53,9 @@ bool ScalarText(const Message& holder, const FieldDescriptor* field, int index, 
               ? (repeated ? r->GetRepeatedDouble(holder, field, index)
                           : r->GetDouble(holder, field))
               : (repeated ? r->GetRepeatedFloat(holder, field, index) : r->GetFloat(holder, field));
-      std::snprintf(buffer, sizeof buffer, "%f", value);
-      *text = buffer;
+      // Under the "C" locale: a JVM's locale may write the point as a comma, which no grammar
+      // reads.
+      *text = base::FormatToString("%f", value);
       return true;
     }
     case FieldDescriptor::CPPTYPE_INT32:

@@ -68,6 +68,37 @@ TEST(CompactCueArrTest, ExportsTheSizeInWordsOfItsHeaderAndData) {
 
 // A hand-written export of one jet of two entries: the codes of 8-bit magnitudes round to the
 // top bits of the 14-bit field.
+TEST(CompactCueArrTest, DerivesAHeaderFromBanksGivenEntryByEntry) {
+  egc_GaborParam empty;
+  empty.createKArr(2, 4, 1.5, 0.5, 2 * M_PI, 2);
+  empty.clear();
+  egc_GaborParam vertical;
+  vertical.size(4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const float x = i == 0 ? 0.f : (i < 2 ? 1.f : 0.5f);
+    vertical.setKernel(i, ets_Float2DVec(x, i == 1 ? 1.f : 0.f), 2, 2);
+  }
+  egc_GaborParam twoLevels;
+  twoLevels.size(4);
+  twoLevels.setKernel(0, ets_Float2DVec(2, 0), 3, 4);
+  twoLevels.setKernel(1, ets_Float2DVec(0, 2), 3, 4);
+  twoLevels.setKernel(2, ets_Float2DVec(1, 0), 3, 4);
+  twoLevels.setKernel(3, ets_Float2DVec(0, 1), 3, 4);
+  struct Case {
+    const egc_GaborParam& bank;
+    int32_t levels, directions;
+    float maximum, factor;
+  };
+  for (const Case& c :
+       {Case{empty, 0, 0, 0, 0}, Case{vertical, 2, 2, 0, 1}, Case{twoLevels, 2, 2, 2, 0.5f}}) {
+    const egc_CompactHeader header = egc_CompactHeader::of(c.bank);
+    EXPECT_EQ(header.levels, c.levels);
+    EXPECT_EQ(header.directions, c.directions);
+    EXPECT_EQ(header.maximum, c.maximum);
+    EXPECT_EQ(header.factor, c.factor);
+  }
+}
+
 TEST(CompactCueArrTest, ReducesMagnitudesToTheirTopBits) {
   egc_initLib();
   const uint32_t words[] = {14,

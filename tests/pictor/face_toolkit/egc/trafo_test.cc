@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -102,6 +103,19 @@ TEST(JetTrafoTest, PreparesItsKernelsOncePerImageSide) {
   EXPECT_TRUE(read.matches(a));
 }
 
+TEST(JetTrafoTest, LeavesTheOutputAsItWasForAnImageItRefuses) {
+  egc_initLib();
+  egc_APhHomTrf trafo;
+  trafo.gaborParam(FaceBank());
+  egc_APhHomCueImg jets;
+  trafo.transform(Picture(64), jets);
+  eim_ByteImage wide;
+  wide.size(128, 64);
+  EXPECT_TOOLKIT_ERROR(trafo.transform(wide, jets), "!= ( inImageA.height() = 64 )");
+  EXPECT_EQ(jets.width(), 64);
+  EXPECT_EQ(jets.height(), 64);
+}
+
 TEST(JetTrafoTest, PyramidalImagesNeedSortedBanks) {
   egc_initLib();
   egc_GaborParam rising;
@@ -140,9 +154,48 @@ TEST(SpcKernelTest, MovesLowFrequenciesUpThePyramid) {
   EXPECT_EQ(kernel.kernelSize(), 1);
 
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 0, 2, 16, 2), "sigma^2 = 0 (approx)");
+  // The refused arguments are stored, and asking again fails again.
+  EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 0, 2, 16, 2), "sigma^2 = 0 (approx)");
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(0, 0), 1, 2, 16, 2), "k^2 = 0 (approx)");
   EXPECT_TOOLKIT_ERROR(kernel.create(ets_Float2DVec(1, 0), 1, 2, 0, 2),
                        "improper value of imageWidthA: 0");
+}
+
+// The scale is the centre sample after the mean is taken off, over the units it is quantised to.
+// Samples are the double amplitude times the double cosine and sine of the float angle.
+float ReferenceScale(const egc_SpcKernel& kernel, const ets_Float2DVec& k, float sigma) {
+  const float grow = static_cast<float>(1 << kernel.level());
+  const ets_Float2DVec kLevel(k.x * grow, k.y * grow);
+  const double k2 = kLevel.x * kLevel.x + kLevel.y * kLevel.y;
+  const double s2 = sigma * sigma;
+  const int32_t n = kernel.kernelSize();
+  const int32_t r = (n - 1) / 2;
+  float sumRe = 0;
+  float centreRe = 0;
+  for (int32_t y = -r; y <= r; ++y) {
+    for (int32_t x = r; x >= -r; --x) {
+      const double amplitude = k2 / s2 * std::exp(-k2 / (2 * s2) * (x * x + y * y));
+      const float angle = y * kLevel.y + x * kLevel.x;
+      const auto re = static_cast<float>(amplitude * std::cos(static_cast<double>(angle)));
+      sumRe += re;
+      if (x == 0 && y == 0) centreRe = re;
+    }
+  }
+  const float units = std::min(static_cast<float>(8388608 / (n * n)), 32767.f);
+  return (centreRe - sumRe / static_cast<float>(n * n)) / units;
+}
+
+TEST(SpcKernelTest, ScalesItsUnitsByTheCentreSample) {
+  const egc_GaborParam bank = FaceBank();
+  for (const int32_t side : {64, 128, 256}) {
+    egc_SpcTrafo trafo;
+    trafo.init(bank, side, 3);
+    for (int32_t i = 0; i < trafo.kernelCount(); ++i) {
+      EXPECT_EQ(trafo.kernel(i).scale(),
+                ReferenceScale(trafo.kernel(i), bank.kArr()[i], bank.sigmaArr()[i]))
+          << "kernel " << i << " for a side of " << side;
+    }
+  }
 }
 
 TEST(SpcTrafoTest, ComputesOnlyTheWaveletsAskedFor) {

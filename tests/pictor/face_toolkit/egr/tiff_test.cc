@@ -182,6 +182,14 @@ TEST(Tiff, RefusesWhatItDoesNotRead) {
        }) {
     EXPECT_TOOLKIT_ERROR(ReadAs(c.file, esm_IO_TIFF), c.message);
   }
+  // Strips met before the pixel type is known: a bitmap of a type the reader cannot fill is
+  // named; a grey or colour one from before is refused all the same.
+  const std::string stripsFirst = gray({le.Long(279, 1)});
+  esm_InMemStream in(stripsFirst, esm_IO_TIFF);
+  egr_Bitmap mask;
+  mask.create(egr_BIT_MASK, 8, 1, 2);
+  EXPECT_TOOLKIT_ERROR(mask.read(in),
+                       "egr_Tiff::parseEntry: used pixel type 'egr_BIT_MASK' is not supported");
   EXPECT_TOOLKIT_ERROR(egr_Tiff::getTypeLength(static_cast<egr_TiffType>(13)),
                        "unhandled data type (13) detected");
   EXPECT_EQ(egr_Tiff::getTypeLength(egr_TIFF_DOUBLE), 8);

@@ -4,6 +4,7 @@
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/enn/boosted_classifier.h"
+#include "pictor/face_toolkit/enn/fast_mlp_net.h"
 #include "pictor/face_toolkit/enn/learn_param.h"
 #include "pictor/face_toolkit/enn/mlp_net.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -192,7 +193,13 @@ TEST(BoostedClassifier, RefusesParametersItCannotTrainWith) {
   EXPECT_TOOLKIT_ERROR(
       classifier.train(samples, ebs_FloatArr{1}, ebs_FloatArr{1, 1}, UnitBoosting(2)),
       "do not match");
+  // A seed that cannot be trained fails in the first step, and the trained classifier stays.
+  param = UnitBoosting(2);
+  param.seedNetE = enn_FastMlpNet();
+  EXPECT_TOOLKIT_ERROR(classifier.train(samples, targets, param),
+                       "Function is not available in enn_FastMlpNet");
   EXPECT_EQ(classifier.classifiers().size(), 1);
+  EXPECT_EQ(classifier.alphas().size(), 1);
   EXPECT_TOOLKIT_ERROR(classifier.recall(samples[0]),
                        "This function is not available in enn_BoostedClassifier");
 }

@@ -65,6 +65,17 @@ TEST(MlpTraining, OneStepOfAUnitFollowsTheDeltaRule) {
   moving.learn(input, 1, Factors(1, 0, 0.5f));
   EXPECT_FLOAT_EQ(moving.weightsE[1], before + rate * 2 + 0.5f * previousMove);
 
+  // Weights drawn anew forget the moves of the old ones, even at the old width.
+  enn_MlpNode resized = moving;
+  resized.learn(input, 1, Factors(1, 0, 0.5f));
+  resized.inNodes(3);
+  resized.inNodes(2);
+  enn_MlpNode fresh = resized;
+  resized.learn(input, 1, Factors(1, 0, 0.5f));
+  fresh.learn(input, 1, Factors(1, 0, 0.5f));
+  EXPECT_EQ(resized.weightsE, fresh.weightsE);
+  EXPECT_EQ(resized.thresholdE, fresh.thresholdE);
+
   // Decay alone shrinks every weight and the threshold by its factor.
   enn_MlpNode decaying = moving;
   decaying.learn(input, 1, Factors(0, 0.1f));

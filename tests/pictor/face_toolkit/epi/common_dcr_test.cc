@@ -29,6 +29,12 @@ TEST(CommonDcrTest, AssignmentSharesItemsAndFreeLeavesThemToOthers) {
   b.confidence(0.25f);
   EXPECT_EQ(a.confidence(), 0.25f);
 
+  // The same through the carrier base.
+  epi_CommonDCR c;
+  static_cast<ebs_DataCarrier&>(c) = static_cast<const ebs_DataCarrier&>(b);
+  EXPECT_TRUE(c.sharesItemsWith(b));
+  EXPECT_TRUE(c.approved());
+
   a.clear();
   EXPECT_FALSE(a.approved());
   EXPECT_FALSE(a.contains(epi_CONFIDENCE));
@@ -87,6 +93,11 @@ TEST(CommonDcrTest, DeepCopyMergesWithoutTemporaryItems) {
   EXPECT_FALSE(twin.sharesItemsWith(source));
   EXPECT_FALSE(twin.contains(epi_TEMP_ALT));
   EXPECT_EQ(twin.confidence(), 0.75f);
+
+  // A carrier copied onto itself keeps its items.
+  target.copy(target);
+  EXPECT_EQ(target.confidence(), 0.5f);
+  EXPECT_TRUE(target.contains(epi_USER3));
 
   EXPECT_TOOLKIT_ERROR(target.copy(ebs_IntObj()),
                        "copy( const ebs_Object& objectA ): cannot copy object 'ebs_IntObj'");

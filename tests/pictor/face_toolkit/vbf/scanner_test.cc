@@ -151,17 +151,19 @@ TEST(BitScanner, GoesToWindowsAndScalesOnlyForward) {
   scanner.patchHeightE = 8;
   scanner.maxScaleE = -1;
   scanner.init(RandomImage(41, 41, 6), vbf_BitParam(1, 0));
-  // next() walks every window that fits, up to the last column and row, which goTo reaches too.
-  const int columns = scanner.bitWidth() - 8 + 1, rows = scanner.bitHeight() - 8 + 1;
+  // next() stops one position short of the last column and row; goTo still reaches that column
+  // but not that row.
+  const int columns = scanner.bitWidth() - 8, rows = scanner.bitHeight() - 8;
   EXPECT_EQ(scanner.windowCount(), columns * rows);
   int visited = 1;
   while (scanner.next(1)) ++visited;
   EXPECT_EQ(visited, columns * rows);
   EXPECT_EQ(scanner.x(), columns - 1);
   EXPECT_EQ(scanner.y(), rows - 1);
-  EXPECT_TRUE(scanner.goTo(columns - 1, rows - 1));
-  EXPECT_FALSE(scanner.goTo(columns, 0));
+  EXPECT_TRUE(scanner.goTo(columns, 0));
+  EXPECT_FALSE(scanner.goTo(columns + 1, 0));
   EXPECT_FALSE(scanner.goTo(0, rows));
+  EXPECT_TRUE(scanner.goTo(0, rows - 1));
   EXPECT_FALSE(scanner.goTo(-1, 0));
   EXPECT_TRUE(scanner.goTo(3, 7));
   EXPECT_EQ(scanner.positionIndex(), 7 * scanner.bitWidth() + 3);

@@ -125,6 +125,16 @@ TEST(FaceNormalisation, ScalesTheReferenceAboutItsMeanAndTakesTheRegion) {
   box.patchBit = 9;
   EXPECT_TOOLKIT_ERROR(vfh_normaliseFace(carrier, reference, 40, true, box, signature),
                        "reference graph has no patch nodes");
+
+  // Eyes at one place cannot be scaled to a distance; corners that cross leave no region.
+  egp_SpatialGraph oneEyed = reference;
+  oneEyed.node(1).posE = oneEyed.node(0).posE;
+  EXPECT_TOOLKIT_ERROR(vfh_normaliseFace(carrier, oneEyed, 40, true, corners, signature),
+                       "reference graph's eye nodes coincide");
+  corners.upperLeftId = 11;
+  corners.lowerRightId = 10;
+  EXPECT_TOOLKIT_ERROR(vfh_normaliseFace(carrier, reference, 40, true, corners, signature),
+                       "template region of -80 x -80 pixels");
 }
 
 TEST(BitImgConverter, BinarisesTheFaceAsItLiesInTheTemplateFrame) {

@@ -93,6 +93,14 @@ TEST(Int8NetDetectorTest, ActivityBlobBecomesAMeasurementInThePhoto) {
   EXPECT_EQ(scene.detection.detArrE[0][2], 0);
 }
 
+// Multiplied by 9, then divided by 16 (one act - zero act): for this value a factor taken first
+// would give 0.0156249991 in place of 0.015625.
+TEST(Int8NetDetectorTest, MapWeightsRoundAsWritten) {
+  EXPECT_EQ(vin_mapWeight(0.125f, 0.1f, 1.0f), 0.015625f);
+  EXPECT_EQ(vin_mapWeight(1.0f, -0.6f, 0.6f), 0.75f);
+  EXPECT_EQ(vin_mapWeight(0.05f, 0.1f, 1.0f), 0.0f);
+}
+
 TEST(Int8NetDetectorTest, DarkMapsLeaveThePrior) {
   Scene scene;
   scene.detector.inputStdDevE = 2;

@@ -10,6 +10,7 @@
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/vin/conv_layers.h"
+#include "pictor/face_toolkit/vin/tracer_parts.h"
 #include "pictor/face_toolkit/vlf/patch.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -105,10 +106,30 @@ TEST(NetTracer, ActivityMovesAndLimitsDecideTheStatus) {
     EXPECT_FLOAT_EQ(point.posE.x, 5 + SampleValue(100 + 12 + 3));
     EXPECT_FLOAT_EQ(point.posE.y, 5 + SampleValue(100 + 9 + 4));
     if (c.actIndex == 0) {
-      const double margin = double{act} - c.rejThr;
-      EXPECT_FLOAT_EQ(point.confidenceE, margin > 0 ? margin + 1 : 1 / (1 - margin));
+      const float margin = act - c.rejThr;
+      EXPECT_FLOAT_EQ(point.confidenceE, margin > 0 ? margin + 1.0 : 1 / (1 - double{margin}));
     }
   }
+}
+
+// The margin is a float difference; the gain drawn from it is computed in double. For these
+// values the difference taken in double would give a confidence one float step away.
+TEST(NetTracer, ConfidenceGrowsByTheGainOfTheFloatMargin) {
+  vlf_WayPoint point;
+  point.reset(ets_Float2DVec(0, 0));
+  const float activity = 1.04539871f;
+  const float threshold = 0.0286396649f;
+  vin_addActivity(point, activity, threshold);
+  const float margin = activity - threshold;
+  EXPECT_EQ(point.statusE, 0);
+  EXPECT_EQ(point.confidenceE, static_cast<float>(double{margin} + 1));
+  EXPECT_NE(point.confidenceE, static_cast<float>(double{activity} - threshold + 1));
+
+  vlf_WayPoint rejected;
+  rejected.reset(ets_Float2DVec(0, 0));
+  vin_addActivity(rejected, -1.5f, 0.5f);
+  EXPECT_EQ(rejected.statusE, -1);
+  EXPECT_EQ(rejected.confidenceE, static_cast<float>(1 / (1 - double{-2.0f})));
 }
 
 TEST(NetTracer, ScaleAddsUpOnlyWhenTheSampleIsWarped) {

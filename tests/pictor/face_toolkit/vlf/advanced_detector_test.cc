@@ -197,6 +197,9 @@ TEST(AdvancedDetector, RefusesModelsThatCannotBeScanned) {
   noNodes.refId2E = 5;
   EXPECT_TOOLKIT_ERROR(noNodes.process(image, ets_IntRect(), found),
                        "Could not determine reference distance");
+  // A failed build is not taken as done.
+  EXPECT_TOOLKIT_ERROR(noNodes.process(image, ets_IntRect(), found),
+                       "Could not determine reference distance");
 }
 
 TEST(AdvancedDetector, ExcludedRectanglesSuppressScreenedGridPoints) {

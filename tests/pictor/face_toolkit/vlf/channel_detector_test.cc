@@ -221,6 +221,9 @@ TEST(ChannelDetector, RefusesModelsThatCannotBeScanned) {
   unknown.channelInstructionsE.append(ebs_ObjectRef(Instruction("eyes", {"reference;"})));
   EXPECT_TOOLKIT_ERROR(unknown.process(image, ets_IntRect(), found),
                        "could not find feature of name 'eyes'");
+  // A failed build is not taken as done: the next detection fails the same way.
+  EXPECT_TOOLKIT_ERROR(unknown.process(image, ets_IntRect(), found),
+                       "could not find feature of name 'eyes'");
 
   vlf_ChannelDetector uneven = Detector({&feature, &feature});
   uneven.featureListE.append(ebs_ObjectRef(Group("solo", {&feature})));

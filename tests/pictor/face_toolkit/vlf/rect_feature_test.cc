@@ -112,6 +112,21 @@ TEST(CompactRectFeature, TurnedOrMirroredFeatureAnswersTheTurnedOrMirroredWindow
   }
 }
 
+// A scanner's patch may be larger than the feature: the statistics that normalise the votes cover
+// the feature's own window, whatever lies beyond it.
+TEST(CompactRectFeature, NormalisesByItsOwnWindowInALargerPatch) {
+  const vlf_CompactRectFeature feature = EveryPattern();
+  const eim_ByteImage image = RandomImage(20, 14, 4);
+  eim_ByteImage larger(26, 18);
+  larger.fill(255);
+  for (int32_t y = 0; y < 14; ++y) {
+    for (int32_t x = 0; x < 20; ++x) larger.data()[y * 26 + x] = image.data()[y * 20 + x];
+  }
+  const Window own(image);
+  const Window wide(larger);
+  EXPECT_EQ(feature.activity(wide.patch), feature.activity(own.patch));
+}
+
 TEST(CompactRectFeature, FourQuarterTurnsRestoreEveryAtom) {
   const vlf_CompactRectFeature original = EveryPattern();
   vlf_CompactRectFeature feature = original;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -177,6 +178,10 @@ TEST(WgtModelManagerTest, ComparesByAWeightedPowerMean) {
   // Weights count where positive only.
   EXPECT_FLOAT_EQ(manager.compare(probe, ModelOf({{0.9f, 0}, {0.1f, 5}, {0.7f, -3}})), 0.1f);
   EXPECT_EQ(manager.rawSim(probe, ModelOf({{0.9f, 0}, {0.4f, -1}})), 0);
+  // An entry without weight is not compared: a similarity that is no number stays out.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FLOAT_EQ(manager.compare(probe, ModelOf({{nan, 0}, {0.5f, 1}})), 0.5f);
+  EXPECT_FLOAT_EQ(manager.compare(ModelOf({{1, 1}}), ModelOf({{nan, -2}, {0.5f, 1}})), 0.5f);
 
   vmm_WgtModelManager shifted = Manager();
   auto& map = shifted.modelSimMapE.create<vmm_LogSizeSimMap>();

@@ -236,5 +236,15 @@ TEST(SatDetector, RejectsInconsistentOrMissingParts) {
   EXPECT_TOOLKIT_ERROR(featureless.process(eim_ByteImage(50, 50), detections), "feature missing");
 }
 
+TEST(SatDetector, ContrastLimitRoundsEachProductInTurn) {
+  // 0.01 * 10 rounds to 0.099999994 and that times 10 to 0.99999994, where 0.01 * 100 gives 1;
+  // 0.01 * 14 * 14 goes the other way (1.96000004, against 1.95999992).
+  EXPECT_EQ(vpf_contrastLimit(0.01f, 10, 10), 0.99999994f * 0.99999994f);
+  EXPECT_LT(vpf_contrastLimit(0.01f, 10, 10), 1.0f);
+  EXPECT_EQ(vpf_contrastLimit(0.01f, 14, 14), 1.96000004f * 1.96000004f);
+  EXPECT_EQ(vpf_contrastLimit(10, 24, 24), 5760.0f * 5760.0f);
+  EXPECT_EQ(vpf_contrastLimit(0, 24, 24), 0.0f);
+}
+
 }  // namespace
 }  // namespace pictor

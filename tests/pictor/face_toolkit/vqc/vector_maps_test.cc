@@ -53,6 +53,9 @@ TEST(QuantiserVectorMapsTest, ProjectionIntoTheSubSpaceIsTheIdentity) {
   EXPECT_TOOLKIT_ERROR(map.apply({3, 4}),
                        "const ets_VectorMap& vqc_PrjVecMap::map( const ets_FloatVec& inVecA, "
                        "ets_FloatVec& outVecA ) const:\ninvalid sub-space object 'ebs_IntArr'");
+  // Removing a sub space needs its basis: none set is refused, not passed through.
+  map.subSpaceE = ebs_ObjectRef();
+  EXPECT_TOOLKIT_ERROR(map.apply({3, 4}), "no sub-space object");
 }
 
 TEST(QuantiserVectorMapsTest, ShareTheirTwinsArithmetic) {

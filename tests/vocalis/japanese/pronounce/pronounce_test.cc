@@ -27,7 +27,7 @@ constexpr char kTable[] =
 MoraTable Table(const std::string& text = kTable) {
   MoraTable table;
   EXPECT_TRUE(LoadMoraPhonemes(test_support::OpenBytes(text, test_support::FileKind::kStream).get(),
-                               &table));
+                               &table, EmptyPhonemes::kKept));
   return table;
 }
 
@@ -66,9 +66,19 @@ TEST(MoraTable, ReadsTheFirstLineOfEveryMoraAndRefusesMalformedLines) {
   EXPECT_EQ(table.size(), 8u);
   const host::LogCapture log;
   for (const char* bad : {"か k a\n", "あ\t\n", "あ\n"}) {
-    MoraTable refused;
-    EXPECT_FALSE(LoadMoraPhonemes(test_support::OpenBytes(bad).get(), &refused)) << bad;
+    for (const EmptyPhonemes empty : {EmptyPhonemes::kKept, EmptyPhonemes::kMalformed}) {
+      MoraTable refused;
+      EXPECT_FALSE(LoadMoraPhonemes(test_support::OpenBytes(bad).get(), &refused, empty)) << bad;
+    }
   }
+  // A phoneme field of blanks: the word pronouncer keeps the mora without phonemes, the phrase
+  // pronouncer refuses the table.
+  MoraTable blank;
+  EXPECT_TRUE(LoadMoraPhonemes(test_support::OpenBytes("か\t \tk a\n").get(), &blank,
+                               EmptyPhonemes::kKept));
+  EXPECT_THAT(blank.at("か"), testing::IsEmpty());
+  EXPECT_FALSE(LoadMoraPhonemes(test_support::OpenBytes("か\t \tk a\n").get(), &blank,
+                                EmptyPhonemes::kMalformed));
   EXPECT_TRUE(log.Contains(
       "Malformed line[か k a]. The format should be \"hiragana <tab> space separated phonemes\""));
 }

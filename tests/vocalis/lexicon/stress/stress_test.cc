@@ -36,6 +36,9 @@ TEST(StressAssigner, MakesTheFirstSyllablePrimaryAndTheRestSecondary) {
   LexicalPronunciation output;
   ASSERT_TRUE(StressAssigner().AssignStress(Unstressed("k a1 . t e1 . p o1"), "", &output));
   EXPECT_THAT(output.GetSyllableStresses(), ElementsAre(1, 2, 2));
+  // The syllables are copied into the output, which keeps its own (here no) legal vowels.
+  std::string error;
+  EXPECT_FALSE(output.FromString("k a1", &error));
 }
 
 TEST(DefaultStressAssigner, StressesTheFirstStressableVowelWithoutAnotherRule) {

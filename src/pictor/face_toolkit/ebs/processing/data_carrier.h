@@ -10,6 +10,14 @@ class ebs_DataCarrier : public ebs_Object {
   EBS_VALUE_CLASS(ebs_DataCarrier, ebs_Object);
 
  public:
+  ebs_DataCarrier() = default;
+  ebs_DataCarrier(const ebs_DataCarrier&) = default;
+  // Takes the other's status word.
+  virtual ebs_DataCarrier& operator=(const ebs_DataCarrier& other) {
+    statusE = other.statusE;
+    return *this;
+  }
+
   static constexpr uint32_t kApprovedBit = 31;
   static constexpr uint32_t kNotApprovedBit = 30;
 

@@ -107,7 +107,9 @@ bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
     FENRA_LOG_ERROR("phone_defs not defined");
     return false;
   }
-  // Every section is checked before anything is compiled, so that a refusal changes nothing.
+  // Every section is checked before anything is compiled, so that a refusal changes nothing. A
+  // section that is missing is logged as a missing key and refused, not fatal: voice files come
+  // from outside, and one that lacks a section should fail to load, not end the process.
   const TreeMap* word_types = params.RequireMap("word_type");
   const Val* all_phones = phone_defs->AsMap()->Require("all");
   const TreeMap* features = params.RequireMap("features");

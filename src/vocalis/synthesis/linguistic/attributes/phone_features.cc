@@ -131,10 +131,7 @@ bool TargetValued(const LinguisticAttributes& attributes, const LinguisticUttera
 
 bool Name(const LinguisticAttributes&, const LinguisticUtterance&, const LinguisticItem& item,
           std::string* out) {
-  if (!item.HasName()) {
-    FENRA_LOG_ERROR("Feature 'name' not found");
-    return false;
-  }
+  if (!item.HasName()) return FailWithDump("Feature 'name' not found", &item);
   *out = item.name();
   return true;
 }

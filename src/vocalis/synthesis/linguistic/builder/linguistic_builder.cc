@@ -97,6 +97,8 @@ bool LinguisticBuilder::FetchTokens(const LinguisticUtterance& utterance,
       const std::string prefix = (language == nullptr ? "" : language->AsString()) + ".";
       if (!ContainsSubstring(variant, prefix)) variant = prefix + variant;
     }
+    // A builder made without a voice lexicon finds nothing here, and says so below, rather than
+    // asking a lexicon that is not there.
     std::string pronunciation;
     if (request_lexicon_ != nullptr && request_lexicon_->Contains(word_id)) {
       pronunciation = request_lexicon_->GetPronunciationById(word_id, variant);

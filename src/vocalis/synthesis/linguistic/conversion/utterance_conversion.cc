@@ -35,7 +35,9 @@ int StressValue(const Syllable& syllable) {
   return std::max(stress, 0);
 }
 
-// The name of the phoneme that owns specification `k`, or "sil" when it has none.
+// The name of the phoneme that owns specification `k`, or "sil" when it has none. An unset parent
+// reads as 0 and one past the list would index beyond it: neither names the owner, so such a
+// specification counts as a silence.
 std::string PhonemeNameOf(const UtteranceP& message, int k) {
   const Specification& spec = message.specifications(k);
   if (!spec.has_parent() || spec.parent() >= static_cast<uint32_t>(message.phonemes_size())) {
@@ -138,6 +140,8 @@ void FillSpecifications(const UtteranceP& message, LinguisticUtterance* utteranc
     if (spec.has_parent() && spec.has_name()) {
       TreeMap* model_features = features.GetOrCreateSubMap("mf");
       SetDiphoneContextNames(message, k, model_features);
+      // Keyed by the feature name, as every other entry of the map, so that the label generator
+      // can look it up; the model name as a key would be a feature that no voice defines.
       if (spec.has_model_name()) model_features->SetString("hmm_label", spec.model_name());
     }
     if (spec.has_start()) features.SetFloat("start", spec.start());

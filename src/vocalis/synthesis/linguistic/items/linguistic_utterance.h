@@ -45,6 +45,8 @@ class LinguisticUtterance {
   bool Validate() const;
 
  private:
+  // Only these six streams are filled or read anywhere, so no other stream, counter or flag is
+  // kept beside them.
   LinguisticStream tokens_;
   LinguisticStream words_;
   LinguisticStream syllables_;
@@ -60,6 +62,8 @@ bool ValidateStream(const LinguisticStream& stream);
 
 // Copies the named word features (`keys` is a comma-separated list) onto the specification items
 // below each word. The first word of the stream is left out, as the voices were built that way.
+// A word without syllables, or whose syllables have no phonemes, has no items to give them to. It
+// cannot fail, so it returns nothing.
 void PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance);
 
 // Gives every phoneme with a specification item that item's "end".

@@ -24,6 +24,8 @@ class RequestExtension {
 inline constexpr int kUnitTrack = 0;
 inline constexpr int kPitchTrack = 1;
 
+// The members own nothing of each other, so the order in which they are destroyed does not
+// matter.
 struct SynthesisRequest {
   std::unique_ptr<LinguisticUtterance> utterance;  // Set by the stage before the first step.
   std::unique_ptr<WaveformHolder> waveform;        // The audio, once generated.

@@ -170,6 +170,18 @@ TEST_F(LinguisticAttributesTest, ReportsFeaturesThatCannotBeComputed) {
       attributes_.CalculateFeature(*utterance, "stress", *utterance->phonemes().head(), &value));
   EXPECT_THAT(log_.Take(), HasSubstr("Bad lexicon entry for word \"w\" (no stress!)"));
 
+  // A segment without a name is shown with its features.
+  auto nameless = MakeUtterance("w: n a");
+  nameless->phonemes().head()->features().Erase("name");
+  for (const auto& [feature, message] :
+       {std::pair{"name", "Feature 'name' not found"},
+        {"height", "Phoneme doesn't have name!"},
+        {"sonorant_pollution", "Phoneme does not contain name!"}}) {
+    EXPECT_FALSE(
+        attributes_.CalculateFeature(*nameless, feature, *nameless->phonemes().head(), &value));
+    EXPECT_THAT(log_.Take(), HasSubstr(std::string(message) + " Item dump: ")) << feature;
+  }
+
   EXPECT_FALSE(attributes_.HasPhoneFeature("a", "breathy"));
   EXPECT_THAT(log_.Take(), HasSubstr("Missing feature definition in phone_def: breathy"));
   EXPECT_FALSE(attributes_.HasPhoneFeature("a", "breathy", false));

@@ -99,6 +99,14 @@ TEST_F(SynthesizerTest, PreparesOneSpecificationPerPhoneOrDiphone) {
   EXPECT_EQ(request_.utterance->phonemes().head()->first_daughter(), nullptr);
 }
 
+TEST_F(SynthesizerTest, RefusesAVoiceWithoutAUnitTypeBeforeBuildingAnyWord) {
+  ASSERT_TRUE(synthesizer_.CompileLinguisticAttributes());
+  AddWord("cat", "k a1 t");
+  EXPECT_FALSE(synthesizer_.Process(&request_));
+  EXPECT_THAT(log_.Take(), HasSubstr("Feature 'unit_type' not defined!"));
+  EXPECT_EQ(request_.utterance->phonemes().Length(), 0);
+}
+
 TEST_F(SynthesizerTest, GivesUnitsToAWordWhoseFirstSyllableIsEmpty) {
   params_.SetString("unit_type", "phone");
   ASSERT_TRUE(synthesizer_.CompileLinguisticAttributes());
