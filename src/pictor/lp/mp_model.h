@@ -95,6 +95,8 @@ class MPSolverConstraint : public MPBoundedItem {
   double dual_value_ = 0.0;
 };
 
+// The objective has no constant term: nothing in the model sets one, so the program that the
+// back end builds keeps an offset of 0.
 class MPSolverObjective {
  public:
   explicit MPSolverObjective(MPSolverInterface* interface) : interface_(interface) {}

@@ -117,16 +117,18 @@ bool FinnishPronounce::Process(Utterance* utterance, bool collect_diagnostics) c
   if (!Pronounce::Process(utterance, collect_diagnostics)) return false;
   const LinguisticStructure& structure = utterance->linguistic();
   std::vector<std::string> spellings;
-  std::vector<std::string> before;
+  std::vector<std::string> after;
   for (const Word& word : structure.words()) {
     spellings.push_back(word.spelling());
-    before.push_back(WordPronunciationString(*utterance, word));
+    after.push_back(WordPronunciationString(*utterance, word));
   }
-  std::vector<std::string> after = before;
   sandhi_->ApplyToPhrase(spellings, &after, GetTextnormDiagnostics(utterance, collect_diagnostics));
+  // Every word is written again from its text, changed or not, so that all of them carry the
+  // syllable names and vowel flags that writing from a text gives. A word whose pronunciation
+  // has no syllable has nothing to write.
   LinguisticStructureHelper helper(utterance);
   for (size_t i = 0; i < after.size(); ++i) {
-    if (after[i] == before[i]) continue;
+    if (after[i].empty()) continue;
     if (!helper.SetWordPronunciation(after[i], utterance->mutable_linguistic()->mutable_words(i))) {
       LOG(WARNING) << "Could not set the pronunciation \"" << after[i] << "\" of word "
                    << structure.words(i).id();

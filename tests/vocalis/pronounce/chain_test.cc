@@ -285,7 +285,7 @@ TEST_F(Chains, PronounceCharacterByCharacterAndStopWhereNoCharacterMatches) {
   }
 }
 
-TEST_F(Chains, RewriteOnlyTheWordsThatHaveSyllablesAfterPhraseSandhi) {
+TEST_F(Chains, RewriteEveryWordThatHasSyllablesAfterPhraseSandhi) {
   Utterance utterance = test_support::WordsWithTokens(
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: '_' }"
@@ -305,6 +305,10 @@ TEST_F(Chains, RewriteOnlyTheWordsThatHaveSyllablesAfterPhraseSandhi) {
   EXPECT_THAT(Pronounced(utterance),
               ElementsAre("kata: k a1 . t @0", ": ", "ta: t a2", "kata: k a1 . t @0"));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
+  // The words that the sandhi left alone are written again from their text as well.
+  for (const Syllable& syllable : utterance.linguistic().syllables()) {
+    EXPECT_TRUE(syllable.has_name()) << syllable.ShortDebugString();
+  }
 }
 
 // The grammar pronouncers of both generations share their rules and their filling of the utterance.

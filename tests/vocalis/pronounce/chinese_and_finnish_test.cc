@@ -182,6 +182,10 @@ TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
                   "kalakinkinkin: k a1 . l a0 . k i0 n . k i0 n . k i0 n", "tule: t i1 . l e0 k",
                   "kala: k a1 . l a0", "satakala: s a1 . t a0 . k a0 . l a0"));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
+  // Every word is written again from its text after the sandhi, those it left alone too.
+  for (const Syllable& syllable : utterance.linguistic().syllables()) {
+    EXPECT_TRUE(syllable.has_name()) << syllable.ShortDebugString();
+  }
 }
 
 TEST_F(Finnish, StopStrippingCliticsThatGoDeeperThanTheLanguageStacksThem) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vocalis/schemas/acoustics/acoustic_frame_config.pb.h"
 #include "vocalis/schemas/acoustics/mean_stddev.pb.h"
@@ -13,6 +14,7 @@
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
 #include "vocalis/schemas/features/features.pb.h"
+#include "vocalis/schemas/fenra2/item.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
 #include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
@@ -166,6 +168,27 @@ TEST(WireFormsTest, SentenceParsesFromText) {
 }
 
 // The search parameters state their own condition when they are merged into themselves.
+TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
+  const auto imports = [](const google::protobuf::FileDescriptor* file) {
+    std::vector<std::string> names;
+    for (int i = 0; i < file->dependency_count(); ++i) names.push_back(file->dependency(i)->name());
+    return names;
+  };
+  EXPECT_EQ(
+      imports(speech::fenra::UtteranceP::descriptor()->file()),
+      (std::vector<std::string>{
+          "vocalis/schemas/fenra2/frame.proto", "vocalis/schemas/fenra2/stats.proto",
+          "vocalis/schemas/fenra2/token.proto",
+          "vocalis/schemas/features/external_utterance_vectors.proto",
+          "vocalis/schemas/features/features.proto", "vocalis/schemas/markup/tts_markup.proto"}));
+  EXPECT_EQ(
+      imports(speech::fenra::Token::descriptor()->file()),
+      (std::vector<std::string>{
+          "vocalis/schemas/markup/address.proto", "vocalis/schemas/phonology/lexicon.proto",
+          "vocalis/schemas/markup/prosody.proto", "vocalis/schemas/markup/semiotic_classes.proto",
+          "vocalis/schemas/markup/voice_mod.proto"}));
+}
+
 TEST(WireFormsTest, MergingSearchParametersIntoThemselvesEndsTheProcess) {
   speech_decoder::FstSearchParams params;
   params.set_max_arcs(5);

@@ -33,6 +33,7 @@ void egc_GaborParam::describe(ebs_Schema<Self>& s) {
 
 void egc_GaborParam::createKArr(int32_t levels, int32_t directions, double maximum, double factor,
                                 double sigma, double precision) {
+  // A negative count would size the bank negatively; it is refused before anything changes.
   if (levels < 0 || directions < 0) {
     throw ert_RangeError(
         "void egc_GaborParam::createKArr( int32 levelsA, int32 directionsA, ... ): %i levels of %i "

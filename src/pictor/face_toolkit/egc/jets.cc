@@ -184,6 +184,7 @@ void egc_checkEntryRange(int32_t start, int32_t count, int32_t length, const cha
 }
 
 float egc_APhCue::absProduct(const egc_APhCue& other) const {
+  // The sum runs over this jet's length; a shorter other jet would be read past its end.
   if (other.lengthE < lengthE) {
     throw ert_RangeError(
         "float egc_APhCue::absProduct( const egc_APhCue& cueA ) const: cueA has %i entries, "

@@ -116,31 +116,38 @@ void ege_TmplRBFMap<Map, Cluster, Alt>::init() const {
         Vec::kDimensions, srcClusterE.size(), dstClusterE.size());
   }
   altE = srcClusterE.alt(dstClusterE, altTypeE);
-  if (hasRadialPart()) {
-    chooseWidths();
-    solveWeights();
-  }
+  if (hasRadialPart()) solveWeights(chooseWidths());
   initializedE = true;
 }
 
+// Sets the squared widths that mapping uses and returns those of the system. They differ for the
+// automatic types only: the system takes the smallest squared gap itself, mapping the square of
+// the sigma made from it, which can be a float step apart.
 template <class Map, class Cluster, class Alt>
-void ege_TmplRBFMap<Map, Cluster, Alt>::chooseWidths() const {
+ebs_FloatArr ege_TmplRBFMap<Map, Cluster, Alt>::chooseWidths() const {
   squaredWidthsE = squaredGaps(srcClusterE);
-  if (typeE == ege_RBF_GAUSSIAN_AUTO_LOCAL || typeE == ege_RBF_HAIRY_AUTO_LOCAL) return;
+  if (typeE == ege_RBF_GAUSSIAN_AUTO_LOCAL || typeE == ege_RBF_HAIRY_AUTO_LOCAL) {
+    return squaredWidthsE;
+  }
   if (typeE == ege_RBF_GAUSSIAN_AUTO || typeE == ege_RBF_HAIRY_AUTO) {
-    sigmaE = std::sqrt(squaredWidthsE.min());
+    ebs_FloatArr smallest(squaredWidthsE.size());
+    smallest.fill(squaredWidthsE.min());
+    sigmaE = std::sqrt(smallest[0]);
+    squaredWidthsE.fill(sigmaE * sigmaE);
+    return smallest;
   }
   squaredWidthsE.fill(sigmaE * sigmaE);
+  return squaredWidthsE;
 }
 
 template <class Map, class Cluster, class Alt>
-void ege_TmplRBFMap<Map, Cluster, Alt>::solveWeights() const {
+void ege_TmplRBFMap<Map, Cluster, Alt>::solveWeights(const ebs_FloatArr& systemWidths) const {
   const int32_t count = srcClusterE.size();
   ets_FloatMat system(count, count);
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t j = 0; j <= i; ++j) {
       const float square = (srcClusterE[i] - srcClusterE[j]).sqrNorm();
-      system[i][j] = system[j][i] = basis(typeE, square, squaredWidthsE[i], sigmaE);
+      system[i][j] = system[j][i] = basis(typeE, square, systemWidths[i], sigmaE);
     }
   }
 

@@ -82,8 +82,8 @@ class ege_TmplRBFMap : public Map {
   }
 
   bool hasRadialPart() const;
-  void chooseWidths() const;
-  void solveWeights() const;
+  ebs_FloatArr chooseWidths() const;
+  void solveWeights(const ebs_FloatArr& systemWidths) const;
 
   ege_RBFType typeE = ege_RBF_LINEAR;
   ets_AltType altTypeE = ets_LINEAR;

@@ -67,6 +67,8 @@ std::string headerBytes(int32_t width, int32_t height, int32_t bitsPerPixel, int
 // Rows are padded to four bytes.
 int64_t paddedRowBytes(int64_t bits) { return (bits + 31) / 32 * 4; }
 
+// A file that cannot be read is reported on the message output, as it always was, and also
+// thrown: returning would hand the caller an unchanged bitmap as if the file had been read.
 [[noreturn]] void fail(const std::string& message) {
   ert_printMessage("%s", message);
   throw ert_Error("%s", message);

@@ -11,7 +11,9 @@
 namespace pictor {
 namespace {
 
-// Nearest, ties to even (the default rounding mode); NaN and values beyond int32 saturate.
+// Nearest, ties to even (the default rounding mode); NaN and values beyond int32 saturate. The
+// result is kept in 32 bits: reduced to 16, a row or inset beyond 32767 would wrap round and draw
+// on the far side of a large bitmap.
 int32_t roundToInt(float value) { return base::SaturatingCast<int32_t>(std::nearbyint(value)); }
 
 // Sets clipped pixels, rows and columns of one bitmap with one fill value. Coordinates are 64-bit

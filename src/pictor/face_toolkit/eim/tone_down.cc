@@ -266,7 +266,10 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntRect& re
   // Bands around the inner rectangle, one step further out each, starting inside the image.
   const auto band = [&](int32_t from, int32_t direction, int32_t end, auto paint) {
     const int32_t skip = direction < 0 ? std::max(0, from - (end - 1)) : std::max(0, -from);
-    double weight = std::pow(factor, skip + 1);
+    // The weight of a band outside the image is formed all the same, by the same products, so
+    // that the first band inside has the weight it has when the bands start inside.
+    double weight = factor;
+    for (int32_t k = 0; k < skip; ++k) weight *= factor;
     for (int32_t k = skip;; ++k, weight *= factor) {
       const int32_t line = from + direction * k;
       if (line < 0 || line >= end) break;

@@ -76,6 +76,7 @@ float enn_MlpNode::recallValue(const ebs_Object& input) const {
 }
 
 float enn_MlpNode::activity(const ebs_FloatArr& input) const {
+  // The product runs over the weights; a shorter input would be read past its end.
   if (input.size() < weightsE.size()) {
     throw ert_Error(
         "float enn_MlpNode::activity( const ebs_FloatArr& inArrA ) const: inArrA.size() '%i' < "

@@ -58,6 +58,7 @@ float trainInEpochs(Net& net, const ebs_Object& samples, const References& refer
 
 void enn_MlpNode::adapt(const ebs_FloatArr& input, float outputError, float learnFactor,
                         float decayFactor, float momentumFactor, ebs_FloatArr* back) {
+  // Each weight reads its input and writes its back error: neither may be shorter than the weights.
   if (input.size() < weightsE.size() || (back && back->size() < weightsE.size())) {
     throw ert_Error(
         "void enn_MlpNode::adapt( const ebs_FloatArr& inArrA, ... ): inArrA.size() '%i' < number "

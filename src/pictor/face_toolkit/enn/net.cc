@@ -33,6 +33,7 @@ const ebs_FloatArr& enn_Net::recall(const ebs_Object&) const {
 
 float enn_Net::recallValue(const ebs_Object& input) const {
   const ebs_FloatArr& output = recall(input);
+  // A network without outputs has no first one to give; it is refused rather than read past.
   if (output.empty()) {
     throw ert_Error(
         "float enn_Net::recallValue( const ebs_Object& inObjA ) const:\n%s has no output",

@@ -51,6 +51,9 @@ class epi_DataChannel : public epi_Module {
   void readStored(esm_InStream& in);
 
   int32_t capacityE = 0;
+  // The stored carriers, oldest first, in a queue of at most capacityE rather than a ring of
+  // capacityE + 1 slots: a slot that a carrier leaves gives up its items at once either way, and
+  // nothing outside sees the slots themselves.
   mutable std::deque<epi_CommonDCR> storedE;
   mutable epi_CommonDCR outputE;
 };

@@ -260,18 +260,6 @@ void vbf_ScanSearch::scanFirstFeature(Search& search) const {
     candidateActsE[i] = best;
   }
   scan.setRegion(ets_IntRect(0, 0, scan.bitWidth(), scan.bitHeight()));
-
-  // Keep the refined windows that the full feature accepts: one that it rejects would otherwise
-  // be reported as a face whenever the first feature is the only one.
-  int32_t kept = 0;
-  for (int32_t i = 0; i < candidatesE.size(); ++i) {
-    if (candidateActsE[i] > 0) {
-      candidatesE[kept] = candidatesE[i];
-      candidateActsE[kept++] = candidateActsE[i];
-    }
-  }
-  candidatesE.size(kept, true);
-  candidateActsE.size(kept, true);
 }
 
 void vbf_ScanSearch::runFeatures(int32_t first, Search& search) const {

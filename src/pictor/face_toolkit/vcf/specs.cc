@@ -35,6 +35,10 @@ constexpr float kMapEnd = 90;
 }  // namespace
 
 float vcf_wrapDegrees(float angle) {
+  // An infinite angle, or one so large that taking 360 away leaves it as it is, would keep the
+  // loops below going for ever; such an angle is reduced at once (exactly) or left as it is.
+  if (!std::isfinite(angle)) return angle;
+  if (std::fabs(angle) > 3600) angle = std::fmod(angle, 360.0f);
   while (angle > 180) angle -= 360;
   while (angle < -180) angle += 360;
   return angle;

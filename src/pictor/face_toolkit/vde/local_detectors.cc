@@ -33,8 +33,9 @@ ets_Float2DVec meanPose(const ebs_ObjectList& members) {
     }
   }
   if (members.size() == 0) return sum;
-  const float factor = static_cast<float>(1.0 / members.size());
-  return {sum.x * factor, sum.y * factor};
+  // In double, so that the mean is rounded once.
+  const double factor = 1.0 / members.size();
+  return {static_cast<float>(sum.x * factor), static_cast<float>(sum.y * factor)};
 }
 
 // Adds the graph's nodes and matrix, weighted, into the sums; nodes meet their twins by id.
@@ -141,10 +142,18 @@ float vde_LocalDetectorPrlArr::process(const eim_Image& image, const egp_Spatial
   }
   if (append) confidence = static_cast<float>(confidenceSum / list.size());
   if (fuse) {
+    // Divided, not multiplied by the reciprocal, which would round twice.
     for (int32_t n = 0; n < result.nodeCount(); ++n) {
-      result.node(n).posE = (1 / weights[n]) * result.node(n).posE;
+      ets_Float3DVec& position = result.node(n).posE;
+      position = {position.x / weights[n], position.y / weights[n], position.z / weights[n]};
     }
-    result.principalMatE = weightSum > 0 ? (1 / weightSum) * matrixSum : ets_Float3DMat();
+    ets_Float3DMat matrix;
+    if (weightSum > 0) {
+      for (int32_t r = 0; r < 3; ++r) {
+        for (int32_t c = 0; c < 3; ++c) matrix.m[r][c] = matrixSum.m[r][c] / weightSum;
+      }
+    }
+    result.principalMatE = matrix;
     confidence = weightSum / (fused > 0 ? fused : 1);
   }
   if (confidence < 0) {

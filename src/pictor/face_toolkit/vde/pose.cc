@@ -20,7 +20,10 @@ constexpr double kDegreesPerRadian = 180 / kPi;
 
 // Below this a cosine counts as 0, and the angle moves by a ten-thousandth of itself.
 constexpr double kSingularCosine = 0.0001;
-constexpr float kTiny = 1e-10f;
+// The limit below which an element or a sum of squares counts as 0, compared in double: as a
+// float it would be one step larger, and a matrix element of exactly that float would take the
+// degenerate branch.
+constexpr double kTiny = 1e-10;
 
 void checkConvention(vde_EulerConvention convention, const char* signature) {
   if (convention != vde_CONVENTION_0 && convention != vde_CONVENTION_1) {

@@ -221,6 +221,8 @@ void vin_Int8NetStack::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
     layer(0).fwdMap(fOff, rOff, fImg, rImg, stack);
     return;
   }
+  // The scratch images are given back on errors too: the caller's stack is often a way point's
+  // pool, which could no longer be reset while they stayed taken.
   ebs_StackScope scope(stack);
   auto* previous = &stack.push<vin_Int8Image>();
   auto* current = &stack.push<vin_Int8Image>();

@@ -274,6 +274,7 @@ template <class Net, class Image>
 int32_t vin_TmplActivityTileTracer<Net, Image>::evaluate(const eim_ByteImage& image,
                                                          vlf_WayPoint& wayPoint) const {
   ebs_ObjectStack& pool = wayPoint.poolE;
+  // Gives the scratch objects back on errors too, so that the way point can still be reset.
   ebs_StackScope scope(pool);
   auto& output = pool.push<Image>();
   this->mergeOutput(image, wayPoint, output);
@@ -363,6 +364,7 @@ void vin_HmsTileMergeScanInt8Tracer::getSpecs(vlf_Specs& specs) const {
 int32_t vin_HmsTileMergeScanInt8Tracer::evaluate(const eim_ByteImage& image,
                                                  vlf_WayPoint& wayPoint) const {
   ebs_ObjectStack& pool = wayPoint.poolE;
+  // As above: the scratch objects come back on errors too.
   ebs_StackScope scope(pool);
   auto& output = pool.push<vin_Int8Image>();
   mergeOutput(image, wayPoint, output);

@@ -123,6 +123,8 @@ float vlf_LocalTopologyLayer::process(const eim_ByteImage& image, const vtp_Topo
     throw ert_Error("%s:\nno working features available (was initFeatures() executed?)",
                     kLayerProcess);
   }
+  // The stage weights count K = -ln(0.00001) / ln(base) stages down to about 0.00001: a base of 1
+  // or more (or 0 or less) gives no such count, and the weight table no size.
   if (!(stageBaseE > 0 && stageBaseE < 1)) {
     throw ert_Error("%s:\nstage base (%g) must lie between 0 and 1", kLayerProcess, stageBaseE);
   }

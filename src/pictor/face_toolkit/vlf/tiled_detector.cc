@@ -462,6 +462,7 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
   vlf_Specs specs;
   scan.scanTracer.getSpecs(specs);
   const float unit = specs.refDistanceE.valueE;
+  // Face sizes are divided by it: 0 or less would give no or negative scales to scan.
   if (!(unit > 0)) {
     throw ert_Error("%s:\nthe scan tracer's reference distance (%g) must be positive", kProcess,
                     unit);

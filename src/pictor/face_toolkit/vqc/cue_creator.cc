@@ -71,25 +71,25 @@ float vqc_CueCreator::process(const eim_Image& image, const egp_SpatialGraph& gr
   }
 
   if (auto* plain = ebs_cast<vqc_Cue>(&cue)) {
-    if (!relE.empty() && !relE.as<vqc_Relator>()) {
-      throw ert_Error("%s:\nrelE must be NULL or vqc_Relator", kProcess);
-    }
     vqc_Cue made = quantised(image, graph);
     made.formatIdE = cueFormatIdE;
     if (const auto* bytes = ebs_cast<eim_ByteImage>(&image)) {
       made.imageStampE = bytes->signature(kStampPixels);
+    }
+    if (!relE.empty() && !relE.as<vqc_Relator>()) {
+      throw ert_Error("%s:\nrelE must be NULL or vqc_Relator", kProcess);
     }
     if (const auto* relator = relE.as<vqc_Relator>()) {
       made.invNormE = vqc_invNorm(relator->rawSim(made, made));
     }
     plain->assignFrom(made);
   } else if (auto* advanced = ebs_cast<vqc_AdvancedCue>(&cue)) {
-    if (!relE.empty() && !relE.as<vqc_AdvancedRelator>()) {
-      throw ert_Error("%s:\nrelE must be NULL or vqc_AdvancedRelator", kProcess);
-    }
     vqc_AdvancedCue made(quantised(image, graph));
     made.words()[vqc_kAdvFormatWord] = static_cast<uint32_t>(cueFormatIdE);
     made.words()[vqc_kAdvScoreWord] = static_cast<uint32_t>(vqc_scoreWord(score));
+    if (!relE.empty() && !relE.as<vqc_AdvancedRelator>()) {
+      throw ert_Error("%s:\nrelE must be NULL or vqc_AdvancedRelator", kProcess);
+    }
     float invNorm = 1.0f;
     if (const auto* relator = relE.as<vqc_AdvancedRelator>()) {
       invNorm = vqc_invNorm(relator->rawSim(made, made));

@@ -175,9 +175,11 @@ int32_t vqc_AdvancedCue::importArr(const uint32_t* words, int32_t size) {
 
 void vqc_AdvancedCue::alloc(int32_t values) {
   static const char* const kSignature = "void vqc_AdvancedCue::alloc( int32 cueSizeA )";
+  // A negative count has no template either; it is refused with the same message.
   if (values < 0 || values % kAdvancedValuesPerWord != 0) {
     throw ert_Error("%s:\ncueSizeA (%i) must be mutiple of 8", kSignature, values);
   }
+  // Beyond this the template could not carry its Hamming code (fewer than 2^25 words).
   if (values / kAdvancedValuesPerWord > kMostDataWords) {
     throw ert_Error("%s:\ncueSizeA (%i) is too large for the template's code", kSignature, values);
   }
@@ -226,6 +228,8 @@ void vqc_AdvancedCue::convertFrom(const vqc_Cue& cue) {
     throw ert_Error("%s:\ncueL.bits() == %i, 4 expected", kSignature, cue.bitsE);
   }
   const int32_t dataWords = cue.sizeE / kAdvancedValuesPerWord;
+  // A cue whose data is shorter than its size claims (as read from a stream) would be read past
+  // its end.
   if (dataWords > cue.dataWordCount()) {
     throw ert_Error("%s:\n%i values but %i data words", kSignature, cue.sizeE, cue.dataWordCount());
   }

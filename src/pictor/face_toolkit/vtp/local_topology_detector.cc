@@ -82,6 +82,8 @@ Patch cutPatch(const vtp_LocalTopologyDetector& settings, const eim_ByteImage& p
   const vde_RefDistance& cropDistance = settings.cropDistanceE.object<vde_RefDistance>();
   egp_SpatialGraph model = topology.toGraph();
   const float modelDistance = cropDistance.distance(model);
+  // A pair missing from the mean shape measures -1 and a coincident one 0: the patch would be
+  // mirrored or scaled without bound.
   if (!(modelDistance > 0)) {
     throw ert_Error("%s:\ncrop distance nodes (%i,%i) not apart in topology", kProcess,
                     cropDistance.id1E, cropDistance.id2E);

@@ -57,8 +57,15 @@ Stat::Stat(std::string name, StatGroup* group) : name_(std::move(name)) { group-
 
 void DistributionStat::Add(double value) {
   Summary& s = samples_;
-  s.min = s.num == 0 ? value : std::min(s.min, value);
-  s.max = s.num == 0 ? value : std::max(s.max, value);
+  // The first sample is taken as it is: its spread is 0 even for an infinite value, whose
+  // distance from the empty average would make it NaN.
+  if (s.num == 0) {
+    s.sum = s.average = s.min = s.max = value;
+    s.num = 1;
+    return;
+  }
+  s.min = std::min(s.min, value);
+  s.max = std::max(s.max, value);
   s.sum += value;
   ++s.num;
   const double average = s.sum / s.num;

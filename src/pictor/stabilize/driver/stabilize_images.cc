@@ -204,9 +204,13 @@ bool StabilizeImages::AddFrame(const cvx::Mat& frame, const FramePoints* points)
   }
   if (!motion_analysis_->AddFrame(frame, TimestampOfFrame(frame_count_))) {
     LOG(ERROR) << "Error during motion analysis";
+    // The frame is in no list, so it must not stand as the previous frame either: the next
+    // frame's tone change would be measured against a frame that has no motion or flow.
     if (options_.normalize_color()) last_frame_ = prev_frame_;
     return false;
   }
+  // Only a frame that motion analysis took gets its points, so that the points stay one list
+  // per frame position.
   if (points != nullptr) points_.push_back(*points);
   FlushMotionAnalysis(false, &camera_motions_, &region_flows_, &tone_changes_);
   ++frame_count_;

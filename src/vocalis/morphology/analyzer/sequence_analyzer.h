@@ -42,7 +42,9 @@ class BaseSequenceAnalyzer : public ::nlp::morphology::Analyzer {
  public:
   // Replaces `analyses` with one per token. False, with an ERROR line, when a token has no
   // candidate or the pack lacks a model or part of speech that the sentence needs; the analyses
-  // made before stay. Threads may share an analyzer.
+  // made before stay. Threads may share an analyzer. There is no form with a context argument: no
+  // analyzer would read one. Russian is a subclass of the analyzer itself rather than a wrapper
+  // around one, which answers the same.
   virtual bool Analyze(const std::vector<std::string>& tokens,
                        std::vector<Analysis>* analyses) const = 0;
 };
@@ -65,7 +67,7 @@ class SequenceAnalyzer : public BaseSequenceAnalyzer {
 
   std::unique_ptr<FeatureAttributeCreator> creator_;
   std::unique_ptr<FeaturesMaker> features_maker_;
-  std::map<std::string, const grad_boost::GradBoostModel*> models_;
+  std::map<std::string, const grad_boost::Model*> models_;
   const ::nlp::morphology::Config* config_ = nullptr;
   const speech::fenra::MarisaDictionary* feature_ids_ = nullptr;
   // How much more probable than a value the lexicon allows the model's own best may be, and the

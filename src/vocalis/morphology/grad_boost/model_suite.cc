@@ -24,7 +24,7 @@ bool ModelSuite::Load(speech::tts::FileResource& file) {
       LOG(ERROR) << "Duplicate model detected!";
       return false;
     }
-    auto model = std::make_unique<GradBoostModel>();
+    auto model = std::make_unique<Model>();
     if (!model->Load(file)) {
       LOG(ERROR) << "Failed to read model \"" << name << "\" (id: " << id << ")!";
       return false;

@@ -75,15 +75,16 @@ bool SandhiPhrasePronounceModifier::Init(bool diagnostics, std::unique_ptr<Phras
 
 bool SandhiPhrasePronounceModifier::Modify() {
   const std::vector<Word> words(linguistic()->words().begin(), linguistic()->words().end());
-  std::vector<std::string> before;
-  for (const Word& word : words) before.push_back(WordPronunciationString(*utterance(), word));
-  std::vector<std::string> after = before;
+  std::vector<std::string> after;
+  for (const Word& word : words) after.push_back(WordPronunciationString(*utterance(), word));
   sandhi_->Apply(words, &after);
-  // A word that the pronouncer skipped has no syllables to replace, and giving it some would
-  // put them after every other word's.
+  // Every word is written again from its text, changed or not, so that all of them carry the
+  // syllable names and vowel flags that writing from a text gives. A word that the pronouncer
+  // skipped has no syllables to replace, and giving it some would put them after every other
+  // word's.
   for (size_t i = 0; i < words.size() && i < after.size(); ++i) {
     Word* word = linguistic()->mutable_words(i);
-    if (after[i] == before[i] || FirstChildIndex(*word) == kNoIndex) continue;
+    if (FirstChildIndex(*word) == kNoIndex) continue;
     if (!structure()->SetWordPronunciation(after[i], word)) {
       LOG(WARNING) << "Could not set the pronunciation \"" << after[i] << "\" of word "
                    << word->id();

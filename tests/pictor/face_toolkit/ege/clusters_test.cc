@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "pictor/face_toolkit/ege/rbf_maps.h"
 #include "tests/support/face_toolkit/matrices.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -155,6 +157,46 @@ TEST(Warp, TakesEachSourcePointToItsPartner) {
   ExpectEveryInterpolatingTypeHitsItsPoints<ege_RBFMap3D>(source, target);
   ExpectEveryInterpolatingTypeHitsItsPoints<ege_RBFMap2D>(ege_Cluster2D(source),
                                                           ege_Cluster2D(target));
+}
+
+// The automatic types solve with the smallest squared gap m and map with sigma = sqrt(m), whose
+// square is 1.99999988 here, one float step below m = 2.
+TEST(Warp, AutomaticWidthsSolveWithTheSmallestGapAndMapWithItsRoot) {
+  const ege_Cluster2D source({{0, 0}, {1, 1}, {4, 0}, {0, 5}});
+  const ege_Cluster2D target({{0.5f, 0}, {1, 1.5f}, {4, 1}, {-1, 5}});
+  ASSERT_NE(std::sqrt(2.f) * std::sqrt(2.f), 2.f);
+  for (const ege_RBFType type : {ege_RBF_GAUSSIAN_AUTO, ege_RBF_HAIRY_AUTO}) {
+    ege_RBFMap2D warp;
+    warp.type(type);
+    warp.altType(ets_TRANS);
+    warp.srcCluster(source);
+    warp.dstCluster(target);
+    const ets_Float2DAlt& alt = warp.alt();
+    EXPECT_EQ(warp.sigma(), std::sqrt(2.f));
+    const auto phi = [&](float squaredDistance, float squaredWidth) {
+      return type == ege_RBF_GAUSSIAN_AUTO
+                 ? static_cast<float>(std::exp(double{-squaredDistance / squaredWidth}))
+                 : std::sqrt(squaredDistance + squaredWidth);
+    };
+    ets_FloatMat system(4, 4);
+    for (int32_t i = 0; i < 4; ++i) {
+      for (int32_t j = 0; j < 4; ++j) system[i][j] = phi((source[i] - source[j]).sqrNorm(), 2);
+    }
+    ets_FloatVec xMisses(4), yMisses(4);
+    for (int32_t i = 0; i < 4; ++i) {
+      xMisses[i] = target[i].x - alt.apply(source[i]).x;
+      yMisses[i] = target[i].y - alt.apply(source[i]).y;
+    }
+    const ets_FloatVec x = system.solve(xMisses), y = system.solve(yMisses);
+    const float squaredSigma = warp.sigma() * warp.sigma();
+    const ets_Float2DVec point(1.5f, 1);
+    ets_Float2DVec expected = alt.apply(point);
+    for (int32_t i = 0; i < 4; ++i) {
+      expected += phi((point - source[i]).sqrNorm(), squaredSigma) * ets_Float2DVec(x[i], y[i]);
+    }
+    EXPECT_EQ(warp.apply(point).x, expected.x) << type;
+    EXPECT_EQ(warp.apply(point).y, expected.y) << type;
+  }
 }
 
 TEST(Warp, ReadingReplacesWhatWasSolvedBefore) {

@@ -71,7 +71,12 @@ TEST(RawGraphTest, AssigningAnEqualGraphKeepsItsNodes) {
   EXPECT_TRUE(target.equal(Chain({7, 8}), egp_EQUAL_TOPOLOGY));
   EXPECT_TOOLKIT_ERROR(target.equal(Chain({}), static_cast<egp_EqualType>(2)),
                        "undefined equality type");
-  EXPECT_TOOLKIT_ERROR(target.assignFrom(ebs_IntArr()), "egp_RawGraph::operator=");
+  EXPECT_TOOLKIT_ERROR(target.assignFrom(ebs_IntArr()),
+                       "ebs_Object& egp_RawGraph::operator=( const ebs_Object& objectA ) : "
+                       "cannot convert class 'ebs_IntArr&' into 'egp_RawGraph&'");
+  EXPECT_TOOLKIT_ERROR(static_cast<egp_Graph&>(target).egp_Graph::operator=(ebs_IntArr()),
+                       "ebs_Object& egp_Graph::operator=( const ebs_Object& objectA ): cannot "
+                       "convert class 'ebs_IntArr&' into 'egp_Graph&'");
 }
 
 TEST(RawGraphTest, NodesWithoutGroupsReadWithTheNodeBit) {

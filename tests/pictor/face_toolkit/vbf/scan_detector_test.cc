@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/feature.h"
 #include "samples/pictor/faces/face_samples.h"
@@ -13,6 +14,26 @@
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// A feature of one activity everywhere.
+class ConstantBitFeature : public vbf_Feature {
+  EBS_CLASS(ConstantBitFeature, vbf_Feature);
+
+ public:
+  ConstantBitFeature() = default;
+  explicit ConstantBitFeature(float activity) : activityE(activity) {}
+
+  int32_t patchWidth() const override { return 24; }
+  int32_t patchHeight() const override { return 24; }
+  float activity(const uint32_t*) const override { return activityE; }
+
+  float activityE = 0;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(ConstantBitFeature);
+
+void ConstantBitFeature::describe(ebs_Schema<Self>& s) { s.copied(&Self::activityE); }
+
 namespace {
 
 using namespace test_support;
@@ -123,6 +144,44 @@ TEST(BitScanDetector, ACoarsePreScanFindsTheSameFace) {
   const Found found = Scan(detector, Picture(23.5f, 17, 1.5f));
   ASSERT_EQ(found.faces(), 1);
   EXPECT_NEAR(found.uls[0].x + 18, 23.5f + 18, 3);
+}
+
+TEST(BitScanDetector, RefinedCoarseHitsGoOnToTheLaterFeatures) {
+  // The first feature passes its first stage everywhere and fails its second: the coarse pass
+  // hits everywhere, the full feature rejects every refined window (-0.5).
+  vbf_Cascade first;
+  first.featureArrE.append(ebs_ObjectRef(ConstantBitFeature(1)));
+  first.featureArrE.append(ebs_ObjectRef(ConstantBitFeature(0)));
+  first.thrArrE = ebs_FloatArr{0, 1};
+  // The settings are copied into fresh detectors, whose lists are built at their first scan.
+  vbf_ScanDetector settings = PatternDetector();
+  settings.preScanStrideE = 3;
+  settings.preScanLevelE = 1;
+  settings.overlapThrE = 1;
+  settings.featureE = first;
+  // Alone it reports no face: the refined windows keep their activity of -0.5 (a positive
+  // fallback of the coarse pass's 0.5 would be one).
+  vbf_ScanDetector alone;
+  alone = settings;
+  Found found = Scan(alone, GreyImage(60, 50, 90));
+  EXPECT_EQ(found.faces(), 0);
+  ASSERT_GT(found.activities.size(), 0);
+  EXPECT_EQ(found.activities[0], -0.5f);
+
+  // A second feature judges the refined windows: (1 - 0.5) / 2 each.
+  ebs_ObjectArr features;
+  features.append(ebs_ObjectRef(first));
+  features.append(ebs_ObjectRef(ConstantBitFeature(1)));
+  ebs_ObjectArr bits;
+  bits.append(ebs_ObjectRef(settings.bitParamE.object<vbf_BitParam>()));
+  bits.append(ebs_ObjectRef(settings.bitParamE.object<vbf_BitParam>()));
+  settings.featureE = features;
+  settings.bitParamE = bits;
+  vbf_ScanDetector judged;
+  judged = settings;
+  found = Scan(judged, GreyImage(60, 50, 90));
+  ASSERT_GT(found.faces(), 0);
+  EXPECT_EQ(found.activities[0], 0.25f);
 }
 
 TEST(BitScanDetector, RefusesModelsThatDoNotFit) {

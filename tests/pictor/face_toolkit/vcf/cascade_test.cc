@@ -76,6 +76,16 @@ TEST(Specs, OverlapsTurnsAndMirrorsRollIntervals) {
   EXPECT_FLOAT_EQ(specs.panE, -30);
   EXPECT_TRUE(specs.covers(0, -30.05f, 45, 0.1f));
   EXPECT_FALSE(specs.covers(0, -30.2f, 45, 0.1f));
+
+  // Angles wrap into [-180, 180], however large; an infinite one stays (a roll range set to one
+  // must not hang the detector).
+  EXPECT_EQ(vcf_wrapDegrees(540), 180);
+  EXPECT_EQ(vcf_wrapDegrees(-540), -180);
+  EXPECT_EQ(vcf_wrapDegrees(3610), 10);
+  const float huge = vcf_wrapDegrees(1e30f);
+  EXPECT_TRUE(huge >= -180 && huge <= 180);
+  EXPECT_EQ(vcf_wrapDegrees(INFINITY), INFINITY);
+  EXPECT_EQ(specs.rollOverlap(-INFINITY, INFINITY), 40);  // the whole interval
 }
 
 TEST(Specs, ReadsColourFormatsByNameAndWritesNumbers) {

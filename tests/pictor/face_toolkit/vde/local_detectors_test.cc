@@ -93,6 +93,11 @@ TEST(LocalDetectorsTest, ParallelSetFusesAsAsked) {
   EXPECT_FLOAT_EQ(out.node(3).posE.x, 17.5f);
   EXPECT_TRUE(out.principalMatE == ets_Float3DMat::identity());
 
+  // Positions are divided by their weight: 5 / 3, where times 1 / 3 would give a float step more.
+  EXPECT_FLOAT_EQ(Parallel("fuse graphs", {{5, 1}, {0, 2}}).process(NoImage(), input, out), 1.5f);
+  EXPECT_EQ(out.node(0).posE.x, 5.0f / 3.0f);
+  EXPECT_EQ(out.node(0).posE.y, 2.0f);
+
   EXPECT_EQ(Parallel("fuse graphs", {{10, 0}}).process(NoImage(), input, out), 0);
   EXPECT_EQ(out.nodeCount(), 0);
 
@@ -115,9 +120,12 @@ TEST(LocalDetectorsTest, SequenceRefinesInTurn) {
   EXPECT_FLOAT_EQ(sequence.process(NoImage(), input, out), 0.5f);
   EXPECT_EQ(out.node(2).posE.x, 8);
   EXPECT_FLOAT_EQ(sequence.nominalPose().y, 10);
+  // The sum times 1 / count in double: 10 / 3 rounds once, to 3.33333325.
+  sequence.sequenceE.append(ebs_ObjectRef(TestLocalDetector(8, 0, {0, 0})));
+  EXPECT_EQ(sequence.nominalPose().x, 3.33333325f);
   sequence.sequenceE.append(ebs_ObjectRef(ebs_IntObj()));
   EXPECT_TOOLKIT_ERROR(sequence.process(NoImage(), input, out),
-                       "sequenceE[2] is ebs_IntObj (must be vde_LocalDetector)");
+                       "sequenceE[3] is ebs_IntObj (must be vde_LocalDetector)");
 }
 
 TEST(LocalDetectorsTest, PoseDetectorRunsNearItsPose) {

@@ -75,6 +75,21 @@ TEST(PoseTest, GuardsAndSpecialPoses) {
                        "unhandled convention '2'");
 }
 
+TEST(PoseTest, TheDegenerateLimitIsADouble) {
+  // 1e-10 as a float lies just above 1e-10, so an element of that value is not degenerate.
+  ets_Float3DMat matrix;
+  matrix.m[0][0] = matrix.m[1][1] = 1;
+  matrix.m[2][1] = -1;
+  matrix.m[2][2] = 1e-10f;
+  EXPECT_NEAR(vde_poseVec(matrix, vde_CONVENTION_0).x, 90, 1e-3);
+  matrix.m[2][1] = 0;
+  matrix.m[2][0] = 1;
+  EXPECT_NEAR(vde_poseVec(matrix, vde_CONVENTION_1).y, 90, 1e-3);
+  // Below it the degenerate answers stand.
+  matrix.m[2][2] = 1e-11f;
+  EXPECT_EQ(vde_poseVec(matrix, vde_CONVENTION_1).y, 180);
+}
+
 TEST(PoseTest, RigidFormsCarryTheScale) {
   ets_FloatVec rigid;
   rigid.size(4);

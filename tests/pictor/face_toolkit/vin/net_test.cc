@@ -12,6 +12,7 @@
 #include "pictor/face_toolkit/vin/activation_layers.h"
 #include "pictor/face_toolkit/vin/conv_layers.h"
 #include "pictor/face_toolkit/vin/int8_activation_layers.h"
+#include "pictor/face_toolkit/vin/int8_conv_layers.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -117,6 +118,16 @@ TEST(Int8NetStack, ChainsLayersThroughScratchImagesOfTheCallersStack) {
   EXPECT_EQ(output[1], 0);
   EXPECT_EQ(stack.size(), 0);
   EXPECT_FLOAT_EQ(net.activity(input), 97 / 128.0f);
+
+  // A failing layer leaves the caller's stack as it was.
+  vin_Int8NetStack broken;
+  broken.appendLayer(rectify);
+  vin_FullInt8Layer unweighted;
+  unweighted.fAreaE = vin_ImageSize(3, 1);
+  unweighted.rAreaE = vin_ImageSize(1, 1);
+  broken.appendLayer(unweighted);
+  EXPECT_THROW(broken.fwdMap(input, output, stack), ert_Error);
+  EXPECT_EQ(stack.size(), 0);
 
   // The rectifier keeps exp -7, so 64 reads as 0.5.
   vin_Int8NetStack single;

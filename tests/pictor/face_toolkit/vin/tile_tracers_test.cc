@@ -161,7 +161,9 @@ TEST(TileMergeScanTracer, FloatMapPicksTheBlockNearestThePosition) {
   vlf_WayPoint before;
   before.reset(ets_Float2DVec(1, 1));
   EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, before), "tiling has not been initialized");
-  before.poolE.clear();
+  // The scratch objects came back: the way point can be reset again.
+  EXPECT_EQ(before.poolE.size(), 0);
+  before.reset(ets_Float2DVec(1, 1));
   tracer.initTiling(image, 0, 0, 4, 4, 3, 3);
   const auto activityAt = [&](float x, float y) {
     vlf_WayPoint point;

@@ -309,6 +309,13 @@ TEST(LocalTopologyLayer, MirrorsTurnedFeaturesOntoTheirPartnerLandmark) {
   egp_SpatialGraph graph;
   EXPECT_TOOLKIT_ERROR(copy.process(eim_ByteImage(4, 4), Head(1), graph, detection),
                        "no working features available");
+  // Stage weights need a base between 0 and 1.
+  for (const float base : {1.0f, 2.0f, 0.0f}) {
+    layer.stageBaseE = base;
+    EXPECT_TOOLKIT_ERROR(layer.process(eim_ByteImage(4, 4), Head(1), graph, detection),
+                         "must lie between 0 and 1")
+        << base;
+  }
 }
 
 TEST(LocalTopologyLayerDetector, NeedsARegistryAndATopology) {

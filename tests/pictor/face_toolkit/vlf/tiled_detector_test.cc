@@ -45,6 +45,21 @@ class BrightTracer : public vlf_Tracer {
 EBS_DEFINE_UNLISTED_CLASS(BrightTracer);
 void BrightTracer::describe(ebs_Schema<Self>&) {}
 
+// The same with a reference distance of 0, by which no face size can be divided.
+class UnitlessTracer : public BrightTracer {
+  EBS_CLASS(UnitlessTracer, BrightTracer);
+
+ public:
+  UnitlessTracer() = default;
+  void getSpecs(vlf_Specs& specs) const override {
+    specs = vlf_Specs();
+    specs.refDistanceE.valueE = 0;
+  }
+};
+
+EBS_DEFINE_UNLISTED_CLASS(UnitlessTracer);
+void UnitlessTracer::describe(ebs_Schema<Self>&) {}
+
 // A bright disc of radius 7 at (40, 20) on grey.
 eim_ByteImage Disc() {
   eim_ByteImage image(64, 48);
@@ -181,6 +196,10 @@ TEST(TiledDetector, RefusesTileSizesAndScaleStepsBelowOne) {
   detector.scalesPerOctaveE = 0;
   EXPECT_TOOLKIT_ERROR(detector.process(Disc(), ets_IntRect(), detections),
                        "scales per octave (0)");
+  detector = Detector();
+  detector.scanTracerE = UnitlessTracer();
+  EXPECT_TOOLKIT_ERROR(detector.process(Disc(), ets_IntRect(), detections),
+                       "the scan tracer's reference distance (0) must be positive");
 }
 
 TEST(TiledDetector, RollRangesChooseQuadrants) {

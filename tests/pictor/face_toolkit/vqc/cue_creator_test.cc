@@ -273,6 +273,14 @@ TEST(CueCreator, RefusesWhatItCannotUse) {
   }
   EXPECT_EQ(plain.sizeE, 0);
   EXPECT_EQ(advanced.wordCount(), 0);
+
+  // The relator is checked once the cue is quantised: a quantiser that fails first says so.
+  vqc_CueCreator wrongRelShortThresholds = good;
+  wrongRelShortThresholds.qtzE.object<vqc_Quantizer>().thrArrE.size(3, true);
+  wrongRelShortThresholds.relE.create<vqc_AdvancedRelator>();
+  EXPECT_TOOLKIT_ERROR(
+      wrongRelShortThresholds.process(eim_ByteImage(), egp_SpatialGraph(), 0, plain),
+      "thrArrE has incorrect size");
 }
 
 TEST(CueCreator, StreamsItsFieldsAndReadsVersion100) {

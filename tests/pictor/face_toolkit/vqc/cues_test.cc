@@ -169,6 +169,16 @@ TEST(AdvancedCue, ConversionNeedsFourBitValues) {
   EXPECT_EQ(ErrorOf([&] { advanced = NibbleCue(12); }),
             "void vqc_AdvancedCue::alloc( int32 cueSizeA ):\ncueSizeA (12) must be mutiple of 8");
   EXPECT_EQ(advanced.wordCount(), 12);
+  // A cue whose data is shorter than its size claims is not read past its end; nor is a negative
+  // size allocated.
+  vqc_Cue shortened = NibbleCue(16);
+  shortened.dataE.size(1, true);
+  EXPECT_EQ(ErrorOf([&] { advanced = shortened; }),
+            "ebs_Object& vqc_AdvancedCue::operator=( const ebs_Object& objectA ):\n16 values but 1 "
+            "data words");
+  EXPECT_EQ(ErrorOf([&] { advanced.alloc(-8); }),
+            "void vqc_AdvancedCue::alloc( int32 cueSizeA ):\ncueSizeA (-8) must be mutiple of 8");
+  EXPECT_EQ(advanced.wordCount(), 12);
   EXPECT_TOOLKIT_ERROR(advanced = ebs_IntArr(),
                        "cannot convert class 'ebs_IntArr&' into "
                        "'vqc_AdvancedCue&'");

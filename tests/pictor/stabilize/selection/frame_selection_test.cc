@@ -279,6 +279,40 @@ TEST(Registry, KeepsTheFirstRegistrationOfANameFromOneFile) {
   }
 }
 
+// Each class is recorded with its own source: registering it again from there is ignored, from
+// anywhere else fatal.
+TEST(Registry, RecordsEachClassWithItsSource) {
+  const std::string folder = "video/content_analysis/motion_stabilization/frame_selection/";
+  const struct {
+    const char* name;
+    const char* source;
+  } kInputs[] = {{"CameraMotionInput", "camera_motion_input"},
+                 {"FrameSimilarityInput", "frame_similarity_input"},
+                 {"RegionFlowInput", "region_flow_input"},
+                 {"SaliencyMaskInput", "saliency_mask_input"}},
+    kEvaluators[] = {{"ShortClipSolutionEvaluator", "short_clip_solution_evaluator"},
+                     {"FrameSelectionSolutionEvaluator", "frame_selection_solution_evaluator"}};
+  for (const auto& [name, source] : kInputs) {
+    const std::string file = folder + source;
+    EXPECT_EQ(FrameSelectionInputRegisterer::Register(name, file, nullptr), name);
+    EXPECT_DEATH(FrameSelectionInputRegisterer::Register(name, file + ".cc", nullptr),
+                 "defined in different files")
+        << name;
+  }
+  for (const auto& [name, source] : kEvaluators) {
+    const std::string file = folder + source;
+    EXPECT_EQ(FrameSelectionSolutionEvaluatorRegisterer::Register(name, file, nullptr), name);
+    EXPECT_DEATH(FrameSelectionSolutionEvaluatorRegisterer::Register(name, file + ".cc", nullptr),
+                 "defined in different files")
+        << name;
+  }
+  // The first factories stay.
+  EXPECT_NE(FrameSelectionInputRegisterer::Create("RegionFlowInput"), nullptr);
+  EXPECT_NE(FrameSelectionSolutionEvaluatorRegisterer::Create("ShortClipSolutionEvaluator",
+                                                              FrameSelectionCriterion()),
+            nullptr);
+}
+
 // Inputs over camera motions of a 640 x 480 frame.
 CameraMotion Translation(float dx, float dy, CameraMotion::Type type = CameraMotion::VALID) {
   CameraMotion motion;

@@ -39,6 +39,9 @@ void est_symmetricEigen(ets_FloatMat& mat, ebs_FloatArr& values, ets_FloatMat& v
   for (float& value : all) value = value > 0 ? value : 0;
   std::sort(all.begin(), all.end(), std::greater<>());
   std::fill(all.end() - std::clamp(zeroCount, 0, all.size()), all.end(), 0);
+  // The values after the skipped ones, as many as asked for and as remain: with every value asked
+  // for and some skipped, the list ends at the smallest value rather than repeating values that
+  // moving the list down would leave behind.
   values = all.subVec(count == -1 ? all.size() : count, first);
 
   est_tridiagonalEigenVectors(est_Tridiagonal(mat), /*complete=*/first == 0 && count == -1, values,

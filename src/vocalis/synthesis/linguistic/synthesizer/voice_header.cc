@@ -18,6 +18,8 @@ int ReadVoiceHeader(VoiceInfo* info, tts::FileResource& file) {
     if (digit >= '0' && digit <= '3') info->type = digit - '0';
     return info->type;
   }
+  // A resource that has handed out its last byte may not say so until it is read once more, so
+  // nothing left to read counts as its end as well.
   if (line.empty() && (file.eof() || file.remaining() == 0)) return info->type;
   FENRA_LOG_ERROR("Invalid voice header \"%s\" in file \"%s\"", line.c_str(), file.path().c_str());
   return info->type;

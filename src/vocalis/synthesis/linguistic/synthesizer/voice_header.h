@@ -28,7 +28,8 @@ struct VoiceInfo {
 // otherwise after an error line. Blanks around the header are allowed.
 int ReadVoiceHeader(VoiceInfo* info, tts::FileResource& file);
 
-// Writes the header of `info`'s type. False when the write falls short.
+// Writes the header of `info`'s type. False when the write falls short, so that a voice writer can
+// tell a voice it could not save from one it saved.
 bool WriteVoiceHeader(const VoiceInfo& info, tts::FileResource& file);
 
 }  // namespace speech::fenra

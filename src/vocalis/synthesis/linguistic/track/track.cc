@@ -197,6 +197,8 @@ bool Track::SetVoicing(const std::vector<bool>& flags) {
   return true;
 }
 
+// Each block goes out in one write: the bytes are those of writing its elements one by one, and a
+// short write fails the same way.
 bool WriteTrack(const Track& track, tts::FileResource& file) {
   const std::string header = Header(track, "binary2");
   const int frames = track.num_frames();
