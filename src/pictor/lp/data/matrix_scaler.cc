@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/lp_data/matrix_scaler"
+
 namespace optimization::trelp {
 namespace {
 
@@ -50,7 +53,7 @@ struct Extremes {
 };
 
 void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector_to_scale) {
-  if (IsNullArgument(vector_to_scale, "vector_to_scale")) return;
+  if (IS_NULL_ARGUMENT(vector_to_scale, "vector_to_scale")) return;
   DenseVector& values = *vector_to_scale;
   for (int i = 0; i < std::min(Size(values), Size(factors)); ++i) {
     values[i] = multiply ? values[i] * factors[i] : values[i] / factors[i];

@@ -29,7 +29,7 @@ Vector2f MeanDisplacement(const LinearSimilarityModel& model, int width, int hei
     total_weight += weight;
   }
   if (static_cast<double>(total_weight) < 1e-6) return {};
-  return weighted_sum * (1 / total_weight);
+  return weighted_sum / total_weight;
 }
 
 LinearSimilarityModel AsLinearSimilarity(const CameraMotion& motion) {
