@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <locale.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "platform/android/host_log.h"
 #include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
 #include "tests/vocalis/textnorm/acceptors.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 #include "vocalis/textnorm/base/grm_algorithm.h"
@@ -13,6 +19,12 @@ namespace speech::tts {
 namespace {
 
 using test_support::FromText;
+
+std::string FormatDecimal(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
 
 nlp_fst::StdVectorFst Reflected(const google::protobuf::Message& message, unsigned mask = 0) {
   nlp_fst::StdVectorFst fst;
@@ -124,15 +136,37 @@ TEST(SpecSerializer, WritesValuesByType) {
             3);
 }
 
-// A JVM sets the process's locale; a decimal comma must not reach the grammar. The test needs a
-// locale with a decimal comma (LOCPATH may name a folder of locales built with localedef).
+// A locale whose decimal point is a comma, written where it can be loaded on any machine: the
+// numeric category alone, in the C library's compiled form (the C locale's, with the point and
+// its wide form turned into commas).
+locale_t DecimalCommaLocale(const test_support::TempFolder& folder) {
+  const uint32_t header[] = {0x20031114u, 6, 0x20, 0x22, 0x23, 0x24, 0x28, 0x2c};
+  const char values[] = {',', 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 'U', 'T', 'F', '-', '8', 0};
+  std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+  bytes.append(values, sizeof values);
+  folder.Write("comma/LC_NUMERIC", bytes);
+  const char* const previous = getenv("LOCPATH");
+  const std::string kept = previous == nullptr ? "" : previous;
+  setenv("LOCPATH", folder.path().c_str(), 1);
+  const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", nullptr);
+  if (previous == nullptr) {
+    unsetenv("LOCPATH");
+  } else {
+    setenv("LOCPATH", kept.c_str(), 1);
+  }
+  return comma;
+}
+
+// A JVM sets the process's locale; a decimal comma must not reach the grammar.
 TEST(SpecSerializer, WritesFloatsWithAPointUnderAnyLocale) {
-  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-  if (comma == nullptr) GTEST_SKIP() << "No locale with a decimal comma here.";
+  const test_support::TempFolder folder;
+  const locale_t comma = DecimalCommaLocale(folder);
+  ASSERT_NE(comma, nullptr);
   const auto floats = SpecSerializer(
       "class_spec { semiotic_class: 'pause_duration' style_spec { record_spec {"
       " field_path: 'pause_duration' } } }");
   const locale_t previous = uselocale(comma);
+  ASSERT_EQ(FormatDecimal(1.5), "1,500000");  // the locale is in force
   const nlp_fst::StdVectorFst written = floats->Serialize(FromText<Token>("pause_duration: 1.5"));
   uselocale(previous);
   freelocale(comma);
