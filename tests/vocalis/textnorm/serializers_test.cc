@@ -136,41 +136,50 @@ TEST(SpecSerializer, WritesValuesByType) {
             3);
 }
 
-// A locale whose decimal point is a comma, written where it can be loaded on any machine: the
-// numeric category alone, in the C library's compiled form (the C locale's, with the point and
-// its wide form turned into commas).
-locale_t DecimalCommaLocale(const test_support::TempFolder& folder) {
-  const uint32_t header[] = {0x20031114u, 6, 0x20, 0x22, 0x23, 0x24, 0x28, 0x2c};
-  const char values[] = {',', 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 'U', 'T', 'F', '-', '8', 0};
-  std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
-  bytes.append(values, sizeof values);
-  folder.Write("comma/LC_NUMERIC", bytes);
-  const char* const previous = getenv("LOCPATH");
-  const std::string kept = previous == nullptr ? "" : previous;
-  setenv("LOCPATH", folder.path().c_str(), 1);
-  const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", nullptr);
-  if (previous == nullptr) {
-    unsetenv("LOCPATH");
-  } else {
-    setenv("LOCPATH", kept.c_str(), 1);
+// Makes the process's numbers use a decimal comma, as a JVM's locale may, until the end of the
+// scope. The locale is written where it can be loaded on any machine: the numeric category alone,
+// in the C library's compiled form (the C locale's, with the point and its wide form turned into
+// commas).
+class ScopedDecimalComma {
+ public:
+  ScopedDecimalComma() : before_(setlocale(LC_NUMERIC, nullptr)) {
+    const uint32_t header[] = {0x20031114u, 6, 0x20, 0x22, 0x23, 0x24, 0x28, 0x2c};
+    const char values[] = {',', 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 'U', 'T', 'F', '-', '8', 0};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(values, sizeof values);
+    folder_.Write("comma/LC_NUMERIC", bytes);
+    const char* const previous = getenv("LOCPATH");
+    const std::string kept = previous == nullptr ? "" : previous;
+    setenv("LOCPATH", folder_.path().c_str(), 1);
+    loaded_ = setlocale(LC_NUMERIC, "comma") != nullptr;
+    if (previous == nullptr) {
+      unsetenv("LOCPATH");
+    } else {
+      setenv("LOCPATH", kept.c_str(), 1);
+    }
   }
-  return comma;
-}
+  ~ScopedDecimalComma() { setlocale(LC_NUMERIC, before_.c_str()); }
+  ScopedDecimalComma(const ScopedDecimalComma&) = delete;
+  ScopedDecimalComma& operator=(const ScopedDecimalComma&) = delete;
 
-// A JVM sets the process's locale; a decimal comma must not reach the grammar.
+  bool loaded() const { return loaded_; }
+
+ private:
+  const std::string before_;
+  test_support::TempFolder folder_;
+  bool loaded_ = false;
+};
+
 TEST(SpecSerializer, WritesFloatsWithAPointUnderAnyLocale) {
-  const test_support::TempFolder folder;
-  const locale_t comma = DecimalCommaLocale(folder);
-  ASSERT_NE(comma, nullptr);
   const auto floats = SpecSerializer(
       "class_spec { semiotic_class: 'pause_duration' style_spec { record_spec {"
       " field_path: 'pause_duration' } } }");
-  const locale_t previous = uselocale(comma);
+  const ScopedDecimalComma comma;
+  ASSERT_TRUE(comma.loaded());
   ASSERT_EQ(FormatDecimal(1.5), "1,500000");  // the locale is in force
-  const nlp_fst::StdVectorFst written = floats->Serialize(FromText<Token>("pause_duration: 1.5"));
-  uselocale(previous);
-  freelocale(comma);
-  EXPECT_EQ(Cost(written, "pause_duration|pause_duration:1.500000|"), 3);
+  EXPECT_EQ(Cost(floats->Serialize(FromText<Token>("pause_duration: 1.5")),
+                 "pause_duration|pause_duration:1.500000|"),
+            3);
 }
 
 TEST(SpecSerializer, WritesPrefixAndSuffixRecordsAroundTheValue) {
