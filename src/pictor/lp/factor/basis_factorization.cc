@@ -96,7 +96,7 @@ Status BasisFactorization::AppendRankOneUpdate(int column_vector, int row_vector
   }
   const double scale = 1.0 + row_vector_store_.ColumnDot(row_vector, scratch_.values);
   const int u_column = row_vector_store_.MoveListedColumn(scratch_);
-  if (scale == 0.0) return LoggedError(Status::ERROR_LU, "Degenerate rank-one update.");
+  if (scale == 0.0) return TRELP_LOGGED_ERROR(Status::ERROR_LU, "Degenerate rank-one update.");
   rank_one_factors_.Append({&row_vector_store_, u_column, row_vector, scale});
   return Status();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pictor/lp/simplex/revised_simplex.h"
+#include "tests/support/lp/log_lines.h"
 #include "tests/support/lp/sample_programs.h"
 
 namespace optimization::trelp {
@@ -53,11 +54,12 @@ TEST(PrimalEdgeNorms, UnknownPricingRuleIsLoggedAtEachChoice) {
   EXPECT_EQ(unknown_simplex.IterationCount(), known_simplex.IterationCount());
   EXPECT_EQ(unknown_simplex.ObjectiveValue(), known_simplex.ObjectiveValue());
 
-  const std::string line = "Unknown pricing rule: 3. Using steepest edge.";
-  // The line names the pricing's source, not the build's file.
-  EXPECT_NE(log.find("entering_variable:"), std::string::npos);
-  int lines = 0;
-  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+  // Every line names the pricing's source, not the build's file.
+  const std::vector<std::string> logged =
+      LogLinesWith(log, "Unknown pricing rule: 3. Using steepest edge.");
+  for (const std::string& line : logged)
+    EXPECT_TRUE(LoggedUnder(line, "entering_variable")) << line;
+  const int lines = static_cast<int>(logged.size());
   const int64_t optimization_iterations = known_simplex.effort().phase_two_iterations;
   EXPECT_GT(optimization_iterations, 1);
   EXPECT_GE(lines, optimization_iterations);
