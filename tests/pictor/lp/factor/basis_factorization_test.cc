@@ -166,6 +166,39 @@ TEST(BasisFactorization, ASingularBasisFailsAndLeavesTheIdentity) {
   EXPECT_EQ(values, (DenseVector{3.0, 5.0}));
 }
 
+// A factorisation charges ten times 2e-9 per entry of its factors, and a solve 2e-9 per entry of
+// the rank-one updates plus (input entries / rows + 1) times 2e-9 per entry of the factors, each
+// term rounded on its own.
+TEST(BasisFactorization, ChargesTheWorkOfEachSolveByItsInputEntries) {
+  base::MTRandom random("work");
+  const SparseMatrix matrix = MakeMatrix(random);
+  const ColumnListView view(matrix);
+  IndexList basis;
+  for (int row = 0; row < kRows; ++row) basis.push_back(row);
+  BasisFactorization factorization(view, basis);
+  ASSERT_TRUE(factorization.Refactor().ok());
+  // Bases of several sizes of factors, each column solved by a fresh factorisation, whose work
+  // is small enough to show the rounding of the solve's charge.
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int change = 0; change < 6; ++change) ReplaceABasicColumn(factorization, basis, random);
+    LuFactorization lu;
+    ASSERT_TRUE(lu.Factorize(ColumnListView(view, basis)).ok());
+    const double entries = lu.CountEntries();
+    for (int col = kRows; col < kRows + kStructural; ++col) {
+      BasisFactorization fresh(view, basis);
+      ASSERT_TRUE(fresh.Refactor().ok());
+      const double factorized = 10 * 2e-9 * entries;
+      ASSERT_EQ(fresh.DeterministicWork(), factorized);
+      IndexedVector solved;
+      fresh.FtranColumn(col, solved);
+      const double density = static_cast<double>(matrix.column(col).size()) / kRows;
+      ASSERT_EQ(fresh.DeterministicWork(), factorized + (0.0 + (density + 1.0) * 2e-9 * entries))
+          << "column " << col;
+    }
+  }
+}
+
 // Each failure is logged once, under the source of the component that failed: the shape check of
 // the factorisation, the pivot search, and the update of the basis representation.
 TEST(BasisFactorization, FailuresAreLoggedUnderTheirOwnSources) {
