@@ -200,6 +200,7 @@ Status EnteringVariable::DualPhaseOneChoose(const UpdateRow& update_row, double 
   return Status();
 }
 
+// A null step is refused like the other outputs, rather than written through.
 Status EnteringVariable::CheckOutputs(const int* entering_col, const double* pivot,
                                       const double* step) {
   if (entering_col == nullptr) return TRELP_NULL_ARGUMENT_ERROR("entering_col");
