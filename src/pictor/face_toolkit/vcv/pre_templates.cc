@@ -86,7 +86,7 @@ void vcv_storePreCue(epi_CommonDCR& carrier, const vcv_Face& face, const evc_Pre
   carrier.remove(epi_MAIN_VISUAL_CUE);
   const ebs_ObjectPtr picture = face.picture();
   carrier.set(epi_PRE_CUE) =
-      creator.newPreCue(ebs_checkedCast<eim_Image>(*picture), face.spatialGraph(), id);
+      creator.createPreCue(ebs_checkedCast<eim_Image>(*picture), face.spatialGraph(), id);
 }
 
 }  // namespace pictor

@@ -83,6 +83,16 @@ TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
   EXPECT_EQ(full.uvOffsetX(), 0);
   EXPECT_EQ(full.uvImage().at(0, 0), uv.at(1, 2));
   EXPECT_EQ(full.uvImage().at(1, 1), uv.at(2, 3));
+
+  // A source whose chroma plane no longer fits its luma plane is refused before anything
+  // changes: the crop keeps its ratio, offsets and planes, which still fit each other.
+  lc.uvImage().size(4, 4);
+  EXPECT_TOOLKIT_ERROR(crop.copy(lc, ets_IntRect(0, 0, 8, 8)),
+                       "size of uvImage is not consistent with size of yImage: 4x4 versus 20x20");
+  EXPECT_EQ(crop.log2SizeRatio(), 1);
+  EXPECT_EQ(crop.uvOffsetX(), 1);
+  EXPECT_EQ(crop.width(), 10);
+  EXPECT_EQ(crop.uvImage().width(), 6);
 }
 
 TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
