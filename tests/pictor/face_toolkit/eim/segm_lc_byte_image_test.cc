@@ -84,15 +84,20 @@ TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
   EXPECT_EQ(full.uvImage().at(0, 0), uv.at(1, 2));
   EXPECT_EQ(full.uvImage().at(1, 1), uv.at(2, 3));
 
-  // A source whose chroma plane no longer fits its luma plane is refused before anything
-  // changes: the crop keeps its ratio, offsets and planes, which still fit each other.
+  // A source whose chroma plane no longer fits its luma plane is refused once the crop has taken
+  // the new grid and its luma pixels; its planes still fit each other, so it converts.
   lc.uvImage().size(4, 4);
-  EXPECT_TOOLKIT_ERROR(crop.copy(lc, ets_IntRect(0, 0, 8, 8)),
+  EXPECT_TOOLKIT_ERROR(crop.copy(lc, ets_IntRect(1, 0, 8, 8)),
                        "size of uvImage is not consistent with size of yImage: 4x4 versus 20x20");
   EXPECT_EQ(crop.log2SizeRatio(), 1);
   EXPECT_EQ(crop.uvOffsetX(), 1);
-  EXPECT_EQ(crop.width(), 10);
-  EXPECT_EQ(crop.uvImage().width(), 6);
+  EXPECT_EQ(crop.uvOffsetY(), 0);
+  EXPECT_EQ(crop.width(), 7);
+  EXPECT_EQ(crop.yImage().at(0, 0), lc.yImage().at(1, 0));
+  EXPECT_EQ(crop.uvImage().width(), 4);
+  EXPECT_EQ(crop.uvImage().height(), 4);
+  crop.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(crop.uvImage().width(), 7);
 }
 
 TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
