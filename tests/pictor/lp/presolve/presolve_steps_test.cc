@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "pictor/lp/presolve/doubleton_equality_row.h"
 #include "pictor/lp/presolve/doubleton_free_column.h"
@@ -107,6 +108,39 @@ SolutionRecord SolveWithoutPresolve(const LinearProgram& lp) {
   solution.variable_statuses = solver.variable_statuses();
   solution.constraint_statuses = solver.constraint_statuses();
   return solution;
+}
+
+// The objective takes the shift of the shifted columns as one compensated sum over them alone: the
+// zero terms of the other columns would fold the compensation in, and round otherwise.
+TEST(PresolveSteps, ShiftedBoundsMoveTheObjectiveByTheShiftedColumnsAlone) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  int differing = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    LinearProgram lp;
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-kInf, kInf});
+    CompensatedSum shifted_only;
+    CompensatedSum all_columns;
+    for (int col = 0; col < 8; ++col) {
+      lp.CreateNewVariable();
+      const bool shifted = uniform(random) < 0.5;
+      const double bound = shifted ? 1.0 + uniform(random) * 1e3 : 0.0;
+      const double cost = uniform(random) * (uniform(random) < 0.5 ? 1.0 : 1e-9);
+      lp.SetVariableBounds(col, {bound, kInf});
+      lp.SetObjectiveCoefficient(col, cost);
+      lp.SetCoefficient(row, col, 1.0);
+      if (shifted) shifted_only.Add(cost * bound);
+      all_columns.Add(cost * bound);
+    }
+    if (shifted_only.value() == all_columns.value()) continue;
+    ++differing;
+    ShiftVariableBoundsPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.objective_offset(), shifted_only.value()) << "trial " << trial;
+  }
+  EXPECT_GT(differing, 0);
 }
 
 TEST(PresolveSteps, EachStepFiresAndItsPostsolveRecoversAnOptimum) {
