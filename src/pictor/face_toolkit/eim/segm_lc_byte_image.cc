@@ -187,19 +187,8 @@ eim_Image& eim_SegmLCByteImage::copy(const eim_Image& source, const ets_IntRect&
   const int32_t w = std::max(clipped.width(), 0);
   const int32_t h = std::max(clipped.height(), 0);
   const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&source);
-  const bool subsampled = lc && lc->log2SizeRatioE != 0;
-  // Checked before anything changes: a copy that failed after taking the new ratio or size would
-  // leave the old chroma plane with a ratio that no longer fits it, and every later conversion
-  // would read that plane past its end.
-  if (subsampled &&
-      (lc->chromaE->width() != lc->uvWidth() || lc->chromaE->height() != lc->uvHeight())) {
-    throw ert_Error(
-        "eim_SegmLCByteImage::copy( const eim_Image&, const ets_IntRect& ): size of uvImage is "
-        "not consistent with size of yImage: %dx%d versus %dx%d",
-        lc->chromaE->width(), lc->chromaE->height(), lc->width(), lc->height());
-  }
-  log2SizeRatioE = uvOffsetXE = uvOffsetYE = 0;
-  if (!subsampled) {
+  if (!lc || lc->log2SizeRatioE == 0) {
+    log2SizeRatioE = uvOffsetXE = uvOffsetYE = 0;
     size(w, h);
     // A section that misses the source leaves nothing to copy, which the paste refuses.
     copy(0, 0, source, clipped, eim_UV_SAMPLE_FAST);
@@ -213,6 +202,14 @@ eim_Image& eim_SegmLCByteImage::copy(const eim_Image& source, const ets_IntRect&
   uvOffsetYE = (lc->uvOffsetYE + clipped.y1()) % unit;
   size(w, h);
   lumaE->copy(0, 0, *lc->lumaE, clipped);
+  // Refused with this image already sized to the new grid and holding the new luma pixels: its
+  // chroma plane was sized with the ratio and offsets it now has, so the planes fit each other.
+  if (lc->chromaE->width() != lc->uvWidth() || lc->chromaE->height() != lc->uvHeight()) {
+    throw ert_Error(
+        "eim_SegmLCByteImage::copy( const eim_Image&, const ets_IntRect& ): size of uvImage is "
+        "not consistent with size of yImage: %dx%d versus %dx%d",
+        lc->chromaE->width(), lc->chromaE->height(), lc->width(), lc->height());
+  }
   const int32_t startX = (lc->uvOffsetXE + clipped.x1()) >> ratio;
   const int32_t startY = (lc->uvOffsetYE + clipped.y1()) >> ratio;
   chromaE->copy(0, 0, *lc->chromaE,
