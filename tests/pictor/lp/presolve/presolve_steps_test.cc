@@ -349,6 +349,40 @@ TEST(PresolveSteps, ProportionalColumnsOfDifferentCostsStayApart) {
   EXPECT_NEAR(solver.objective_value(), -1.0, 1e-9);
 }
 
+// Two equal columns on [0, 5] merge into the first on [0, 10]. A merged value is handed back from
+// the bound it lies nearer, the first column taking what it can: 7 lies 3 below 10, so the first
+// comes down 3 from its upper bound and the second stays at its own; 3 lies 3 above 0, which the
+// first column takes from its lower bound, and the second stays at its lower bound.
+TEST(PresolveSteps, MergedEqualColumnsShareTheirValueFromTheNearerBound) {
+  const LinearProgram given = MakeProgram({1, 1}, {{0, 5}, {0, 5}}, {{{-kInf, 100}, {1, 1}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  EXPECT_EQ(lp.VariableBounds(0).lower, 0.0);
+  EXPECT_EQ(lp.VariableBounds(0).upper, 10.0);
+  struct Case {
+    double merged;
+    double first;
+    double second;
+    VariableStatus second_status;
+  };
+  for (const Case& share : {Case{7.0, 2.0, 5.0, VariableStatus::AT_UPPER_BOUND},
+                            Case{3.0, 3.0, 0.0, VariableStatus::AT_LOWER_BOUND}}) {
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, share.merged, VariableStatus::BASIC);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(solution.primal_values.size(), 2u);
+    EXPECT_EQ(solution.primal_values[0], share.first) << share.merged;
+    EXPECT_EQ(solution.variable_statuses[0], VariableStatus::BASIC) << share.merged;
+    EXPECT_EQ(solution.primal_values[1], share.second) << share.merged;
+    EXPECT_EQ(solution.variable_statuses[1], share.second_status) << share.merged;
+  }
+}
+
 // Two free columns a multiple of each other at different costs make a ray along which the
 // objective falls for ever: x0 less t and x1 more t / 2. Where the second column is that multiple
 // only to within the tolerance, the ray moves r1 by 5e-13 t, and r1 stops it if it has an upper
