@@ -102,7 +102,7 @@ TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
 
 // Planes that no ratio fits: an empty luma plane beside a shifted chroma plane, a chroma plane
 // larger than the luma plane, and one emptied by hand.
-TEST(SegmLCByteImage, ConvertsToColourWhateverItsPlanesHold) {
+TEST(SegmLCByteImage, ConvertsAndHalvesWhateverItsPlanesHold) {
   eim_SegmLCByteImage lc;
   const ebs_ObjectPtr luma(ebs_ObjectPtr::adopt(new eim_ByteImage(RandomByteImage(20, 20, 1))));
   const ebs_ObjectPtr chroma(ebs_ObjectPtr::adopt(new eim_UVByteImage(Chroma(10, 10))));
@@ -123,6 +123,20 @@ TEST(SegmLCByteImage, ConvertsToColourWhateverItsPlanesHold) {
   wide.uvImage().size(0, 0);
   EXPECT_TOOLKIT_ERROR(eim_RGBByteImage{wide},
                        "uvImage has different size than yImage: 0x0 versus 2x1");
+
+  // Halved, such images keep no chroma grid, having none to keep.
+  eim_SegmLCByteImage half;
+  half.downsampleBy2(column, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 0);
+  EXPECT_EQ(half.height(), 2);
+  eim_SegmLCByteImage shifted;
+  shifted.copy(lc, ets_IntRect(1, 1, 9, 9));
+  shifted.uvImage().size(0, 0);
+  half.downsampleBy2(shifted, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 4);
+  EXPECT_EQ(half.yImage().at(0, 0), (shifted.yImage().at(0, 0) + shifted.yImage().at(1, 0) +
+                                     shifted.yImage().at(0, 1) + shifted.yImage().at(1, 1)) >>
+                                        2);
 }
 
 TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
