@@ -100,6 +100,45 @@ TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
   EXPECT_EQ(crop.uvImage().width(), 7);
 }
 
+// Planes that no ratio fits: an empty luma plane beside a shifted chroma plane, a chroma plane
+// larger than the luma plane, and one emptied by hand.
+TEST(SegmLCByteImage, ConvertsAndHalvesWhateverItsPlanesHold) {
+  eim_SegmLCByteImage lc;
+  const ebs_ObjectPtr luma(ebs_ObjectPtr::adopt(new eim_ByteImage(RandomByteImage(20, 20, 1))));
+  const ebs_ObjectPtr chroma(ebs_ObjectPtr::adopt(new eim_UVByteImage(Chroma(10, 10))));
+  lc.imagePtr(luma, chroma);
+  eim_SegmLCByteImage column;
+  column.copy(lc, ets_IntRect(5, 5, 5, 9));
+  EXPECT_EQ(column.uvOffsetX(), 1);
+  const eim_RGBByteImage empty(column);
+  EXPECT_EQ(empty.width(), 0);
+  EXPECT_EQ(empty.height(), 4);
+
+  eim_SegmLCByteImage wide(ImageOf<eim_RGBByteImage>({{Rgb(200, 40, 40), Rgb(40, 200, 40)}}));
+  wide.uvImage() = Chroma(3, 2, Uv(128, 128));
+  const eim_RGBByteImage grey(wide);
+  EXPECT_EQ(grey.at(0, 0),
+            Rgb(wide.yImage().at(0, 0), wide.yImage().at(0, 0), wide.yImage().at(0, 0)));
+
+  wide.uvImage().size(0, 0);
+  EXPECT_TOOLKIT_ERROR(eim_RGBByteImage{wide},
+                       "uvImage has different size than yImage: 0x0 versus 2x1");
+
+  // Halved, such images keep no chroma grid, having none to keep.
+  eim_SegmLCByteImage half;
+  half.downsampleBy2(column, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 0);
+  EXPECT_EQ(half.height(), 2);
+  eim_SegmLCByteImage shifted;
+  shifted.copy(lc, ets_IntRect(1, 1, 9, 9));
+  shifted.uvImage().size(0, 0);
+  half.downsampleBy2(shifted, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 4);
+  EXPECT_EQ(half.yImage().at(0, 0), (shifted.yImage().at(0, 0) + shifted.yImage().at(1, 0) +
+                                     shifted.yImage().at(0, 1) + shifted.yImage().at(1, 1)) >>
+                                        2);
+}
+
 TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {
   eim_SegmLCByteImage lc(
       ImageOf<eim_RGBByteImage>({{Rgb(255, 0, 0), Rgb(255, 0, 0), Rgb(255, 0, 0)}}));
