@@ -884,6 +884,22 @@ TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
 // that a free column of cost 0 moves, without the lookups of errors that are all 0. A program with
 // one rounded entry more, in a block of its own that neither step touches, takes the full path:
 // outside that block both must leave the same program, errors and moved costs.
+// A doubleton equality whose other column's range leaves the kept one no room is skipped before
+// the row is solved for the column it would delete: 1e-300 x0 + 1e10 x1 = 1 pins x1 at 1e-10,
+// and x0 = 1e300 - 1e310 x1 has a slope past the doubles, which decides nothing of a row that
+// stays.
+TEST(PresolveSteps, ADoubletonRowThatPinsItsColumnIsSkippedBeforeItsOtherColumnIsSolvedFor) {
+  const LinearProgram given = MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{1, 1}, {1e-300, 1e10}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  DoubletonEqualityRowPreprocessor step;
+  TimeLimit time_limit;
+  EXPECT_FALSE(step.Run(&lp, &time_limit));
+  EXPECT_EQ(ProblemStatusName(step.status()), "INIT");
+  EXPECT_EQ(lp.num_rows(), 1);
+  EXPECT_EQ(lp.num_cols(), 2);
+}
+
 TEST(PresolveSteps, DoubletonStepsOnExactEntriesAgreeWithTheirFullBookkeeping) {
   constexpr int kColumns = 5;
   constexpr int kRows = 4;
