@@ -129,6 +129,9 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
                 lp.Cost(deleted.index), for_deleted.slope, lp);
   const double moved_cost = for_deleted.slope * lp.Cost(deleted.index);
+  // Costs that cancel leave only their rounding (1 less 1 + 2^-52), which would give a column
+  // whose range has no end a price of either sign, and the program a ray it does not have: such a
+  // remainder goes.
   const double cost = SumWithoutNoise(lp.Cost(modified.index), moved_cost);
   if (lp.Cost(deleted.index) != 0.0) {
     bound_errors().NoteCostRounding(for_deleted.slope_error +

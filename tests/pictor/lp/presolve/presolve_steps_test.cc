@@ -900,6 +900,24 @@ TEST(PresolveSteps, ADoubletonRowThatPinsItsColumnIsSkippedBeforeItsOtherColumnI
   EXPECT_EQ(lp.num_cols(), 2);
 }
 
+// A free doubleton column's cost moves into the costs of its deleted row's other columns; what is
+// left of one is noise only when it is within two units in the last place of that column's own
+// cost. 2 - 2^-51 less 2 + 2^-51 leaves -2^-50, more than that beside 2 - 2^-51 (though not beside
+// the larger 2 + 2^-51), and it stays; 2 less 2 + 2^-51 leaves -2^-51, which goes.
+TEST(PresolveSteps, AFreeDoubletonColumnsMovedCostIsNoiseOnlyBesideTheCostItMovesInto) {
+  const double cost = 2 - 0x1p-51;
+  const double entry = 2 + 0x1p-51;
+  for (const auto& [other_cost, left] : {std::pair{cost, -0x1p-50}, {2.0, 0.0}}) {
+    LinearProgram lp = MakeProgram({1, other_cost}, {{-kInf, kInf}, {0, 1}},
+                                   {{{0, 10}, {1, entry}}, {{-5, 5}, {0.5, 0}}});
+    DoubletonFreeColumnPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    ASSERT_EQ(lp.num_rows(), 1);
+    EXPECT_EQ(lp.Cost(1), left) << other_cost;
+  }
+}
+
 TEST(PresolveSteps, DoubletonStepsOnExactEntriesAgreeWithTheirFullBookkeeping) {
   constexpr int kColumns = 5;
   constexpr int kRows = 4;
