@@ -448,6 +448,44 @@ TEST(PresolveSteps, MergedEqualColumnsShareTheirValueFromTheNearerBound) {
 // objective falls for ever: x0 less t and x1 more t / 2. Where the second column is that multiple
 // only to within the tolerance, the ray moves r1 by 5e-13 t, and r1 stops it if it has an upper
 // bound: the program then has an optimum, far out.
+// Two equal columns, x0 in [0, inf] and x1 free, merge into a free column. Its value goes whole to
+// the first that can move that way, basic or not as the merged column was; 0 needs no direction.
+TEST(PresolveSteps, AMergedFreeColumnHandsItsWholeValueToOneMember) {
+  const LinearProgram given =
+      MakeProgram({1, 1}, {{0, kInf}, {-kInf, kInf}}, {{{-10, 10}, {1, 1}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  ASSERT_TRUE(lp.VariableBounds(0).IsFree());
+  constexpr auto B = VariableStatus::BASIC;
+  constexpr auto F = VariableStatus::FREE;
+  constexpr auto L = VariableStatus::AT_LOWER_BOUND;
+  const struct {
+    double merged;
+    VariableStatus status;
+    double values[2];
+    VariableStatus statuses[2];
+  } cases[] = {
+      {3, B, {3, 0}, {B, F}},   {-3, B, {0, -3}, {L, B}}, {3, F, {3, 0}, {F, F}},
+      {-3, F, {0, -3}, {L, F}}, {0, B, {0, 0}, {B, F}},   {0, F, {0, 0}, {L, F}},
+  };
+  for (const auto& share : cases) {
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, share.merged, share.status);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(solution.primal_values.size(), 2u);
+    for (int col = 0; col < 2; ++col) {
+      EXPECT_EQ(solution.primal_values[col], share.values[col]) << share.merged << ", " << col;
+      EXPECT_EQ(solution.variable_statuses[col], share.statuses[col])
+          << share.merged << ", " << col;
+    }
+  }
+}
+
 TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlongAFreeRay) {
   const struct {
     double entry;
