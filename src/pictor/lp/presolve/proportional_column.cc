@@ -287,25 +287,32 @@ bool ProportionalColumnPreprocessor::AreEqualUnitCosts(double a, double b) const
   return a == b || std::abs(b - a) < parameters().presolve_zero_tolerance() * scale;
 }
 
+// The members join the target in the group's order, each from its bound nearer to zero, and widen
+// its bounds by their ranges in its units; then the target itself is shifted by its own bound
+// nearer to zero.
 void ProportionalColumnPreprocessor::MergeGroup(LinearProgram& lp, IndexList columns) {
-  Group group = {columns.front(), {0.0, 0.0}};
-  std::sort(columns.begin(), columns.end());
+  const int target = columns.front();
+  Group group = {target, lp.VariableBounds(target), {}};
   for (const int col : columns) {
-    const Member member = {col, factors_[col] / factors_[group.target], lp.VariableBounds(col)};
+    group.members.push_back({col, factors_[col] / factors_[target], lp.VariableBounds(col)});
+  }
+  for (const Member& member : group.members) {
+    if (member.col == target) continue;
     const double start = NearerToZero(member.bounds);
     // A share past the doubles leaves NaN in the target's bounds, which ends presolve undecided.
     const Bounds share = TermBounds(member.ratio, {BoundLess(member.bounds.lower, start),
                                                    BoundLess(member.bounds.upper, start)});
     group.target_bounds.lower = BoundPlus(group.target_bounds.lower, share.lower);
     group.target_bounds.upper = BoundPlus(group.target_bounds.upper, share.upper);
-    if (col == group.target) {
-      SubstituteColumnAtBound(lp, col, start);
-    } else {
-      FixColumn(columns_, lp, col, start);
-    }
-    group.members.push_back(member);
+    FixColumn(columns_, lp, member.col, start);
   }
-  lp.SetVariableBounds(group.target, group.target_bounds);
+  const double shift = NearerToZero(lp.VariableBounds(target));
+  SubstituteColumnAtBound(lp, target, shift);
+  group.target_bounds = {BoundLess(group.target_bounds.lower, shift),
+                         BoundLess(group.target_bounds.upper, shift)};
+  std::sort(group.members.begin(), group.members.end(),
+            [](const Member& a, const Member& b) { return a.col < b.col; });
+  lp.SetVariableBounds(target, group.target_bounds);
   groups_.push_back(std::move(group));
 }
 

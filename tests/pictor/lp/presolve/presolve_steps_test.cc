@@ -448,6 +448,20 @@ TEST(PresolveSteps, MergedEqualColumnsShareTheirValueFromTheNearerBound) {
 // objective falls for ever: x0 less t and x1 more t / 2. Where the second column is that multiple
 // only to within the tolerance, the ray moves r1 by 5e-13 t, and r1 stops it if it has an upper
 // bound: the program then has an optimum, far out.
+// Merged columns widen the target's bounds from its own, and the target is shifted after: x0 in
+// [1, 2] takes in x1 in [0, 2e-16] as 2 + 2e-16, which is 2, and comes to [0, 1] once shifted by
+// 1; shifting first would give 1 + 2e-16, a bound one unit in the last place above 1.
+TEST(PresolveSteps, MergedColumnsWidenTheTargetBeforeItIsShifted) {
+  LinearProgram lp = MakeProgram({1, 1}, {{1, 2}, {0, 2e-16}}, {{{-kInf, 10}, {1, 1}}});
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  EXPECT_EQ(lp.VariableBounds(0).lower, 0.0);
+  EXPECT_EQ(lp.VariableBounds(0).upper, 1.0);
+  EXPECT_EQ(lp.ConstraintBounds(0).upper, 9.0);
+}
+
 // Two equal columns, x0 in [0, inf] and x1 free, merge into a free column. Its value goes whole to
 // the first that can move that way, basic or not as the merged column was; 0 needs no direction.
 TEST(PresolveSteps, AMergedFreeColumnHandsItsWholeValueToOneMember) {
