@@ -353,7 +353,10 @@ function(_add_module_test)
   _add_test_program(${module} ${module}_test "${labels}" "${ARG_TEST_SHARDS}")
   # The programs that write the sample voices' English front end read its grammar archives as the
   # tests english_grammars_plain and english_grammars_compact wrote them (samples/vocalis/english).
+  # Building such a program builds the writer too, so that the archives a test run reads are built
+  # from the same rules as the program, even where only the program was named to the build.
   if(ARG_TEST_DEPS MATCHES "(^|;)samples_vocalis_(english|hmm_voice|lstm_voice)(;|$)")
+    add_dependencies(${module}_test write_english_grammars)
     set(runs ${module})
     if(ARG_TEST_SHARDS GREATER 1)
       set(runs "")

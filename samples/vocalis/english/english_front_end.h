@@ -31,18 +31,21 @@ std::vector<std::string> EnglishConsonants();
 // The lexicon file: a MultiLexiconProto in text form.
 std::string EnglishLexiconText();
 
-// The grammar archive, and the engine configuration in text form. With `compact_tokenizer` the
-// tokenising rule is stored in a compact type that looks ahead on its input, as large voices store
-// it. With `spec_serializer` the verbaliser writes tokens as the serialisation spec file says
-// instead of by reflection.
-// The archive is built from the rules, unless the environment variable kStoredEnglishGrammars names
-// a folder, in which case it is read from there, as write_english_grammars wrote it from the rules
-// (ctest runs that first, so that the test programs do not each build the same archives again).
+// The grammar archive. With `compact_tokenizer` the tokenising rule is stored in a compact type
+// that looks ahead on its input, as large voices store it. The archive is built from the rules,
+// unless the environment variable kStoredEnglishGrammars names a folder, in which case it is read
+// from there as write_english_grammars wrote it (ctest runs that at the start of each run, so that
+// the test programs do not each build the same archives again); a folder without the archive ends
+// the program with a message naming the file.
 std::string EnglishGrammarArchive(bool compact_tokenizer = false);
-std::string BuildEnglishGrammarArchive(bool compact_tokenizer = false);
 inline constexpr char kStoredEnglishGrammars[] = "STORED_ENGLISH_GRAMMARS";
-// The archive's file name in that folder.
+// Builds the archive from the rules, whatever kStoredEnglishGrammars says.
+std::string BuildEnglishGrammarArchive(bool compact_tokenizer = false);
+// The archive's file name in the folder that kStoredEnglishGrammars names.
 std::string EnglishGrammarArchiveName(bool compact_tokenizer);
+
+// The engine configuration in text form. With `spec_serializer` the verbaliser writes tokens as the
+// serialisation spec file says instead of by reflection.
 std::string EnglishEngineConfigText(bool spec_serializer = false);
 std::string EnglishSerializeSpecText();
 

@@ -17,13 +17,19 @@ int main(int argc, char** argv) {
   const bool compact_tokenizer = argc == 3;
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/" + samples::EnglishGrammarArchiveName(compact_tokenizer);
+  // Built before anything is written, so that a rule that fails to build leaves no file behind.
+  const std::string archive = samples::BuildEnglishGrammarArchive(compact_tokenizer);
   // Written beside and renamed, so that a test program never reads half an archive.
   const std::string partial = path + ".partial" + std::to_string(getpid());
+  bool written = false;
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    file << samples::BuildEnglishGrammarArchive(compact_tokenizer);
-    CHECK(file.good()) << partial;
+    file << archive;
+    file.close();
+    written = file.good();
   }
+  if (!written) std::filesystem::remove(partial);
+  CHECK(written) << partial << " cannot be written";
   std::filesystem::rename(partial, path);
   return 0;
 }

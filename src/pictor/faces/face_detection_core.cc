@@ -47,14 +47,18 @@ constexpr ModelPoint kReferenceFace[] = {
 constexpr float kReferenceEyeDistance = 2.0f;
 constexpr std::array<double, 3> kReferenceCentre = {0, 0, 1.6};
 
-// Rounds half away from zero.
-int32_t Rounded(float value) { return base::SaturatingCast<int32_t>(std::round(value)); }
+// Rounds half away from zero, once, at the precision the value was computed in.
+template <typename Real>
+int32_t Rounded(Real value) {
+  return base::SaturatingCast<int32_t>(std::round(value));
+}
 
 int32_t Clamped(float value, int limit) {
   return std::clamp(Rounded(value), 0, std::max(0, limit - 1));
 }
 
-void SetPoint(float x, float y, CompactFaceParams::Point* point) {
+template <typename Real>
+void SetPoint(Real x, Real y, CompactFaceParams::Point* point) {
   point->set_x(Rounded(x));
   point->set_y(Rounded(y));
 }
@@ -378,9 +382,10 @@ bool FaceBoxFromLandmarks(const LandmarkPoints& points, float top, float bottom,
   for (const double corner : corners) {
     if (!std::isfinite(corner)) return false;
   }
-  SetPoint(static_cast<float>(corners[0]), static_cast<float>(corners[1]), box->mutable_top_left());
-  SetPoint(static_cast<float>(corners[2]), static_cast<float>(corners[3]),
-           box->mutable_bottom_right());
+  // Each corner is rounded from its double: going through float first would round it twice, and
+  // a corner just below a half would land on the integer above it.
+  SetPoint(corners[0], corners[1], box->mutable_top_left());
+  SetPoint(corners[2], corners[3], box->mutable_bottom_right());
   return true;
 }
 

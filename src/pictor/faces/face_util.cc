@@ -12,6 +12,9 @@ bool ScaleFace(int width, int height, CompactFaceParams* face) {
   if (face == nullptr) return false;
   const double scale_x = static_cast<double>(width) / face->image_width();
   const double scale_y = static_cast<double>(height) / face->image_height();
+  // Truncated toward zero like a plain cast, but a point scaled past the int32 range (or by the
+  // infinite factor of a record whose size is 0) is held at the limit, where the cast would be
+  // undefined.
   const auto scale_point = [&](CompactFaceParams::Point* point) {
     point->set_x(base::SaturatingCast<int32_t>(point->x() * scale_x));
     point->set_y(base::SaturatingCast<int32_t>(point->y() * scale_y));

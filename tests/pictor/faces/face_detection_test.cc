@@ -273,6 +273,31 @@ TEST(FaceBoxFromLandmarks, FitsTheReferenceFaceToItsOwnProjection) {
   EXPECT_FALSE(FaceBoxFromLandmarks(line, 2.2f, 1.66f, 1.66f, 1.66f, &box));
 }
 
+// Landmarks at twice the reference's x and at its y fit a face of size 3 centred at 0, so a side
+// factor f puts the left edge at -3 f. With f just below 2.5 / 3 that edge is -2.49999994, which
+// rounds to -2; taken to float first it would become -2.5 and round to -3.
+TEST(FaceBoxFromLandmarks, RoundsEachCornerOnceFromItsDouble) {
+  const struct {
+    int32_t id;
+    float x, y;
+  } reference[] = {{0, -1.0f, -0.9704f},
+                   {1, 1.0f, -0.9704f},
+                   {6, 0, -1.0404f},
+                   {9, 0, 0.1801f},
+                   {10, 0, 0.973f}};
+  LandmarkPoints points;
+  for (const auto& node : reference) points[node.id] = {2 * node.x, node.y, 0};
+
+  const float left = 0.833333313f;
+  ASSERT_LT(3.0 * left, 2.5);
+  ASSERT_EQ(static_cast<float>(3.0 * left), 2.5f);
+  CompactFaceParams::BoundingBox box;
+  ASSERT_TRUE(FaceBoxFromLandmarks(points, 0, 0, left, left, &box));
+  EXPECT_EQ(box.top_left().x(), -2);
+  EXPECT_EQ(box.bottom_right().x(), 2);
+  EXPECT_EQ(box.top_left().y(), 0);
+}
+
 TEST(FillInFaceData, DetectsAtTheTargetSizeOfTheLongerSide) {
   struct Case {
     int width, height, target;

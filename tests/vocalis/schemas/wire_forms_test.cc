@@ -167,7 +167,6 @@ TEST(WireFormsTest, SentenceParsesFromText) {
   EXPECT_FALSE(TextFormat::ParseFromString("say { cardinal { } }", &sentence));
 }
 
-// The search parameters state their own condition when they are merged into themselves.
 TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
   const auto imports = [](const google::protobuf::FileDescriptor* file) {
     std::vector<std::string> names;
@@ -189,6 +188,7 @@ TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
           "vocalis/schemas/markup/voice_mod.proto"}));
 }
 
+// The search parameters state their own condition when they are merged into themselves.
 TEST(WireFormsTest, MergingSearchParametersIntoThemselvesEndsTheProcess) {
   speech_decoder::FstSearchParams params;
   params.set_max_arcs(5);

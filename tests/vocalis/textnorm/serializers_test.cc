@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <locale.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "platform/android/host_log.h"
 #include "tests/support/messages/messages.h"
+#include "tests/support/temp_folder/temp_folder.h"
 #include "tests/vocalis/textnorm/acceptors.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
 #include "vocalis/textnorm/base/grm_algorithm.h"
@@ -13,6 +19,12 @@ namespace speech::tts {
 namespace {
 
 using test_support::FromText;
+
+std::string FormatDecimal(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
 
 nlp_fst::StdVectorFst Reflected(const google::protobuf::Message& message, unsigned mask = 0) {
   nlp_fst::StdVectorFst fst;
@@ -124,19 +136,50 @@ TEST(SpecSerializer, WritesValuesByType) {
             3);
 }
 
-// A JVM sets the process's locale; a decimal comma must not reach the grammar. The test needs a
-// locale with a decimal comma (LOCPATH may name a folder of locales built with localedef).
+// Makes the process's numbers use a decimal comma, as a JVM's locale may, until the end of the
+// scope. The locale is written where it can be loaded on any machine: the numeric category alone,
+// in the C library's compiled form (the C locale's, with the point and its wide form turned into
+// commas).
+class ScopedDecimalComma {
+ public:
+  ScopedDecimalComma() : before_(setlocale(LC_NUMERIC, nullptr)) {
+    const uint32_t header[] = {0x20031114u, 6, 0x20, 0x22, 0x23, 0x24, 0x28, 0x2c};
+    const char values[] = {',', 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 'U', 'T', 'F', '-', '8', 0};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(values, sizeof values);
+    folder_.Write("comma/LC_NUMERIC", bytes);
+    const char* const previous = getenv("LOCPATH");
+    const std::string kept = previous == nullptr ? "" : previous;
+    setenv("LOCPATH", folder_.path().c_str(), 1);
+    loaded_ = setlocale(LC_NUMERIC, "comma") != nullptr;
+    if (previous == nullptr) {
+      unsetenv("LOCPATH");
+    } else {
+      setenv("LOCPATH", kept.c_str(), 1);
+    }
+  }
+  ~ScopedDecimalComma() { setlocale(LC_NUMERIC, before_.c_str()); }
+  ScopedDecimalComma(const ScopedDecimalComma&) = delete;
+  ScopedDecimalComma& operator=(const ScopedDecimalComma&) = delete;
+
+  bool loaded() const { return loaded_; }
+
+ private:
+  const std::string before_;
+  test_support::TempFolder folder_;
+  bool loaded_ = false;
+};
+
 TEST(SpecSerializer, WritesFloatsWithAPointUnderAnyLocale) {
-  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-  if (comma == nullptr) GTEST_SKIP() << "No locale with a decimal comma here.";
   const auto floats = SpecSerializer(
       "class_spec { semiotic_class: 'pause_duration' style_spec { record_spec {"
       " field_path: 'pause_duration' } } }");
-  const locale_t previous = uselocale(comma);
-  const nlp_fst::StdVectorFst written = floats->Serialize(FromText<Token>("pause_duration: 1.5"));
-  uselocale(previous);
-  freelocale(comma);
-  EXPECT_EQ(Cost(written, "pause_duration|pause_duration:1.500000|"), 3);
+  const ScopedDecimalComma comma;
+  ASSERT_TRUE(comma.loaded());
+  ASSERT_EQ(FormatDecimal(1.5), "1,500000");  // the locale is in force
+  EXPECT_EQ(Cost(floats->Serialize(FromText<Token>("pause_duration: 1.5")),
+                 "pause_duration|pause_duration:1.500000|"),
+            3);
 }
 
 TEST(SpecSerializer, WritesPrefixAndSuffixRecordsAroundTheValue) {

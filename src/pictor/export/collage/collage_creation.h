@@ -16,7 +16,8 @@ class OutputImage {
   virtual bool Init(int width, int height) = 0;
 };
 
-// The application's side of a collage.
+// The application's side of a collage. It has only the calls that the creation makes: no reserved
+// hooks, and no completion callback for DrawPhoto, whose drawing is done when it returns.
 class CollageClient {
  public:
   virtual ~CollageClient() = default;
@@ -39,7 +40,8 @@ class CollageClient {
   virtual void SetError(const std::string& error) = 0;
 };
 
-// Fills `output` with the JPEG file, or empties it and tells the client why.
+// Fills `output` with the JPEG file, or empties it and tells the client why. The pool that draws
+// the pictures lives for the drawing alone, so no context outside the call holds it.
 void CreateCollage(std::string* output, const CollagePhotos& photos, CollageClient* client);
 
 // Compresses RGBA rows, marked as a collage that the application made.

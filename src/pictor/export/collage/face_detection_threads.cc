@@ -17,6 +17,8 @@ bool FaceDetectionMultiThreads::DetectFaces(std::string_view model, int target_s
   base::ThreadPool pool(std::clamp<int>(thread_count, 1, photos.size()));
   pool.StartWorkers();
   for (CollagePhoto* photo : photos) {
+    // Each task reports its success by its result rather than through a shared flag, and an
+    // exception that leaves it counts as a failure: on a worker thread it would end the process.
     pool.AddTask([&, photo] {
       try {
         successes += DetectFacesInPhoto(model, target_size, landmarks_3d, photo);

@@ -95,6 +95,8 @@ std::vector<Subject> FindSubjects(const CollagePhotos& photos) {
 // Follows the subject with the most faces, and among equals the one that is least square. A subject
 // wider than the canvas takes the wide variant: the two variants mirror each other, and a shape
 // suits both alike where it is as wide, in pixels, as the canvas (square on a square canvas).
+// Measured against a square instead, a landscape photo on a tall canvas would choose side-by-side
+// cells, each far taller than it is.
 int ChooseVariant(const std::vector<Subject>& subjects, float canvas_aspect) {
   int variant = 1;
   std::pair<int, float> best = {0, -1};
@@ -143,7 +145,9 @@ float WindowStart(float span_start, float span_length, float length) {
   return std::max(start, 0.0f);
 }
 
-// The cell's shape is taken in pixels of the canvas, since its fractions stretch with the canvas.
+// The cell's shape is taken in pixels of the canvas, since its fractions stretch with the canvas:
+// cropped to the shape of the fractions, a photo on a canvas that is not square would be drawn
+// stretched.
 PhotoPlacement Place(const CollagePhoto& photo, const Rect& region, const Cell& cell,
                      float canvas_aspect) {
   const float ratio = cell.width * canvas_aspect / cell.height / AspectOf(photo);

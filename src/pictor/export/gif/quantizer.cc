@@ -75,6 +75,9 @@ void MapWithDithering(const buffer_t& rgba, const Palette& palette, const buffer
     const int ahead = y % 2 == 0 ? 1 : -1;
     for (int x = ahead > 0 ? 0 : width - 1; x >= 0 && x < width; x += ahead) {
       const uint8_t* pixel = ElementAt(rgba, x, y);
+      // A pixel that shows nothing spreads no error. It takes its own cell's colour, a real entry
+      // of the palette, so that its index fits a byte even with 256 colours; with transparency
+      // asked, the transparent index replaces it below.
       if (pixel[kAlpha] == 0) {
         *ElementAt(indices, x, y) = map.NearestIndex(CellOf(pixel));
         continue;

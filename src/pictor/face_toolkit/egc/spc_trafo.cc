@@ -318,7 +318,6 @@ ebs_Complex egc_SpcTrafo::response(int32_t kernel, int32_t px, int32_t py,
     cachedPosition = &positions[kernel];
     cachedResponse = &responses[kernel];
     if (cachedPosition->x == px && cachedPosition->y == py) return *cachedResponse;
-    *cachedPosition = ets_Int2DVec(px, py);
   }
   const egc_SpcKernel& spcKernel = kernelsE[kernel];
   const int32_t n = spcKernel.kernelSize();
@@ -331,7 +330,12 @@ ebs_Complex egc_SpcTrafo::response(int32_t kernel, int32_t px, int32_t py,
   const int32_t im = ebs_dotProduct(sectionE.data(), spcKernel.imagKernel().data(), n * n);
   const ebs_Complex value(static_cast<float>(re) * spcKernel.scale(),
                           static_cast<float>(im) * spcKernel.scale());
-  if (cachedResponse) *cachedResponse = value;
+  // The position is kept with its response only: after a section that could not be copied, the
+  // same position is tried again rather than taken from the cache.
+  if (cachedPosition) {
+    *cachedPosition = ets_Int2DVec(px, py);
+    *cachedResponse = value;
+  }
   return value;
 }
 

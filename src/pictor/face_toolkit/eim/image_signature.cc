@@ -8,9 +8,12 @@
 namespace pictor {
 
 uint32_t eim_ByteImage::signature(int32_t samples) const {
+  // No samples would make a grid of no points and the steps below a division by zero, and the
+  // root of a negative count is no number; such a count gives the fingerprint that stands in
+  // for 0.
+  if (samples < 1) return 1;
   // The grid has about sqrt(samples) points each way; the sums wrap.
   const auto side = static_cast<int32_t>(std::sqrt(static_cast<double>(samples)));
-  if (side < 1) return 1;
   const int32_t dx = std::max(1, width() / side);
   const int32_t dy = std::max(1, height() / side);
   auto evenRows = static_cast<uint32_t>(width());

@@ -268,8 +268,17 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntRect& re
     const int32_t skip = direction < 0 ? std::max(0, from - (end - 1)) : std::max(0, -from);
     // The weight of a band outside the image is formed all the same, by the same products, so
     // that the first band inside has the weight it has when the bands start inside.
+    // Once the products repeat every second step (0, an infinity or a factor of magnitude 1),
+    // only the parity of the steps left matters, so a band far outside costs no more.
     double weight = factor;
-    for (int32_t k = 0; k < skip; ++k) weight *= factor;
+    for (int32_t k = 0; k < skip; ++k) {
+      if (std::isnan(weight)) break;
+      if (weight * factor * factor == weight) {
+        if ((skip - k) % 2 != 0) weight *= factor;
+        break;
+      }
+      weight *= factor;
+    }
     for (int32_t k = skip;; ++k, weight *= factor) {
       const int32_t line = from + direction * k;
       if (line < 0 || line >= end) break;

@@ -15,7 +15,9 @@ namespace pictor {
 
 namespace {
 
-// Below this the graph counts as upright.
+// Below this the graph counts as upright. As a float it lies a step below 1e-20, which a graph's
+// angle does not reach in practice: taken between (1, 1) and the sum of the first two normalised
+// matrix columns, a roll below about 1e-8 comes out 0.
 constexpr float kNoRoll = 1e-20f;
 
 // A centre far outside any image saturates, and stays outside.

@@ -139,9 +139,14 @@ int32_t vcs_RandomFlatCluster::search(const evc_Cue& probe, int32_t size, ebs_In
     offer(indices, similarities, std::min(places, i + 1), representative, s);
   }
 
-  const auto wanted =
-      static_cast<int32_t>(std::lrint(static_cast<float>(clustersE) * searchDensityE));
-  const int32_t searched = std::min(std::max(wanted, 1), clusters);
+  // The share of clusters is held to 1 .. K before it is rounded: a product beyond the range of
+  // the rounded integer would come back as a meaningless number and search a single cluster.
+  const float share = static_cast<float>(clustersE) * searchDensityE;
+  const int32_t searched =
+      share >= static_cast<float>(clusters)
+          ? clusters
+          : std::min(std::max(static_cast<int32_t>(std::lrint(std::max(0.0f, share))), 1),
+                     clusters);
   for (int32_t rank = 0; rank < searched; ++rank) {
     const int32_t c = clusterRanking[rank];
     if (c < 0) break;  // no representative was comparable

@@ -111,8 +111,8 @@ void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
     rollDetectionsE.assign(slantStepsE, vde_DetInfoArr());
   }
 
-  const auto start = static_cast<float>(slantStartAngleDegE * vfr_kRadiansPerDegree);
-  const auto step = static_cast<float>(slantStepAngleDegE * vfr_kRadiansPerDegree);
+  const auto start = static_cast<float>(vfr_radians(slantStartAngleDegE));
+  const auto step = static_cast<float>(vfr_radians(slantStepAngleDegE));
   const int32_t width = found.patchWidth();
   const int32_t height = found.patchHeight();
   detectionsE.size(0);
@@ -123,7 +123,7 @@ void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
     found.process(workImageE, ets_IntRect(), turned);
     for (vde_DetInfo face : turned) {
       face.ulsE = vfr_windowBack(toPicture, face.ulsE, width, height);
-      face.rollE = static_cast<float>(-static_cast<double>(angle) / vfr_kRadiansPerDegree);
+      face.rollE = static_cast<float>(vfr_degrees(-static_cast<double>(angle)));
       detectionsE.append(face);
     }
   }
@@ -135,7 +135,7 @@ egp_SpatialGraph vfr_VdeFaceFinder::placedGraph(const vde_Detector& found, const
   egp_SpatialGraph graph;
   if (found.createGraph(face, graph)) return graph;
   graph = found.refGraph(face.gdxE);
-  vfr_placeOnWindow(graph, face.ulsE, face.rollE * vfr_kRadiansPerDegree, found.patchWidth(),
+  vfr_placeOnWindow(graph, face.ulsE, vfr_radians(face.rollE), found.patchWidth(),
                     found.patchHeight());
   if (withPose) {
     graph.principalMatE =

@@ -81,12 +81,15 @@ ets_FloatVec vfr_LiveCheckModule::featureVector(const epi_CommonDCR& carrier) co
 }
 
 float vfr_LiveCheckModule::spread(const std::vector<ets_FloatVec>& ring) {
+  // One frame has no spread: dividing its zero sum by (count - 1) = 0 would make the confidence
+  // NaN.
   if (ring.size() < 2) return 0;
   const int32_t length = ring[0].size();
   ets_FloatVec mean;
   mean.size(length);
   mean.fill(0);
   for (const ets_FloatVec& vec : ring) {
+    // Maps whose results differ in length would be read past the shorter one.
     if (vec.size() != length) {
       throw ert_Error("%s:\nprojections of lengths %i and %i",
                       "static float vfr_LiveCheckModule::spread( const ring& ringA )", length,
@@ -118,6 +121,7 @@ float vfr_LiveCheckModule::score(const ets_FloatVec& features) const {
 }
 
 void vfr_LiveCheckModule::inProcess() const {
+  // Rings of no frames would leave the frame's slot a remainder of a division by zero.
   if (bufSizeE < 1) throw ert_Error("%s:\nbuf size %i holds no frame", kInProcess, bufSizeE);
   if (!sizedE || ring1E.size() != static_cast<size_t>(bufSizeE)) {
     ring1E.assign(static_cast<size_t>(bufSizeE), ets_FloatVec());

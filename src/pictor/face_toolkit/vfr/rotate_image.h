@@ -14,7 +14,11 @@ class egp_SpatialGraph;
 
 // The turned pictures' faces are merged where their windows overlap by more than this share.
 constexpr float vfr_kTurnedOverlap = 0.25f;
-constexpr double vfr_kRadiansPerDegree = 3.14159265358979323846 / 180;
+
+// Angles are converted in double, multiplying before dividing.
+constexpr double vfr_kPi = 3.14159265358979323846;
+constexpr double vfr_radians(double degrees) { return degrees * vfr_kPi / 180; }
+constexpr double vfr_degrees(double radians) { return radians * 180 / vfr_kPi; }
 
 // `target` becomes the picture turned by the angle (radians) about its centre pixel, just large
 // enough to hold all of it. Returns the map from picture to target coordinates.

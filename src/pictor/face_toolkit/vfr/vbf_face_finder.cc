@@ -91,8 +91,8 @@ void vfr_VbfFaceFinder::inProcess() const {
 // The picture is turned by each roll step, and the faces found are turned back.
 void vfr_VbfFaceFinder::findTurnedFaces(const vbf_Detector& found,
                                         const eim_ByteImage& picture) const {
-  const auto start = static_cast<float>(slantStartAngleDegE * vfr_kRadiansPerDegree);
-  const auto step = static_cast<float>(slantStepAngleDegE * vfr_kRadiansPerDegree);
+  const auto start = static_cast<float>(vfr_radians(slantStartAngleDegE));
+  const auto step = static_cast<float>(vfr_radians(slantStepAngleDegE));
   const int32_t width = found.patchWidth();
   const int32_t height = found.patchHeight();
   ulsE.size(0);

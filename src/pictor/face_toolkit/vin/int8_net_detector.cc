@@ -185,14 +185,19 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
     if (!channelAlt) throw ert_Error("%s:\nalt arr entry %i is no ets_Float2DAlt", kProcess, k);
     const ets_Float2DAlt& toMap = *channelAlt;
     const ets_Float2DVec prior = toMap * expected[k];
+    // The prior's sums are taken in double like the rest: products of the float position
+    // would move the variance, and so the precision, by many float steps.
     Moments moments;
     const double variance = double{inputStdDevE} * inputStdDevE;
-    moments.w = inputActivityE;
-    moments.x = inputActivityE * prior.x;
-    moments.y = inputActivityE * prior.y;
-    moments.xx = inputActivityE * (variance + prior.x * prior.x);
-    moments.yy = inputActivityE * (variance + prior.y * prior.y);
-    moments.xy = inputActivityE * prior.x * prior.y;
+    const double a0 = inputActivityE;
+    const double ex = prior.x;
+    const double ey = prior.y;
+    moments.w = a0;
+    moments.x = a0 * ex;
+    moments.y = a0 * ey;
+    moments.xx = a0 * (variance + ex * ex);
+    moments.yy = a0 * (variance + ey * ey);
+    moments.xy = a0 * ex * ey;
     for (int32_t y = 0; y < map.height(); ++y) {
       const int8_t* row = map.row(y);
       for (int32_t j = 0; j < channelWidth; ++j) {

@@ -10,7 +10,9 @@ namespace optimization::trelp {
 namespace {
 
 // Two numbers that scaling a column does not change, so that sorting by them brings proportional
-// columns together.
+// columns together. Any hash of the rows serves for the signature, and its order too: proportional
+// columns share their rows, so they share it whatever the hash, and a column of other rows that
+// happens to share it only joins a run whose members the proportionality test then refuses it.
 struct Fingerprint {
   uint32_t signature;  // Of the rows.
   double score;        // Of the coefficients.

@@ -202,6 +202,8 @@ bool LinearProgram::IsValid() const {
 }
 
 bool LinearProgram::IsInEquationsForm() const {
+  // Without slacks a program is not in equations form: the count test alone would pass one with a
+  // row more than it has columns, and the slacks looked at would lie past its last column.
   if (first_slack_variable_ == kNone || num_rows() != num_cols() - first_slack_variable_) {
     return false;
   }

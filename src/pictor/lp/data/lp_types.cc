@@ -51,9 +51,10 @@ ConstraintStatus AsConstraintStatus(VariableStatus status) {
   return ConstraintStatus::FREE;
 }
 
-bool IsNullArgument(const void* argument, const char* name) {
-  LOG_IF(ERROR, argument == nullptr) << name << " == NULL";
-  return argument == nullptr;
+bool IsNullArgument(const void* argument, const char* name, const char* source, int line) {
+  if (argument != nullptr) return false;
+  base::LogMessage(source, line, base::kLogERROR).stream() << name << " == NULL";
+  return true;
 }
 
 }  // namespace optimization::trelp

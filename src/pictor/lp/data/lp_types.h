@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/logging.h"
+
 namespace optimization::trelp {
 
 // Rows, columns and entries are indexed by int; this is the index of none of them.
@@ -80,7 +82,12 @@ constexpr BasisStatus StatusTimes(double factor, BasisStatus status) {
   return factor < 0.0 ? Mirrored(status) : status;
 }
 
-// Whether a pointer argument is null, in which case it is logged by its name.
-bool IsNullArgument(const void* argument, const char* name);
+// Whether a pointer argument is null, in which case it is logged by its name under the given
+// source and line. IS_NULL_ARGUMENT passes the caller's, so that the line names the operation
+// that was given the null pointer.
+bool IsNullArgument(const void* argument, const char* name, const char* source, int line);
 
 }  // namespace optimization::trelp
+
+#define IS_NULL_ARGUMENT(argument, name) \
+  ::optimization::trelp::IsNullArgument((argument), (name), LOG_SOURCE, __LINE__)

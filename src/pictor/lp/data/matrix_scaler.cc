@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/lp_data/matrix_scaler"
+
 namespace optimization::trelp {
 namespace {
 
@@ -12,7 +15,11 @@ constexpr double kMaxRangeForGeometricScaling = 1e20;
 constexpr double kAcceptableVariance = 10.0;
 
 // The geometric passes divide by the power of two nearest, in ratio, to the geometric mean of the
-// extreme magnitudes, the max passes by the least power of two not below the largest one.
+// extreme magnitudes, the max passes by the least power of two not below the largest one, in
+// place of the mean and the largest magnitude themselves. Dividing by a power of two is exact, and
+// so is undoing it: with the plain factors every scaled entry, bound and value was rounded twice,
+// and a presolved program of integers lost its exact answer (the mean of 16,383 integers came
+// back 5e-5 off and IMPRECISE).
 double NearestPowerOfTwo(double factor) {
   int exponent = 0;
   const double mantissa = std::frexp(factor, &exponent);  // factor = mantissa * 2^exponent
@@ -46,7 +53,7 @@ struct Extremes {
 };
 
 void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector_to_scale) {
-  if (IsNullArgument(vector_to_scale, "vector_to_scale")) return;
+  if (IS_NULL_ARGUMENT(vector_to_scale, "vector_to_scale")) return;
   DenseVector& values = *vector_to_scale;
   for (int i = 0; i < std::min(Size(values), Size(factors)); ++i) {
     values[i] = multiply ? values[i] * factors[i] : values[i] / factors[i];

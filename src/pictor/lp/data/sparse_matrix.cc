@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/lp_data/sparse"
+
 namespace optimization::trelp {
 
 int SparseMatrix::num_entries() const {
@@ -59,8 +62,8 @@ void SparseMatrix::TransposeFrom(const SparseMatrix& input) {
 }
 
 void SparseMatrix::MagnitudeRange(double* min_magnitude, double* max_magnitude) const {
-  if (IsNullArgument(min_magnitude, "min_magnitude")) return;
-  if (IsNullArgument(max_magnitude, "max_magnitude")) return;
+  if (IS_NULL_ARGUMENT(min_magnitude, "min_magnitude")) return;
+  if (IS_NULL_ARGUMENT(max_magnitude, "max_magnitude")) return;
   double smallest = kInfinity;
   double largest = 0.0;
   for (const SparseVector& column : columns_) {

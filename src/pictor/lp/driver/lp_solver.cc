@@ -847,7 +847,23 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
     may_have_multiple_solutions_ = false;
     return solution_.status;
   }
+  const ProblemStatus claimed = solution_.status;
   solution_.status = Verify(checked, duality_gap, gap_of_price_rounding);
+  // An endless ray of the program as given, which the simplex proved or let stand once corrected
+  // for rounding, says that the program has no optimum whatever point it leaves from: a long step
+  // along a direction that only rounding stops (a move of 1e9 over rows whose products cancel as
+  // decimals) leaves values that miss their rows by its rounding, beyond the tolerance. Without a
+  // point the objective is not shown unbounded, and the program may have none: the claim is only
+  // that it has no optimum. Of a program that presolve changed, the ray is the simplified
+  // program's, which its rounded steps may have opened; an answer to a program widened by the
+  // tolerance is no answer to the program.
+  if (claimed == ProblemStatus::PRIMAL_UNBOUNDED && solution_.status == ProblemStatus::IMPRECISE &&
+      simplex_status_ == ProblemStatus::PRIMAL_UNBOUNDED && simplex_solves_program_as_given_ &&
+      !solves_widened_) {
+    LOG(WARNING) << "The simplex's ray leaves from a point that misses the program's rows beyond "
+                 << "the tolerance: the program has no optimum, and may have no point.";
+    solution_.status = ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
+  }
   // Values put back within their bounds move the objective by their misses times their costs: a
   // camera path's L1 terms of 1e4 a unit, missed by 1e-9, move an optimum of 3.7e-4 by 1.9e-5,
   // where the point that the simplex found lies at the optimum. An optimum may be off by twice

@@ -5,6 +5,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/basis_representation"
+
 namespace optimization::trelp {
 namespace {
 

@@ -18,6 +18,9 @@
 #include "pictor/lp/presolve/trivial_parts.h"
 #include "pictor/lp/presolve/unconstrained_variable.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 
@@ -60,7 +63,7 @@ bool MainLpPreprocessor::RunSteps(LinearProgram& lp) {
 }
 
 bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
-  if (IsNullArgument(time_limit(), "time_limit")) return false;
+  if (IS_NULL_ARGUMENT(time_limit(), "time_limit")) return false;
   given_magnitude_ = MagnitudeOfTerms(lp);
   if (parameters().enable_presolve()) Simplify(lp);
   if (!kept_steps_.empty() && IsUndecided()) {

@@ -7,6 +7,9 @@
 #include "base/logging.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 
@@ -35,13 +38,13 @@ void ForEachBesideOwnEntry(const SparseVector& target, const SparseVector& sourc
 }  // namespace
 
 bool Preprocessor::Run(LinearProgram* lp, TimeLimit* time_limit) {
-  if (IsNullArgument(lp, "lp")) return false;
+  if (IS_NULL_ARGUMENT(lp, "lp")) return false;
   time_limit_ = time_limit;
   return Reduce(*lp);
 }
 
 void Preprocessor::Postsolve(SolutionRecord* solution) {
-  if (!IsNullArgument(solution, "solution")) Recover(*solution);
+  if (!IS_NULL_ARGUMENT(solution, "solution")) Recover(*solution);
 }
 
 bool Preprocessor::Conclude(ProblemStatus status) {

@@ -6,6 +6,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/revised_simplex"
+
 namespace optimization::trelp {
 
 Status DualSimplex::DualMinimize(TimeLimit& time_limit) {

@@ -6,6 +6,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/entering_variable"
+
 namespace optimization::trelp {
 namespace {
 

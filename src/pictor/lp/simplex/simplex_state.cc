@@ -9,6 +9,9 @@
 #include "pictor/lp/data/exact_signs.h"
 #include "pictor/lp/data/norms.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/revised_simplex"
+
 namespace optimization::trelp {
 namespace {
 

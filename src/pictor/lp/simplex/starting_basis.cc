@@ -8,6 +8,9 @@
 #include "base/logging.h"
 #include "pictor/lp/simplex/initial_basis.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/revised_simplex"
+
 namespace optimization::trelp {
 namespace {
 

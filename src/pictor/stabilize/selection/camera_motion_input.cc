@@ -4,6 +4,9 @@
 #include "pictor/stabilize/path/warp_points.h"
 #include "pictor/stabilize/selection/frame_selection_input.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/frame_selection/camera_motion_input"
+
 namespace video::stabilization {
 
 bool CameraMotionInput::AddData(const std::vector<morvane::Packet>& packets) {

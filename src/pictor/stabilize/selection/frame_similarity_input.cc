@@ -4,6 +4,10 @@
 #include "pictor/stabilize/path/warp_points.h"
 #include "pictor/stabilize/selection/frame_selection_input.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE \
+  "video/content_analysis/motion_stabilization/frame_selection/frame_similarity_input"
+
 namespace video::stabilization {
 namespace {
 
@@ -25,7 +29,7 @@ Vector2f MeanDisplacement(const LinearSimilarityModel& model, int width, int hei
     total_weight += weight;
   }
   if (static_cast<double>(total_weight) < 1e-6) return {};
-  return weighted_sum * (1 / total_weight);
+  return weighted_sum / total_weight;
 }
 
 LinearSimilarityModel AsLinearSimilarity(const CameraMotion& motion) {

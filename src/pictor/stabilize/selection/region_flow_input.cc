@@ -1,6 +1,9 @@
 #include "base/logging.h"
 #include "pictor/stabilize/selection/frame_selection_input.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/frame_selection/region_flow_input"
+
 namespace video::stabilization {
 namespace {
 

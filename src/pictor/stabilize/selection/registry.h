@@ -21,6 +21,12 @@
 namespace video::stabilization {
 
 // Creates objects derived from `Base` through factories that take `Args`.
+//
+// The entries sit in a hash map under the registry's mutex, lookups included, in place of a map
+// that lookups read without a lock: every registration runs at start-up, before any lookup, and
+// lookups happen only while a frame selection is made, once per criterion, so the lock is never
+// contended. The entries stay until the process ends, so that nothing is removed at exit while a
+// lookup of a late static may still run.
 template <typename Base, typename... Args>
 class Registry {
  public:
@@ -81,10 +87,11 @@ class Registry {
 #define REGISTRY_CONCAT(a, b) REGISTRY_CONCAT_INNER(a, b)
 
 // Registers `Class`, derived from the registry's base, under its own name. `factory` is a callable
-// that makes one from the registry's arguments.
+// that makes one from the registry's arguments. The file recorded is the log source of the
+// registering file, the name its log lines carry.
 #define REGISTER_CLASS(RegistryType, Class, factory)              \
   static const std::string REGISTRY_CONCAT(kRegistered_, Class) = \
-      RegistryType::Register(#Class, __FILE__, factory)
+      RegistryType::Register(#Class, LOG_SOURCE, factory)
 
 }  // namespace video::stabilization
 

@@ -2,6 +2,9 @@
 #include "pictor/stabilize/motion/support/image_ops.h"
 #include "pictor/stabilize/selection/frame_selection_input.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/frame_selection/saliency_mask_input"
+
 namespace video::stabilization {
 namespace {
 

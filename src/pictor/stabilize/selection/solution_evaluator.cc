@@ -5,6 +5,10 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE \
+  "video/content_analysis/motion_stabilization/frame_selection/short_clip_solution_evaluator"
+
 namespace video::stabilization {
 namespace {
 
@@ -71,6 +75,10 @@ REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegisterer, ShortClipSolutionEvalu
                [](const FrameSelectionCriterion& criterion) {
                  return std::make_unique<ShortClipSolutionEvaluator>(criterion);
                });
+// The plain evaluator is registered as coming from a source of its own.
+#undef LOG_SOURCE
+#define LOG_SOURCE \
+  "video/content_analysis/motion_stabilization/frame_selection/frame_selection_solution_evaluator"
 REGISTER_CLASS(FrameSelectionSolutionEvaluatorRegisterer, FrameSelectionSolutionEvaluator,
                [](const FrameSelectionCriterion& criterion) {
                  return std::make_unique<FrameSelectionSolutionEvaluator>(criterion);

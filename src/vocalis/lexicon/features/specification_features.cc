@@ -165,30 +165,38 @@ IntonationType IntonationFrom(const UtteranceItems& items, const Specification* 
   return UNKNOWN;
 }
 
-bool IntonationClass(const UtteranceItems& items, const Utterance&,
-                     const Specification* specification, FeatureValue* value) {
-  switch (IntonationFrom(items, specification)) {
+// The class of an intonation type number: statements, non-final phrases, wh-questions and the
+// other questions (any number that is no intonation type counts among these).
+std::string IntonationTypeToClass(int type) {
+  switch (type) {
     case UNKNOWN:
     case FULL_STATEMENT:
     case ELLIPTICAL_STATEMENT:
     case COMMAND:
-      *value = FeatureValue::String("NON_Q");
-      break;
+      return "NON_Q";
     case NON_FINAL:
-      *value = FeatureValue::String("NON_F");
-      break;
+      return "NON_F";
     case WH_QUESTION:
-      *value = FeatureValue::String("WH_Q");
-      break;
+      return "WH_Q";
     default:
-      *value = FeatureValue::String("OTHER_Q");
+      return "OTHER_Q";
   }
+}
+
+// The name of an intonation type number; empty for a number that is no intonation type.
+std::string IntonationTypeName(int type) {
+  return IntonationType_IsValid(type) ? IntonationType_Name(static_cast<IntonationType>(type)) : "";
+}
+
+bool IntonationClass(const UtteranceItems& items, const Utterance&,
+                     const Specification* specification, FeatureValue* value) {
+  *value = FeatureValue::String(IntonationTypeToClass(IntonationFrom(items, specification)));
   return true;
 }
 
 bool RawIntonation(const UtteranceItems& items, const Utterance&,
                    const Specification* specification, FeatureValue* value) {
-  *value = FeatureValue::String(IntonationType_Name(IntonationFrom(items, specification)));
+  *value = FeatureValue::String(IntonationTypeName(IntonationFrom(items, specification)));
   return true;
 }
 

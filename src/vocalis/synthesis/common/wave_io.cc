@@ -13,7 +13,7 @@ bool IsKnown(int coding_type) { return coding_type >= kCodingPcm16 && coding_typ
 int BytesPerSample(int coding_type) { return coding_type == kCodingPcm16 ? 2 : 1; }
 
 // The telephony expansion at a quarter of its level, which is what the voices are tuned to.
-int16_t ExpandMuLaw(uint8_t code) {
+int16_t DecodeUlaw8(uint8_t code) {
   constexpr int kBias = 132;
   const int bits = code ^ 0xff;
   const int biased = ((bits & 15) * 8 + kBias) << ((bits >> 4) & 7);
@@ -29,7 +29,7 @@ int64_t ReadPcm16(tts::FileResource& file, std::vector<int16_t>* samples) {
 int64_t ReadMuLaw(tts::FileResource& file, std::vector<int16_t>* samples) {
   std::vector<uint8_t> codes(samples->size());
   const int64_t count = file.read(codes.data(), 1, codes.size());
-  for (int64_t i = 0; i < count; ++i) (*samples)[i] = ExpandMuLaw(codes[i]);
+  for (int64_t i = 0; i < count; ++i) (*samples)[i] = DecodeUlaw8(codes[i]);
   return count;
 }
 

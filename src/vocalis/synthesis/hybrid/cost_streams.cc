@@ -61,7 +61,10 @@ std::unique_ptr<Fenra1ControllerEvent> Fenra1UnitSelectionStage::Process(
 bool Fenra1ManhattanDTargetCost::Run(fenra::LinguisticUtterance* utterance) {
   voice().PrepareTargets(utterance, attributes());
   const fenra::ManhattanTargetCostD cost(voice(), config());
-  // A target it cannot score it mutes; it fails only for a voice of neither layout.
+  // A target whose base type the voice lacks it mutes. It fails, and the request with it, for a
+  // voice of neither layout and for params without "target_distance_scale" or a target without
+  // a "name": a lookup of a missing key would end the process, so the map reports the key and
+  // only this request is refused.
   if (dynamic_cast<const fenra::DIUnitSelectionVoice*>(&voice()) != nullptr) {
     return cost.ComputeDI(utterance);
   }

@@ -231,5 +231,34 @@ TEST(SpcTrafoTest, ComputesOnlyTheWaveletsAskedFor) {
   EXPECT_TOOLKIT_ERROR(image.cue(20, 30, 1), "cache row 1 is outside [ -1, 1 )");
 }
 
+TEST(SpcTrafoTest, KeepsNoCachedPositionForASectionItCouldNotCopy) {
+  egc_initLib();
+  egc_SpcTrafo trafo;
+  trafo.init(FaceBank(), 64, 3);
+  trafo.cacheRows(1);
+  // Too low for the kernels of the coarser levels.
+  eim_PyramidalImage pyramid;
+  pyramid.depth(4);
+  pyramid.size(64, 8);
+  eim_ByteImage strip;
+  strip.size(64, 8);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 64; ++x) strip.at(x, y) = static_cast<uint8_t>(x * 7 + y * 13);
+  }
+  pyramid.baseImage() = strip;
+  pyramid.create();
+  int32_t refused = 0;
+  for (int32_t i = 0; i < trafo.kernelCount(); ++i) {
+    if (trafo.kernel(i).kernelSize() <= pyramid.image(trafo.kernel(i).level()).height()) continue;
+    ++refused;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_TOOLKIT_ERROR(trafo.partialJet(20, 4, pyramid, i, 1, 0),
+                           "dstImage must not be larger than srcImage")
+          << "kernel " << i << ", attempt " << attempt;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace pictor

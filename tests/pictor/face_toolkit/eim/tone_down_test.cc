@@ -72,6 +72,13 @@ TEST(ToneDownBckSpp, FadesOutsideARectangle) {
   EXPECT_EQ(faded.at(0, 5), 48);  // 1 - 0.8^3 of the background
   EXPECT_EQ(faded.at(9, 5), 35);  // 1 - 0.8^2, just below 36
   EXPECT_EQ(faded.at(5, 5), 0);
+
+  // Bands that start far outside the image reach it with a weight of 0.
+  for (const ets_IntRect& far :
+       {ets_IntRect(0, 2000000000, 10, 2100000000), ets_IntRect(2000000000, 0, 2100000000, 10)}) {
+    suppressor.suppress(image, far, 2, faded);
+    EXPECT_EQ(faded, static_cast<const eim_Image&>(Filled(10, 10, suppressor.backgroundGray())));
+  }
 }
 
 TEST(ToneDownBckSpp, FadesOutsideAPolygonOfEitherOrientation) {

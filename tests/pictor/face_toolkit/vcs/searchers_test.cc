@@ -189,7 +189,9 @@ TEST(VcsRandomFlatCluster, SearchesTheMembersOfTheBestClustersOnly) {
     std::vector<int32_t> searchedClusters;
   };
   for (const Case& c :
-       {Case{0.25f, {0, 9}}, Case{0.0f, {0}}, Case{5.0f, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}}}) {
+       {Case{0.25f, {0, 9}}, Case{0.0f, {0}}, Case{-1.0f, {0}},
+        Case{5.0f, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}}, Case{3e8f, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        Case{1e30f, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}}}) {
     SCOPED_TRACE(c.density);
     const PreparedFlatCluster searcher(gallery, relator, c.density);
     ebs_IntArr indices;

@@ -37,6 +37,7 @@ TEST(FaceModuleLibrary, SignsAPictureBySparseSumsOfAlternateRows) {
   // height.
   EXPECT_EQ(picture.signature(4), (4u + 10 + 30) * 65536 + (2 + 60 + 80));
   EXPECT_EQ(picture.signature(0), 1u);
+  EXPECT_EQ(picture.signature(-5), 1u);
 }
 
 }  // namespace

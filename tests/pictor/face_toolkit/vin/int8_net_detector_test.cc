@@ -126,6 +126,28 @@ TEST(Int8NetDetectorTest, DarkMapsLeaveThePrior) {
   EXPECT_EQ(scene.detection.detectionsE, 2);
 }
 
+// The prior's sums are in double: at an expected position whose squares a float cannot hold,
+// the prior alone still gives the variance input std dev^2 exactly enough.
+TEST(Int8NetDetectorTest, PriorAtAnUnevenPositionKeepsItsVariance) {
+  Scene scene;
+  scene.detector.inputStdDevE = 2;
+  scene.detector.precisionE = 3;
+  scene.detector.inputActivityE = 0.7f;
+  ets_Float2DAlt shifted = ets_Float2DAlt::identity();
+  shifted.vec = ets_Float2DVec(0.3f, 0.7f);
+  scene.detector.altArrE = ebs_ObjectArr();
+  scene.detector.altArrE.append(shifted);
+  scene.detector.altArrE.append(ets_Float2DAlt::identity());
+  scene.detector.process(scene.photo, scene.graph, scene.detection);
+  const ets_FloatVec& eye1 = scene.detection.detArrE[1];
+  EXPECT_NEAR(eye1[0], 100, 1e-3);
+  EXPECT_NEAR(eye1[1], 80, 1e-3);
+  // Variance 4 map pixels, 16 photo pixels, times the precision factor.
+  EXPECT_FLOAT_EQ(eye1[2], 3.0f / 16);
+  EXPECT_NEAR(eye1[3], 0, 1e-9);
+  EXPECT_FLOAT_EQ(eye1[4], 3.0f / 16);
+}
+
 TEST(Int8NetDetectorTest, RefusesWhatItCannotRead) {
   Scene scene;
   vtp_Detection other;

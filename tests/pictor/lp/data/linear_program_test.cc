@@ -358,7 +358,12 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   DenseVector shorter = {1.0};
   scaler.ApplyToColumnVector(true, &shorter);
   EXPECT_EQ(shorter.size(), 1u);
+  // The refusal names the scaler's source.
+  testing::internal::CaptureStderr();
   scaler.ApplyToRowVector(true, nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("matrix_scaler:"), std::string::npos) << log;
+  EXPECT_NE(log.find("vector_to_scale == NULL"), std::string::npos) << log;
 }
 
 // Entries of 1e-100 and 1e270 on one row, the first the only one of its column: dividing the row

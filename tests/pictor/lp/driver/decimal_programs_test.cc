@@ -146,9 +146,10 @@ TEST(DecimalPrograms, RayOfTheWidenedProgramGainsInTheProgramsOwnUnits) {
 // An unbounded program on which a step of the primal simplex passed over a row whose pivot its
 // ratio test refused (a rate of 9e-7 over a step of 1.7e8), and carried that row's basic column 150
 // past its bound: the ray that it then found, proven, left from no point of the program, and the
-// proof of the doubles' own rows called it infeasible. The ray proves that no optimum exists.
+// proof of the doubles' own rows called it infeasible. The ray proves that no optimum exists, where
+// the point misses the rows (seed 56) as where it misses its bounds.
 TEST(DecimalPrograms, RayFromAPointPastItsBoundsProvesNoOptimum) {
-  for (const int seed : {167}) {
+  for (const int seed : {56, 167}) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnbounded, seed);
     LPSolver solver;
     TimeLimit time_limit(kSeconds);
@@ -442,8 +443,9 @@ TEST(DecimalPrograms, OptimaMeetTheirRowsAtTheirMeasure) {
 // that rounding stops: they are answered along the ray, at a point within the tolerance of every
 // row and bound. Where the simplex's direction carries parts of the rounding of its solves (a basic
 // column's part of 1e-18 toward its bound, a product of 4e-16 beside ones of 2), the ray without
-// them stands; and the dual simplex's prices that no dual step makes feasible stand on the same
-// ray, for a program without an optimum.
+// them stands; where its long step leaves values that miss their rows, the ray still says that the
+// program has no optimum; and the dual simplex's prices that no dual step makes feasible stand on
+// the same ray, for a program without an optimum.
 TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
   const struct {
     int seed;
@@ -455,6 +457,7 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {19, "default"},
       {109, "no presolve"},       // A basic column's part of 1.9e-16 toward its bound.
       {24, "default"},            // A row's product of 4.4e-16 beside ones of 2.3.
+      {369, "default"},           // The ray's point misses its rows.
       {19, "no presolve, dual"},  // The dual simplex's feasibility phase ends on the ray.
       {29, "never dualized, dual, eta"},
       {209, "default"},   // Costly basic columns that the ray leaves where they are.

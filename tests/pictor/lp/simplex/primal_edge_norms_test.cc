@@ -54,6 +54,8 @@ TEST(PrimalEdgeNorms, UnknownPricingRuleIsLoggedAtEachChoice) {
   EXPECT_EQ(unknown_simplex.ObjectiveValue(), known_simplex.ObjectiveValue());
 
   const std::string line = "Unknown pricing rule: 3. Using steepest edge.";
+  // The line names the pricing's source, not the build's file.
+  EXPECT_NE(log.find("entering_variable:"), std::string::npos);
   int lines = 0;
   for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
   const int64_t optimization_iterations = known_simplex.effort().phase_two_iterations;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "pictor/stabilize/motion/models/motion_models.h"
+#include "pictor/stabilize/path/warp_points.h"
 #include "tests/support/stabilize/logged.h"
 
 namespace video::stabilization {
@@ -279,6 +280,40 @@ TEST(Registry, KeepsTheFirstRegistrationOfANameFromOneFile) {
   }
 }
 
+// Each class is recorded with its own source: registering it again from there is ignored, from
+// anywhere else fatal.
+TEST(Registry, RecordsEachClassWithItsSource) {
+  const std::string folder = "video/content_analysis/motion_stabilization/frame_selection/";
+  const struct {
+    const char* name;
+    const char* source;
+  } kInputs[] = {{"CameraMotionInput", "camera_motion_input"},
+                 {"FrameSimilarityInput", "frame_similarity_input"},
+                 {"RegionFlowInput", "region_flow_input"},
+                 {"SaliencyMaskInput", "saliency_mask_input"}},
+    kEvaluators[] = {{"ShortClipSolutionEvaluator", "short_clip_solution_evaluator"},
+                     {"FrameSelectionSolutionEvaluator", "frame_selection_solution_evaluator"}};
+  for (const auto& [name, source] : kInputs) {
+    const std::string file = folder + source;
+    EXPECT_EQ(FrameSelectionInputRegisterer::Register(name, file, nullptr), name);
+    EXPECT_DEATH(FrameSelectionInputRegisterer::Register(name, file + ".cc", nullptr),
+                 "defined in different files")
+        << name;
+  }
+  for (const auto& [name, source] : kEvaluators) {
+    const std::string file = folder + source;
+    EXPECT_EQ(FrameSelectionSolutionEvaluatorRegisterer::Register(name, file, nullptr), name);
+    EXPECT_DEATH(FrameSelectionSolutionEvaluatorRegisterer::Register(name, file + ".cc", nullptr),
+                 "defined in different files")
+        << name;
+  }
+  // The first factories stay.
+  EXPECT_NE(FrameSelectionInputRegisterer::Create("RegionFlowInput"), nullptr);
+  EXPECT_NE(FrameSelectionSolutionEvaluatorRegisterer::Create("ShortClipSolutionEvaluator",
+                                                              FrameSelectionCriterion()),
+            nullptr);
+}
+
 // Inputs over camera motions of a 640 x 480 frame.
 CameraMotion Translation(float dx, float dy, CameraMotion::Type type = CameraMotion::VALID) {
   CameraMotion motion;
@@ -314,6 +349,35 @@ TEST(FrameSelectionInputs, FrameSimilarityCostsTheGrowthOfTheDrift) {
       [&] { EXPECT_FALSE(input.AddData({morvane::Adopt(std::make_unique<CameraMotion>())})); });
   EXPECT_THAT(log, HasSubstr("Passed data is not of type {RegionFlowFeatureList, CameraMotion}"));
   EXPECT_EQ(input.NumFrames(), 3);
+}
+
+// The mean displacement is one division of the weighted sum by the total weight, so a path's
+// cost from a zero state is 2500 r^2 to the bit.
+TEST(FrameSelectionInputs, FrameSimilarityDividesTheWeightedDisplacementOnce) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> shift(-60, 60), turn(-0.05f, 0.05f);
+  for (int trial = 0; trial < 40; ++trial) {
+    CameraMotion motion = Translation(0, 0);
+    const LinearSimilarityModel model = LinearSimilarityAdapter::FromParameters(
+        shift(random), shift(random), 1 + turn(random), turn(random));
+    *motion.mutable_linear_similarity() = model;
+    FrameSimilarityInput input;
+    input.AddData(SimilarityData(Translation(0, 0)));
+    input.AddData(SimilarityData(motion));
+    input.CommitTransition(-1, 0);
+    input.AdvanceSlot();
+
+    Vector2f weighted_sum;
+    float total_weight = 0;
+    for (const Vector2f& point : *WarpPointsLUT::GetWarpPoints(640, 480, /*interior=*/true)) {
+      const Vector2f d = LinearSimilarityAdapter::TransformPoint(model, point) - point;
+      weighted_sum += d * d.Norm();
+      total_weight += d.Norm();
+    }
+    const Vector2f drift = LinearSimilarityAdapter::TransformPoint(
+        LinearSimilarityAdapter::ScaleByDiagonal(640, 480), weighted_sum / total_weight);
+    EXPECT_EQ(input.PairwiseCost(0, 1), drift.Norm() * drift.Norm() * 2500) << trial;
+  }
 }
 
 TEST(FrameSelectionInputs, FrameSimilarityShunsBadFramesOnlyInTheOuterThirds) {

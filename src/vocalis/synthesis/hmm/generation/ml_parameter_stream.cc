@@ -82,21 +82,27 @@ void MlParameterStream::BuildNormalEquations(int m) {
   }
 }
 
-// LDL' of the band matrix in place: row t keeps the pivot D[t] at 0 and L[t + i][t] at i.
+// LDL' of the band matrix in place: row t keeps the pivot D[t] at 0 and L[t + i][t] at i. Here and
+// in the substitutions each sum over earlier rows is taken first, in ascending order, and then
+// subtracted: the float rounding is that of the stated factorization.
 bool MlParameterStream::Factorize() {
   float* w = wuw;
   for (int t = 0; t < frames; ++t) {
+    float pivot_sum = 0;
     for (int i = 1; i < band && i <= t; ++i) {
-      w[t * band] -= w[(t - i) * band + i] * w[(t - i) * band + i] * w[(t - i) * band];
+      pivot_sum += w[(t - i) * band + i] * w[(t - i) * band + i] * w[(t - i) * band];
     }
+    w[t * band] -= pivot_sum;
     if (w[t * band] <= 0) {
       FENRA_LOG_ERROR("Matrix not positive definite (%f <= 0.0)", w[t * band]);
       return false;
     }
     for (int i = 1; i < band && t + i < frames; ++i) {
+      float sum = 0;
       for (int j = 1; i + j < band && j <= t; ++j) {
-        w[t * band + i] -= w[(t - j) * band + j] * w[(t - j) * band + i + j] * w[(t - j) * band];
+        sum += w[(t - j) * band + j] * w[(t - j) * band + i + j] * w[(t - j) * band];
       }
+      w[t * band + i] -= sum;
       w[t * band + i] /= w[t * band];
     }
   }
@@ -107,12 +113,15 @@ bool MlParameterStream::Factorize() {
 void MlParameterStream::Solve() {
   const float* w = wuw;
   for (int t = 0; t < frames; ++t) {
-    x[t] = wum[t];
-    for (int j = 1; j < band && j <= t; ++j) x[t] -= w[(t - j) * band + j] * x[t - j];
+    float sum = 0;
+    for (int j = 1; j < band && j <= t; ++j) sum += w[(t - j) * band + j] * x[t - j];
+    x[t] = wum[t] - sum;
   }
   for (int t = frames - 1; t >= 0; --t) {
-    x[t] /= w[t * band];
-    for (int j = 1; j < band && t + j < frames; ++j) x[t] -= w[t * band + j] * x[t + j];
+    const float scaled = x[t] / w[t * band];
+    float sum = 0;
+    for (int j = 1; j < band && t + j < frames; ++j) sum += w[t * band + j] * x[t + j];
+    x[t] = scaled - sum;
   }
 }
 
@@ -165,12 +174,22 @@ void MlParameterStream::MoveTowardsGlobalVariance(int m) {
     const double gv_objective = -0.5 * variance * weight * (variance - 2 * target);
     const float dv = static_cast<float>(-2.0 * weight * (variance - target) / t_count);
 
-    for (int t = 0; t < t_count; ++t) {  // x = W'UW c.
-      x[t] = w[t * band] * c[t];
+    // x = W'UW c: the diagonal term plus the sum over the band, whose term i holds the band to
+    // the right of row t and, by symmetry, that above it.
+    for (int t = 0; t < t_count; ++t) {
+      float sum = 0;
       for (int i = 1; i < band; ++i) {
-        if (t + i < t_count) x[t] += w[t * band + i] * c[t + i];
-        if (i <= t) x[t] += w[(t - i) * band + i] * c[t - i];
+        const bool right = t + i < t_count;
+        const bool above = i <= t;
+        if (right && above) {
+          sum += w[t * band + i] * c[t + i] + w[(t - i) * band + i] * c[t - i];
+        } else if (right) {
+          sum += w[t * band + i] * c[t + i];
+        } else if (above) {
+          sum += w[(t - i) * band + i] * c[t - i];
+        }
       }
+      x[t] = w[t * band] * c[t] + sum;
     }
     float hmm_objective = 0;
     const float curvature = 2.0f / (static_cast<float>(t_count) * t_count);
@@ -179,7 +198,7 @@ void MlParameterStream::MoveTowardsGlobalVariance(int m) {
       const float h = -hmm_weight * w[t * band] -
                       curvature * ((t_count - 1) * static_cast<float>(weight) *
                                        (variance - static_cast<float>(target)) +
-                                   2 * static_cast<float>(weight) * deviation * deviation);
+                                   2 * static_cast<float>(weight) * (deviation * deviation));
       hmm_objective =
           static_cast<float>(hmm_objective + double{hmm_weight} * c[t] * (wum[t] - 0.5f * x[t]));
       x[t] = (hmm_weight * (wum[t] - x[t]) + dv * deviation) / h;

@@ -25,11 +25,12 @@ template <int kDepth>
 bool NumInPhrase(const LinguisticAttributes&, const LinguisticUtterance&,
                  const LinguisticItem& item, std::string* out) {
   const LinguisticItem* phrase = Ancestor(item, 4);
-  int count = 0;
-  if (phrase != nullptr) {
-    count = kDepth == kWordDepth ? NumGrandchildren(*phrase) : NumGreatGrandchildren(*phrase);
+  if (phrase == nullptr) {
+    *out = IntToString(0);
+  } else {
+    *out = kDepth == kWordDepth ? NumGrandchildrenString(*phrase)
+                                : NumGreatGrandchildrenString(*phrase);
   }
-  *out = IntToString(count);
   return true;
 }
 

@@ -98,7 +98,7 @@ bool Phrasing(const LinguisticAttributes&, const LinguisticUtterance&, const Lin
 
 bool NumPhonemesInSyllable(const LinguisticAttributes&, const LinguisticUtterance&,
                            const LinguisticItem& item, std::string* out) {
-  *out = IntToString(item.parent() == nullptr ? 0 : NumDaughters(*item.parent()));
+  *out = item.parent() == nullptr ? IntToString(0) : NumDaughtersString(*item.parent());
   return true;
 }
 

@@ -44,7 +44,7 @@ bool WordPos(const LinguisticAttributes&, const LinguisticUtterance&, const Ling
 bool NumSyllablesInWord(const LinguisticAttributes&, const LinguisticUtterance&,
                         const LinguisticItem& item, std::string* out) {
   const LinguisticItem* word = Ancestor(item, 2);
-  *out = IntToString(word == nullptr ? 0 : NumDaughters(*word));
+  *out = word == nullptr ? IntToString(0) : NumDaughtersString(*word);
   return true;
 }
 

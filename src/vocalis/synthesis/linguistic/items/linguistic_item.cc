@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/common/string_utils.h"
 
 namespace speech::fenra {
 
@@ -182,6 +183,18 @@ int NumGreatGrandchildren(const LinguisticItem& item) {
     return true;
   });
   return count;
+}
+
+std::string NumDaughtersString(const LinguisticItem& item) {
+  return IntToString(NumDaughters(item));
+}
+
+std::string NumGrandchildrenString(const LinguisticItem& item) {
+  return IntToString(NumGrandchildren(item));
+}
+
+std::string NumGreatGrandchildrenString(const LinguisticItem& item) {
+  return IntToString(NumGreatGrandchildren(item));
 }
 
 bool IsFirstGrandchild(const LinguisticItem& item) {

@@ -118,6 +118,10 @@ std::string ItemToString(const LinguisticItem* item);
 int NumDaughters(const LinguisticItem& item);
 int NumGrandchildren(const LinguisticItem& item);
 int NumGreatGrandchildren(const LinguisticItem& item);
+// The same counts in decimal, as the counting features give them.
+std::string NumDaughtersString(const LinguisticItem& item);
+std::string NumGrandchildrenString(const LinguisticItem& item);
+std::string NumGreatGrandchildrenString(const LinguisticItem& item);
 
 // Whether the item is the first daughter of the first daughter of its grandparent, or the last of
 // the last. False for an item without a grandparent.

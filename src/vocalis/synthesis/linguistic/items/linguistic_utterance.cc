@@ -117,10 +117,10 @@ bool LinguisticUtterance::Validate() const {
   return true;
 }
 
-void PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance) {
+bool PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance) {
   const std::vector<std::string> names = SplitString(keys, ',');
   const LinguisticItem* first_word = utterance->words().head();
-  if (first_word == nullptr) return;
+  if (first_word == nullptr) return true;
   for (const LinguisticItem* word = first_word->next(); word != nullptr; word = word->next()) {
     const LinguisticItem* first_syllable = word->first_daughter();
     const LinguisticItem* last_syllable = word->last_daughter();
@@ -139,6 +139,7 @@ void PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance
       }
     }
   }
+  return true;
 }
 
 void CopyPhoneEnds(LinguisticUtterance* utterance) {

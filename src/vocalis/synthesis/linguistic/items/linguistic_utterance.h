@@ -62,9 +62,9 @@ bool ValidateStream(const LinguisticStream& stream);
 
 // Copies the named word features (`keys` is a comma-separated list) onto the specification items
 // below each word. The first word of the stream is left out, as the voices were built that way.
-// A word without syllables, or whose syllables have no phonemes, has no items to give them to. It
-// cannot fail, so it returns nothing.
-void PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance);
+// A word without syllables, or whose syllables have no phonemes, has no items to give them to.
+// Always true: nothing here can fail.
+bool PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance);
 
 // Gives every phoneme with a specification item that item's "end".
 void CopyPhoneEnds(LinguisticUtterance* utterance);

@@ -290,7 +290,8 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
       }
     }
   }
-  // Without a pass nothing was chosen, so there is no path to report.
+  // Without a pass nothing was chosen, so there is no path to report. The search says so and
+  // fails: reported as success, the request would go on without a single unit to speak.
   const LatticeCandidate* winner = Winner(true);
   if (winner == nullptr) {
     FENRA_LOG_ERROR("The multi-pass search ran no pass (nr_passes %" PRId64 ")", num_passes);

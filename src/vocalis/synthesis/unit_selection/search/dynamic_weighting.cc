@@ -111,6 +111,8 @@ bool UnitSelectionSearch<Traits>::ReadDynamicWeightingParameters(
   }
   parameters->join_features = Names(settings.Find("join_features"));
   parameters->target_features = Names(settings.Find("target_features"));
+  // Without a feature the weights would come from a decomposition of nothing, and no axis could
+  // be taken from it: the search is refused rather than run on an empty subspace.
   if (parameters->join_features.empty() && parameters->target_features.empty()) {
     FENRA_LOG_ERROR("Dynamic weighting needs at least one feature");
     return false;

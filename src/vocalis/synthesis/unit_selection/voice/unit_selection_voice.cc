@@ -58,6 +58,8 @@ void UnitSelectionVoice::ApplyUnitExclusions(const TreeMap& params) {
   const Val* listed = params.Find("unit_exclude");
   if (listed == nullptr) return;
   excluded_.assign(NumUnits(), false);
+  // An index that names no unit of this voice is reported and skipped: set, it would write past
+  // the end of the exclusion bits. A word that is no number excludes nothing.
   for (const std::string& piece : SplitString(listed->AsString(), ' ')) {
     if (!IsIntString(piece)) continue;
     const int64_t unit = StringToInt64(piece);

@@ -58,7 +58,7 @@ bool McepPowerNormalization::ComputePowerRatio_40Mcep(const Eigen::VectorXd& mce
                                                       float* power_ratio) const {
   constexpr int kSize = 40;
   const int mcep_size = table_.rows();
-  REQUIRE_EQ(mcep_size, kSize);
+  REQUIRE_COMPARISON(mcep_size, "mcep_size", ==, kSize, "40");
   REQUIRE_EQ(mcep_1.size(), mcep_2.size());
   REQUIRE_LE(mcep_size, mcep_1.size());
   float a[kSize];

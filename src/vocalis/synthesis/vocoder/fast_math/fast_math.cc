@@ -34,9 +34,9 @@ constexpr float kPhaseScale = static_cast<float>((1 << 23) / (2 * kPi));
 }  // namespace
 
 float FastExp2(float x) {
-  // Outside [-127, 128) the sum below leaves [256, 512) and its bits would read as a wrong power
-  // (a large x could come out tiny); 0 and the largest float stand for what lies beyond. A NaN
-  // gives 0.
+  // Below -127 the sum below leaves [256, 512) and its bits would read as a wrong power; from 128
+  // on the exponent field would be all ones, an infinity or a NaN, and beyond 129 a large x could
+  // come out tiny. 0 and the largest float stand for what lies beyond. A NaN gives 0.
   if (!(x >= -127)) return 0;
   if (x >= 128) return std::numeric_limits<float>::max();
   // x + 383 lies in [256, 512), so its mantissa holds x + 127 with 15 fractional bits: the

@@ -48,7 +48,9 @@ CepstrumParts EvaluateCepstrumParts(const FastMathFunctions<float>& math,
   return parts;
 }
 
-// c0 + c1 cos w + rest_weight * (the rest).
+// c0 + c1 cos w + rest_weight * (the rest). The plain amplitude sampler sums its cepstrum in the
+// same two parts as the post-filter, so that a post-filter of factor 0 gives the plain amplitudes
+// bit for bit, and its energy scale is exactly 1.
 float EvaluateCepstrum(const FastMathFunctions<float>& math, const std::vector<float>& c, float w,
                        float rest_weight = 1) {
   const CepstrumParts parts = EvaluateCepstrumParts(math, c, w);

@@ -95,101 +95,159 @@ void BToMc(const float* b, float* c, int m, float alpha) {
 
 namespace {
 
-// The recursion of the transform, on one input vector.
-void TransformByRecursion(const float* c1, int m1, float* c2, int m2, float alpha, float* d,
-                          float* e) {
-  std::fill(e, e + m2 + 1, 0.0f);
+// The cells of one anti-diagonal of the frequency transform (below) whose coefficient index j
+// is 2 or more: cell p of `current` from cells p - 1 and p of the diagonal before and cell p - 1 of
+// the one before that.
+void GeneralCells(float* __restrict current, const float* __restrict previous,
+                  const float* __restrict before, int first, int last, float alpha) {
+  for (int p = first; p <= last; ++p) {
+    current[p] = before[p - 1] + alpha * (previous[p - 1] - previous[p]);
+  }
+}
+
+// The recursion makes one pass per input coefficient, from c1[m1] down to c1[0]. Pass p leaves the
+// vector e_p, starting from e_-1 = 0:
+//   e_p[0] = c1[m1 - p] + alpha e_p-1[0]
+//   e_p[1] = (1 - alpha^2) e_p-1[0] + alpha e_p-1[1]
+//   e_p[j] = e_p-1[j - 1] + alpha (e_p-1[j] - e_p[j - 1])   for j >= 2,
+// and c2 = e_m1. Pass after pass, each cell waits for the one before it, so the passes would run
+// at the latency of their additions. But cell (p, j) needs only (p, j - 1), (p - 1, j) and
+// (p - 1, j - 1), so the cells of one anti-diagonal p + j = tau do not depend on each other: they
+// are computed together, diagonal after diagonal, each by the same operations as in its pass, which
+// gives the recursion's result bit for bit. Diagonal tau holds cell p at index p, after a zero at
+// index -1 for e_-1; three diagonals are kept. `kCount` transforms of one order run side by side,
+// each in its own three diagonals of `area` (3 (m1 + 2) floats per transform).
+template <int kCount>
+void FrequencyTransforms(const float* const* c1, int m1, float* const* c2, int m2, float alpha,
+                         std::vector<float>* area) {
+  const int width = m1 + 2;
+  if (area->size() < static_cast<size_t>(kCount * 3 * width)) area->resize(kCount * 3 * width);
+  float* before[kCount];
+  float* previous[kCount];
+  float* current[kCount];
+  for (int r = 0; r < kCount; ++r) {
+    before[r] = area->data() + r * 3 * width + 1;  // Diagonal tau - 2.
+    previous[r] = before[r] + width;               // Diagonal tau - 1.
+    current[r] = previous[r] + width;              // Diagonal tau.
+    before[r][-1] = previous[r][-1] = current[r][-1] = 0;
+  }
   const float beta = 1 - alpha * alpha;
-  for (int k = m1; k >= 0; --k) {
-    d[0] = e[0];
-    e[0] = c1[k] + alpha * d[0];
-    if (m2 >= 1) {
-      d[1] = e[1];
-      e[1] = beta * d[0] + alpha * d[1];
-    }
-    for (int j = 2; j <= m2; ++j) {
-      d[j] = e[j];
-      e[j] = d[j - 1] + alpha * (d[j] - e[j - 1]);
+  for (int tau = 0; tau <= m1 + m2; ++tau) {
+    const int p1 = tau - 1;  // The pass at j = 1.
+    for (int r = 0; r < kCount; ++r) {
+      GeneralCells(current[r], previous[r], before[r], std::max(0, tau - m2), std::min(m1, tau - 2),
+                   alpha);
+      if (p1 >= 0 && p1 <= m1 && m2 >= 1) {
+        current[r][p1] = beta * before[r][p1 - 1] + alpha * previous[r][p1 - 1];
+      }
+      if (tau <= m1) current[r][tau] = c1[r][m1 - tau] + alpha * previous[r][tau - 1];
+      if (tau >= m1) c2[r][tau - m1] = current[r][m1];
+      float* const oldest = before[r];
+      before[r] = previous[r];
+      previous[r] = current[r];
+      current[r] = oldest;
     }
   }
-  std::copy(e, e + m2 + 1, c2);
 }
 
 }  // namespace
 
 void FrequencyTransform(const float* c1, int m1, float* c2, int m2, float alpha,
                         SpectralScratch* scratch) {
-  // The transform is linear: its matrix, kept for the last order and factor, does the work of the
-  // recursion in one product whose rows can run in parallel. The product rounds otherwise than
-  // the recursion (the energies of the postfilter differ in their last bits); the recursion
-  // itself, even run pass beside pass, takes more than twice as long, which would put the MLSA
-  // vocoder below its speed target.
-  SpectralScratch::Transform& t = scratch->transform;
-  if (t.alpha != alpha || t.m1 != m1 || t.m2 != m2) {
-    std::vector<float> unit(m1 + 1, 0.0f);
-    std::vector<float> d(m2 + 1);
-    std::vector<float> e(m2 + 1);
-    t.matrix.resize(static_cast<size_t>(m1 + 1) * (m2 + 1));
-    for (int k = 0; k <= m1; ++k) {
-      unit[k] = 1;
-      TransformByRecursion(unit.data(), m1, t.matrix.data() + k * (m2 + 1), m2, alpha, d.data(),
-                           e.data());
-      unit[k] = 0;
-    }
-    t.alpha = alpha;
-    t.m1 = m1;
-    t.m2 = m2;
-  }
-  std::fill(c2, c2 + m2 + 1, 0.0f);
-  for (int k = 0; k <= m1; ++k) {
-    const float ck = c1[k];
-    const float* column = t.matrix.data() + k * (m2 + 1);
-    for (int j = 0; j <= m2; ++j) c2[j] += column[j] * ck;
-  }
+  const float* in[] = {c1};
+  float* out[] = {c2};
+  FrequencyTransforms<1>(in, m1, out, m2, alpha, &scratch->diagonals);
 }
 
 namespace {
 
-// The impulse response from the weighted cepstrum kc[k] = k c[k], with h[0] = exp(c0). The sum
-// runs in four interleaved parts, added at the end, so that it need not wait for each addition
-// in turn; it rounds otherwise than the sum from k = 1 up.
-void ImpulseResponseOfWeighted(float c0, const float* kc, int clen, float* h, int hlen) {
+// The impulse response of a weighted cepstrum kc[k] = k c[k], with h[0] = exp(c0): h[n] = (1 / n)
+// times the sum over k = 1 .. min(n, clen - 1) of kc[k] h[n - k], taken from k = 1 up.
+void ImpulseResponse(float c0, const float* kc, int clen, float* h, int hlen) {
   h[0] = std::exp(c0);
   for (int n = 1; n < hlen; ++n) {
-    float part[4] = {0, 0, 0, 0};
+    float sum = 0;
     const int last = std::min(n, clen - 1);
-    int k = 1;
-    for (; k + 3 <= last; k += 4) {
-      for (int i = 0; i < 4; ++i) part[i] += kc[k + i] * h[n - k - i];
+    for (int k = 1; k <= last; ++k) sum += kc[k] * h[n - k];
+    h[n] = sum / n;
+  }
+}
+
+// The same for two cepstra side by side. Each sum waits for every addition before it, so two
+// independent ones take hardly longer than one.
+void TwoImpulseResponses(const float* c0, const float* kc, const float* kc2, int clen, float* h,
+                         float* h2, int hlen) {
+  h[0] = std::exp(c0[0]);
+  h2[0] = std::exp(c0[1]);
+  for (int n = 1; n < hlen; ++n) {
+    float sum = 0;
+    float sum2 = 0;
+    const int last = std::min(n, clen - 1);
+    for (int k = 1; k <= last; ++k) {
+      sum += kc[k] * h[n - k];
+      sum2 += kc2[k] * h2[n - k];
     }
-    for (; k <= last; ++k) part[0] += kc[k] * h[n - k];
-    h[n] = ((part[0] + part[1]) + (part[2] + part[3])) / n;
+    h[n] = sum / n;
+    h2[n] = sum2 / n;
   }
 }
 
 }  // namespace
 
 void CepstrumToImpulseResponse(const float* c, int clen, float* h, int hlen) {
+  // k c[k] is the same in every sum: it is weighed once.
   std::vector<float> kc(clen);
   for (int k = 1; k < clen; ++k) kc[k] = k * c[k];
-  ImpulseResponseOfWeighted(c[0], kc.data(), clen, h, hlen);
+  ImpulseResponse(c[0], kc.data(), clen, h, hlen);
 }
 
-float FilterEnergy(const float* b, int m, float alpha, SpectralScratch* scratch) {
+namespace {
+
+// The energies of the impulse responses of `kCount` MLSA filters b[r], measured side by side.
+template <int kCount>
+void FilterEnergies(const float* const* b, int m, float alpha, SpectralScratch* scratch,
+                    float* energy) {
+  constexpr int kLength = kImpulseResponseLength;
   std::vector<float>& area = scratch->energy;
-  const size_t needed = m + 1 + 3 * kImpulseResponseLength;
-  if (area.size() < needed) area.resize(needed);
-  float* mc = area.data();
-  float* cepstrum = mc + m + 1;
-  float* weighted = cepstrum + kImpulseResponseLength;
-  float* response = weighted + kImpulseResponseLength;
-  BToMc(b, mc, m, alpha);
-  FrequencyTransform(mc, m, cepstrum, kImpulseResponseLength - 1, -alpha, scratch);
-  for (int k = 1; k < kImpulseResponseLength; ++k) weighted[k] = k * cepstrum[k];
-  ImpulseResponseOfWeighted(cepstrum[0], weighted, kImpulseResponseLength, response,
-                            kImpulseResponseLength);
-  float energy = 0;
-  for (int n = 0; n < kImpulseResponseLength; ++n) energy += response[n] * response[n];
+  const size_t per_filter = m + 1 + 3 * kLength;
+  if (area.size() < kCount * per_filter) area.resize(kCount * per_filter);
+  float c0[kCount];
+  const float* weighted[kCount];
+  float* response[kCount];
+  const float* mc[kCount];
+  float* cepstrum[kCount];
+  for (int r = 0; r < kCount; ++r) {
+    float* filter_area = area.data() + r * per_filter;
+    BToMc(b[r], filter_area, m, alpha);
+    mc[r] = filter_area;
+    cepstrum[r] = filter_area + m + 1;
+  }
+  FrequencyTransforms<kCount>(mc, m, cepstrum, kLength - 1, -alpha, &scratch->diagonals);
+  for (int r = 0; r < kCount; ++r) {
+    float* kc = cepstrum[r] + kLength;
+    for (int k = 1; k < kLength; ++k) kc[k] = k * cepstrum[r][k];
+    c0[r] = cepstrum[r][0];
+    weighted[r] = kc;
+    response[r] = kc + kLength;
+  }
+  if constexpr (kCount == 1) {
+    ImpulseResponse(c0[0], weighted[0], kLength, response[0], kLength);
+  } else {
+    TwoImpulseResponses(c0, weighted[0], weighted[1], kLength, response[0], response[1], kLength);
+  }
+  for (int r = 0; r < kCount; ++r) {
+    float sum = 0;
+    for (int n = 0; n < kLength; ++n) sum += response[r][n] * response[r][n];
+    energy[r] = sum;
+  }
+}
+
+}  // namespace
+
+float FilterEnergy(const float* b, int m, float alpha, SpectralScratch* scratch) {
+  const float* filters[] = {b};
+  float energy;
+  FilterEnergies<1>(filters, m, alpha, scratch, &energy);
   return energy;
 }
 
@@ -281,12 +339,20 @@ bool MelCepstrumPostfilter(float* b, float beta, float alpha, int m, SpectralScr
                            float* energy_ratio) {
   REQUIRE_AS(beta >= 0, "enhancement_factor >= 0.0f");
   REQUIRE_AS(m > 1, "mcep_order > 1");
-  const float before = FilterEnergy(b, m, alpha, scratch);
-  b[1] -= beta * alpha * b[2];
-  for (int k = 2; k <= m; ++k) b[k] *= 1 + beta;
-  const float after = FilterEnergy(b, m, alpha, scratch);
+  // The sharpened coefficients do not depend on the first energy, so both energies are measured
+  // side by side, from a copy that is sharpened first.
+  std::vector<float>& sharp = scratch->sharpened;
+  sharp.assign(b, b + m + 1);
+  sharp[1] -= beta * alpha * sharp[2];
+  for (int k = 2; k <= m; ++k) sharp[k] *= 1 + beta;
+  const float* filters[] = {b, sharp.data()};
+  float energies[2];
+  FilterEnergies<2>(filters, m, alpha, scratch, energies);
+  const float before = energies[0];
+  const float after = energies[1];
   const float ratio = before / after;
   if (energy_ratio != nullptr) *energy_ratio = ratio;
+  std::copy(sharp.begin() + 1, sharp.end(), b + 1);
   b[0] += 0.5f * std::log(ratio);
   return true;
 }

@@ -16,15 +16,9 @@ inline constexpr int kImpulseResponseLength = 96;
 
 // Work areas of the conversions, owned by their vocoder. They only grow.
 struct SpectralScratch {
-  // The matrix of the last frequency transform: column k is the image of the unit vector k.
-  struct Transform {
-    float alpha = 0;
-    int m1 = -1;
-    int m2 = -1;
-    std::vector<float> matrix;
-  };
-  Transform transform;
-  std::vector<float> energy;  // Of FilterEnergy: its mel-cepstrum, cepstra and response.
+  std::vector<float> diagonals;  // Of FrequencyTransform: anti-diagonals of its passes.
+  std::vector<float> sharpened;  // Of MelCepstrumPostfilter: the sharpened coefficients.
+  std::vector<float> energy;     // Of FilterEnergy: its mel-cepstrum, cepstra and response.
 };
 
 // Mel-cepstrum c to the coefficients b of the MLSA filter, and back.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -65,57 +67,148 @@ TEST(MlParameterStreamTest, SolvesTheNormalEquations) {
   }
 }
 
-// The normal equations, summed frame by frame in ascending order and window by window, then the
-// band LDL' solve, all in float in the order that they are written.
-std::vector<float> StatedOrderTrajectory(const DynamicWindowSet& windows, const Observations& obs,
-                                         int frames) {
-  const int band = 2 * windows.max_right_width() + 1;
-  std::vector<float> wum(frames, 0), x(frames);
-  std::vector<std::vector<float>> w(frames, std::vector<float>(band, 0));
-  for (int t = 0; t < frames; ++t) {
-    for (int j = 0; j < windows.size(); ++j) {
-      const DynamicWindow& window = windows.window(j);
-      for (int k = window.left; k <= window.right; ++k) {
-        const int s = t + k;
-        const float c = window.CoefficientOrZero(-k);
-        if (s < 0 || s >= frames || c == 0) continue;
-        const float u = c * obs[s][j].precision;
-        wum[t] += u * obs[s][j].mean;
-        for (int l = 0; l < band && t + l < frames; ++l) {
-          const float other = window.CoefficientOrZero(l - k);
-          if (other != 0) w[t][l] += other * u;
+// One static dimension generated as stated, all in float: the normal equations summed window by
+// window in ascending frame order, the band LDL' solve, and the GV steps. Each sum is taken in
+// ascending order first and then subtracted from, or added to, the term before it.
+class StatedGeneration {
+ public:
+  StatedGeneration(const DynamicWindowSet& windows, const Observations& obs, int frames)
+      : windows_(windows), obs_(obs), frames_(frames), band_(2 * windows.max_right_width() + 1) {}
+
+  std::vector<float> Trajectory() {
+    BuildNormalEquations();
+    for (int t = 0; t < frames_; ++t) {
+      float sum = 0;
+      for (int i = 1; i < band_ && i <= t; ++i) sum += w_[t - i][i] * w_[t - i][i] * w_[t - i][0];
+      w_[t][0] -= sum;
+      for (int i = 1; i < band_ && t + i < frames_; ++i) {
+        sum = 0;
+        for (int j = 1; i + j < band_ && j <= t; ++j)
+          sum += w_[t - j][j] * w_[t - j][i + j] * w_[t - j][0];
+        w_[t][i] -= sum;
+        w_[t][i] /= w_[t][0];
+      }
+    }
+    std::vector<float> x(frames_);
+    for (int t = 0; t < frames_; ++t) {
+      float sum = 0;
+      for (int j = 1; j < band_ && j <= t; ++j) sum += w_[t - j][j] * x[t - j];
+      x[t] = wum_[t] - sum;
+    }
+    for (int t = frames_ - 1; t >= 0; --t) {
+      float sum = 0;
+      for (int j = 1; j < band_ && t + j < frames_; ++j) sum += w_[t][j] * x[t + j];
+      x[t] = x[t] / w_[t][0] - sum;
+    }
+    return x;
+  }
+
+  // The trajectory scaled to the target variance vg, moved by at most `iterations` gradient steps
+  // with the variance weight pg, and blended into `par` with `weight`.
+  std::vector<float> WithGlobalVariance(std::vector<float> par, float vg, float pg, int iterations,
+                                        float weight) {
+    const int T = frames_;
+    std::vector<float> c = par;
+    auto [mu, v] = Moments(c);
+    for (float& value : c) value = mu + (value - mu) * std::sqrt(vg / v);
+    if (iterations > 0) BuildNormalEquations();
+    float step = 0.1f;
+    double previous = 1.0e10;
+    std::vector<float> x(T);
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+      const float w = static_cast<float>(1.0 / (double(windows_.size()) * T));
+      std::tie(mu, v) = Moments(c);
+      const double gv_objective = -0.5 * v * double{pg} * (v - 2 * double{vg});
+      const float dv = static_cast<float>(-2 * double{pg} * (v - double{vg}) / T);
+      for (int t = 0; t < T; ++t) {
+        float sum = 0;
+        for (int i = 1; i < band_; ++i) {
+          const float right = t + i < T ? w_[t][i] * c[t + i] : 0.0f;
+          const float above = i <= t ? w_[t - i][i] * c[t - i] : 0.0f;
+          if (t + i < T || i <= t) sum += right + above;
+        }
+        x[t] = w_[t][0] * c[t] + sum;
+      }
+      float hmm_objective = 0;
+      for (int t = 0; t < T; ++t) {
+        const float h =
+            -w * w_[t][0] - 2.0f / (float(T) * T) *
+                                ((T - 1) * pg * (v - vg) + 2 * pg * ((c[t] - mu) * (c[t] - mu)));
+        hmm_objective =
+            static_cast<float>(hmm_objective + double{w} * c[t] * (wum_[t] - 0.5f * x[t]));
+        x[t] = (w * (wum_[t] - x[t]) + dv * (c[t] - mu)) / h;
+      }
+      const double objective = -(hmm_objective + gv_objective);
+      if (objective > previous) step *= 0.5f;
+      if (objective < previous) step *= 1.2f;
+      for (int t = 0; t < T; ++t) c[t] += step * x[t];
+      if (std::fabs(objective - previous) < 0.01) break;
+      previous = objective;
+    }
+    for (int t = 0; t < T; ++t) par[t] += (c[t] - par[t]) * weight;
+    return par;
+  }
+
+ private:
+  void BuildNormalEquations() {
+    wum_.assign(frames_, 0);
+    w_.assign(frames_, std::vector<float>(band_, 0));
+    for (int t = 0; t < frames_; ++t) {
+      for (int j = 0; j < windows_.size(); ++j) {
+        const DynamicWindow& window = windows_.window(j);
+        for (int k = window.left; k <= window.right; ++k) {
+          const int s = t + k;
+          const float c = window.CoefficientOrZero(-k);
+          if (s < 0 || s >= frames_ || c == 0) continue;
+          const float u = c * obs_[s][j].precision;
+          wum_[t] += u * obs_[s][j].mean;
+          for (int l = 0; l < band_ && t + l < frames_; ++l) {
+            const float other = window.CoefficientOrZero(l - k);
+            if (other != 0) w_[t][l] += other * u;
+          }
         }
       }
     }
   }
-  for (int t = 0; t < frames; ++t) {
-    for (int i = 1; i < band && i <= t; ++i) w[t][0] -= w[t - i][i] * w[t - i][i] * w[t - i][0];
-    for (int i = 1; i < band && t + i < frames; ++i) {
-      for (int j = 1; i + j < band && j <= t; ++j)
-        w[t][i] -= w[t - j][j] * w[t - j][i + j] * w[t - j][0];
-      w[t][i] /= w[t][0];
-    }
-  }
-  for (int t = 0; t < frames; ++t) {
-    x[t] = wum[t];
-    for (int j = 1; j < band && j <= t; ++j) x[t] -= w[t - j][j] * x[t - j];
-  }
-  for (int t = frames - 1; t >= 0; --t) {
-    x[t] /= w[t][0];
-    for (int j = 1; j < band && t + j < frames; ++j) x[t] -= w[t][j] * x[t + j];
-  }
-  return x;
-}
 
-TEST(MlParameterStreamTest, SumsTheNormalEquationsInAscendingFrameOrder) {
+  static std::pair<float, float> Moments(const std::vector<float>& c) {
+    float sum = 0;
+    for (const float value : c) sum += value;
+    const float mu = sum / c.size();
+    float squares = 0;
+    for (const float value : c) squares += (value - mu) * (value - mu);
+    return {mu, squares / c.size()};
+  }
+
+  const DynamicWindowSet& windows_;
+  const Observations& obs_;
+  const int frames_;
+  const int band_;
+  std::vector<float> wum_;
+  std::vector<std::vector<float>> w_;
+};
+
+TEST(MlParameterStreamTest, GeneratesInTheStatedOrderOfItsSums) {
   const DynamicWindowSet windows = Windows(kStandardWindows);
+  GvModel gv{{0.5}, {1.3}};
   for (unsigned seed = 1; seed <= 8; ++seed) {
-    Generation generation(windows, 41, 1, nullptr, seed);
-    ASSERT_TRUE(generation.stream.GenerateParameters(false, false));
-    const std::vector<float> expected =
-        StatedOrderTrajectory(windows, generation.observations[0], 41);
-    for (int t = 0; t < 41; ++t) {
-      ASSERT_EQ(generation.stream.par_at(t, 0), expected[t]) << "seed " << seed << ", frame " << t;
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Generation plain(windows, 41, 1, nullptr, seed);
+    ASSERT_TRUE(plain.stream.GenerateParameters(false, false));
+    StatedGeneration stated(windows, plain.observations[0], 41);
+    const std::vector<float> expected = stated.Trajectory();
+    for (int t = 0; t < 41; ++t) ASSERT_EQ(plain.stream.par_at(t, 0), expected[t]) << t;
+
+    for (const int iterations : {0, 3, 40}) {
+      Generation pulled(windows, 41, 1, &gv, seed);
+      pulled.stream.gv_weight = 0.8f;
+      pulled.stream.gv_iterations = iterations;
+      ASSERT_TRUE(pulled.stream.GenerateParameters(true, true));
+      const std::vector<float> moved =
+          stated.WithGlobalVariance(expected, 0.5f, 1.3f, iterations, 0.8f);
+      for (int t = 0; t < 41; ++t) {
+        ASSERT_EQ(pulled.stream.par_at(t, 0), moved[t]) << iterations << " steps, frame " << t;
+      }
     }
   }
 }

@@ -88,24 +88,31 @@ std::vector<int16_t> Buffered(const HmmVoice& voice, const TreeMap& params,
   return samples;
 }
 
-// The period, in samples, at which the signal best repeats itself.
+// The period, in samples, of a voiced stretch: the shortest lag at which the signal's normalised
+// autocorrelation peaks above 0.5. The best-correlated lag need not be the period: the pulse
+// excitation delays a pulse that falls on a frame's first sample by one, so a train of 100-sample
+// periods in 80-sample frames repeats exactly only every fourth pulse.
 int MeasuredPeriod(const std::vector<int16_t>& x, int begin, int end) {
-  int best = 0;
-  double best_score = -1;
-  for (int lag = 30; lag <= 400; ++lag) {
+  constexpr int kShortest = 30;
+  constexpr int kLongest = 400;
+  const auto score = [&](int lag) {
     double xy = 0, xx = 0, yy = 0;
     for (int n = begin; n + lag < end; ++n) {
       xy += static_cast<double>(x[n]) * x[n + lag];
       xx += static_cast<double>(x[n]) * x[n];
       yy += static_cast<double>(x[n + lag]) * x[n + lag];
     }
-    const double score = xy / std::sqrt(xx * yy + 1e-9);
-    if (score > best_score + 1e-6) {
-      best_score = score;
-      best = lag;
-    }
+    return xy / std::sqrt(xx * yy + 1e-9);
+  };
+  double before = score(kShortest - 1);
+  double here = score(kShortest);
+  for (int lag = kShortest; lag < kLongest; ++lag) {
+    const double after = score(lag + 1);
+    if (here > 0.5 && here >= before && here > after) return lag;
+    before = here;
+    here = after;
   }
-  return best;
+  return 0;
 }
 
 // ln |X(f)| of a Hann-windowed stretch.

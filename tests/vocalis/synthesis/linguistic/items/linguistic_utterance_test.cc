@@ -169,6 +169,10 @@ TEST_F(LinguisticUtteranceTest, CountsDaughtersWithinTheirOwnRun) {
   EXPECT_EQ(NumGrandchildren(*word), 5);
   EXPECT_EQ(NumGreatGrandchildren(*utterance->tokens().head()), 5);
   EXPECT_EQ(NumDaughters(*utterance->specifications().head()), 0);
+  EXPECT_EQ(NumDaughtersString(*word), "2");
+  EXPECT_EQ(NumGrandchildrenString(*word), "5");
+  EXPECT_EQ(NumGreatGrandchildrenString(*utterance->tokens().head()), "5");
+  EXPECT_EQ(NumDaughtersString(*utterance->specifications().head()), "0");
 
   const LinguisticStream& phonemes = utterance->phonemes();
   EXPECT_TRUE(IsFirstGrandchild(*phonemes.ItemAt(0)));
@@ -202,7 +206,7 @@ TEST_F(LinguisticUtteranceTest, PropagatesWordFeaturesFromTheSecondWordOn) {
     word->features().SetString("unit_exclude", word->name());
   }
   utterance->words().tail()->features().SetInt("model_exclude", 3);
-  PropagateWordFeatures("unit_exclude,,model_exclude", utterance.get());
+  EXPECT_TRUE(PropagateWordFeatures("unit_exclude,,model_exclude", utterance.get()));
   std::vector<std::string> excluded;
   for (const LinguisticItem* spec = utterance->specifications().head(); spec; spec = spec->next()) {
     excluded.push_back(spec->GetString("unit_exclude"));
@@ -212,7 +216,7 @@ TEST_F(LinguisticUtteranceTest, PropagatesWordFeaturesFromTheSecondWordOn) {
 
   auto one_word = MakeUtterance("a: x");
   one_word->words().head()->features().SetString("unit_exclude", "a");
-  PropagateWordFeatures("unit_exclude", one_word.get());
+  EXPECT_TRUE(PropagateWordFeatures("unit_exclude", one_word.get()));
   EXPECT_FALSE(one_word->specifications().head()->Has("unit_exclude"));
 }
 

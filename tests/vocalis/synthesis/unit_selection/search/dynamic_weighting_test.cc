@@ -88,6 +88,9 @@ TYPED_TEST(DynamicWeightingTest, RefusesMissingSettingsAndComponentsThatMissTheC
       {"diag true ; dynamic_weighting_parameters.join_features { \"unit_join_cost\" } ;"
        "dynamic_weighting_parameters.target_features { \"first\" \"second\" } ;",
        "Join cost doesn't match"},
+      {"diag true ; dynamic_weighting_parameters.join_features { } ;"
+       "dynamic_weighting_parameters.target_features { } ;",
+       "Dynamic weighting needs at least one feature"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.settings);

@@ -185,7 +185,12 @@ TYPED_TEST(FastVoiceTest, ACompiledVoiceMapsBackWithItsUnits) {
   ASSERT_EQ(ReadVoiceHeader(&info, *file), kMappedUnitSelectionVoice);
   TypeParam voice;
   ASSERT_TRUE(voice.LoadMemoryMapped(*file));
-  ASSERT_TRUE(voice.Configure(VoiceParams("unit_exclude \"1 3\" ;")));
+  {
+    // An index beyond the voice is reported and excludes nothing.
+    EngineLogCapture log;
+    ASSERT_TRUE(voice.Configure(VoiceParams("unit_exclude \"1 3 12\" ;")));
+    EXPECT_NE(log.Take().find("Excluded unit 12 is not in the voice"), std::string::npos);
+  }
   EXPECT_EQ(file->remaining(), 0);
   ASSERT_EQ(voice.NumUnits(), 4);
   for (int i = 0; i < 4; ++i) {

@@ -23,6 +23,8 @@ TEST(FastMath, FollowsTheLibraryFunctions) {
   EXPECT_EQ(FastExp2(-1), 0.5f);
   // Beyond the float range the bit trick would wrap round to a wrong power.
   EXPECT_EQ(math.Exp(100), std::numeric_limits<float>::max());
+  // Between 128 and 129 the sum still fits, but its exponent field would read as a NaN.
+  EXPECT_EQ(FastExp2(128.5f), std::numeric_limits<float>::max());
   EXPECT_EQ(FastExp2(std::nanf("")), 0);
   for (int i = 0; i < 1000; ++i) {
     const float r = math.UniformRandom();

@@ -232,6 +232,12 @@ TEST(SpectralSamplers, PhaseModelsAndThePostFilterFollowTheirFormulas) {
     raised_energy += raised[k] * raised[k];
     EXPECT_NEAR(unfiltered[k] / u, 1, 1e-3) << k;  // Beta 0 is the plain spectrum.
   }
+  // A post-filter of factor 0 is the plain sampler, bit for bit.
+  SampleMcepSpectraAtHarmonicFrequencies unsharpened;
+  ASSERT_TRUE(unsharpened.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0}));
+  std::vector<float> bare;
+  ASSERT_TRUE(unsharpened(kMcep, kT0, &bare));
+  EXPECT_EQ(bare, unfiltered);
   const double scale = std::sqrt(plain_energy / raised_energy);
   ASSERT_NE(scale, 1.0);
   for (size_t k = 0; k < n; ++k) EXPECT_NEAR(filtered[k] / (raised[k] * scale), 1, 1e-3) << k;

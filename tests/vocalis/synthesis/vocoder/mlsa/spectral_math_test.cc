@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -66,6 +68,100 @@ TEST(SpectralMath, FrequencyTransformWarpsTheLogSpectrum) {
     double plain = 0;
     for (int j = 0; j <= kLinearOrder; ++j) plain += linear[j] * std::cos(j * omega);
     EXPECT_NEAR(plain, mel, 1e-4) << omega;
+  }
+}
+
+// The recursions as they are stated, one pass after another and each sum from its first term, for
+// the fast forms to match bit for bit.
+std::vector<float> StatedFrequencyTransform(const std::vector<float>& c1, int m2, float alpha) {
+  const int m1 = static_cast<int>(c1.size()) - 1;
+  std::vector<float> d(m2 + 1), e(m2 + 1, 0.0f);
+  for (int k = m1; k >= 0; --k) {
+    d[0] = e[0];
+    e[0] = c1[k] + alpha * d[0];
+    if (m2 >= 1) {
+      d[1] = e[1];
+      e[1] = (1 - alpha * alpha) * d[0] + alpha * d[1];
+    }
+    for (int j = 2; j <= m2; ++j) {
+      d[j] = e[j];
+      e[j] = d[j - 1] + alpha * (d[j] - e[j - 1]);
+    }
+  }
+  return e;
+}
+
+std::vector<float> StatedImpulseResponse(const std::vector<float>& c, int hlen) {
+  const int clen = static_cast<int>(c.size());
+  std::vector<float> h(hlen);
+  h[0] = std::exp(c[0]);
+  for (int n = 1; n < hlen; ++n) {
+    float sum = 0;
+    for (int k = 1; k <= std::min(n, clen - 1); ++k) sum += k * c[k] * h[n - k];
+    h[n] = sum / n;
+  }
+  return h;
+}
+
+float StatedFilterEnergy(const std::vector<float>& b, float alpha) {
+  const int m = static_cast<int>(b.size()) - 1;
+  std::vector<float> mc(m + 1);
+  BToMc(b.data(), mc.data(), m, alpha);
+  const std::vector<float> h = StatedImpulseResponse(
+      StatedFrequencyTransform(mc, kImpulseResponseLength - 1, -alpha), kImpulseResponseLength);
+  float energy = 0;
+  for (const float v : h) energy += v * v;
+  return energy;
+}
+
+std::vector<float> RandomCepstrum(std::mt19937* random, int m) {
+  std::uniform_real_distribution<float> uniform(-1, 1);
+  std::vector<float> c(m + 1);
+  for (int k = 0; k <= m; ++k) c[k] = uniform(*random) / (k + 1);
+  return c;
+}
+
+TEST(SpectralMath, TransformsAndEnergiesFollowTheirRecursionsBitForBit) {
+  std::mt19937 random(7);
+  SpectralScratch scratch;
+  // Orders from none to the vocoder's, and a transform to a lower order than its input.
+  const struct {
+    int m1, m2;
+    float alpha;
+  } transforms[] = {{0, 0, 0.42f},    {3, 0, 0.42f},    {3, 1, -0.42f}, {1, 5, 0.55f},
+                    {39, 95, -0.42f}, {24, 95, -0.58f}, {50, 10, 0.3f}, {6, 255, -0.42f}};
+  for (const auto& t : transforms) {
+    SCOPED_TRACE(testing::Message() << t.m1 << " to " << t.m2 << ", alpha " << t.alpha);
+    for (int trial = 0; trial < 4; ++trial) {
+      const std::vector<float> c1 = RandomCepstrum(&random, t.m1);
+      std::vector<float> c2(t.m2 + 1);
+      FrequencyTransform(c1.data(), t.m1, c2.data(), t.m2, t.alpha, &scratch);
+      ASSERT_EQ(c2, StatedFrequencyTransform(c1, t.m2, t.alpha));
+    }
+  }
+  for (const int clen : {1, 2, 40, 96}) {
+    const std::vector<float> c = RandomCepstrum(&random, clen - 1);
+    std::vector<float> h(96);
+    CepstrumToImpulseResponse(c.data(), clen, h.data(), 96);
+    ASSERT_EQ(h, StatedImpulseResponse(c, 96)) << clen;
+  }
+  for (const int m : {2, 24, 39}) {
+    for (int trial = 0; trial < 8; ++trial) {
+      SCOPED_TRACE(testing::Message() << "order " << m << ", trial " << trial);
+      std::vector<float> b(m + 1);
+      McToB(RandomCepstrum(&random, m).data(), b.data(), m, 0.42f);
+      ASSERT_EQ(FilterEnergy(b.data(), m, 0.42f, &scratch), StatedFilterEnergy(b, 0.42f));
+      // The postfilter: energies before and after sharpening, and their ratio into the gain.
+      std::vector<float> sharp = b;
+      sharp[1] -= 0.4f * 0.42f * sharp[2];
+      for (int k = 2; k <= m; ++k) sharp[k] *= 1.4f;
+      const float ratio = StatedFilterEnergy(b, 0.42f) / StatedFilterEnergy(sharp, 0.42f);
+      sharp[0] += 0.5f * std::log(ratio);
+      float reported = 0;
+      ASSERT_TRUE(MelCepstrumPostfilter(b.data(), 0.4f, 0.42f, m, &scratch, &reported));
+      EXPECT_EQ(reported, ratio);
+      EXPECT_EQ(b, sharp);
+    }
   }
 }
 
