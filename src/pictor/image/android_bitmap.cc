@@ -16,7 +16,9 @@ int ChannelsOf(const AndroidBitmapInfo& info) {
   return info.format == ANDROID_BITMAP_FORMAT_A_8 ? 1 : 0;
 }
 
-// Empty, with an exception pending, when a step fails.
+// Empty when a step fails: with the exception of a failed look-up pending, and with none when
+// Java cannot make the bitmap itself, as when memory is short; the caller logs that and returns
+// null.
 jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
   const jni::LocalRef config_class(env, env->FindClass("android/graphics/Bitmap$Config"));
   if (!config_class) return {};
@@ -35,8 +37,10 @@ jni::LocalRef<> CreateEmptyBitmap(JNIEnv* env, int width, int height) {
       env->GetStaticMethodID(bitmap_class.get(), "createBitmap",
                              "(IILandroid/graphics/Bitmap$Config;)Landroid/graphics/Bitmap;");
   if (create == nullptr) return {};
-  return {env,
-          env->CallStaticObjectMethod(bitmap_class.get(), create, width, height, config.get())};
+  jni::LocalRef<> bitmap(
+      env, env->CallStaticObjectMethod(bitmap_class.get(), create, width, height, config.get()));
+  if (!bitmap) env->ExceptionClear();
+  return bitmap;
 }
 
 }  // namespace

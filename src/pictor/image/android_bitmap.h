@@ -33,9 +33,8 @@ class PixelBytesAndroidBitmap {
   buffer_t buffer_ = {};
 };
 
-// A new ARGB_8888 bitmap, as a local reference. Null when Java cannot make it, with its exception
-// (an OutOfMemoryError when memory is short) left pending for the caller of the native: cleared,
-// a shortage of memory would reach the application as a plain null that nothing explains.
+// A new ARGB_8888 bitmap, as a local reference. Null when Java cannot make it (as when memory is
+// short), with its exception cleared, so that the caller may go on and log why.
 jni::LocalRef<> NewEmptyArgb8888Bitmap(JNIEnv* env, int width, int height);
 
 // Copies an image of bytes with 3 or 4 channels into an ARGB_8888 bitmap of its size. Three

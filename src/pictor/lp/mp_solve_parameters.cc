@@ -2,6 +2,9 @@
 
 #include "base/logging.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/linear_solver/linear_solver"
+
 namespace optimization {
 namespace {
 

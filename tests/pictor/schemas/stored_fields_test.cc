@@ -1,6 +1,6 @@
 // Edit lists that an application stored carry the face, exposure and noise messages, which this
 // library only passes on. What must hold is that each stored field number lands in the field of
-// that name, and that an absent field reads its stated default. The bytes are built here from the
+// that name, and that an absent field reads its declared default. The bytes are built here from the
 // wire format, one field a row, each field carrying a value made from its number, so a swapped or
 // renumbered field reads the wrong value.
 #include <gtest/gtest.h>

@@ -5,7 +5,9 @@
 namespace pictor {
 namespace {
 
-// How much a map stretches lengths on average; 1 when that is not the same everywhere.
+// How much a map stretches lengths on average; 1 when that is not the same everywhere. A mirroring
+// map has a negative determinant: its magnitude is taken, since its root would make every radius
+// NaN, where a mirror keeps lengths as they are.
 float lengthFactorOf(const ets_VectorMap2D& map) {
   const auto* alt = ebs_cast<ets_Float2DAlt>(&map);
   const auto* mat = alt ? &alt->mat : ebs_cast<ets_Float2DMat>(&map);

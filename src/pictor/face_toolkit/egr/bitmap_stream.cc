@@ -140,7 +140,6 @@ void egr_Bitmap::writeText(esm_OutStream& out) const {
     }
     out.label("\n");
   }
-  if (heightE == 0) out.label("\n");
 }
 
 void egr_Bitmap::readText(esm_InStream& in) {

@@ -332,6 +332,8 @@ class TiffReader {
           "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): no "
           "photometric interpretation");
     }
+    // Strips that cover fewer rows than the image has would leave the other rows undefined and
+    // the file taken as read.
     if (rowsReadE < bitmapE.height()) {
       throw ert_Error(
           "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): the strips hold %d of "
@@ -405,6 +407,7 @@ void egr_Tiff::write(esm_OutStream& out, const egr_Bitmap& bitmap, bool lzwCompr
         "egr_Tiff::write( esm_OutStream&, const egr_Bitmap&, bool ): lzw compression is not "
         "implemented");
   }
+  // Refused before the header is written, so that no stream is left holding the start of a file.
   const egr_PixelType pixelType = bitmap.pixelType();
   if (pixelType != egr_BYTE_GRAY && pixelType != egr_LONG_RGB) {
     throw ert_NotImplementedError("egr_Tiff::write: pixel type '%s' not implemented",

@@ -290,6 +290,9 @@ void eim_SegmLCByteImage::downsampleBy2(const eim_SegmLCByteImage& source,
   // Shifted chroma is brought to the luma grid first, halved with it, and brought back.
   eim_SegmLCByteImage aligned(source);
   aligned.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  // An image without luma or chroma pixels keeps its offsets through that, and would come back
+  // here without end; it has no grid to keep.
+  aligned.uvOffsetXE = aligned.uvOffsetYE = 0;
   downsampleBy2(aligned, sampleType);
   log2SizeRatio(source.log2SizeRatioE, eim_UV_SAMPLE_FAST);
 }

@@ -35,6 +35,9 @@ void eim_PreImage::getSegmLCByteImage(eim_SegmLCByteImage& image) const {
   image.imagePtr(luma, chroma);
   getByteImage(image.yImage());
   getUVByteImage(image.uvImage());
+  // The planes were attached while empty, which gave the ratio 0. A chroma plane delivered at a
+  // smaller size would then be read past its end by every conversion, so the ratio is taken again
+  // from the planes as they are now.
   image.determineLog2SizeRatio();
 }
 

@@ -37,6 +37,18 @@ ebs_RGBByte channels(const ebs_RGBByte& a, const ebs_RGBByte& b, Op op) {
   return {op(a.r, b.r), op(a.g, b.g), op(a.b, b.b)};
 }
 
+// Each pixel from the luma pixel at its position and the chroma pixel whose block holds it.
+void convertLumaAndChroma(const eim_SegmLCByteImage& image, int32_t ratio,
+                          eim_RGBByteImage& colour) {
+  colour.size(image.width(), image.height());
+  for (int32_t y = 0; y < colour.height(); ++y) {
+    for (int32_t x = 0; x < colour.width(); ++x) {
+      colour.at(x, y) =
+          eim_yuv::colourOf(image.yImage().at(x, y), image.uvImage().at(x >> ratio, y >> ratio));
+    }
+  }
+}
+
 }  // namespace
 
 EBS_DEFINE_VALUE_CLASS(eim_RGBByteImage);
@@ -68,18 +80,24 @@ eim_Image& eim_RGBByteImage::operator=(const eim_Image& other) {
     const bool aligned = lc->uvOffsetX() == 0 && lc->uvOffsetY() == 0 &&
                          (int64_t{lc->uvImage().width()} << ratio) == lc->width() &&
                          (int64_t{lc->uvImage().height()} << ratio) == lc->height();
-    if (!aligned) {
-      eim_SegmLCByteImage full(*lc);
-      full.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
-      return *this = full;
+    if (aligned) {
+      convertLumaAndChroma(*lc, ratio, *this);
+      return *this;
     }
-    size(lc->width(), lc->height());
-    for (int32_t y = 0; y < heightE; ++y) {
-      for (int32_t x = 0; x < widthE; ++x) {
-        at(x, y) =
-            eim_yuv::colourOf(lc->yImage().at(x, y), lc->uvImage().at(x >> ratio, y >> ratio));
-      }
+    // The copy is converted here, not assigned: an image without luma or chroma pixels leaves the
+    // copy's planes as they were, so assigning it would start over without end.
+    eim_SegmLCByteImage full(*lc);
+    full.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+    const bool covered =
+        full.uvImage().width() >= full.width() && full.uvImage().height() >= full.height();
+    if (full.size() > 0 && !covered) {
+      // A chroma plane emptied by hand gives nothing to read at the luma's positions.
+      throw ert_Error(
+          "eim_Image& eim_RGBByteImage::operator=( const eim_Image& imageA ): uvImage has "
+          "different size than yImage: %dx%d versus %dx%d",
+          full.uvImage().width(), full.uvImage().height(), full.width(), full.height());
     }
+    convertLumaAndChroma(full, 0, *this);
     return *this;
   }
   const bool done = eim_pixels::visitTyped(other, [this](const auto& typed) {

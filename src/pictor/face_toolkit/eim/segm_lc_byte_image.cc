@@ -186,9 +186,9 @@ eim_Image& eim_SegmLCByteImage::copy(const eim_Image& source, const ets_IntRect&
   const ets_IntRect clipped = section.intersection(source.rect());
   const int32_t w = std::max(clipped.width(), 0);
   const int32_t h = std::max(clipped.height(), 0);
-  log2SizeRatioE = uvOffsetXE = uvOffsetYE = 0;
   const auto* lc = dynamic_cast<const eim_SegmLCByteImage*>(&source);
   if (!lc || lc->log2SizeRatioE == 0) {
+    log2SizeRatioE = uvOffsetXE = uvOffsetYE = 0;
     size(w, h);
     // A section that misses the source leaves nothing to copy, which the paste refuses.
     copy(0, 0, source, clipped, eim_UV_SAMPLE_FAST);
@@ -197,17 +197,19 @@ eim_Image& eim_SegmLCByteImage::copy(const eim_Image& source, const ets_IntRect&
   // Sub-sampled chroma stays so: the new grid keeps the chroma pixels that the section meets.
   const int32_t ratio = lc->log2SizeRatioE;
   const int32_t unit = 1 << ratio;
+  log2SizeRatioE = ratio;
+  uvOffsetXE = (lc->uvOffsetXE + clipped.x1()) % unit;
+  uvOffsetYE = (lc->uvOffsetYE + clipped.y1()) % unit;
+  size(w, h);
+  lumaE->copy(0, 0, *lc->lumaE, clipped);
+  // Refused with this image already sized to the new grid and holding the new luma pixels: its
+  // chroma plane was sized with the ratio and offsets it now has, so the planes fit each other.
   if (lc->chromaE->width() != lc->uvWidth() || lc->chromaE->height() != lc->uvHeight()) {
     throw ert_Error(
         "eim_SegmLCByteImage::copy( const eim_Image&, const ets_IntRect& ): size of uvImage is "
         "not consistent with size of yImage: %dx%d versus %dx%d",
         lc->chromaE->width(), lc->chromaE->height(), lc->width(), lc->height());
   }
-  log2SizeRatioE = ratio;
-  uvOffsetXE = (lc->uvOffsetXE + clipped.x1()) % unit;
-  uvOffsetYE = (lc->uvOffsetYE + clipped.y1()) % unit;
-  size(w, h);
-  lumaE->copy(0, 0, *lc->lumaE, clipped);
   const int32_t startX = (lc->uvOffsetXE + clipped.x1()) >> ratio;
   const int32_t startY = (lc->uvOffsetYE + clipped.y1()) >> ratio;
   chromaE->copy(0, 0, *lc->chromaE,

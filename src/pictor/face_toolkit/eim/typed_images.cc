@@ -514,12 +514,14 @@ eim_FloatImage& eim_FloatImage::fadeToMean() {
   float sum = 0;
   for (const float value : pixelsE) sum += value;
   const float mean = sum / static_cast<float>(pixelsE.size());
-  const auto r0 = static_cast<float>(cx - (widthE >> 3));
-  const float k = 8.0f / static_cast<float>(cx);
+  const int32_t r0 = cx - (widthE >> 3);
   for (int32_t y = 0; y < heightE; ++y) {
     for (int32_t x = 0; x < widthE; ++x) {
       const float d = eim_centreDistance(x, y, cx, cy);
-      const auto weight = static_cast<float>(1 / (std::exp(double{(d - r0) * k}) + 1));
+      // The logistic's argument (d - r0) 8 / cx is formed in double: in float, d - r0 would
+      // round away the low bits of the distance.
+      const double exponent = (double{d} - r0) * 8.0 / cx;
+      const auto weight = static_cast<float>(1 / (std::exp(exponent) + 1));
       float& value = at(x, y);
       value = static_cast<float>(double{weight * value} + double{mean} * (1.0 - weight));
     }

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+
+#include "base/c_locale.h"
+#include "base/numbers.h"
 
 namespace pictor {
 namespace {
@@ -14,12 +18,21 @@ struct Segment {
   float slope;
 };
 
+// The table holds six significant digits of each piece's value and slope, not the exact ones: at
+// 0.5 the activity is 0.622459, not 0.6224593, and networks and cue thresholds see these values.
+float SixDigits(double value) {
+  const base::ScopedCLocale locale;  // A JVM's locale could write a decimal comma.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return base::StrToFloat(text);
+}
+
 const auto kTable = [] {
   const auto fermi = [](int halves) { return 1 / (1 + std::exp(-0.5 * halves)); };
   std::array<Segment, 2 * kSegments> table;
   for (int k = -kSegments; k < kSegments; ++k) {
-    table[k + kSegments].start = fermi(k);
-    table[k + kSegments].slope = 2 * (fermi(k + 1) - fermi(k));
+    table[k + kSegments].start = SixDigits(fermi(k));
+    table[k + kSegments].slope = SixDigits(2 * (fermi(k + 1) - fermi(k)));
   }
   return table;
 }();

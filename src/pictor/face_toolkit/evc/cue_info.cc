@@ -61,7 +61,9 @@ void evc_CueInfoArr::convertInClusterIdFrom(const ebs_IntArr& clusterIds) {
 }
 
 void evc_CueInfoArr::convertOutClusterIdTo(ebs_IntArr& clusterIds) const {
-  clusterIds.size(size());
+  // A shorter array grows to one id per record, where writing them would run past its end; a
+  // longer one keeps its further entries.
+  if (clusterIds.size() < size()) clusterIds.size(size());
   for (int32_t i = 0; i < size(); ++i) {
     clusterIds[i] = static_cast<uint32_t>(at(i).outClusterIdE) - 1;
   }

@@ -33,6 +33,7 @@ class evc_CueInfoArr : public ebs_Object, public ert_TmplArr<evc_CueInfo> {
   void convertCuePtrFrom(const ebs_ObjectCollection& cues);
   void convertInClusterIdFrom(const ebs_IntArr& clusterIds);
 
+  // Entry i becomes record i's out cluster id less one (-1: none).
   void convertOutClusterIdTo(ebs_IntArr& clusterIds) const;
 
   // How many cues came without a cluster and have one now.

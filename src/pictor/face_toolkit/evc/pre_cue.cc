@@ -19,8 +19,8 @@ EBS_DEFINE_ABSTRACT_CLASS(evc_PreCueCreator);
 
 void evc_PreCueCreator::describe(ebs_Schema<Self>&) {}
 
-ebs_ObjectRef evc_PreCueCreator::newPreCue(const eim_Image& image, const egp_SpatialGraph& graph,
-                                           int32_t id) const {
+ebs_ObjectRef evc_PreCueCreator::createPreCue(const eim_Image& image, const egp_SpatialGraph& graph,
+                                              int32_t id) const {
   ebs_ObjectRef preCue(preCueClassId());
   auto* target = dynamic_cast<evc_PreCue*>(preCue.get());
   if (!target) ebs_throwBadCast(*preCue, evc_PreCue::staticClassId());

@@ -26,7 +26,8 @@ class evc_PreCue : public eim_PreImage {
   virtual int32_t binarySize() const = 0;
   // The format id given at creation.
   virtual int32_t id() const = 0;
-  virtual bool hasGraph() const { return false; }
+  // Whether it holds data, as every pre-cue of the face layer does.
+  virtual bool hasContent() const { return false; }
   // The base has no graph and throws.
   virtual void getGraph(egp_SpatialGraph& graph) const;
 };
@@ -42,7 +43,8 @@ class evc_PreCueCreator : public ebs_Object {
                             evc_PreCue& preCue) const = 0;
 
   // A new pre-cue of preCueClassId(), filled by createPreCue.
-  ebs_ObjectRef newPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id) const;
+  ebs_ObjectRef createPreCue(const eim_Image& image, const egp_SpatialGraph& graph,
+                             int32_t id) const;
 };
 
 }  // namespace pictor

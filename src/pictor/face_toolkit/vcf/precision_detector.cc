@@ -129,6 +129,9 @@ void vcf_PrecisionDetector::Scan::run() {
   }
 }
 
+// The halving also stops at a section narrower or lower than two pixels, which would halve to
+// nothing, and after 30 halvings: a downscale exponent far below the scales (the reader takes
+// down to -64) would otherwise halve the picture away and keep halving an empty one.
 void vcf_PrecisionDetector::Scan::halveWhileLarge() {
   while (double{scaleE} > std::ldexp(1.0, detectorE.downscaleExpE + halvingsE) &&
          sectionE.width() >= 2 && sectionE.height() >= 2 && halvingsE < 30) {
@@ -284,6 +287,7 @@ void vcf_PrecisionDetector::describe(ebs_Schema<Self>& s) {
         throw ert_Error("%s:\nangle maps must be vcf_AngleMap objects", read);
       }
     }
+    // Tiles of no width would come in a count without bound (the extent over a zero side).
     if (self.splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", read);
     // Beyond these the scan's pixel arithmetic would leave 32 bits.
     if (std::abs(int64_t{self.borderWidthE}) > kMaxBorder ||
@@ -325,6 +329,7 @@ void vcf_PrecisionDetector::init() const {
       throw ert_Error("%s:\npatch size mismatch", kInit);
     }
   }
+  // The same refusal as on reading, for a split size set by assignment.
   if (splitSizeE < 1) {
     initializedE = false;
     throw ert_Error("%s:\nsplit size must be positive", kInit);

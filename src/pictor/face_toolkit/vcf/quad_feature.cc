@@ -137,7 +137,11 @@ void vcf_QuadFeature::describe(ebs_Schema<Self>& s) {
   s.field("fpr arr =        ", &Self::fprArrE);
   s.field("specs =          ", &Self::specsE);
   s.field("active stages = ", &Self::activeStagesE);
-  s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
+  s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) {
+    // The atom count is the sum of the stage sizes, which reports an empty array.
+    if (self.stageSizeArrE.empty()) self.stageSizeArrE.sum();
+    self.readAtoms(in, kRead);
+  });
   s.copied(&Self::atomsE);
   s.afterRead([](Self& self) { self.checkStages(kRead, 0, nullptr); });
 }

@@ -78,6 +78,8 @@ float vcf_WaveData::energy(const Boxes& boxes, int32_t n, float minVariance) con
   for (int32_t i = 0; i < n; ++i) {
     float rowRe = 0, rowIm = 0;
     for (int32_t j = 0; j < n; ++j) {
+      // A cell sum is exact modulo 2^32 however it is read: its four corners give what a
+      // running difference of column sums along the row would.
       const uint32_t cell = boxes.boxSum(x + j * w, y + i * h, w, h);
       float v = static_cast<float>(cell) - mean;
       if (gaussStep > 0) v *= waves.gauss[gaussStart + j * gaussStep];

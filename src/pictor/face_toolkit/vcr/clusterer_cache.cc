@@ -244,6 +244,7 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
   }
   const int32_t offset = partial.mergingE ? 0 : partial.cachedOffsetE;
   for (int32_t element = 0; element < partial.dataE.size(); ++element) {
+    // An empty element holds no row: taken over, it would drop a row merged before.
     if (partial.dataE[element].empty()) continue;
     const int32_t row = element + offset;
     if (row < 0 || row >= rowsE) {

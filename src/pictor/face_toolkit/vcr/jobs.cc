@@ -163,6 +163,7 @@ vcr_CueInfoBase& vcr_DistributedClustererJob::cueInfoBase() {
 void vcr_DistributedClustererJob::afterCopy(const vcr_DistributedClustererJob& source) {
   cueInfoBaseE = nullptr;
   cueInfoBaseRefE.release();
+  // A job without a base has none to copy: the copy stays without one too.
   if (!source.cueInfoBaseE) return;
   auto& base = cueInfoBaseRefE.create<vcr_CueInfoBase>();
   base = *source.cueInfoBaseE;
@@ -246,6 +247,8 @@ void vcr_DistributedClustererJob::run(int64_t part, int64_t parts, ebs_JobResult
         "'setPlugin'.",
         kRunSignature);
   }
+  // A job read from a stream brings its own base: without one, or without a relator or with its
+  // repel groups out of order, the rows would be computed from nothing or grouped wrongly.
   if (!cueInfoBaseE) throw ert_Error("%s:\nthe job has no cue info base", kRunSignature);
   cueInfoBaseE->checkConsistency();
 

@@ -196,6 +196,8 @@ vcv_SdkCue vcv_ConverterPluginModule::createCue(int32_t templateId, const ebs_By
 
 void vcv_ConverterPluginModule::inProcess() const {
   static const char* const kSignature = "void vcv_ConverterPluginModule::inProcess() const";
+  // A context without its face function counts as no connection: it would be called through a
+  // null pointer.
   if (!contextPtrE || !imageFuncPtrE) {
     throw ert_Error("%s:\nThis plugin has no connection to a parent implementation.", kSignature);
   }

@@ -39,6 +39,7 @@ void vcv_FvcCatArr::checkConsistency() const {
   static const char* const kSignature = "void vcv_FvcCatArr::checkConsistency() const";
   for (int32_t i = 0; i < arrE.size(); ++i) {
     if (!arrE[i].as<vcv_FeatureVectorCreator>()) {
+      // An empty element has no class name to report; it is named "NULL" rather than followed.
       throw ert_Error("%s:\ninvalid fvc object '%s' in arrE[ %i ]\n", kSignature,
                       arrE[i].empty() ? "NULL" : arrE[i]->className(), i);
     }

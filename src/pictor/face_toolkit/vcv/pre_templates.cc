@@ -61,6 +61,9 @@ bool vcv_faceFromPreCue(const epi_CommonDCR& carrier, int32_t mode, const char* 
 epi_CommonDCR vcv_unpackPreCue(const epi_CommonDCR& carrier) {
   const auto& preCue = ebs_checkedCast<evc_PreCue>(carrier.item(epi_PRE_CUE));
   epi_CommonDCR unpacked;
+  // The rebuilt face keeps the carrier's approval: a new carrier is not approved, and a
+  // landmarker or scorer that runs on approved faces only would skip it and leave the score
+  // at a new carrier's confidence.
   unpacked.statusE = carrier.statusE;
   preCue.getByteImage(unpacked.set<eim_ByteImage>(epi_MAIN_BYTE_IMAGE));
   if (preCue.hasUVByteImage()) {
@@ -83,7 +86,7 @@ void vcv_storePreCue(epi_CommonDCR& carrier, const vcv_Face& face, const evc_Pre
   carrier.remove(epi_MAIN_VISUAL_CUE);
   const ebs_ObjectPtr picture = face.picture();
   carrier.set(epi_PRE_CUE) =
-      creator.newPreCue(ebs_checkedCast<eim_Image>(*picture), face.spatialGraph(), id);
+      creator.createPreCue(ebs_checkedCast<eim_Image>(*picture), face.spatialGraph(), id);
 }
 
 }  // namespace pictor

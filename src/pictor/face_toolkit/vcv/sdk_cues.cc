@@ -55,6 +55,8 @@ void vcv_SdkCue::describe(ebs_Schema<Self>& s) {
   });
   s.afterAssign([](Self& self, const Self& source) {
     if (&self == &source) return;
+    // A source without a template (a new cue) is copied as empty: its null pointer would fail the
+    // sum check of a borrowed template.
     const bool ownWords = source.dataPtrE == nullptr ||
                           source.dataPtrE == reinterpret_cast<const uint32_t*>(source.dataE.data());
     // The words were just copied: the pointer must not stay on the old ones, even if the
@@ -85,6 +87,7 @@ int32_t vcv_SdkCue::wordCount() const {
 }
 
 int32_t vcv_SdkCue::formatId() const {
+  // A compact template without a body has no word 3 to read.
   return wordCount() > 3 ? static_cast<int32_t>(dataPtrE[3]) : -1;
 }
 
@@ -98,6 +101,7 @@ int32_t vcv_SdkCue::exportArr(uint32_t* words, int32_t size) const {
 }
 
 int32_t vcv_SdkCue::importArr(const uint32_t* words, int32_t size) {
+  // An empty array has no size word to read.
   if (size < 1) return -1;
   const int32_t count = evc_wordCount(words);
   if (count > size) return -1;
@@ -179,6 +183,7 @@ const evc_ClusterRelator* vcv_RelatorPluginRelator::clusterRelator() const {
 }
 
 uintptr_t vcv_RelatorPluginRelator::auxQuery(uintptr_t first, uintptr_t second) const {
+  // Without the plug-in's function there is nothing to call: refused like an unconnected sim.
   if (!auxFuncPtrE) {
     throw ert_Error(
         "%s:\nThis plugin has no connection to a parent implementation.",
@@ -210,6 +215,8 @@ float vcv_RelatorPluginRelator::sim(const uint32_t* words1, int32_t size1, const
   static const char* const kSignature =
       "virtual float vcv_RelatorPluginRelator::sim( const uint32* arr1A, int32 arr1SizeA, const "
       "uint32* arr2A, int32 arr2SizeA ) const";
+  // A context without its similarity function counts as no connection: it would be called
+  // through a null pointer.
   if (lacksParent() || !simFuncPtrE) {
     throw ert_Error("%s:\nThis plugin has no connection to a parent implementation.", kSignature);
   }
@@ -319,6 +326,8 @@ void vcv_SdkCueRelator::describe(ebs_Schema<Self>& s) {
   });
 }
 
+// Every forwarded question needs the inner relator; without one it is refused rather than
+// followed through an empty reference.
 const evc_Relator& vcv_SdkCueRelator::inner() const {
   if (relatorRefE.empty()) {
     throw ert_Error("%s:\nno inner relator",

@@ -25,15 +25,18 @@ void vde_LocalFit::prepare(const eim_ByteImage& image, const egp_SpatialGraph& i
   graphE = refGraph;
   graphE.mapXY(mapE);
 
-  ets_FloatRect box = expectedE.boundingBox();
-  const float marginX = 1 + static_cast<float>(width + scanWidth) / 2;
-  const float marginY = 1 + static_cast<float>(height + scanHeight) / 2;
+  // The box of the expected positions, widened on each side; the sub-image takes its size, cut
+  // toward zero from the widened box's own corners.
+  const ets_FloatRect box = expectedE.boundingBox();
+  const float marginX = static_cast<float>(width + scanWidth) / 2 + 1;
+  const float marginY = static_cast<float>(height + scanHeight) / 2 + 1;
   const ets_Float2DVec corner(box.x1() - marginX, box.y1() - marginY);
+  const ets_Float2DVec farCorner(box.x2() + marginX, box.y2() + marginY);
   expectedE.translate(-corner);
   graphE.translate2D(-corner);
   toSubImageE.vec = toSubImageE.vec - corner;
-  const auto subWidth = static_cast<int32_t>(box.x2() - box.x1() + 2 * marginX);
-  const auto subHeight = static_cast<int32_t>(box.y2() - box.y1() + 2 * marginY);
+  const auto subWidth = static_cast<int32_t>(farCorner.x - corner.x);
+  const auto subHeight = static_cast<int32_t>(farCorner.y - corner.y);
   eim_filterWarp(subImageE, image, toSubImageE, std::max(subWidth, 0), std::max(subHeight, 0),
                  warpBufferE, warpScaleThreshold, interpolate);
 
@@ -85,6 +88,7 @@ float vde_LocalFit::fit(const egp_SpatialGraph& inGraph, const Options& options,
     }
   }
   const double mean = found > 0 ? sum / found : 1.0;
+  // A model without scan nodes found nothing: 0, where the ratio would be 0 / 0.
   const auto confidence = n > 0 ? static_cast<float>((found - (1 - mean)) / n) : 0.0f;
 
   bend(from, to, inGraph, options.keepInputNodes, outGraph);

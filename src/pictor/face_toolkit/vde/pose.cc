@@ -15,8 +15,6 @@ EBS_DEFINE_CLASS(vde_LinearPoseEstimator);
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180;
-constexpr double kDegreesPerRadian = 180 / kPi;
 
 // Below this a cosine counts as 0, and the angle moves by a ten-thousandth of itself.
 constexpr double kSingularCosine = 0.0001;
@@ -32,9 +30,10 @@ void checkConvention(vde_EulerConvention convention, const char* signature) {
 }
 
 ets_Float3DMat poseMatrix(const ets_Float3DVec& pose, vde_EulerConvention convention) {
-  double a = pose.x * kRadiansPerDegree;
-  double b = pose.y * kRadiansPerDegree;
-  const double c = pose.z * kRadiansPerDegree;
+  // Degrees times pi, then divided by 180: two roundings, in this order.
+  double a = pose.x * kPi / 180;
+  double b = pose.y * kPi / 180;
+  const double c = pose.z * kPi / 180;
   if (std::cos(a) < kSingularCosine) a *= 0.9999;
   if (std::fabs(std::cos(b)) < kSingularCosine) b *= std::cos(b) >= 0 ? 0.9999 : 1.0001;
   const double ca = std::cos(a), sa = std::sin(a);
@@ -63,9 +62,7 @@ ets_Float3DMat poseMatrix(const ets_Float3DVec& pose, vde_EulerConvention conven
           f(ca * cb)};
 }
 
-float degrees(double y, double x) {
-  return static_cast<float>(std::atan2(y, x) * kDegreesPerRadian);
-}
+float degrees(double y, double x) { return static_cast<float>(std::atan2(y, x) * 180 / kPi); }
 
 // Where the angle is undefined, +-180 degrees by the sign of one element.
 float halfTurn(bool positive) { return positive ? 180.0f : -180.0f; }

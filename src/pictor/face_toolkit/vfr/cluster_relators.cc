@@ -102,9 +102,9 @@ float vfr_SimMapClusterRelator::lifted(float similarity, double clusterSize) con
   const double sizeFigure = std::max(std::min(clusterSize, double(clusterSizeCapE)), 1.0);
   double lift = aE - bE * std::log10(sizeFigure);
   // The lift falls linearly to 0 at the similarities 0 and 1 outside [t min, t max].
-  // Below a t min of 0 there is nothing to fall to.
+  // Below a t min of 0 there is nothing to fall to, and the division would be by 0.
   if (similarity < tMinE) {
-    lift = tMinE > 0 ? lift * similarity / tMinE : 0;
+    lift = tMinE != 0 ? lift * similarity / tMinE : 0;
   } else if (similarity > tMaxE) {
     lift = lift * (1 - similarity) / (1 - tMaxE);
   }

@@ -125,6 +125,8 @@ void vfr_Converter::describe(ebs_Schema<Self>& s) {
   s.afterRead([](Self& self) { self.reset(); });
 }
 
+// Every held object, the landmarker and the projectors too: a converter resolved to be written
+// on its own would otherwise still name the files that those read.
 void vfr_Converter::resolveFileRefs() {
   for (ebs_ObjectRef* ref : {&lmRefE, &refGraphE, &cueMapperRefE, &imageProjectorRefE}) {
     ref->resolveFileRefs();
@@ -261,6 +263,7 @@ void vfr_AdvancedConverter::describe(ebs_Schema<Self>& s) {
   s.field("create conf cue =        ", &Self::createConfCueE).since(102);
 }
 
+// Every held object, as the Gabor converter does, so that a resolved converter names no files.
 void vfr_AdvancedConverter::resolveFileRefs() {
   for (ebs_ObjectRef* ref : {&lmRefE, &featureVectorCreatorE, &cueMapperRefE}) {
     ref->resolveFileRefs();

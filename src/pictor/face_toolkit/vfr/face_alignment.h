@@ -39,7 +39,11 @@ ebs_BitField vfr_nodeMask(int32_t bit);
 void vfr_extractJets(const eim_ByteImage& picture, const egc_GaborParam& bank,
                      const egp_SpatialGraph& graph, ebs_BitField mask, egc_APhHomCueArr& jets);
 
-// A phase's 16-bit units in radians: units * pi / 32768.
-constexpr float vfr_kRadiansPerPhaseUnit = 9.587379924285257e-05f;
+// A phase's 16-bit units in radians: units * pi / 32768, multiplied in double and rounded once,
+// so that every phase gives the float nearest to its angle.
+constexpr double vfr_kRadiansPerPhaseUnit = 9.587379924285257e-05;
+constexpr float vfr_phaseRadians(int32_t units) {
+  return static_cast<float>(units * vfr_kRadiansPerPhaseUnit);
+}
 
 }  // namespace pictor

@@ -28,6 +28,8 @@ float vfr_eyeDistance(const egp_SpatialGraph& graph) {
 
 egp_SpatialGraph vfr_workReference(const ebs_ObjectRef& reference, float eyeDistance, int32_t width,
                                    const char* signature) {
+  // A work picture needs at least one pixel a side: of a negative side the creators would read
+  // the square of it from a picture that has none.
   if (width < 1) throw ert_Error("%s:\nwidth of working image is %i", signature, width);
   const auto* graph = reference.as<egp_SpatialGraph>();
   const float distance = graph ? vfr_eyeDistance(*graph) : -1;

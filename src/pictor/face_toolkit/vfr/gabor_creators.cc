@@ -21,7 +21,9 @@ constexpr ets_EnumNames<vfr_CmplVecDataType> kDataTypes(
 // Phase units per radian, 65536 / (2 pi).
 constexpr double kPhaseUnitsPerRadian = 10430.378350470453;
 constexpr double kTwoPi = 6.283185307179586;
-// Longer vectors are refused before anything is sized.
+// Longer vectors are refused, as a failed allocation, before anything is sized: nodes, kernels
+// and ring points of a damaged module file would otherwise multiply past int32 and size the
+// vector wrong, and a negative ring would be sized negative.
 constexpr int64_t kMaxComponents = int64_t{1} << 28;
 
 // The shared steps: the face aligned onto the reference in the work picture, its background and
@@ -36,8 +38,6 @@ vfr_AlignedFace alignedFace(const eim_Image& image, const egp_SpatialGraph& grap
   if (equalize) vfr_equalizeFace(face.picture, face.graph);
   return face;
 }
-
-float radians(ebs_Phase phase) { return phase.angle * vfr_kRadiansPerPhaseUnit; }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ float vfr_GaborFeatureVectorCreator::process(const eim_Image& image, const egp_S
   vec.size(both ? 2 * n : n);
   for (int32_t i = 0; i < n; ++i) {
     const float magnitude = elements[i].abs;
-    const float phase = radians(elements[i].phase);
+    const float phase = vfr_phaseRadians(elements[i].phase.angle);
     switch (cmplVecDataTypeE) {
       case vfr_ABS_ONLY:
         vec[i] = magnitude;
@@ -237,7 +237,7 @@ float vfr_GradPhaseFeatureVectorCreator::process(const eim_Image& image,
               static_cast<int32_t>(std::lrint((bank.kArr()[e] * delta) * kPhaseUnitsPerRadian));
           const auto difference =
               static_cast<int16_t>(jetC[e].phase.angle - expected - jetA[e].phase.angle);
-          const float value = difference * vfr_kRadiansPerPhaseUnit;
+          const float value = vfr_phaseRadians(difference);
           target[m] = mirrored && m == 0 ? -value : value;
         }
       };

@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/vde/module_image.h"
 #include "pictor/face_toolkit/vde/pose.h"
 #include "pictor/face_toolkit/vfr/roll_scan.h"
+#include "pictor/face_toolkit/vfr/rotate_image.h"
 #include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
 
 namespace pictor {
@@ -32,8 +33,6 @@ constexpr const char* kRemoveOverlaps =
     "ebs_IntArr& "
     "orderA ) const";
 
-constexpr double kRadiansPerDegree = M_PI / 180;
-
 bool isFrontal(const vde_DetInfo& detection) { return detection.tiltE == 0 && detection.panE == 0; }
 
 }  // namespace
@@ -51,9 +50,9 @@ void vfr_MultiPoseFaceDetector::describe(ebs_Schema<Self>& s) {
   s.field("frontal take over = ", &Self::frontalTakeOverE).since(102);
   s.field("min ref distance = ", &Self::minRefDistanceE).since(103);
   s.field("max ref distance = ", &Self::maxRefDistanceE).since(103);
+  // Any count of roll steps is read: the detector scans the whole roll range in one pass, so
+  // the count only sets that range's end.
   s.afterRead([](Self& self) {
-    vfr_checkRollSteps(self.slantStepsE,
-                       "esm_InStream& vfr_MultiPoseFaceDetector::read( esm_InStream& inA )");
     self.reset();
     self.init();
   });
@@ -192,7 +191,7 @@ void vfr_MultiPoseFaceDetector::outProcess() const {
     // The window's exact centre, about which the detector turned the classifier that hit.
     const ets_Float3DVec centre(face.ulsE.x + static_cast<float>(width) / 2 * scale,
                                 face.ulsE.y + static_cast<float>(height) / 2 * scale, 0);
-    graph.rotateXY(face.rollE * kRadiansPerDegree, centre, graph);
+    graph.rotateXY(vfr_radians(face.rollE), centre, graph);
   }
   graph.principalMatE =
       vde_poseMat(ets_Float3DVec(face.tiltE, face.panE, face.rollE), vde_CONVENTION_0);

@@ -152,6 +152,8 @@ void vfr_QualityFilter::inProcess() const {
   if (q.overexposed) markSaturatedLandmarks(picture, landmarks, reference.nodeCount());
   q.quality = static_cast<float>(double{q.sharpness} * 100 / q.contrast);
 
+  // The shared alignment bends the reference onto the face every time; it is kept only when
+  // asked for, and nothing else reads it.
   if (outputFurtherInfoE) {
     q.warpedRefGraph = aligned.graph;
     buildSaturationMask(carrier, picture, pictureFace);

@@ -149,7 +149,7 @@ int32_t vfr_SowGrowClusterRelator::createClusters(const ebs_ObjectCollection& cu
     removeEntry(outside, std::find(outside.begin(), outside.end(), seed) - outside.begin());
     for (size_t k = seedCandidates.size(); k-- > 0;) {
       // The seed itself goes too, even where its similarity to itself is not above a threshold
-      // of 1 or more.
+      // of 1 or more: left a candidate, it would be sown again at every round without end.
       if (seedCandidates[k] == seed || sim(seed, seedCandidates[k]) > sowThr) {
         removeEntry(seedCandidates, k);
       }
@@ -203,6 +203,7 @@ int32_t vfr_SowGrowClusterRelator::assignClusters(const ebs_ObjectCollection& cu
                                                   float threshold) const {
   const float assignThr = threshold >= 0 ? threshold : growSimThrE;
   const int32_t n = cues.size();
+  // One id per cue: the loops below index both by the cue's position.
   if (ids.size() != n) {
     throw ert_Error("%s:\nid array size (%i) differs from the number of cues (%i)", kSowGrowAssign,
                     ids.size(), n);
@@ -220,6 +221,8 @@ int32_t vfr_SowGrowClusterRelator::assignClusters(const ebs_ObjectCollection& cu
     }
   }
   int32_t count = 0;
+  // With either side empty there is no pair; a threshold of -1 or below would otherwise take
+  // the empty search's start value for a link.
   while (!unassigned.empty() && !assigned.empty()) {
     float strongest = -1.0f;
     size_t bestNew = 0;

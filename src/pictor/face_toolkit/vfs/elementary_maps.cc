@@ -46,6 +46,7 @@ ets_FloatVec toPolar(const ets_FloatVec& x) {
 ets_FloatVec fromPolar(const ets_FloatVec& x) {
   const int32_t n = x.size();
   ets_FloatVec y(n);
+  // An empty input has no radius to read: it maps to an empty vector.
   if (n == 0) return y;
   const float radius = x[n - 1];
   float cosines = 1;

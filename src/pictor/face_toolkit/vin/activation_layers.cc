@@ -86,7 +86,8 @@ void vin_BundledNormLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff
                          [&](const float* in, float* out) {
                            float squares = 0;
                            for (int32_t k = 0; k < bundle; ++k) squares += in[k] * in[k];
-                           const double norm = std::sqrt(double{squares + groundE});
+                           // The ground joins the float sum of squares in double.
+                           const double norm = std::sqrt(double{squares} + groundE);
                            const auto scale = static_cast<float>(1 / norm);
                            for (int32_t k = 0; k < bundle; ++k) out[k] = in[k] * scale;
                          });

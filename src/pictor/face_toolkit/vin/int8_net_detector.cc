@@ -201,8 +201,9 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
     for (int32_t y = 0; y < map.height(); ++y) {
       const int8_t* row = map.row(y);
       for (int32_t j = 0; j < channelWidth; ++j) {
-        const float weight = vin_mapWeight(row[channels * j + k] * unit, zeroActE, oneActE);
-        if (weight > 0) moments.add(weight, j, y);
+        // Every pixel adds its weight, the negative ones of a map whose one act lies below its
+        // zero act included.
+        moments.add(vin_mapWeight(row[channels * j + k] * unit, zeroActE, oneActE), j, y);
       }
     }
 

@@ -35,6 +35,8 @@ void vop_applyChain(const ebs_ObjectArr& maps, const ets_FloatVec& in, ets_Float
 
 void vop_applyParallel(const ebs_ObjectArr& maps, const ets_FloatVec& in, ets_FloatVec& out,
                        const char* signature) {
+  // Joined apart from the output, which may be the input itself: emptying it first would leave
+  // the later maps nothing to read.
   ets_FloatVec joined;
   for (int32_t i = 0; i < maps.size(); ++i) {
     for (const float value : element(maps, i, signature).apply(in)) joined.append(value);

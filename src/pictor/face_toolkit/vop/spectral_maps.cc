@@ -91,6 +91,7 @@ constexpr int32_t kBitReversedPairs[12][2] = {{1, 16},  {2, 8},   {3, 24},  {5, 
 // The butterfly of r and s with the twiddle e^(-2 pi i t / 32), halving with rounding. The sum
 // goes to `sumAt`, the difference to `differenceAt`.
 void butterfly(int16_t* r, int16_t* s, int32_t t, int16_t* sumAt, int16_t* differenceAt) {
+  // In 64 bits: at full scale (r + 1) 32768 + h passes 2^31, which 32-bit sums would wrap.
   const int64_t c = kSine[t + 8];
   const int64_t sine = kSine[t];
   const int64_t h = c * s[0] + sine * s[1];

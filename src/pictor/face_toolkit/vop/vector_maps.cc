@@ -23,7 +23,8 @@ void vop_l2Normalize(const ets_FloatVec& in, ets_FloatVec& out) {
   double sum = 0;
   for (const float value : in) sum += value * value;
   const double length = std::sqrt(sum);
-  if (length <= 1e-30) return;
+  // Only a length above the limit scales: a NaN length (a NaN element) leaves the copy as it is.
+  if (!(length > 1e-30)) return;
   const auto factor = static_cast<float>(1 / length);
   for (float& value : out) value *= factor;
 }
@@ -223,6 +224,7 @@ const ets_VectorMap& vop_PrjVecMap::map(const ets_FloatVec& in, ets_FloatVec& ou
   static const char* const kSignature =
       "const ets_VectorMap& vop_PrjVecMap::map( const ets_FloatVec& inVecA, ets_FloatVec& outVecA "
       ") const";
+  // An empty reference has no class to name: it is refused before anything reads it.
   if (subSpaceE.empty()) throw ert_Error("%s:\nno sub-space object", kSignature);
   if (intoSubSpaceE) {
     const vop_BasisRows rows(*subSpaceE, kSignature);

@@ -83,7 +83,7 @@ void vpi_jpvDecodeUV(const vpi_JpvSettings& param, const ebs_ByteArr& in, eim_UV
                      const char* className);
 
 // A coder that stores its parameters. None of the operations changes them, and each builds its
-// tables afresh.
+// tables and buffers afresh as locals, so that one coder may serve several threads.
 template <class Param>
 class vpi_TmplJpv : public ebs_Object {
  public:

@@ -109,6 +109,7 @@ void vpi_JpvPreImageCreator::createPreImage(const eim_Image& image, eim_PreImage
   if (chroma) {
     vpi_checkChromaScale(uvScaleE, kCreate);
     if (uvScaleE < 1) {
+      // The shrunk chroma is a local, not a member, so that one creator may serve several threads.
       eim_UVByteImage shrunk;
       vpi_scaleChroma(*chroma, uvScaleE,
                       static_cast<int32_t>(std::lround(chroma->width() * uvScaleE)),
@@ -188,6 +189,8 @@ void vpi_PreImageTest::run() const {
 
   eim_RGBByteImage restored;
   creator->createPreImage(picture).object<eim_PreImage>().getRGBByteImage(restored);
+  // A restored picture of another size deviates too; comparing it pixel by pixel would read past
+  // its end.
   if (restored.width() != picture.width() || restored.height() != picture.height() ||
       rmsDifference(picture, restored) > kMaxDeviation) {
     throw ert_Error("%s:\nimages deviate significantly", kRun);

@@ -193,6 +193,7 @@ void vpt_JpvPreCueCreator::createPreCue(const eim_Image& image, const egp_Spatia
   if (chroma) vpi_checkChromaScale(uvScaleE, kCreate);
 
   const Normalisation frame = normalisation(*this, graph);
+  // The resampled planes are locals, not members, so that one creator may serve several threads.
   if (chroma) {
     ets_Float3DAlt toChroma = frame.toFrame;
     toChroma.mat = toChroma.mat * ets_Float3DMat::scaling(uvScaleE);

@@ -35,7 +35,7 @@ class vpt_JpvPreCue : public evc_PreCue {
 
   int32_t binarySize() const override { return binarySizeE; }
   int32_t id() const override { return idE; }
-  bool hasGraph() const override { return true; }
+  bool hasContent() const override { return true; }
   // Unpacks the graph; throws what vpt_graphDecode throws.
   void getGraph(egp_SpatialGraph& graph) const override;
 
@@ -68,6 +68,7 @@ class vpt_JpvPreCueCreator : public evc_PreCueCreator {
   // of another size or offset, a reference graph that is missing or lacks its reference nodes, a
   // face graph onto which the reference does not fit, a uv scale of 0 or less with chroma, and a
   // face graph with edges; the pre-cue may then hold some new fields.
+  using evc_PreCueCreator::createPreCue;  // the form that makes a new pre-cue
   void createPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id,
                     evc_PreCue& preCue) const override;
   void resolveFileRefs() override { refGraphE.resolveFileRefs(); }

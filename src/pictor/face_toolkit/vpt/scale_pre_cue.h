@@ -33,7 +33,7 @@ class vpt_SclPreCue : public evc_PreCue {
 
   int32_t binarySize() const override { return binarySizeE; }
   int32_t id() const override { return idE; }
-  bool hasGraph() const override { return true; }
+  bool hasContent() const override { return true; }
   void getGraph(egp_SpatialGraph& graph) const override { graph = graphE; }
 
   // Sets the binary size and the hash from the binary form written with both 0; the hash is
@@ -64,6 +64,7 @@ class vpt_SclPreCueCreator : public evc_PreCueCreator {
   // Throws ert_Error for another pre-cue class, a picture that is not grey or luma/chroma, a
   // reference graph that is missing or lacks nodes 0 and 1, and a face graph onto which the
   // reference does not fit; the pre-cue may then hold a new image or graph.
+  using evc_PreCueCreator::createPreCue;  // the form that makes a new pre-cue
   void createPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id,
                     evc_PreCue& preCue) const override;
   void resolveFileRefs() override { refGraphE.resolveFileRefs(); }

@@ -165,9 +165,11 @@ bool vtk_DCR::getPoseAngles(float* tilt, float* pan, float* roll) const {
   return rewrapped(
       [&] {
         if (carrierE->contains(epi_POSE_INFO)) {
-          const auto* angles = ebs_cast<ebs_FloatArr>(&carrierE->item(epi_POSE_INFO));
-          if (!angles || angles->size() <= 2) return false;
-          write((*angles)[0], (*angles)[1], (*angles)[2]);
+          // A copy, class-checked: a pose of another class fails as a toolkit error.
+          ebs_FloatArr angles;
+          static_cast<ebs_Object&>(angles) = carrierE->item(epi_POSE_INFO);
+          if (angles.size() <= 2) return false;
+          write(angles[0], angles[1], angles[2]);
           return true;
         }
         if (carrierE->contains(epi_MAIN_SPATIAL_GRAPH)) {
@@ -193,8 +195,8 @@ int32_t vtk_DCR::numberOfNodes() const {
 
 namespace {
 
-// The node at the list position; throws the message without a graph, and for a position that
-// the graph does not have.
+// The node at the list position; throws the message without a graph. A position that the graph
+// does not have is refused too, since reading it would read past the node list.
 const egp_SpatialNode& nodeAt(const epi_CommonDCR& carrier, int32_t index, const char* missing,
                               const char* signature) {
   const egp_SpatialGraph* graph = toolkitGraph(carrier);

@@ -81,6 +81,7 @@ class vtk_Relator {
   const evc_Relator* relator() const { return relatorE; }
 
  private:
+  // The handle keeps the relator alone: no operation of it keeps working values beside it.
   ebs_ObjectRef relatorRefE;
   evc_Relator* relatorE = nullptr;  // the object that relatorRefE holds, or null
 };

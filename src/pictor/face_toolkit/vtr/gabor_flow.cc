@@ -121,6 +121,8 @@ float vtr_GaborFlow::process(const eim_Image& image, egp_SpatialGraph& graph) {
     ets_Float2DVec displacement;
     similarities += initJetsE.jet(i).disp(cueImageE.cue(pointsE[i]), displacement);
   }
+  // A flow without points answers the offset alone, where the mean of no similarities would be
+  // 0 / 0 and every later confidence NaN.
   const float meanSimilarity =
       pointsE.size() > 0 ? static_cast<float>(similarities / pointsE.size()) : 0.0f;
 

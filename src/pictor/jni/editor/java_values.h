@@ -41,8 +41,7 @@ jobject NewRectF(JNIEnv* env, const CropRect& rect);
 jobject NewInitializationResult(JNIEnv* env, bool initialized, bool edit_list_set);
 
 // A new ARGB_8888 bitmap that holds a copy of an image of bytes with 3 or 4 channels. Null when it
-// cannot be made, which is logged in the name of the operation; Java's exception, such as an
-// OutOfMemoryError, is left pending for the caller.
+// cannot be made, which is logged in the name of the operation, with Java's exception cleared.
 jobject NewBitmapOf(JNIEnv* env, const buffer_t& image, const char* operation);
 
 // Null when a bitmap cannot be made, as for NewBitmapOf().

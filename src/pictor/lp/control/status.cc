@@ -21,14 +21,16 @@ std::string ErrorCodeName(Status::ErrorCode error_code) {
   return "UNKNOWN Status::ErrorCode";
 }
 
-Status LoggedError(Status::ErrorCode error_code, std::string message) {
-  LOG(ERROR) << ErrorCodeName(error_code) << ": " << message;
+Status LoggedError(Status::ErrorCode error_code, std::string message, const char* source,
+                   int line) {
+  base::LogMessage(source, line, base::kLogERROR).stream()
+      << ErrorCodeName(error_code) << ": " << message;
   return Status(error_code, std::move(message));
 }
 
-Status NullArgumentError(const std::string& argument) {
+Status NullArgumentError(const std::string& argument, const char* source, int line) {
   const std::string message = argument + " must not be null.";
-  LOG(ERROR) << message;
+  base::LogMessage(source, line, base::kLogERROR).stream() << message;
   return Status(Status::ERROR_NULL, message);
 }
 

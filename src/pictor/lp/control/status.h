@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/logging.h"
+
 namespace optimization::trelp {
 
 class [[nodiscard]] Status {
@@ -34,13 +36,21 @@ class [[nodiscard]] Status {
 // Logs an invalid code and names it "UNKNOWN Status::ErrorCode".
 std::string ErrorCodeName(Status::ErrorCode error_code);
 
-// Logs the code's name and the message, and returns them as a status.
-Status LoggedError(Status::ErrorCode error_code, std::string message);
+// Logs the code's name and the message under the given source and line, and returns them as a
+// status. TRELP_LOGGED_ERROR passes the caller's, so that the line names the operation that failed.
+Status LoggedError(Status::ErrorCode error_code, std::string message, const char* source, int line);
 
-// Logs and returns ERROR_NULL for the named argument.
-Status NullArgumentError(const std::string& argument);
+// Logs and returns ERROR_NULL for the named argument, under the given source and line;
+// TRELP_NULL_ARGUMENT_ERROR passes the caller's.
+Status NullArgumentError(const std::string& argument, const char* source, int line);
 
 }  // namespace optimization::trelp
+
+#define TRELP_LOGGED_ERROR(error_code, message) \
+  ::optimization::trelp::LoggedError((error_code), (message), LOG_SOURCE, __LINE__)
+
+#define TRELP_NULL_ARGUMENT_ERROR(argument) \
+  ::optimization::trelp::NullArgumentError((argument), LOG_SOURCE, __LINE__)
 
 #define TRELP_RETURN_IF_ERROR(call) \
   if (::optimization::trelp::Status failure = (call); !failure.ok()) return failure

@@ -17,7 +17,8 @@ struct IndexedVector {
   double operator[](int i) const { return values[i]; }
   double& operator[](int i) { return values[i]; }
 
-  // Makes this `new_size` zeros with an empty list.
+  // Makes this `new_size` zeros with an empty list. Only a short list is walked; an empty one says
+  // nothing of where the non-zeros are, so clearing only its positions would keep stale values.
   void Reset(int new_size) {
     if (new_size == size() && !non_zeros.empty() && non_zeros.size() < kSparseRatio * new_size) {
       for (const int i : non_zeros) values[i] = 0.0;

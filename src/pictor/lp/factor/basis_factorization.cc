@@ -96,7 +96,7 @@ Status BasisFactorization::AppendRankOneUpdate(int column_vector, int row_vector
   }
   const double scale = 1.0 + row_vector_store_.ColumnDot(row_vector, scratch_.values);
   const int u_column = row_vector_store_.MoveListedColumn(scratch_);
-  if (scale == 0.0) return LoggedError(Status::ERROR_LU, "Degenerate rank-one update.");
+  if (scale == 0.0) return TRELP_LOGGED_ERROR(Status::ERROR_LU, "Degenerate rank-one update.");
   rank_one_factors_.Append({&row_vector_store_, u_column, row_vector, scale});
   return Status();
 }
@@ -218,9 +218,11 @@ double BasisFactorization::BtranUnitRowSquaredNorm(int row) {
 
 void BasisFactorization::ChargeSolve(int num_input_entries) {
   if (num_rows() == 0) return;
+  // Each term is rounded on its own, so that the work, and the point at which a work limit
+  // stops a solve, do not depend on how the terms are grouped.
   const double density = static_cast<double>(num_input_entries) / num_rows();
-  deterministic_work_ +=
-      kWorkPerEntry * (rank_one_factors_.num_entries() + (density + 1.0) * lu_.CountEntries());
+  deterministic_work_ += kWorkPerEntry * rank_one_factors_.num_entries() +
+                         (density + 1.0) * kWorkPerEntry * lu_.CountEntries();
 }
 
 }  // namespace optimization::trelp

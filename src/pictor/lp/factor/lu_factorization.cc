@@ -5,6 +5,9 @@
 
 #include "pictor/lp/data/norms.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/lu_factorization"
+
 namespace optimization::trelp {
 
 LuFactorization::LuFactorization(const LuFactorization& other)
@@ -92,7 +95,7 @@ void LuFactorization::Reset() {
 Status LuFactorization::Factorize(const ColumnListView& basis) {
   Reset();
   if (basis.num_rows() != basis.num_cols()) {
-    return LoggedError(Status::ERROR_LU, "Not a square matrix!!");
+    return TRELP_LOGGED_ERROR(Status::ERROR_LU, "Not a square matrix!!");
   }
   TRELP_RETURN_IF_ERROR(markowitz_.BuildFactors(basis, row_steps_, col_steps_, lower_, upper_));
   row_of_step_.InvertFrom(row_steps_);

@@ -8,6 +8,9 @@
 #include "base/strings.h"
 #include "pictor/lp/data/norms.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/markowitz"
+
 namespace optimization::trelp {
 
 Status Markowitz::BuildFactors(const ColumnListView& basis, Permutation& row_steps,
@@ -43,7 +46,7 @@ Status Markowitz::ChoosePivots() {
     const Pivot pivot = FindPivot();
     if (pivot.row == kNone ||
         std::abs(pivot.coefficient) <= parameters_.lu_singularity_threshold()) {
-      return LoggedError(
+      return TRELP_LOGGED_ERROR(
           Status::ERROR_LU,
           base::FormatToString("The matrix is singular! pivot = %E", pivot.coefficient));
     }

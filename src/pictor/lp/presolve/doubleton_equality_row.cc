@@ -10,6 +10,9 @@
 #include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 

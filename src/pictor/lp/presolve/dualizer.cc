@@ -8,6 +8,9 @@
 #include "base/logging.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 
@@ -16,7 +19,9 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // The least ratio of two costs that a sum of them still shows.
 constexpr double kCostResolution = std::numeric_limits<double>::epsilon();
 
-// The status of a row whose first dual column is basic.
+// The status of a row whose first dual column is basic. A free row, which no program that comes
+// this far should have, still takes its place (FREE): leaving it out would give every later row
+// the status of the row after it.
 ConstraintStatus TightRowStatus(Bounds row) {
   if (row.IsFixed()) return ConstraintStatus::FIXED_VALUE;
   if (row.HasUpper()) return ConstraintStatus::AT_UPPER_BOUND;

@@ -11,6 +11,9 @@
 #include "pictor/lp/presolve/bound_errors.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 
@@ -75,6 +78,9 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
 
   offsets_.assign(lp.num_cols(), 0.0);
   std::vector<ShiftSum> row_shifts(lp.num_rows());
+  // Over the shifted columns only: a compensated sum that also takes the zero terms of the others
+  // may fold its compensation in at one of them, and round otherwise.
+  CompensatedSum objective_shift;
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (contains_zero(old_bounds_[col])) continue;
     double& offset = offsets_[col] = NearerToZero(old_bounds_[col]);
@@ -83,6 +89,7 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
     bound_errors().SetColumn(col, {RoundingOfSum(old_bounds_[col].lower, -offset),
                                    RoundingOfSum(old_bounds_[col].upper, -offset)});
     for (const auto [row, a] : lp.Column(col)) row_shifts[row].Add(a, offset);
+    objective_shift.Add(lp.Cost(col) * offset);
   }
   for (int row = 0; row < lp.num_rows(); ++row) {
     // A shift past the doubles leaves NaN in the finite bounds (see BoundLess).
@@ -98,7 +105,7 @@ bool ShiftVariableBoundsPreprocessor::Reduce(LinearProgram& lp) {
     bound_errors().SetRow(
         row, {shifted_error(bounds.lower, error.lower), shifted_error(bounds.upper, error.upper)});
   }
-  lp.SetObjectiveOffset(lp.objective_offset() + PreciseDot(lp.objective_coefficients(), offsets_));
+  lp.SetObjectiveOffset(lp.objective_offset() + objective_shift.value());
   return true;
 }
 

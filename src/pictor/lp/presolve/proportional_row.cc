@@ -8,6 +8,9 @@
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 

@@ -6,6 +6,9 @@
 #include "base/logging.h"
 #include "pictor/lp/presolve/substitution.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/preprocessor"
+
 namespace optimization::trelp {
 namespace {
 

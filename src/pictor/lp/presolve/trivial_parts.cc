@@ -5,8 +5,10 @@
 namespace optimization::trelp {
 namespace {
 
-// Without a cost every value within the bounds is as good; the bound nearer to zero keeps the
-// values that earlier steps work out from this one, in postsolve, as exact as they can be.
+// Without a cost every value within the bounds is as good. The bound nearer to zero, not the upper
+// one first, keeps the values that earlier steps work out from this one, in postsolve, as exact as
+// they can be: an upper bound of 1e18 made a free column worked out from it lose the optimum in
+// the rounding.
 double BestValue(Bounds bounds, double minimization_cost) {
   if (minimization_cost != 0.0) return minimization_cost > 0.0 ? bounds.lower : bounds.upper;
   if (bounds.IsFree()) return 0.0;

@@ -27,6 +27,9 @@ const DenseVector& DualEdgeNorms::SquaredNorms() {
 void DualEdgeNorms::UpdateForPivot(int leaving_row, const IndexedVector& direction,
                                    const IndexedVector& unit_row_left_inverse) {
   if (recompute_) return;
+  // Tau is solved before the check of the leaving row's norm, which may then discard it: the solve
+  // is charged to the work either way, so that the work does not depend on the check.
+  const DenseVector& tau = factorization_.FtranForTau(unit_row_left_inverse);
   const double exact = SquaredNorm(unit_row_left_inverse);
   const double accuracy = RelativeNormError(squared_edge_norms_[leaving_row], exact);
   stats_.edge_norms_accuracy.Add(accuracy);
@@ -34,7 +37,6 @@ void DualEdgeNorms::UpdateForPivot(int leaving_row, const IndexedVector& directi
   if (recompute_) return;
 
   // Each row of the inverse loses d / pivot times the leaving row; tau holds their products.
-  const DenseVector& tau = factorization_.FtranForTau(unit_row_left_inverse);
   const double pivot = direction[leaving_row];
   const double leaving_norm = exact / (pivot * pivot);
   for (const int row : direction.non_zeros) {

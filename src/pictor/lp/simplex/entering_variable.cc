@@ -32,7 +32,7 @@ void EnteringVariable::UsePricingMethod(TrelpParameters::PricingMethod rule) {
 }
 
 Status EnteringVariable::PrimalChoose(int* entering_col) {
-  if (entering_col == nullptr) return NullArgumentError("entering_col");
+  if (entering_col == nullptr) return TRELP_NULL_ARGUMENT_ERROR("entering_col");
   switch (pricing_rule_) {
     case TrelpParameters::DANTZIG:
       *entering_col = DantzigChoose();
@@ -200,11 +200,12 @@ Status EnteringVariable::DualPhaseOneChoose(const UpdateRow& update_row, double 
   return Status();
 }
 
+// A null step is refused like the other outputs, rather than written through.
 Status EnteringVariable::CheckOutputs(const int* entering_col, const double* pivot,
                                       const double* step) {
-  if (entering_col == nullptr) return NullArgumentError("entering_col");
-  if (pivot == nullptr) return NullArgumentError("pivot");
-  if (step == nullptr) return NullArgumentError("step");
+  if (entering_col == nullptr) return TRELP_NULL_ARGUMENT_ERROR("entering_col");
+  if (pivot == nullptr) return TRELP_NULL_ARGUMENT_ERROR("pivot");
+  if (step == nullptr) return TRELP_NULL_ARGUMENT_ERROR("step");
   return Status();
 }
 

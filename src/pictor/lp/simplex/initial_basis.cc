@@ -10,6 +10,9 @@
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/factor/residual_pattern.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/optimization/trelp/initial_basis"
+
 namespace optimization::trelp {
 namespace {
 

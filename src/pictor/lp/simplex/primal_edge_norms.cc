@@ -65,7 +65,9 @@ void PrimalEdgeNorms::UpdateForPivot(int entering_col, int leaving_col, int leav
   if (!reset_devex_) reset_devex_ = ++devex_updates_ > parameters_.devex_reset_period();
   if (!reset_devex_) {
     update_row.Compute(leaving_row);
-    const double weight = std::max(1.0, std::sqrt(SquaredNorm(direction)) / std::abs(pivot));
+    // Summed over the whole vector: a compensated sum that skips the zeros rounds otherwise.
+    const double weight =
+        std::max(1.0, std::sqrt(PreciseSquaredNorm(direction.values)) / std::abs(pivot));
     UpdateReferenceWeights(leaving_col, weight, update_row);
   }
 }

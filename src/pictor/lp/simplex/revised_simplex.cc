@@ -23,7 +23,7 @@ constexpr int kMaxOptimizationPasses = 8;
 }  // namespace
 
 Status RevisedSimplex::Solve(const LinearProgram& lp, TimeLimit* time_limit) {
-  if (time_limit == nullptr) return NullArgumentError("time_limit");
+  if (time_limit == nullptr) return TRELP_NULL_ARGUMENT_ERROR("time_limit");
   if (!lp.IsInEquationsForm()) {
     return Status(Status::INVALID_PROBLEM, "The problem is not in the equations form.");
   }

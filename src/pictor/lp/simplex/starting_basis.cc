@@ -60,7 +60,9 @@ IndexList SingletonColumnsByCost(const SimplexState& state) {
 }
 
 // Gives each row, where possible, a singleton column that can absorb its residual and so makes it
-// feasible. A boxed column that is too short absorbs what it can, at its other bound.
+// feasible. A boxed column that is too short absorbs what it can, at its other bound. A column that
+// absorbs its row's residual is only put in the basis list here: installing the basis makes every
+// listed column BASIC and solves for the basic values, which gives it the value it would absorb.
 void PlaceSingletonColumns(SimplexState& state) {
   DenseVector row_residual = state.values.RowResiduals();
   for (const int col : SingletonColumnsByCost(state)) {

@@ -33,6 +33,7 @@ void VariableValues::SetNonBasicVariableValueFromStatus(int col) {
 }
 
 void VariableValues::SetNonBasicValues(const IndexList& columns, bool update_basic_values) {
+  // No column to move leaves every basic value as it is, so there is nothing to solve for.
   if (columns.empty() || !update_basic_values) {
     for (const int col : columns) SetNonBasicVariableValueFromStatus(col);
     return;
@@ -133,9 +134,11 @@ void VariableValues::UpdateInfeasibilityInfo(const IndexList& rows) {
 }
 
 void VariableValues::UpdateRowInfeasibility(int row) {
+  // A feasible row keeps its last squared infeasibility, which nothing reads while it is feasible.
   const double violation = Violation(basis_[row]);
-  infeasible_rows_.Assign(row, violation > primal_tolerance_);
-  squared_infeasibilities_[row] = violation * violation;
+  const bool infeasible = violation > primal_tolerance_;
+  infeasible_rows_.Assign(row, infeasible);
+  if (infeasible) squared_infeasibilities_[row] = violation * violation;
 }
 
 }  // namespace optimization::trelp

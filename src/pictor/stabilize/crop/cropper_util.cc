@@ -143,6 +143,8 @@ void ToCompactWarpGrid(const WarpGrid& grid, CompactWarpGrid* compact) {
       static_cast<float>(grid.frame_width) / static_cast<float>(grid.spacing * grid.dim_x);
   compact->extent_scale_y =
       static_cast<float>(grid.frame_height) / static_cast<float>(grid.spacing * grid.dim_y);
+  // Each displacement is divided by the frame size. A product with the float reciprocal may differ
+  // in the float's last bit, which the truncation to half precision drops nearly always.
   compact->displacements.clear();
   compact->displacements.reserve(grid.verts.size() * 2);
   for (int i = 0; i < grid.dim_y; ++i) {

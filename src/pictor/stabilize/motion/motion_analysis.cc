@@ -113,6 +113,8 @@ bool MotionAnalysis::AddFrameGeneric(const cv::Mat& frame, int64_t timestamp_use
       return false;
     }
   }
+  // The list is never missing, so no "Error retrieving feature list." is needed: the computation
+  // has just made one for this frame, and retrieving a list twice is a fatal check inside it.
   std::unique_ptr<RegionFlowFeatureList> list;
   {
     MEASURE_TIME("CALL RegionFlowComputation::RetrieveRegionFlowFeatureList");

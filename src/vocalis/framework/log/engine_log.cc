@@ -14,6 +14,8 @@ namespace {
 constexpr char kTag[] = "fenra";
 constexpr size_t kFormatBufferSize = 4096;
 
+// Stored atomically rather than under a mutex: lines read it without any lock, and an atomic makes
+// that read well defined while a writer replaces it. Which callback a line meets is the same.
 std::atomic<FenraLogCallback> log_callback{nullptr};
 
 [[gnu::format(printf, 2, 0)]] int FormatAndWrite(int level, const char* format, va_list arguments) {

@@ -2,6 +2,7 @@
 // chain once, when it is set up, and builds, runs and destroys a fresh chain for every utterance.
 // The data objects that chains read are built once per voice by the builders at the end.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,8 +120,14 @@ struct ChainResources {
   }
 };
 
+// Makes one member of a chain when its owner asks for it.
+template <typename Member>
+using Maker = std::function<std::unique_ptr<Member>()>;
+
 // Builds the members of one utterance's chain. Each returns null, after its ERROR line, when the
 // member or one of those that it owns cannot be set up; the members that it made are destroyed.
+// A member makes those that it owns one after another, through their makers, and stops at the
+// first that fails: the later ones are never made, so a failure writes only its own lines.
 class ChainBuilder {
  public:
   ChainBuilder(const ChainResources& resources, bool diagnostics, Utterance* utterance)
@@ -152,9 +159,11 @@ class ChainBuilder {
 
   // The component pronouncer of the lexicon, which falls back on `fallback`.
   std::unique_ptr<ComponentPronounce> LexiconComponents(
-      std::unique_ptr<ComponentPronounce> fallback) const {
+      const Maker<ComponentPronounce>& make_fallback) const {
     std::unique_ptr<WordPronounce> words = LexiconWords();
-    if (words == nullptr || fallback == nullptr) return Failed("LexiconComponentPronounce");
+    if (words == nullptr) return Failed("LexiconComponentPronounce");
+    std::unique_ptr<ComponentPronounce> fallback = make_fallback();
+    if (fallback == nullptr) return Failed("LexiconComponentPronounce");
     auto member = std::make_unique<LexiconComponentPronounce>();
     return Checked(std::move(member),
                    member->Init(diagnostics_, r_.lexicon, r_.homographs, *r_.config,
@@ -164,11 +173,12 @@ class ChainBuilder {
 
   // The lexicon's components, and generation for what it lacks.
   std::unique_ptr<ComponentPronounce> LexiconOrGenerator() const {
-    return LexiconComponents(Generator());
+    return LexiconComponents([this] { return Generator(); });
   }
 
   std::unique_ptr<ComponentPronounce> Characterwise(
-      std::unique_ptr<ComponentPronounce> inner) const {
+      const Maker<ComponentPronounce>& make_inner) const {
+    std::unique_ptr<ComponentPronounce> inner = make_inner();
     if (inner == nullptr) return Failed("CharacterwiseComponentPronounce");
     auto member = std::make_unique<CharacterwiseComponentPronounce>();
     return Checked(
@@ -183,7 +193,9 @@ class ChainBuilder {
                    "Failed to initialize NoopComponentPronounce instance");
   }
 
-  std::unique_ptr<WordSplitter> CompoundSplitter(std::unique_ptr<ComponentPronounce> parts) const {
+  std::unique_ptr<WordSplitter> CompoundSplitter(
+      const Maker<ComponentPronounce>& make_parts) const {
+    std::unique_ptr<ComponentPronounce> parts = make_parts();
     if (parts == nullptr) return Failed<WordSplitter>("CompoundWordSplitter");
     auto member = std::make_unique<CompoundWordSplitter>();
     return Checked(std::move(member),
@@ -191,7 +203,8 @@ class ChainBuilder {
                    "Failed to initialize CompoundWordSplitter instance");
   }
 
-  std::unique_ptr<WordSplitter> AffixSplitter(std::unique_ptr<ComponentPronounce> base) const {
+  std::unique_ptr<WordSplitter> AffixSplitter(const Maker<ComponentPronounce>& make_base) const {
+    std::unique_ptr<ComponentPronounce> base = make_base();
     if (base == nullptr) return Failed<WordSplitter>("AffixWordSplitter");
     auto member = std::make_unique<AffixWordSplitter>();
     return Checked(std::move(member),
@@ -211,9 +224,12 @@ class ChainBuilder {
                    "Failed to initialize FinnishSandhi instance");
   }
 
-  std::unique_ptr<ComponentPronounce> Splitting(std::unique_ptr<WordSplitter> splitter,
-                                                std::unique_ptr<WordSandhi> sandhi) const {
-    if (splitter == nullptr || sandhi == nullptr) return Failed("SplittingComponentPronounce");
+  std::unique_ptr<ComponentPronounce> Splitting(const Maker<WordSplitter>& make_splitter,
+                                                const Maker<WordSandhi>& make_sandhi) const {
+    std::unique_ptr<WordSplitter> splitter = make_splitter();
+    if (splitter == nullptr) return Failed("SplittingComponentPronounce");
+    std::unique_ptr<WordSandhi> sandhi = make_sandhi();
+    if (sandhi == nullptr) return Failed("SplittingComponentPronounce");
     auto member = std::make_unique<SplittingComponentPronounce>();
     return Checked(std::move(member),
                    member->Init(diagnostics_, std::move(splitter), std::move(sandhi), r_.phonology,
@@ -222,21 +238,26 @@ class ChainBuilder {
   }
 
   // Compounds of two parts that the lexicon, or generation, pronounces.
-  std::unique_ptr<ComponentPronounce> Compounds(std::unique_ptr<WordSandhi> sandhi) const {
-    return Splitting(CompoundSplitter(LexiconOrGenerator()), std::move(sandhi));
+  std::unique_ptr<ComponentPronounce> Compounds(const Maker<WordSandhi>& make_sandhi) const {
+    return Splitting([this] { return CompoundSplitter([this] { return LexiconOrGenerator(); }); },
+                     make_sandhi);
   }
 
+  // The members, made in list order, which the precedence asks in that order.
   template <typename Interface, typename Precedence>
-  std::unique_ptr<Interface> FirstOf(std::vector<std::unique_ptr<Interface>> members) const {
-    for (const auto& member : members) {
-      if (member == nullptr) return Failed<Interface>("Precedence");
+  std::unique_ptr<Interface> FirstOf(const std::vector<Maker<Interface>>& makers) const {
+    std::vector<std::unique_ptr<Interface>> members;
+    for (const Maker<Interface>& make : makers) {
+      members.push_back(make());
+      if (members.back() == nullptr) return Failed<Interface>("Precedence");
     }
     auto member = std::make_unique<Precedence>();
     return Checked(std::move(member), member->Init(diagnostics_, std::move(members), utterance_),
                    "Faild to initialize Precedence instance");
   }
 
-  std::unique_ptr<PhrasePronounce> Wordwise(std::unique_ptr<WordPronounce> words) const {
+  std::unique_ptr<PhrasePronounce> Wordwise(const Maker<WordPronounce>& make_words) const {
+    std::unique_ptr<WordPronounce> words = make_words();
     if (words == nullptr) return Failed<PhrasePronounce>("WordwisePhrasePronounce");
     auto member = std::make_unique<WordwisePhrasePronounce>();
     return Checked(std::move(member),
@@ -244,19 +265,13 @@ class ChainBuilder {
                    "Failed to initialize WordwisePhrasePronounce instance");
   }
 
-  std::unique_ptr<PhrasePronounce> Pipeline(std::unique_ptr<PhraseSandhi> sandhi,
-                                            std::unique_ptr<PhrasePronounce> phrase) const {
-    std::unique_ptr<PhrasePronounceModifier> modifier;
-    if (sandhi != nullptr) {
-      auto made = std::make_unique<SandhiPhrasePronounceModifier>();
-      modifier = Checked(std::move(made), made->Init(diagnostics_, std::move(sandhi), utterance_),
-                         "Failed to initialize SandhiPhrasePronounceModifier instance");
-    } else {
-      LOG(ERROR) << "Failed to initialize SandhiPhrasePronounceModifier instance";
-    }
-    if (modifier == nullptr || phrase == nullptr) {
-      return Failed<PhrasePronounce>("PipelinePhrasePronounce");
-    }
+  // The modifier is made before the phrase pronouncer that it modifies.
+  std::unique_ptr<PhrasePronounce> Pipeline(const Maker<PhraseSandhi>& make_sandhi,
+                                            const Maker<PhrasePronounce>& make_phrase) const {
+    std::unique_ptr<PhrasePronounceModifier> modifier = SandhiModifier(make_sandhi);
+    if (modifier == nullptr) return Failed<PhrasePronounce>("PipelinePhrasePronounce");
+    std::unique_ptr<PhrasePronounce> phrase = make_phrase();
+    if (phrase == nullptr) return Failed<PhrasePronounce>("PipelinePhrasePronounce");
     std::vector<std::unique_ptr<PhrasePronounceModifier>> modifiers;
     modifiers.push_back(std::move(modifier));
     auto member = std::make_unique<PipelinePhrasePronounce>();
@@ -266,10 +281,12 @@ class ChainBuilder {
   }
 
   std::unique_ptr<PhrasePronounce> GrammarPhrase(
-      std::unique_ptr<WordPronounce> words, std::unique_ptr<ComponentPronounce> generator) const {
-    if (words == nullptr || generator == nullptr) {
-      return Failed<PhrasePronounce>("GrmPhrasePronounce");
-    }
+      const Maker<WordPronounce>& make_words,
+      const Maker<ComponentPronounce>& make_generator) const {
+    std::unique_ptr<WordPronounce> words = make_words();
+    if (words == nullptr) return Failed<PhrasePronounce>("GrmPhrasePronounce");
+    std::unique_ptr<ComponentPronounce> generator = make_generator();
+    if (generator == nullptr) return Failed<PhrasePronounce>("GrmPhrasePronounce");
     auto member = std::make_unique<GrmPhrasePronounce>();
     return Checked(std::move(member),
                    member->Init(diagnostics_, std::move(words), std::move(generator), r_.phonology,
@@ -290,6 +307,15 @@ class ChainBuilder {
   }
 
  private:
+  std::unique_ptr<PhrasePronounceModifier> SandhiModifier(
+      const Maker<PhraseSandhi>& make_sandhi) const {
+    std::unique_ptr<PhraseSandhi> sandhi = make_sandhi();
+    if (sandhi == nullptr) return Failed<PhrasePronounceModifier>("SandhiPhrasePronounceModifier");
+    auto member = std::make_unique<SandhiPhrasePronounceModifier>();
+    return Checked(std::move(member), member->Init(diagnostics_, std::move(sandhi), utterance_),
+                   "Failed to initialize SandhiPhrasePronounceModifier instance");
+  }
+
   std::unique_ptr<G2pMapper> Mapper() const {
     if (r_.learned_mapper != nullptr) {
       auto mapper = std::make_unique<LearnedFstG2pMapper>();
@@ -328,27 +354,16 @@ class ChainBuilder {
   Utterance* const utterance_;
 };
 
-template <typename Member>
-std::vector<std::unique_ptr<Member>> List(std::unique_ptr<Member> first,
-                                          std::unique_ptr<Member> second,
-                                          std::unique_ptr<Member> third = nullptr,
-                                          std::unique_ptr<Member> fourth = nullptr) {
-  std::vector<std::unique_ptr<Member>> list;
-  list.push_back(std::move(first));
-  list.push_back(std::move(second));
-  if (third != nullptr) list.push_back(std::move(third));
-  if (fourth != nullptr) list.push_back(std::move(fourth));
-  return list;
-}
-
 // The lexicons, then generation.
 struct BasicChain {
   static std::vector<ChainResources::LookUp> LookUps() {
     return {ChainResources::kPhonology, ChainResources::kLexicon, ChainResources::kMapper};
   }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
-        List<WordPronounce>(b.LexiconWords(), b.Generator())));
+    return b.Wordwise([&b] {
+      return b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+          {[&b] { return b.LexiconWords(); }, [&b] { return b.Generator(); }});
+    });
   }
 };
 
@@ -360,8 +375,12 @@ struct BasicCompoundChain {
             ChainResources::kMapper};
   }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
-        List<WordPronounce>(b.LexiconWords(), b.Compounds(b.GrammarSandhi()), b.Generator())));
+    return b.Wordwise([&b] {
+      return b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+          {[&b] { return b.LexiconWords(); },
+           [&b] { return b.Compounds([&b] { return b.GrammarSandhi(); }); },
+           [&b] { return b.Generator(); }});
+    });
   }
 };
 
@@ -372,8 +391,14 @@ struct CantoneseChain {
             ChainResources::kHomographs};
   }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    return b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
-        List<WordPronounce>(b.LexiconWords(), b.Characterwise(b.LexiconComponents(b.Noop())))));
+    return b.Wordwise([&b] {
+      return b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+          {[&b] { return b.LexiconWords(); },
+           [&b] {
+             return b.Characterwise(
+                 [&b] { return b.LexiconComponents([&b] { return b.Noop(); }); });
+           }});
+    });
   }
 };
 
@@ -381,7 +406,8 @@ struct CantoneseChain {
 struct MandarinChain {
   static std::vector<ChainResources::LookUp> LookUps() { return CantoneseChain::LookUps(); }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    return b.Pipeline(b.ChineseSandhi(), CantoneseChain::Create(b));
+    return b.Pipeline([&b] { return b.ChineseSandhi(); },
+                      [&b] { return CantoneseChain::Create(b); });
   }
 };
 
@@ -395,14 +421,21 @@ struct FinnishChain {
             ChainResources::kMapper,     ChainResources::kMapper};
   }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    std::unique_ptr<ComponentPronounce> base =
-        b.FirstOf<ComponentPronounce, PrecedenceComponentPronounce>(List<ComponentPronounce>(
-            b.LexiconOrGenerator(), b.Compounds(b.FinnishWordSandhi()), b.Generator()));
-    return b.Pipeline(
-        b.FinnishPhraseSandhi(),
-        b.Wordwise(b.FirstOf<WordPronounce, PrecedenceWordPronounce>(List<WordPronounce>(
-            b.LexiconWords(), b.Compounds(b.FinnishWordSandhi()),
-            b.Splitting(b.AffixSplitter(std::move(base)), b.FinnishWordSandhi()), b.Generator()))));
+    const Maker<WordSandhi> sandhi = [&b] { return b.FinnishWordSandhi(); };
+    const Maker<ComponentPronounce> base = [&] {
+      return b.FirstOf<ComponentPronounce, PrecedenceComponentPronounce>(
+          {[&b] { return b.LexiconOrGenerator(); }, [&] { return b.Compounds(sandhi); },
+           [&b] { return b.Generator(); }});
+    };
+    const Maker<PhrasePronounce> words = [&] {
+      return b.Wordwise([&] {
+        return b.FirstOf<WordPronounce, PrecedenceWordPronounce>(
+            {[&b] { return b.LexiconWords(); }, [&] { return b.Compounds(sandhi); },
+             [&] { return b.Splitting([&] { return b.AffixSplitter(base); }, sandhi); },
+             [&b] { return b.Generator(); }});
+      });
+    };
+    return b.Pipeline([&b] { return b.FinnishPhraseSandhi(); }, words);
   }
 };
 
@@ -413,7 +446,7 @@ struct GrmChain {
             ChainResources::kMarkupRules, ChainResources::kLexicon,   ChainResources::kMapper};
   }
   static std::unique_ptr<PhrasePronounce> Create(const ChainBuilder& b) {
-    return b.GrammarPhrase(b.LexiconWords(), b.Generator());
+    return b.GrammarPhrase([&b] { return b.LexiconWords(); }, [&b] { return b.Generator(); });
   }
 };
 

@@ -8,11 +8,11 @@
 namespace speech::fenra {
 
 // value * scale, with halves rounded down and clamped to a byte. A scale of 0 counts as 1. The
-// product is a float, as the stored tables were made: in double a product just above a half can
-// round the other way.
+// product is formed in double: as a float, a product just above a half can round down to it, and
+// 0.4501 at the tables' scale of 10 would give 4 in place of 5.
 inline uint8_t QuantizeToByte(float value, float scale) {
-  const float scaled = scale != 0 ? value * scale : value;
-  return base::SaturatingCast<uint8_t>(double{scaled} + 0.499);
+  const double scaled = scale != 0 ? double{value} * scale : value;
+  return base::SaturatingCast<uint8_t>(scaled + 0.499);
 }
 
 // The value that the byte of `value` stands for.

@@ -2,7 +2,6 @@ package pictor.small_heap;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import android.content.Context;
@@ -20,8 +19,9 @@ import samples.pictor.editor.EditorSamples;
 import support.HostLog;
 
 /**
- * With a small heap, as on a device with little memory: a bitmap that cannot be made is the
- * application's OutOfMemoryError to catch, and once it has freed memory the same call succeeds.
+ * With a small heap, as on a device with little memory: a bitmap that cannot be made gives null,
+ * with no exception left behind and an error line that says so, and once the application has freed
+ * memory the same call succeeds.
  */
 class LowMemoryTest {
   private static final int WIDTH = 1200;
@@ -61,16 +61,16 @@ class LowMemoryTest {
     return taken;
   }
 
-  /** The call's result once memory has been freed, after it threw while memory was short. */
+  /** The call's result once memory has been freed, after it gave null while memory was short. */
   private static <T> T afterFreeingMemory(Supplier<T> call) {
     List<ByteBuffer> taken = takeBitmapMemory();
-    assertThrows(OutOfMemoryError.class, call::get);
+    assertNull(call.get());
     taken.clear();
     return call.get();
   }
 
   @Test
-  void aRenderWithoutRoomForItsBitmapThrowsAndKeepsThePhotoForAnotherTry() {
+  void aRenderWithoutRoomForItsBitmapGivesNullAndKeepsThePhotoForAnotherTry() {
     PipelineParams params = new PipelineParams();
     params.cropRight = 0.5f;
     Bitmap kept = afterFreeingMemory(() -> editor.computeResultImage(params, false));
@@ -87,7 +87,7 @@ class LowMemoryTest {
   }
 
   @Test
-  void looksAndScreenShotsWithoutRoomForTheirBitmapsThrowAndCanBeAskedForAgain() {
+  void looksAndScreenShotsWithoutRoomForTheirBitmapsGiveNullAndCanBeAskedForAgain() {
     assertEquals(15, afterFreeingMemory(() -> editor.getLooks(400)).length);
     assertTrue(log.contains("getLooks: no bitmap of 400 x 400 could be made."));
     try (OffscreenSurface surface = new OffscreenSurface(320, 240)) {

@@ -24,6 +24,14 @@ TEST(BitmapStream, WritesTheTextFormLineByLine) {
   const std::string text = WrittenAs(shorts, esm_IO_ASCII);
   EXPECT_THAT(text, testing::EndsWith("array =              4294965248 \n1 \n"));
   EXPECT_EQ(ReadAs(text, esm_IO_ASCII), shorts);
+  // Without rows nothing follows the last label, not even a line break.
+  const egr_Bitmap empty = BitmapOf(egr_BYTE_GRAY, {});
+  const std::string emptyText = WrittenAs(empty, esm_IO_ASCII);
+  EXPECT_THAT(emptyText, testing::EndsWith("height =             0\n"
+                                           "pixel type =         egr_BYTE_GRAY\n"
+                                           "alignment exponent = 2\n"
+                                           "array =              "));
+  EXPECT_EQ(ReadAs(emptyText, esm_IO_ASCII), empty);
 }
 
 TEST(BitmapStream, WritesTheBinaryFormWithItsRowPadding) {

@@ -91,7 +91,10 @@ TEST(Tiff, WritesRgbBitmapsWithTheBitsPerSampleBehindThePixels) {
 
   EXPECT_TOOLKIT_ERROR(WrittenAs(Blank(egr_LONG_ARGB, 1, 1), esm_IO_TIFF),
                        "egr_Tiff::write: pixel type 'egr_LONG_ARGB' not implemented");
+  // Refusals leave the stream empty, without the start of a file.
   esm_OutMemStream out(esm_IO_TIFF);
+  EXPECT_TOOLKIT_ERROR(egr_Tiff().write(out, Blank(egr_LONG_ARGB, 1, 1), false),
+                       "pixel type 'egr_LONG_ARGB' not implemented");
   EXPECT_TOOLKIT_ERROR(rgb.writeTiff(out, true), "Creation of LZW image types is diabled");
   EXPECT_TOOLKIT_ERROR(egr_Tiff().write(out, rgb, true), "lzw compression is not implemented");
   EXPECT_EQ(out.tellp(), 0);

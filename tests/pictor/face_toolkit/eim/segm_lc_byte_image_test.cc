@@ -83,6 +83,60 @@ TEST(SegmLCByteImage, CropsKeepingSubsampledChroma) {
   EXPECT_EQ(full.uvOffsetX(), 0);
   EXPECT_EQ(full.uvImage().at(0, 0), uv.at(1, 2));
   EXPECT_EQ(full.uvImage().at(1, 1), uv.at(2, 3));
+
+  // A source whose chroma plane no longer fits its luma plane is refused once the crop has taken
+  // the new grid and its luma pixels; its planes still fit each other, so it converts.
+  lc.uvImage().size(4, 4);
+  EXPECT_TOOLKIT_ERROR(crop.copy(lc, ets_IntRect(1, 0, 8, 8)),
+                       "size of uvImage is not consistent with size of yImage: 4x4 versus 20x20");
+  EXPECT_EQ(crop.log2SizeRatio(), 1);
+  EXPECT_EQ(crop.uvOffsetX(), 1);
+  EXPECT_EQ(crop.uvOffsetY(), 0);
+  EXPECT_EQ(crop.width(), 7);
+  EXPECT_EQ(crop.yImage().at(0, 0), lc.yImage().at(1, 0));
+  EXPECT_EQ(crop.uvImage().width(), 4);
+  EXPECT_EQ(crop.uvImage().height(), 4);
+  crop.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(crop.uvImage().width(), 7);
+}
+
+// Planes that no ratio fits: an empty luma plane beside a shifted chroma plane, a chroma plane
+// larger than the luma plane, and one emptied by hand.
+TEST(SegmLCByteImage, ConvertsAndHalvesWhateverItsPlanesHold) {
+  eim_SegmLCByteImage lc;
+  const ebs_ObjectPtr luma(ebs_ObjectPtr::adopt(new eim_ByteImage(RandomByteImage(20, 20, 1))));
+  const ebs_ObjectPtr chroma(ebs_ObjectPtr::adopt(new eim_UVByteImage(Chroma(10, 10))));
+  lc.imagePtr(luma, chroma);
+  eim_SegmLCByteImage column;
+  column.copy(lc, ets_IntRect(5, 5, 5, 9));
+  EXPECT_EQ(column.uvOffsetX(), 1);
+  const eim_RGBByteImage empty(column);
+  EXPECT_EQ(empty.width(), 0);
+  EXPECT_EQ(empty.height(), 4);
+
+  eim_SegmLCByteImage wide(ImageOf<eim_RGBByteImage>({{Rgb(200, 40, 40), Rgb(40, 200, 40)}}));
+  wide.uvImage() = Chroma(3, 2, Uv(128, 128));
+  const eim_RGBByteImage grey(wide);
+  EXPECT_EQ(grey.at(0, 0),
+            Rgb(wide.yImage().at(0, 0), wide.yImage().at(0, 0), wide.yImage().at(0, 0)));
+
+  wide.uvImage().size(0, 0);
+  EXPECT_TOOLKIT_ERROR(eim_RGBByteImage{wide},
+                       "uvImage has different size than yImage: 0x0 versus 2x1");
+
+  // Halved, such images keep no chroma grid, having none to keep.
+  eim_SegmLCByteImage half;
+  half.downsampleBy2(column, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 0);
+  EXPECT_EQ(half.height(), 2);
+  eim_SegmLCByteImage shifted;
+  shifted.copy(lc, ets_IntRect(1, 1, 9, 9));
+  shifted.uvImage().size(0, 0);
+  half.downsampleBy2(shifted, eim_UV_SAMPLE_FAST);
+  EXPECT_EQ(half.width(), 4);
+  EXPECT_EQ(half.yImage().at(0, 0), (shifted.yImage().at(0, 0) + shifted.yImage().at(1, 0) +
+                                     shifted.yImage().at(0, 1) + shifted.yImage().at(1, 1)) >>
+                                        2);
 }
 
 TEST(SegmLCByteImage, PastesGreyWithNeutralChroma) {

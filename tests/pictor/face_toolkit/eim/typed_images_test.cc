@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -248,6 +249,31 @@ TEST(FloatImage, FadesTowardsItsMeanAndStandardizes) {
   uniform.fill(3);
   uniform.standardize();
   EXPECT_EQ(uniform.max(), 0);
+
+  // The weight's argument (d - r0) 8 / cx is formed in double. On a 16 x 16 patch some
+  // distances lose low bits when d - r0 is rounded to float, and those pixels tell the two apart.
+  eim_FloatImage ramp;
+  ramp.size(16, 16);
+  for (int32_t i = 0; i < ramp.size(); ++i) ramp.data()[i] = float(i % 7);
+  float rampSum = 0;
+  for (int32_t i = 0; i < ramp.size(); ++i) rampSum += ramp.data()[i];
+  const float rampMean = rampSum / float(ramp.size());
+  eim_FloatImage fadedRamp = ramp;
+  fadedRamp.fadeToMean();
+  int32_t roundingMatters = 0;
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 16; ++x) {
+      const auto d = float(std::sqrt(double((8 - x) * (8 - x) + (8 - y) * (8 - y))));
+      const auto weight = float(1 / (std::exp((double{d} - 6) * 8.0 / 8) + 1));
+      const auto floatWeight = float(1 / (std::exp(double{(d - 6.0f) * 1.0f}) + 1));
+      if (weight != floatWeight) ++roundingMatters;
+      const float value = ramp.at(x, y);
+      EXPECT_EQ(fadedRamp.at(x, y),
+                float(double{weight * value} + double{rampMean} * (1.0 - weight)))
+          << x << ", " << y;
+    }
+  }
+  EXPECT_GT(roundingMatters, 0);
 }
 
 }  // namespace

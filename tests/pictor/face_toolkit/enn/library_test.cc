@@ -13,6 +13,8 @@ namespace {
 using namespace test_support;
 
 TEST(NeuralNetLibrary, CreatesItsClassesByIdAndRefusesTheAbstractOnes) {
+  enn_registerClasses();
+  enn_registerClasses();
   enn_initLib();
   enn_initLib();
   for (uint32_t id = 53253; id <= 53261; ++id) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <memory>
+
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/est/kalman/covariance_filters.h"
 #include "pictor/face_toolkit/est/kalman/information_filter.h"
 #include "pictor/face_toolkit/est/kernels.h"
@@ -13,6 +16,31 @@ namespace {
 using namespace test_support;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+TEST(StatisticsLibrary, CreatesItsClassesByIdAndRefusesTheOthers) {
+  est_registerClasses();
+  est_registerClasses();
+  est_initLib();
+  est_initLib();
+  std::vector<uint32_t> created;
+  for (uint32_t id = 49152; id <= 49172; ++id) {
+    try {
+      const std::unique_ptr<ebs_Object> object(est_create(id));
+      EXPECT_EQ(object->classId().id(), id);
+      created.push_back(id);
+    } catch (const ert_Error&) {
+    }
+  }
+  EXPECT_THAT(created, ElementsAre(49157, 49158, 49161, 49162, 49163, 49164, 49165, 49166, 49167,
+                                   49168, 49169, 49170, 49171));
+  EXPECT_EQ(
+      ErrorOf([] { est_create(49160); }),
+      "ert_Error ebs_Object* est_create( uint32 classIdA ): creation of class 'est_Kalman' is "
+      "disabled or not implemented");
+  EXPECT_EQ(ErrorOf([] { est_create(49172); }),
+            "ert_Error ebs_Object* est_create( uint32 classIdA ): cannot create class of type "
+            "number '49172' class is not registred");
+}
 
 TEST(Kernels, FollowTheirFormulas) {
   const auto gaussian = Parse<est_GaussianKernel>("est_GaussianKernel 1.00 sigma = 2");
@@ -165,6 +193,13 @@ TEST(Kalman, EachFormGivesTheWorkedExamples) {
   EXPECT_FLOAT_EQ(sequential.stateCov()[0][0], 0.8f);
 
   // The square root of the information, 1 / sqrt(4), and after a step with unit noise 1 / sqrt(5).
+  // The noise term of the Joseph form scales the gain by the noise before the outer product:
+  // (0.1 k) k rounds to this, (k k) 0.1 to 0.0909090936.
+  auto joseph = ScalarFilter<est_KalmanSeq>(1, 0.1f);
+  joseph.setAbsMex(1, {1});
+  joseph.mexsUpdate();
+  EXPECT_EQ(joseph.stateCov()[0][0], 0.0909090862f);
+
   auto information = ScalarFilter<est_KalmanSRIF>(4, 1, /*systemClass=*/1);
   EXPECT_FLOAT_EQ(std::abs(information.informationRoot()[0][0]), 0.5f);
   information.timeUpdate(1);

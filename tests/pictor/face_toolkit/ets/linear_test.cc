@@ -117,9 +117,23 @@ TEST(BandedMaps, StoredSizesThatDoNotFitAreRefused) {
 
 TEST(FastFermi, InterpolatesTheLogisticFunction) {
   for (float x = -10; x < 10; x += 0.037f) ASSERT_NEAR(ets_fastFermi(x), 1 / (1 + exp(-x)), 0.0031);
-  EXPECT_FLOAT_EQ(ets_fastFermi(0.5f), 0.62245935f);
   EXPECT_EQ(ets_fastFermi(-32768), 0.00001f);
   EXPECT_EQ(ets_fastFermi(10), 0.99999f);
+}
+
+// Each piece starts at a stored value and rises by a stored slope, both six significant digits of
+// the exact logistic. The exact constants lie 2 to 6 float steps away, more than the tolerance,
+// which only allows for a fused multiply-add.
+TEST(FastFermi, UsesSixDigitSegmentConstants) {
+  const struct {
+    float x;
+    float expected;
+  } cases[] = {
+      {0.0f, 0.5f},       {0.49f, 0.5f + 0.49f * 0.244919f},
+      {0.5f, 0.622459f},  {0.99f, 0.622459f + 0.49f * 0.217198f},
+      {-0.5f, 0.377541f}, {-10.0f, 4.53979e-05f},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(ets_fastFermi(c.x), c.expected, 1e-7) << c.x;
 }
 
 }  // namespace

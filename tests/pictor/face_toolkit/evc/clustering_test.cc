@@ -57,6 +57,9 @@ TEST(ClusteringTest, RecordsCarryClusterIdsOneUp) {
   ebs_IntArr out;
   infos.convertOutClusterIdTo(out);
   EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{-1, 1, 4}));
+  ebs_IntArr longer{7, 7, 7, 7};
+  infos.convertOutClusterIdTo(longer);
+  EXPECT_EQ(std::vector<int>(longer.begin(), longer.end()), (std::vector<int>{-1, 1, 4, 7}));
   EXPECT_EQ(infos.newlyAssignedCount(), 0);
   EXPECT_TOOLKIT_ERROR(infos.convertInClusterIdFrom(ebs_IntArr{1}), "size mismatch");
 

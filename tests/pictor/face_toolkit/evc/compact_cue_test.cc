@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "pictor/face_toolkit/ets/fast_fermi.h"
 #include "pictor/face_toolkit/evc/cue_collection.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/evc/templates.h"
@@ -38,6 +39,36 @@ std::vector<uint16_t> Packed(const std::vector<int>& values, int bits) {
     }
   }
   return words;
+}
+
+// Equal lengths map the plain dot product; otherwise the first n components of the longer vector
+// normalise it, and a longer vector without length there gives 0.
+TEST(FloatCueTest, ComparesByTheDotProductOverTheShorterLength) {
+  evc_FloatCue a = FloatCue({1, 2});
+  evc_FloatCue b = FloatCue({0.1f, 0.2f});
+  a.fermiCenterE = 0.4f;
+  b.fermiCenterE = 0.6f;
+  a.fermiFactorE = b.fermiFactorE = 2;
+  EXPECT_FLOAT_EQ(a.sim(b), ets_fastFermi(2 * (0.5f - 0.5f)));
+
+  const evc_FloatCue longer = FloatCue({3, 4, 100});
+  const evc_FloatCue shorter = FloatCue({1, 0.5f});
+  // dot 5 over the length 5 of (3, 4), centre 0 and factor 20.
+  EXPECT_FLOAT_EQ(longer.sim(shorter), ets_fastFermi(20 * (5.0f / 5 - 0)));
+  EXPECT_FLOAT_EQ(shorter.sim(longer), longer.sim(shorter));
+  EXPECT_EQ(FloatCue({0, 0, 1}).sim(shorter), 0);
+
+  ets_FloatVec products;
+  longer.vec(shorter, products);
+  ASSERT_EQ(products.size(), 2);
+  EXPECT_EQ(products[0], 3);
+  EXPECT_EQ(products[1], 2);
+
+  evc_FloatCue other = shorter;
+  other.formatIdE = 1;
+  EXPECT_TOOLKIT_ERROR(longer.sim(other), "Cues have incompatible formats");
+  EXPECT_TOOLKIT_ERROR(longer.vec(evc_CompactCue(), products),
+                       "cannot compare with evc_CompactCue");
 }
 
 TEST(CompactCueTest, PacksLeastSignificantBitFirst) {

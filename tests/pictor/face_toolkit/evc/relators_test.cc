@@ -123,6 +123,45 @@ TEST(GraphImageRelatorTest, ScanFindsTheBestPositionNearEachNode) {
                        "does not advance the scan");
 }
 
+// With step 1 the scan keeps each node's grid: the same place costs no look-up at all, a move by
+// one column asks only the centre and the new column, and the answers equal a fresh scan's.
+TEST(GraphImageRelatorTest, TheScanCacheReusesTheCellsItHasSeen) {
+  auto image = ert_make<PointImage>();
+  const auto graph = ert_make<evc_CueGraph>(TwoNodes());
+  evc_ScanDispGraphImageRelator cached;
+  cached.scanWidthE = 4;
+  cached.scanStepE = 1;
+  cached.useCacheE = true;
+  cached.assign(graph);
+  cached.assign(evc_CueImagePtr(image));
+  evc_ScanDispGraphImageRelator fresh = cached;
+  fresh.useCacheE = false;
+  fresh.assign(evc_CueImagePtr(image));
+
+  ets_Float2DVecArr cachedShifts, freshShifts;
+  ebs_FloatArr cachedSims, freshSims;
+  ege_Cluster2D points = graph->cluster();
+  const auto scanBoth = [&] {
+    image->visitsE.clear();
+    const float mean = cached.disp(points, cachedShifts, cachedSims);
+    const size_t visits = image->visitsE.size();
+    EXPECT_FLOAT_EQ(mean, fresh.disp(points, freshShifts, freshSims));
+    for (int32_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(cachedShifts[i].x, freshShifts[i].x);
+      EXPECT_EQ(cachedShifts[i].y, freshShifts[i].y);
+      EXPECT_EQ(cachedSims[i], freshSims[i]);
+    }
+    return visits;
+  };
+  EXPECT_EQ(scanBoth(), 2u * (1 + 16));  // both nodes: the centre and the 4 x 4 grid
+  EXPECT_EQ(scanBoth(), 0u);             // nothing moved
+  points[0].x += 1;
+  EXPECT_EQ(scanBoth(), 1u + 4);  // node 0: the centre and its new column
+  points[0].y -= 2;
+  points[1].x -= 4;
+  EXPECT_EQ(scanBoth(), 2u * 1 + 8 + 16);  // two new rows of node 0, all cells of node 1
+}
+
 std::vector<uint32_t> Template(std::vector<float> values) {
   evc_FloatCue cue;
   cue.vecE.size(values.size());

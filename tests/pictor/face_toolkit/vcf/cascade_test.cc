@@ -450,5 +450,17 @@ TEST(FeatureIdentity, OpinionsClearAndAnyTwoFeaturesAreEqual) {
   EXPECT_FALSE(rect == opinion);
 }
 
+// A quad cascade without stages reads with no atoms, and sums its empty stage sizes as it does
+// any others, which reports the empty array; the other cascades read theirs silently.
+TEST(QuadFeature, ReadingNoStagesReportsTheEmptySum) {
+  for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
+    const WarningRecorder recorder;
+    EXPECT_EQ(Parse<vcf_QuadFeature>(Written(vcf_QuadFeature(), type)).atoms(), 0);
+    EXPECT_EQ(Parse<vcf_WaveFeature>(Written(vcf_WaveFeature(), type)).atoms(), 0);
+    EXPECT_EQ(recorder.warnings(),
+              std::vector<std::string>{"int32 ebs_ShortArr::sum() const: array is empty"});
+  }
+}
+
 }  // namespace
 }  // namespace pictor

@@ -227,7 +227,7 @@ TEST(FeatureGeometry, TurnedAndMirroredWaveAtomsMeasureTheSameEnergy) {
   }
 }
 
-TEST(FeatureGeometry, TurnsMoveAtomsAndSpecsAsStated) {
+TEST(FeatureGeometry, TurnsMoveAtomsAndSpecsByQuarterTurns) {
   vcf_QuadFeature quad;
   Frame(quad, 1);
   quad.patchWidthE = quad.patchHeightE = 24;

@@ -177,6 +177,26 @@ TEST(ConverterModuleTest, ScoresByTheScorerAfterTheLandmarker) {
   EXPECT_EQ(result.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 3);
 }
 
+// The face rebuilt from a pre-template keeps the carrier's approval, so modules that run on
+// approved faces only still refine and score it.
+TEST(ConverterModuleTest, ScoresTheFaceRebuiltFromAPreTemplate) {
+  vcv_ConverterModule storing = Converter();
+  storing.processModeE = vcv_ConverterModule::kOut;
+  storing.in(Face(12));
+  const ebs_ObjectRef preCue = storing.out().item(epi_PRE_CUE);
+
+  vcv_ConverterModule converter = Converter();
+  converter.lmRefE = ScoringModule(0.3f);
+  converter.scorerRefE = ScoringModule(0.6f);
+  epi_CommonDCR stored;
+  stored.set(epi_PRE_CUE) = preCue;
+  stored.approved(true);
+  converter.in(stored);
+  const epi_CommonDCR result = converter.out();
+  EXPECT_FLOAT_EQ(TemplateOf(result).score(), 0.6f);
+  EXPECT_FLOAT_EQ(result.confidence(), 0.6f);
+}
+
 TEST(ConverterLibraryTest, CreatesItsConcreteClassesOnly) {
   vcv_initLib();
   const struct {

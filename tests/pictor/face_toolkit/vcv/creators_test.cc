@@ -67,6 +67,12 @@ TEST(FvcCatArrTest, ReadsWithoutAMapAndRefusesOtherObjects) {
   EXPECT_TOOLKIT_ERROR(Parse<vcv_FvcCatArr>("vcv_FvcCatArr 1.00\narr =     " + TextOf(strange)),
                        "void vcv_FvcCatArr::checkConsistency() const:\ninvalid fvc object "
                        "'ets_FloatVec' in arrE[ 0 ]\n");
+  // An empty element is named, not followed.
+  ebs_ObjectArr gap;
+  gap.append();
+  vcv_FvcCatArr withGap;
+  withGap.arrE = gap;
+  EXPECT_TOOLKIT_ERROR(withGap.checkConsistency(), "invalid fvc object 'NULL' in arrE[ 0 ]\n");
   vcv_FvcCatArr mapped;
   mapped.vecMapE = ets_FloatVec{1};
   EXPECT_TOOLKIT_ERROR(Parse<vcv_FvcCatArr>(TextOf(mapped)), "invalid vecMapE 'ets_FloatVec'");

@@ -199,6 +199,32 @@ TEST(RelatorPluginRelatorTest, LengthsInsideATemplateAreBounded) {
   EXPECT_EQ(plugIn.bytes1, 8);
 }
 
+// What has no words, function or inner relator to follow is answered or refused, not read.
+TEST(SdkCueTest, MissingPartsAreRefusedNotFollowed) {
+  vcv_SdkCue bodiless;
+  const ebs_IntArr compact = vcv_sdkTemplate(7, Body(0), true);
+  ASSERT_EQ(bodiless.importArr(reinterpret_cast<const uint32_t*>(compact.data()), 3), 3);
+  EXPECT_EQ(bodiless.formatId(), -1);
+  EXPECT_EQ(bodiless.importArr(nullptr, 0), -1);
+
+  const vcv_SdkCue empty;
+  vcv_SdkCue copy = CueOf(vcv_sdkTemplate(7, Body(5), false));
+  copy = empty;
+  EXPECT_EQ(copy.exportSize(), 0);
+  EXPECT_EQ(copy.words(), nullptr);
+
+  PlugIn plugIn;
+  vcv_RelatorPluginRelator halfConnected;
+  halfConnected.connect(&plugIn, nullptr, nullptr);
+  const vcv_SdkCue a = CueOf(vcv_sdkTemplate(7, Body(5), false));
+  EXPECT_TOOLKIT_ERROR(halfConnected.sim(a, a),
+                       "This plugin has no connection to a parent implementation.");
+  EXPECT_TOOLKIT_ERROR(halfConnected.auxQuery(1, 2),
+                       "This plugin has no connection to a parent implementation.");
+  const vcv_SdkCueRelator hollow;
+  EXPECT_TOOLKIT_ERROR(hollow.sim(a, a), "no inner relator");
+}
+
 TEST(SdkCueRelatorTest, TakesOnlySdkCuesAndPassesOnTheRest) {
   PlugIn plugIn;
   vcv_RelatorPluginRelator plugInRelator;

@@ -177,6 +177,9 @@ TEST(SimMapClusterRelator, LiftsMostInsideTheBandAndLessForLargeClusters) {
   inner.valueE = -0.5f;  // nothing to fall to below t min 0
   relator.tMinE = 0;
   EXPECT_FLOAT_EQ(relator.sim(table.relator, probe, hundred), -0.5f);
+  relator.tMinE = -0.25f;  // a negative t min still scales: 0.1 * -0.5 / -0.25
+  EXPECT_FLOAT_EQ(relator.sim(table.relator, probe, hundred), -0.3f);
+  relator.tMinE = 0;
 
   // Two clusters are lifted only when asked to.
   EXPECT_FLOAT_EQ(relator.sim(table.relator, hundred, hundred), -0.5f);

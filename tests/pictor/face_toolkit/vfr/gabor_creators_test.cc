@@ -53,6 +53,17 @@ float Cosine(const ets_FloatVec& a, const ets_FloatVec& b) {
   return a * b / std::sqrt(a.sqrNorm() * b.sqrNorm());
 }
 
+// A third of the phases would come out a float step off with the factor rounded to float first.
+TEST(GaborFeatureVectorCreator, EachPhaseUnitBecomesTheFloatNearestItsAngle) {
+  const long double pi = 3.141592653589793238462643383279502884L;
+  int32_t off = 0;
+  for (int32_t units = -32768; units <= 32767; ++units) {
+    if (vfr_phaseRadians(units) != static_cast<float>(units * pi / 32768)) ++off;
+  }
+  EXPECT_EQ(off, 0);
+  EXPECT_EQ(vfr_phaseRadians(-32768), -static_cast<float>(pi));
+}
+
 TEST(GaborFeatureVectorCreator, WritesMagnitudesAndPhasesOfTheJetsAtTheBentReference) {
   vfr_GaborFeatureVectorCreator fvc = Jets();
   const eim_ByteImage picture = Texture(1);
@@ -79,7 +90,7 @@ TEST(GaborFeatureVectorCreator, WritesMagnitudesAndPhasesOfTheJetsAtTheBentRefer
   ASSERT_EQ(concat.size(), 96);
   ASSERT_EQ(interleaved.size(), 96);
   for (int32_t i = 0; i < 48; ++i) {
-    EXPECT_FLOAT_EQ(phases[i], jets.data()[i].phase.angle * 3.14159265f / 32768);
+    EXPECT_EQ(phases[i], vfr_phaseRadians(jets.data()[i].phase.angle));
     EXPECT_EQ(concat[i], magnitudes[i]);
     EXPECT_EQ(concat[48 + i], phases[i]);
     EXPECT_EQ(interleaved[2 * i], magnitudes[i]);

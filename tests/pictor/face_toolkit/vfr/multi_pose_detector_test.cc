@@ -242,5 +242,15 @@ TEST(MultiPoseFaceDetector, AnOlderStreamKeepsTheFieldsItLacks) {
   EXPECT_EQ(module.scanRegionE, ets_IntRect(1, 2, 3, 4));
 }
 
+// The count only sets the end of the roll range that the detector scans in one pass, so a file
+// may hold more steps than a finder that turns the picture once a step would take.
+TEST(MultiPoseFaceDetector, ReadsAnyCountOfRollSteps) {
+  std::string text = TextOf(SampleModule());
+  const std::string label = "slant steps =           ";
+  text.replace(text.find(label), label.size() + 1, label + "400");
+  const auto module = Parse<vfr_MultiPoseFaceDetector>(text);
+  EXPECT_EQ(module.slantStepsE, 400);
+}
+
 }  // namespace
 }  // namespace pictor

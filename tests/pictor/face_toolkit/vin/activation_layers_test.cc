@@ -117,6 +117,11 @@ TEST(NormLayer, ScalesEachPixelToUnitLength) {
   EXPECT_FLOAT_EQ(output.data()[1], 0.8f);
   EXPECT_TRUE(std::isnan(output.data()[2]));  // a zero vector without ground
 
+  // The ground joins the float square 0.004^2 in double: a float sum would give 0.0399680398.
+  layer.groundE = 0.01f;
+  layer.fwdMap(Row({0.004f, 0, 0, 0}), output);
+  EXPECT_EQ(output.data()[0], 0.0399680436f);
+
   vin_BundledNormInt8Layer twin;
   twin.geometryE = {vin_ImageSize(4, 1), 2, 2};
   vin_Int8Image codes = Int8Row({64, 0, 0, 0}, -7);

@@ -126,6 +126,16 @@ TEST(Int8NetDetectorTest, DarkMapsLeaveThePrior) {
   EXPECT_EQ(scene.detection.detectionsE, 2);
 }
 
+// With one act below zero act an on pixel weighs (1 - 0.6) * 9 / (-1.2 * 16) = -0.1875, and it
+// still counts: it takes its weight off the prior's.
+TEST(Int8NetDetectorTest, NegativeMapWeightsCount) {
+  Scene scene;
+  scene.detector.oneActE = -0.6f;
+  scene.detector.zeroActE = 0.6f;
+  scene.net().onE.append({40, 18});  // channel 0 (id 1) at (20, 18)
+  EXPECT_FLOAT_EQ(scene.detector.process(scene.photo, scene.graph, scene.detection), 2 - 0.1875f);
+}
+
 // The prior's sums are in double: at an expected position whose squares a float cannot hold,
 // the prior alone still gives the variance input std dev^2 exactly enough.
 TEST(Int8NetDetectorTest, PriorAtAnUnevenPositionKeepsItsVariance) {

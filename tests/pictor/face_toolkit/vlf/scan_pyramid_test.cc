@@ -180,7 +180,7 @@ TEST(ScanPyramid, SectionsGiveTheSameWindowSumsAsWholeIntegralImages) {
                        "sectionHeightE (10) too low");
 }
 
-// The work image pixel of the stated 16.16 resampling, written out here.
+// The work image pixel of the 16.16 resampling, written out here.
 int32_t Resampled(const eim_ByteImage& octave, uint32_t factor, int32_t c, int32_t r) {
   const uint64_t rowPosition = uint64_t(r) * factor, columnPosition = uint64_t(c) * factor;
   const auto row0 = static_cast<int32_t>(rowPosition >> 16);

@@ -67,6 +67,12 @@ TEST(OperatorVectorMapsTest, MapAsTheirClosedForms) {
       {"near phases", phases, {0.5f, 1.5f}, {1}},
   };
   for (const auto& c : cases) EXPECT_EQ(Mapped(c.map, c.in), c.out) << c.name;
+
+  // A NaN element makes the length NaN, which is not above the limit: the copy stays as it is.
+  const std::vector<float> withNaN = Mapped(vop_L2NormVecMap(), {3, std::nanf("")});
+  ASSERT_EQ(withNaN.size(), 2u);
+  EXPECT_EQ(withNaN[0], 3);
+  EXPECT_TRUE(std::isnan(withNaN[1]));
 }
 
 TEST(OperatorVectorMapsTest, RefuseInputsOutsideTheirRanges) {

@@ -221,8 +221,9 @@ TEST(SclPreCue, CreatorStreamsItsSixFields) {
   EXPECT_EQ(TextOf(Parse<vpt_SclPreCueCreator>(BinaryOf(creator))), text);
   EXPECT_EQ(TextOf(Parse<vpt_SclPreCueCreator>(text)), text);
   const ebs_ObjectRef preCue =
-      creator.newPreCue(Photo(400, 300), FaceGraph(1.2f, 0, 200.5f, 150.5f), 9);
+      creator.createPreCue(Photo(400, 300), FaceGraph(1.2f, 0, 200.5f, 150.5f), 9);
   EXPECT_EQ(preCue.object<vpt_SclPreCue>().id(), 9);
+  EXPECT_TRUE(preCue.object<evc_PreCue>().hasContent());
 }
 
 TEST(SclPreCue, TheConvertersDefaultCreatorCutsAFaceOnTheMasterGraph) {

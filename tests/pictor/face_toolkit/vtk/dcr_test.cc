@@ -66,6 +66,9 @@ TEST(VtkDcr, ReadsNodesPoseBoxAndAge) {
   graph.appendNode(9, {5, 6, 7});
   EXPECT_EQ(dcr.numberOfNodes(), 2);
   EXPECT_EQ(dcr.nodeID(1), 9);
+  EXPECT_EQ(VtkErrorOf([&] { dcr.nodeXPosition(2); }),
+            "vtk_Error float vtk_DCR::nodeXPosition( int32 indexA ) const:\nindexA (2) is out of "
+            "range");
   EXPECT_EQ(dcr.nodeXPosition(1), 5);
   EXPECT_EQ(dcr.nodeYPosition(0), 2);
   float x = 0, z = 0;
@@ -83,6 +86,18 @@ TEST(VtkDcr, ReadsNodesPoseBoxAndAge) {
   EXPECT_TRUE(dcr.getPoseAngles(&tilt, nullptr, &roll));
   EXPECT_EQ(tilt, 10);
   EXPECT_EQ(roll, 30);
+  // A pose item of another class cannot be copied into the angles.
+  dcr.carrier().set<ebs_IntArr>(epi_POSE_INFO) = ebs_IntArr({1, 2, 3});
+  const std::string wrongClass = VtkErrorOf([&] { dcr.getPoseAngles(&tilt, &pan, &roll); });
+  EXPECT_EQ(wrongClass.rfind("vtk_Error bool vtk_DCR::getPoseAngles( float* tiltPtrA, float* "
+                             "panPtrA, float* rollPtrA ) const:\nInternal Error\nert_Error ",
+                             0),
+            0u)
+      << wrongClass;
+  EXPECT_NE(wrongClass.find("cannot convert class 'ebs_IntArr&' into 'ebs_FloatArr&'"),
+            std::string::npos)
+      << wrongClass;
+  EXPECT_EQ(tilt, 10);
 
   EXPECT_NE(VtkErrorOf([&] { dcr.age(); }).find("does not contain an age value"),
             std::string::npos);
@@ -122,7 +137,8 @@ TEST(VtkError, KeepsLongTextsAndTheLastTextOfEachThread) {
   {
     const vtk_Error error("%s:\n%s", "void f()", longText.c_str());
     EXPECT_EQ(std::string(error.text()), "vtk_Error void f():\n" + longText);
-    EXPECT_EQ(std::string(vtk_lastErrorText()), error.text());
+    // The last text keeps the first 1023 characters.
+    EXPECT_EQ(std::string(vtk_lastErrorText()), std::string(error.text()).substr(0, 1023));
     std::thread([] { EXPECT_STREQ(vtk_lastErrorText(), ""); }).join();
   }
   EXPECT_STREQ(vtk_lastErrorText(), "");

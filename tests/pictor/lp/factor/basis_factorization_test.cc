@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "base/random.h"
+#include "pictor/lp/factor/lu_factorization.h"
+#include "tests/support/lp/log_lines.h"
 
 namespace optimization::trelp {
 namespace {
@@ -159,6 +164,86 @@ TEST(BasisFactorization, ASingularBasisFailsAndLeavesTheIdentity) {
   DenseVector values = {3.0, 5.0};
   factorization.Ftran(values);
   EXPECT_EQ(values, (DenseVector{3.0, 5.0}));
+}
+
+// A factorisation charges ten times 2e-9 per entry of its factors, and a solve 2e-9 per entry of
+// the rank-one updates plus (input entries / rows + 1) times 2e-9 per entry of the factors, each
+// term rounded on its own.
+TEST(BasisFactorization, ChargesTheWorkOfEachSolveByItsInputEntries) {
+  base::MTRandom random("work");
+  const SparseMatrix matrix = MakeMatrix(random);
+  const ColumnListView view(matrix);
+  IndexList basis;
+  for (int row = 0; row < kRows; ++row) basis.push_back(row);
+  BasisFactorization factorization(view, basis);
+  ASSERT_TRUE(factorization.Refactor().ok());
+  // Bases of several sizes of factors, each column solved by a fresh factorisation, whose work
+  // is small enough to show the rounding of the solve's charge.
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int change = 0; change < 6; ++change) ReplaceABasicColumn(factorization, basis, random);
+    LuFactorization lu;
+    ASSERT_TRUE(lu.Factorize(ColumnListView(view, basis)).ok());
+    const double entries = lu.CountEntries();
+    for (int col = kRows; col < kRows + kStructural; ++col) {
+      BasisFactorization fresh(view, basis);
+      ASSERT_TRUE(fresh.Refactor().ok());
+      const double factorized = 10 * 2e-9 * entries;
+      ASSERT_EQ(fresh.DeterministicWork(), factorized);
+      IndexedVector solved;
+      fresh.FtranColumn(col, solved);
+      const double density = static_cast<double>(matrix.column(col).size()) / kRows;
+      ASSERT_EQ(fresh.DeterministicWork(), factorized + (0.0 + (density + 1.0) * 2e-9 * entries))
+          << "column " << col;
+    }
+  }
+}
+
+// Each failure is logged once, under the source of the component that failed: the shape check of
+// the factorisation, the pivot search, and the update of the basis representation.
+TEST(BasisFactorization, FailuresAreLoggedUnderTheirOwnSources) {
+  // Slacks of two rows, then two columns on row 0 alone: {2, 3} is singular, and 3 entering for
+  // the slack of row 1 has no entry on that row.
+  SparseMatrix matrix;
+  matrix.Reset(2, 4);
+  matrix.mutable_column(0).SetCoefficient(0, 1.0);
+  matrix.mutable_column(1).SetCoefficient(1, 1.0);
+  matrix.mutable_column(2).SetCoefficient(0, 2.0);
+  matrix.mutable_column(3).SetCoefficient(0, 4.0);
+  const ColumnListView view(matrix);
+  const IndexList singular = {2, 3};
+  struct Case {
+    const char* source;
+    const char* text;
+    std::function<Status()> fail;
+  };
+  const Case cases[] = {
+      {"lu_factorization", "ERROR_LU: Not a square matrix!!",
+       [&] { return LuFactorization().Factorize(view); }},
+      {"markowitz", "ERROR_LU: The matrix is singular! pivot = ",
+       [&] { return LuFactorization().Factorize(ColumnListView(view, singular)); }},
+      {"basis_representation", "ERROR_LU: Degenerate rank-one update.",
+       [&] {
+         const IndexList basis = {0, 1};
+         BasisFactorization factorization(view, basis);
+         EXPECT_TRUE(factorization.Refactor().ok());
+         IndexedVector direction;
+         factorization.FtranColumn(3, direction);
+         IndexedVector unit_row;
+         factorization.BtranUnitRow(1, unit_row);
+         return factorization.Update(3, 1, direction);
+       }},
+  };
+  for (const Case& failure : cases) {
+    SCOPED_TRACE(failure.source);
+    testing::internal::CaptureStderr();
+    const Status status = failure.fail();
+    const std::vector<std::string> lines =
+        LogLinesWith(testing::internal::GetCapturedStderr(), failure.text);
+    EXPECT_EQ(status.error_code(), Status::ERROR_LU);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(LoggedUnder(lines[0], failure.source)) << lines[0];
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "base/random.h"
 
 namespace optimization::trelp {
@@ -61,6 +64,47 @@ TEST(LuFactorization, ACopySolvesAsItsOriginalAndFactorisesOnItsOwn) {
   DenseVector from_copy = rhs;
   copy.SolveRight(from_copy);
   EXPECT_NE(from_copy, before);
+}
+
+// Bases that cannot be factorised, and the pivot that the failure names.
+TEST(LuFactorization, RefusesSingularBasesNamingThePivot) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::pair<int, double>>> columns;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"two singleton columns on one row",
+       {{{0, 2.0}}, {{0, 3.0}}, {{1, 1.0}, {2, 1.0}}},
+       "The matrix is singular! pivot = 0.000000E+00"},
+      {"a zero column",
+       {{{0, 1.0}}, {}, {{1, 1.0}, {2, 1.0}}},
+       "The matrix is singular! pivot = 0.000000E+00"},
+      {"two equal columns",
+       {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{2, 1.0}}},
+       "The matrix is singular! pivot = 0.000000E+00"},
+      {"a tiny pivot left by elimination",
+       {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0 + 0x1p-52}}, {{2, 1.0}}},
+       "The matrix is singular! pivot = 2.220446E-16"},
+  };
+  for (const Case& singular : cases) {
+    SparseMatrix matrix;
+    matrix.Reset(3, 3);
+    for (int col = 0; col < 3; ++col) {
+      for (const auto& [row, a] : singular.columns[col]) {
+        matrix.mutable_column(col).SetCoefficient(row, a);
+      }
+    }
+    LuFactorization lu;
+    testing::internal::CaptureStderr();
+    const Status status = lu.Factorize(ColumnListView(matrix));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status.error_code(), Status::ERROR_LU) << singular.name;
+    EXPECT_EQ(status.message(), singular.message) << singular.name;
+    DenseVector x = {1.0, 2.0, 3.0};
+    lu.SolveRight(x);
+    EXPECT_EQ(x, (DenseVector{1.0, 2.0, 3.0})) << singular.name;
+  }
 }
 
 }  // namespace

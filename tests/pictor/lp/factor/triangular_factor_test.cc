@@ -26,6 +26,38 @@ TriangularFactor MakeUpperFactor() {
   return factor;
 }
 
+// On 100 rows a list may start with 2 positions and explore 5 entries (counting the list); past
+// either the dense solve is asked for with an empty list.
+TEST(TriangularFactor, ReachableRowsFallBackToTheDenseSolvePastTheirLimits) {
+  TriangularFactor factor;
+  factor.Reset(100);
+  for (int col = 0; col < 100; ++col) {
+    SparseVector column;
+    if (col == 0) {
+      for (const int row : {1, 2, 3}) column.SetCoefficient(row, 1.0);
+    } else if (col == 10 || col == 20) {
+      column.SetCoefficient(col + 1, 1.0);
+      column.SetCoefficient(col + 2, 1.0);
+    }
+    factor.AppendColumnWithDiagonal(column, 1.0);
+  }
+  struct Case {
+    IndexList start;
+    IndexList reached;
+  };
+  const Case cases[] = {
+      {{0}, {0, 1, 2, 3}},  // Explores 4 entries.
+      {{5, 6, 7}, {}},      // Starts with too many.
+      {{10, 20}, {}},       // Explores 6.
+      {{}, {}},
+  };
+  for (const Case& reach : cases) {
+    IndexList list = reach.start;
+    factor.ReachableRows(list);
+    EXPECT_EQ(list, reach.reached) << testing::PrintToString(reach.start);
+  }
+}
+
 // The list holds the non-zeros of the solution in increasing order, those of the identity block
 // included, and not the positions that the solve cancelled.
 TEST(TriangularFactor, TheCollectingBackwardSolveListsTheSolutionsNonZeros) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/driver/lp_solver.h"
 #include "pictor/lp/presolve/doubleton_equality_row.h"
 #include "pictor/lp/presolve/doubleton_free_column.h"
@@ -107,6 +108,39 @@ SolutionRecord SolveWithoutPresolve(const LinearProgram& lp) {
   solution.variable_statuses = solver.variable_statuses();
   solution.constraint_statuses = solver.constraint_statuses();
   return solution;
+}
+
+// The objective takes the shift of the shifted columns as one compensated sum over them alone: the
+// zero terms of the other columns would fold the compensation in, and round otherwise.
+TEST(PresolveSteps, ShiftedBoundsMoveTheObjectiveByTheShiftedColumnsAlone) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  int differing = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    LinearProgram lp;
+    const int row = lp.CreateNewConstraint();
+    lp.SetConstraintBounds(row, {-kInf, kInf});
+    CompensatedSum shifted_only;
+    CompensatedSum all_columns;
+    for (int col = 0; col < 8; ++col) {
+      lp.CreateNewVariable();
+      const bool shifted = uniform(random) < 0.5;
+      const double bound = shifted ? 1.0 + uniform(random) * 1e3 : 0.0;
+      const double cost = uniform(random) * (uniform(random) < 0.5 ? 1.0 : 1e-9);
+      lp.SetVariableBounds(col, {bound, kInf});
+      lp.SetObjectiveCoefficient(col, cost);
+      lp.SetCoefficient(row, col, 1.0);
+      if (shifted) shifted_only.Add(cost * bound);
+      all_columns.Add(cost * bound);
+    }
+    if (shifted_only.value() == all_columns.value()) continue;
+    ++differing;
+    ShiftVariableBoundsPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.objective_offset(), shifted_only.value()) << "trial " << trial;
+  }
+  EXPECT_GT(differing, 0);
 }
 
 TEST(PresolveSteps, EachStepFiresAndItsPostsolveRecoversAnOptimum) {
@@ -313,6 +347,101 @@ TEST(PresolveSteps, ProportionalColumnsOfDifferentCostsStayApart) {
   LPSolver solver;
   EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(given, &time_limit)), "OPTIMAL");
   EXPECT_NEAR(solver.objective_value(), -1.0, 1e-9);
+}
+
+// Small programs, each made for one step, and what the step leaves of them.
+TEST(PresolveSteps, SmallCasesOfTheSimpleSteps) {
+  TimeLimit time_limit;
+  // Shifting: [5, inf] by 5, [-inf, -3] by -3, [2, 7] by 2, [-1, 4] not at all.
+  {
+    LinearProgram lp = MakeProgram({0, 0, 0, 0}, {{5, kInf}, {-kInf, -3}, {2, 7}, {-1, 4}},
+                                   {{{-kInf, 100}, {1, 1, 1, 1}}});
+    ShiftVariableBoundsPreprocessor step;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    const Bounds expected[] = {{0, kInf}, {-kInf, 0}, {0, 5}, {-1, 4}};
+    for (int col = 0; col < 4; ++col) {
+      EXPECT_EQ(lp.VariableBounds(col).lower, expected[col].lower) << col;
+      EXPECT_EQ(lp.VariableBounds(col).upper, expected[col].upper) << col;
+    }
+    EXPECT_EQ(lp.ConstraintBounds(0).upper, 100 - (5 - 3 + 2));
+  }
+  // An empty column driven to an endless bound.
+  {
+    LinearProgram lp = MakeProgram({1, 0}, {{-kInf, 0}, {0, 1}}, {{{-kInf, 1}, {0, 1}}});
+    EmptyColumnPreprocessor step;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), "INFEASIBLE_OR_UNBOUNDED");
+  }
+  // Empty rows: [1e-7, 5] holds 0 within the tolerance, [0.1, 5] does not.
+  for (const auto& [lower, status] : {std::pair{1e-7, "INIT"}, {0.1, "PRIMAL_INFEASIBLE"}}) {
+    LinearProgram lp = MakeProgram({1}, {{0, 1}}, {{{lower, 5}, {0}}, {{-kInf, 1}, {1}}});
+    EmptyConstraintPreprocessor step;
+    const bool changed = step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), status) << lower;
+    if (step.status() == ProblemStatus::INIT) {
+      EXPECT_TRUE(changed);
+      EXPECT_EQ(lp.num_rows(), 1);
+    }
+  }
+  // x + y <= 0 over [0, 1] forces both to 0; x + y <= 5 over the same is free.
+  {
+    LinearProgram lp = MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{-kInf, 0}, {1, 1}}});
+    ForcingAndImpliedFreeConstraintPreprocessor step;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.num_cols(), 0);
+    EXPECT_EQ(lp.num_rows(), 0);
+    LinearProgram loose = MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{-kInf, 5}, {1, 1}}});
+    ForcingAndImpliedFreeConstraintPreprocessor loose_step;
+    loose_step.Run(&loose, &time_limit);
+    EXPECT_TRUE(loose.ConstraintBounds(0).IsFree());
+  }
+  // -2 x over [1, 3] becomes 2 x' over [-3, -1]; x' = -2 gives back x = 2.
+  {
+    LinearProgram lp = MakeProgram({1}, {{1, 3}}, {{{-kInf, 10}, {-2}}});
+    SingletonColumnSignPreprocessor step;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.Column(0)[0].coefficient, 2.0);
+    EXPECT_EQ(lp.VariableBounds(0).lower, -3.0);
+    EXPECT_EQ(lp.VariableBounds(0).upper, -1.0);
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, -2.0, VariableStatus::BASIC);
+    step.Postsolve(&solution);
+    EXPECT_EQ(solution.primal_values[0], 2.0);
+  }
+}
+
+// Two equal columns on [0, 5] merge into the first on [0, 10]. A merged value is handed back from
+// the bound it lies nearer, the first column taking what it can: 7 lies 3 below 10, so the first
+// comes down 3 from its upper bound and the second stays at its own; 3 lies 3 above 0, which the
+// first column takes from its lower bound, and the second stays at its lower bound.
+TEST(PresolveSteps, MergedEqualColumnsShareTheirValueFromTheNearerBound) {
+  const LinearProgram given = MakeProgram({1, 1}, {{0, 5}, {0, 5}}, {{{-kInf, 100}, {1, 1}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  EXPECT_EQ(lp.VariableBounds(0).lower, 0.0);
+  EXPECT_EQ(lp.VariableBounds(0).upper, 10.0);
+  struct Case {
+    double merged;
+    double first;
+    double second;
+    VariableStatus second_status;
+  };
+  for (const Case& share : {Case{7.0, 2.0, 5.0, VariableStatus::AT_UPPER_BOUND},
+                            Case{3.0, 3.0, 0.0, VariableStatus::AT_LOWER_BOUND}}) {
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, share.merged, VariableStatus::BASIC);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(solution.primal_values.size(), 2u);
+    EXPECT_EQ(solution.primal_values[0], share.first) << share.merged;
+    EXPECT_EQ(solution.variable_statuses[0], VariableStatus::BASIC) << share.merged;
+    EXPECT_EQ(solution.primal_values[1], share.second) << share.merged;
+    EXPECT_EQ(solution.variable_statuses[1], share.second_status) << share.merged;
+  }
 }
 
 // Two free columns a multiple of each other at different costs make a ray along which the

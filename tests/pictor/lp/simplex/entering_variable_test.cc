@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "tests/pictor/lp/simplex/loaded_state.h"
+#include "tests/support/lp/log_lines.h"
 #include "tests/support/lp/sample_programs.h"
 
 namespace optimization::trelp {
@@ -206,7 +209,17 @@ TEST_F(DualChooseTest, NullOutputsAreRefused) {
     const std::string message = std::string(refused.name) + " must not be null.";
     EXPECT_EQ(refused.status.error_code(), Status::ERROR_NULL) << refused.name;
     EXPECT_EQ(refused.status.message(), message);
-    EXPECT_NE(log.find(message), std::string::npos) << message;
+  }
+  // Each refusal is one line, under the pricing's source.
+  for (const char* name : {"entering_col", "pivot", "step"}) {
+    const std::vector<std::string> lines =
+        LogLinesWith(log, std::string(name) + " must not be null.");
+    const size_t refusals = std::count_if(std::begin(cases), std::end(cases), [&](const Case& c) {
+      return std::string(c.name) == name;
+    });
+    EXPECT_EQ(lines.size(), refusals) << name;
+    for (const std::string& line : lines)
+      EXPECT_TRUE(LoggedUnder(line, "entering_variable")) << line;
   }
   EXPECT_EQ(bound_flips, IndexList{7});
   EXPECT_EQ(entering, 5);

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/random.h"
+#include "pictor/lp/data/norms.h"
 #include "pictor/lp/simplex/revised_simplex.h"
+#include "tests/pictor/lp/simplex/loaded_state.h"
+#include "tests/support/lp/log_lines.h"
 #include "tests/support/lp/sample_programs.h"
 
 namespace optimization::trelp {
 namespace {
-
-LinearProgram InEquationsForm(LinearProgram lp) {
-  lp.AddMissingSlacks(false);
-  return lp;
-}
 
 // The column norms depend on the matrix alone: a new basis leaves them, and their cost is counted
 // in the work once.
@@ -30,6 +32,48 @@ TEST(PrimalEdgeNorms, ComputesTheColumnNormsOnceWhateverTheBasis) {
   norms.Invalidate();
   EXPECT_EQ(norms.ColumnL2Norms(), first);
   EXPECT_EQ(norms.work_entries(), work);
+}
+
+// A devex weight takes the length of the entering direction summed over the whole vector with
+// compensation, zeros included, which may round otherwise than a sum over the listed entries.
+TEST(PrimalEdgeNorms, DevexWeightOfTheLeavingColumnSumsTheWholeDirection) {
+  const LinearProgram lp = InEquationsForm(MakePlantedProgram({12, 20, 6}, 4).lp);
+  LoadedState loaded(lp, TrelpParameters(), 3, 4);
+  SimplexState& state = loaded.state();
+  const int rows = loaded.num_rows();
+  ASSERT_GE(rows, 8);
+  // A seeded direction whose two sums differ in the weight.
+  base::MTRandom random("devex");
+  IndexedVector direction;
+  int leaving_row = kNone;
+  double expected = 0.0;
+  for (int trial = 0; trial < 10000 && leaving_row == kNone; ++trial) {
+    direction.Reset(rows);
+    int largest = kNone;
+    for (int row = 0; row < rows; ++row) {
+      if (random.Uniform(3) != 0) continue;
+      direction[row] = random.RandDouble() * (random.Uniform(2) ? 1.0 : 1e-8);
+      direction.non_zeros.push_back(row);
+      if (largest == kNone || direction[row] > direction[largest]) largest = row;
+    }
+    if (largest == kNone) continue;
+    const double pivot = direction[largest];
+    const double whole = std::max(1.0, std::sqrt(PreciseSquaredNorm(direction.values)) / pivot);
+    const double listed = std::max(1.0, std::sqrt(SquaredNorm(direction)) / pivot);
+    if (whole != listed) {
+      leaving_row = largest;
+      expected = whole;
+    }
+  }
+  ASSERT_NE(leaving_row, kNone);
+  const int leaving_col = state.basis[leaving_row];
+  const int entering_col = loaded.SomeNonBasicColumn();
+  state.entering_variable.UsePricingMethod(TrelpParameters::DEVEX);
+  state.primal_norms.ReferenceWeights();
+  state.update_row.Invalidate();
+  state.primal_norms.UpdateForPivot(entering_col, leaving_col, leaving_row, direction,
+                                    state.update_row);
+  EXPECT_EQ(state.primal_norms.ReferenceWeights()[leaving_col], expected);
 }
 
 // An unknown rule is priced as steepest edge, and said at each choice that it spoils.
@@ -53,11 +97,12 @@ TEST(PrimalEdgeNorms, UnknownPricingRuleIsLoggedAtEachChoice) {
   EXPECT_EQ(unknown_simplex.IterationCount(), known_simplex.IterationCount());
   EXPECT_EQ(unknown_simplex.ObjectiveValue(), known_simplex.ObjectiveValue());
 
-  const std::string line = "Unknown pricing rule: 3. Using steepest edge.";
-  // The line names the pricing's source, not the build's file.
-  EXPECT_NE(log.find("entering_variable:"), std::string::npos);
-  int lines = 0;
-  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+  // Every line names the pricing's source, not the build's file.
+  const std::vector<std::string> logged =
+      LogLinesWith(log, "Unknown pricing rule: 3. Using steepest edge.");
+  for (const std::string& line : logged)
+    EXPECT_TRUE(LoggedUnder(line, "entering_variable")) << line;
+  const int lines = static_cast<int>(logged.size());
   const int64_t optimization_iterations = known_simplex.effort().phase_two_iterations;
   EXPECT_GT(optimization_iterations, 1);
   EXPECT_GE(lines, optimization_iterations);

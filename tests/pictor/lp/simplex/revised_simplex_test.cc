@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/support/lp/log_lines.h"
 #include "tests/support/lp/sample_programs.h"
 
 namespace optimization::trelp {
@@ -24,9 +26,14 @@ Status Solve(RevisedSimplex& simplex, const LinearProgram& lp, const TrelpParame
 TEST(RevisedSimplex, RefusesANullTimeLimitAndProgramsWithoutSlacks) {
   RevisedSimplex simplex;
   const PlantedProgram planted = MakePlantedProgram({10, 8}, 1);
+  testing::internal::CaptureStderr();
   const Status no_time = simplex.Solve(InEquationsForm(planted.lp), nullptr);
+  const std::vector<std::string> lines =
+      LogLinesWith(testing::internal::GetCapturedStderr(), "time_limit must not be null.");
   EXPECT_EQ(no_time.error_code(), Status::ERROR_NULL);
   EXPECT_EQ(no_time.message(), "time_limit must not be null.");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(LoggedUnder(lines[0], "revised_simplex")) << lines[0];
   const Status no_slacks = Solve(simplex, planted.lp, {});
   EXPECT_EQ(no_slacks.error_code(), Status::INVALID_PROBLEM);
   EXPECT_EQ(no_slacks.message(), "The problem is not in the equations form.");

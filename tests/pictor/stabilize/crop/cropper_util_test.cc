@@ -82,6 +82,18 @@ TEST(CompactWarpGrid, HoldsDisplacementsOnlyWhereTheGridWasClamped) {
   }
 }
 
+// Half the frame width is exactly 0.5 when divided by the width; times the float reciprocal of 82
+// it would be 0.49999997, which the truncation writes as the half below 0.5.
+TEST(CompactWarpGrid, DividesDisplacementsByTheFrameSize) {
+  WarpGrid grid;
+  InitializeWarpGrid(&grid, 82, 82, 82);
+  grid.verts[0] += Vector2f{41, 41};
+  CompactWarpGrid compact;
+  ToCompactWarpGrid(grid, &compact);
+  EXPECT_EQ(compact.displacements[0], 0x3800);
+  EXPECT_EQ(compact.displacements[1], 0x3800);
+}
+
 TEST(FloatToHalf, TruncatesTheMantissa) {
   const struct {
     float value;

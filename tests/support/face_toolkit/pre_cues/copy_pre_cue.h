@@ -20,7 +20,7 @@ class CopyPreCue : public evc_PreCue {
   void getByteImage(eim_ByteImage& image) const override { image = imageE; }
   int32_t binarySize() const override { return imageE.size(); }
   int32_t id() const override { return idE; }
-  bool hasGraph() const override { return true; }
+  bool hasContent() const override { return true; }
   void getGraph(egp_SpatialGraph& graph) const override { graph = graphE; }
 
   eim_ByteImage imageE;
@@ -35,6 +35,7 @@ class CopyPreCueCreator : public evc_PreCueCreator {
  public:
   CopyPreCueCreator() = default;
   const ebs_ClassId& preCueClassId() const override { return CopyPreCue::staticClassId(); }
+  using evc_PreCueCreator::createPreCue;  // the form that makes a new pre-cue
   void createPreCue(const eim_Image& image, const egp_SpatialGraph& graph, int32_t id,
                     evc_PreCue& preCue) const override;
 };

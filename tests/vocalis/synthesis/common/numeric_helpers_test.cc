@@ -26,10 +26,13 @@ TEST(ByteQuantizer, RoundsHalvesDownAndClamps) {
   EXPECT_FLOAT_EQ(QuantizeRoundTrip(1.26f, 10), 1.3f);
 }
 
-TEST(ByteQuantizer, MultipliesInSinglePrecision) {
-  // 28.7840538 * 3.7 is 106.501000442 in double but 106.500999451 as a float.
-  EXPECT_EQ(QuantizeToByte(28.7840538f, 3.7f), 106);
-  EXPECT_FLOAT_EQ(QuantizeRoundTrip(28.7840538f, 3.7f), 106 / 3.7f);
+TEST(ByteQuantizer, MultipliesInDoublePrecision) {
+  // As floats, 0.4501 * 10 is 4.50099993 and 28.7840538 * 3.7 is 106.500999451: both would round
+  // down. In double they are 4.50100005 and 106.501000442.
+  EXPECT_EQ(QuantizeToByte(0.4501f, 10), 5);
+  EXPECT_FLOAT_EQ(QuantizeRoundTrip(0.4501f, 10), 0.5f);
+  EXPECT_EQ(QuantizeToByte(28.7840538f, 3.7f), 107);
+  EXPECT_FLOAT_EQ(QuantizeRoundTrip(28.7840538f, 3.7f), 107 / 3.7f);
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ void scaleByPowerOfTwo(ebs_FloatArr& values, int exponent) {
   for (float& value : values) value = std::ldexp(value, exponent);
 }
 
+// Each element divided by the length, not multiplied by its reciprocal: the convergence test of the
+// subspace iteration is measured so. A zero length gives the zero vector.
+ets_FloatVec dividedBy(const ets_FloatVec& vec, float length) {
+  ets_FloatVec quotient(vec.size());
+  if (length == 0) return quotient;
+  for (int32_t k = 0; k < vec.size(); ++k) quotient[k] = vec[k] / length;
+  return quotient;
+}
+
 ets_DoubleVec widened(const ets_FloatVec& vec) {
   ets_DoubleVec wide;
   return wide = vec;
@@ -229,8 +238,9 @@ class EigenvectorSearch {
       double change = 0;
       for (size_t j = 0; j < vectors.size(); ++j) {
         const ets_FloatVec image = bandE * vectors[j];
-        valuesE[remaining[j]] = std::sqrt(image.sqrNorm());
-        change += std::pow((image.normalized() - vectors[j]).sqrNorm(), 2);
+        const float length = std::sqrt(image.sqrNorm());
+        valuesE[remaining[j]] = length;
+        change += std::pow((dividedBy(image, length) - vectors[j]).sqrNorm(), 2);
         vectors[j] = nextVector(image, basis, vectors, j).normalize();
       }
       if (change < vectors.size() * kSubspaceTolerance) break;

@@ -70,7 +70,7 @@ bool est_KalmanSeq::mexsUpdate() {
 
     // The Joseph form, which keeps the covariance positive in spite of rounding.
     const ets_FloatMat reduced = runE.p - outerProduct(gain, spread);
-    runE.p = reduced - outerProduct(reduced * h, gain) + outerProduct(gain, gain) * noise[k][k];
+    runE.p = reduced - outerProduct(reduced * h, gain) + outerProduct(gain * noise[k][k], gain);
   }
   dropPending();
   return true;

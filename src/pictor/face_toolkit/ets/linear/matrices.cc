@@ -32,6 +32,8 @@ void readMatrix(Mat& mat, esm_InStream& in) {
   } else {
     ebs_readArray(in, mat);
   }
+  // Every operation takes the width from the first row, so a shorter later row would be read past
+  // its end, by the elimination above all: such a stored matrix is refused.
   for (const auto& row : mat) {
     if (row.size() == mat.width()) continue;
     mat.clear();

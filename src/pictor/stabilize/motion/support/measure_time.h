@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/logging.h"
 #include "base/mutex.h"
 
 namespace video::stabilization {
@@ -54,10 +55,12 @@ class MeasureTime {
 
 }  // namespace video::stabilization
 
-#define MEASURE_TIME(name)                                                             \
-  std::optional<::video::stabilization::MeasureTime> scope_timer;                      \
-  if (::video::stabilization::IsTimeMeasuredIn(__FILE__)) {                            \
-    static ::video::stabilization::MeasureTimeAccumulator site_accumulator;            \
-    scope_timer.emplace(__FILE__, __LINE__, true, &site_accumulator).stream() << name; \
-  }                                                                                    \
+// A site is known by the source that its file's log lines name (LOG_SOURCE), both to the filter and
+// in its line, rather than by where the build keeps the file.
+#define MEASURE_TIME(name)                                                               \
+  std::optional<::video::stabilization::MeasureTime> scope_timer;                        \
+  if (::video::stabilization::IsTimeMeasuredIn(LOG_SOURCE)) {                            \
+    static ::video::stabilization::MeasureTimeAccumulator site_accumulator;              \
+    scope_timer.emplace(LOG_SOURCE, __LINE__, true, &site_accumulator).stream() << name; \
+  }                                                                                      \
   static_assert(true, "takes the semicolon")

@@ -20,6 +20,8 @@ void ScalarQuantizer::Train(const std::vector<float>& values, int levels, int ma
                             float threshold, std::vector<float>* codebook_out, bool verbose) {
   std::vector<float>& codebook = *codebook_out;
   codebook.assign(levels, 0.0f);
+  // Without values there is no code to start from, nor a distortion to divide by: the codebook
+  // stays all zero.
   if (values.empty()) return;
   const int n = static_cast<int>(values.size());
   const int step = static_cast<int>(std::floor(static_cast<float>(n) / levels));

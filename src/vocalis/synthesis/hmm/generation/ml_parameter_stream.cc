@@ -84,7 +84,7 @@ void MlParameterStream::BuildNormalEquations(int m) {
 
 // LDL' of the band matrix in place: row t keeps the pivot D[t] at 0 and L[t + i][t] at i. Here and
 // in the substitutions each sum over earlier rows is taken first, in ascending order, and then
-// subtracted: the float rounding is that of the stated factorization.
+// subtracted: the float rounding is that of the factorization written out in that order.
 bool MlParameterStream::Factorize() {
   float* w = wuw;
   for (int t = 0; t < frames; ++t) {

@@ -52,6 +52,8 @@ bool Model::SetupDuration(const DensityStream& durations, int index, const TreeM
           index, s, static_cast<int>(std::min(rounded, kMaxFrames)), pdf.mean, pdf.variance);
       return false;
     }
+    // Only the frame count is raised to 1: the carry takes the duration as it is, so that the
+    // frames given to a state shorter than one are taken back from the states after it.
     ModelState& state = states_[s];
     state.dur_pdf_index = index;
     state.duration = static_cast<uint32_t>(std::max(rounded, 1.0));

@@ -169,6 +169,8 @@ void ImpulseResponse(float c0, const float* kc, int clen, float* h, int hlen) {
     float sum = 0;
     const int last = std::min(n, clen - 1);
     for (int k = 1; k <= last; ++k) sum += kc[k] * h[n - k];
+    // The quotient is rounded once, the float closest to (1 / n) times the sum; a reciprocal
+    // taken first would round twice.
     h[n] = sum / n;
   }
 }

@@ -25,5 +25,27 @@ TEST(MeasureTime, CountsOnlyTheRunsThatSwitchAndFilterAdmit) {
   SetTimeMeasurement(false);
 }
 
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "video/content_analysis/motion_stabilization/named_site"
+void NamedStage() { MEASURE_TIME("Named"); }
+#pragma pop_macro("LOG_SOURCE")
+
+// A site is filtered and logged by its file's log source, not by the build's path of the file.
+TEST(MeasureTime, KnowsASiteByItsLogSource) {
+  SetTimeMeasurement(true);
+  for (const auto& [filter, timed] : {std::pair{"motion_stabilization/named_site", true},
+                                      {"named_site,", true},
+                                      {"measure_time_test", false},
+                                      {"tests/pictor", false}}) {
+    SetMeasureTimeFileFilter(filter);
+    EXPECT_THAT(Logged(NamedStage), ::testing::ContainsRegex(
+                                        timed ? "^native : named_site:[0-9]+ Named TIMES: " : "^$"))
+        << filter;
+  }
+  SetMeasureTimeFileFilter("");
+  SetTimeMeasurement(false);
+}
+
 }  // namespace
 }  // namespace video::stabilization

@@ -67,12 +67,12 @@ TEST(MlParameterStreamTest, SolvesTheNormalEquations) {
   }
 }
 
-// One static dimension generated as stated, all in float: the normal equations summed window by
-// window in ascending frame order, the band LDL' solve, and the GV steps. Each sum is taken in
-// ascending order first and then subtracted from, or added to, the term before it.
-class StatedGeneration {
+// One static dimension generated in the reference form, all in float: the normal equations summed
+// window by window in ascending frame order, the band LDL' solve, and the GV steps. Each sum is
+// taken in ascending order first and then subtracted from, or added to, the term before it.
+class ReferenceGeneration {
  public:
-  StatedGeneration(const DynamicWindowSet& windows, const Observations& obs, int frames)
+  ReferenceGeneration(const DynamicWindowSet& windows, const Observations& obs, int frames)
       : windows_(windows), obs_(obs), frames_(frames), band_(2 * windows.max_right_width() + 1) {}
 
   std::vector<float> Trajectory() {
@@ -188,15 +188,15 @@ class StatedGeneration {
   std::vector<std::vector<float>> w_;
 };
 
-TEST(MlParameterStreamTest, GeneratesInTheStatedOrderOfItsSums) {
+TEST(MlParameterStreamTest, GeneratesInTheWrittenOrderOfItsSums) {
   const DynamicWindowSet windows = Windows(kStandardWindows);
   GvModel gv{{0.5}, {1.3}};
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     Generation plain(windows, 41, 1, nullptr, seed);
     ASSERT_TRUE(plain.stream.GenerateParameters(false, false));
-    StatedGeneration stated(windows, plain.observations[0], 41);
-    const std::vector<float> expected = stated.Trajectory();
+    ReferenceGeneration reference(windows, plain.observations[0], 41);
+    const std::vector<float> expected = reference.Trajectory();
     for (int t = 0; t < 41; ++t) ASSERT_EQ(plain.stream.par_at(t, 0), expected[t]) << t;
 
     for (const int iterations : {0, 3, 40}) {
@@ -205,7 +205,7 @@ TEST(MlParameterStreamTest, GeneratesInTheStatedOrderOfItsSums) {
       pulled.stream.gv_iterations = iterations;
       ASSERT_TRUE(pulled.stream.GenerateParameters(true, true));
       const std::vector<float> moved =
-          stated.WithGlobalVariance(expected, 0.5f, 1.3f, iterations, 0.8f);
+          reference.WithGlobalVariance(expected, 0.5f, 1.3f, iterations, 0.8f);
       for (int t = 0; t < 41; ++t) {
         ASSERT_EQ(pulled.stream.par_at(t, 0), moved[t]) << iterations << " steps, frame " << t;
       }

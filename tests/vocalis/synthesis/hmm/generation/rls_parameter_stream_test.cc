@@ -68,11 +68,11 @@ TEST(RlsParameterStreamTest, EmitsTheDenseSolutionOfTheFramesSeenSoFar) {
   }
 }
 
-// The stated update, over plain arrays indexed by frame: frame n enters at step n and the windows
-// of frame n - W are applied; every sum is taken in the order written.
-class StatedOrderRls {
+// The update in its reference form, over plain arrays indexed by frame: frame n enters at step n
+// and the windows of frame n - W are applied; every sum is taken in the order written.
+class ReferenceRls {
  public:
-  StatedOrderRls(const DynamicWindowSet& windows, int dims, int range, int frames)
+  ReferenceRls(const DynamicWindowSet& windows, int dims, int range, int frames)
       : w_(windows),
         dims_(dims),
         range_(range),
@@ -170,19 +170,19 @@ class StatedOrderRls {
   std::vector<float> p_, estimate_, mean_, precision_;
 };
 
-TEST(RlsParameterStreamTest, UpdatesInTheStatedOrderOfItsSums) {
+TEST(RlsParameterStreamTest, UpdatesInTheWrittenOrderOfItsSums) {
   const DynamicWindowSet windows = Windows("1 1\n3 -0.5 0 0.5\n3 1 -2 1\n");
   constexpr int kDims = 2, kRange = 2, kFrames = 120;
   std::vector<Observations> obs;
   for (int d = 0; d < kDims; ++d) obs.push_back(RandomObservations(kFrames, windows.size(), 3 + d));
   RlsParameterStream stream;
   ASSERT_TRUE(stream.Init(windows, kDims * windows.size(), kDims, kRange, nullptr));
-  StatedOrderRls stated(windows, kDims, kRange, kFrames);
+  ReferenceRls reference(windows, kDims, kRange, kFrames);
   for (int n = 0; n < kFrames; ++n) {
     const auto pdf = Pdf(obs, n);
     ASSERT_TRUE(stream.SetPdf(pdf));
     stream.Step(false, false, nullptr);
-    const std::vector<float> expected = stated.Step(n, pdf);
+    const std::vector<float> expected = reference.Step(n, pdf);
     if (stream.emitted_frame() < 0) continue;
     for (int m = 0; m < kDims; ++m) {
       ASSERT_EQ(stream.output()[m], expected[m]) << "frame " << stream.emitted_frame() << ", " << m;

@@ -281,7 +281,7 @@ TEST(HmmSynthesisTest, PoleScalingStartsWithTheFirstSpectrumScaled) {
   for (size_t n = 0; n < samples.size(); ++n) ASSERT_NEAR(samples[n], expected[n], 1) << n;
 }
 
-TEST(HmmSynthesisTest, F0AndDurationScalesActAsStated) {
+TEST(HmmSynthesisTest, F0AndDurationScalesChangePitchAndLength) {
   const auto voice = test_support::MakeTinyVoice(VoiceSpec());
   const TreeMap params = Params();
   const auto scaled = [&](const std::string& voicemod, const std::string& utterance_settings) {

@@ -77,10 +77,10 @@ TEST(CorrectiveFilterTest, RefusesWhatItCannotDesign) {
   EXPECT_TRUE(IsStableLattice({0.99f, -0.99f}));
 }
 
-// The recursion as the filter design states it: single-precision products, double sums, error
-// and division, every coefficient kept as a float.
-void StatedLevinsonDurbin(int p, const std::vector<float>& r, std::vector<float>* a,
-                          std::vector<float>* k) {
+// The recursion written out in its reference form: single-precision products, double sums,
+// error and division, every coefficient kept as a float.
+void ReferenceLevinsonDurbin(int p, const std::vector<float>& r, std::vector<float>* a,
+                             std::vector<float>* k) {
   a->assign(p + 1, 0.0f);
   k->assign(p, 0.0f);
   (*a)[0] = 1;
@@ -107,7 +107,7 @@ TEST(CorrectiveFilterTest, LevinsonDurbinTakesItsProductsInSinglePrecision) {
     for (size_t i = 0; i + lag < x.size(); ++i) r[lag] += x[i] * x[i + lag];
   }
   std::vector<float> want_a, want_k;
-  StatedLevinsonDurbin(kOrder, r, &want_a, &want_k);
+  ReferenceLevinsonDurbin(kOrder, r, &want_a, &want_k);
   std::vector<float> a(kOrder + 1), k(kOrder);
   ASSERT_TRUE(LevinsonDurbin(kOrder, r.data(), a.data(), k.data()));
   EXPECT_EQ(a, want_a);

@@ -71,9 +71,9 @@ TEST(SpectralMath, FrequencyTransformWarpsTheLogSpectrum) {
   }
 }
 
-// The recursions as they are stated, one pass after another and each sum from its first term, for
+// The recursions written out, one pass after another and each sum from its first term, for
 // the fast forms to match bit for bit.
-std::vector<float> StatedFrequencyTransform(const std::vector<float>& c1, int m2, float alpha) {
+std::vector<float> ReferenceFrequencyTransform(const std::vector<float>& c1, int m2, float alpha) {
   const int m1 = static_cast<int>(c1.size()) - 1;
   std::vector<float> d(m2 + 1), e(m2 + 1, 0.0f);
   for (int k = m1; k >= 0; --k) {
@@ -91,7 +91,7 @@ std::vector<float> StatedFrequencyTransform(const std::vector<float>& c1, int m2
   return e;
 }
 
-std::vector<float> StatedImpulseResponse(const std::vector<float>& c, int hlen) {
+std::vector<float> ReferenceImpulseResponse(const std::vector<float>& c, int hlen) {
   const int clen = static_cast<int>(c.size());
   std::vector<float> h(hlen);
   h[0] = std::exp(c[0]);
@@ -103,12 +103,12 @@ std::vector<float> StatedImpulseResponse(const std::vector<float>& c, int hlen) 
   return h;
 }
 
-float StatedFilterEnergy(const std::vector<float>& b, float alpha) {
+float ReferenceFilterEnergy(const std::vector<float>& b, float alpha) {
   const int m = static_cast<int>(b.size()) - 1;
   std::vector<float> mc(m + 1);
   BToMc(b.data(), mc.data(), m, alpha);
-  const std::vector<float> h = StatedImpulseResponse(
-      StatedFrequencyTransform(mc, kImpulseResponseLength - 1, -alpha), kImpulseResponseLength);
+  const std::vector<float> h = ReferenceImpulseResponse(
+      ReferenceFrequencyTransform(mc, kImpulseResponseLength - 1, -alpha), kImpulseResponseLength);
   float energy = 0;
   for (const float v : h) energy += v * v;
   return energy;
@@ -136,26 +136,26 @@ TEST(SpectralMath, TransformsAndEnergiesFollowTheirRecursionsBitForBit) {
       const std::vector<float> c1 = RandomCepstrum(&random, t.m1);
       std::vector<float> c2(t.m2 + 1);
       FrequencyTransform(c1.data(), t.m1, c2.data(), t.m2, t.alpha, &scratch);
-      ASSERT_EQ(c2, StatedFrequencyTransform(c1, t.m2, t.alpha));
+      ASSERT_EQ(c2, ReferenceFrequencyTransform(c1, t.m2, t.alpha));
     }
   }
   for (const int clen : {1, 2, 40, 96}) {
     const std::vector<float> c = RandomCepstrum(&random, clen - 1);
     std::vector<float> h(96);
     CepstrumToImpulseResponse(c.data(), clen, h.data(), 96);
-    ASSERT_EQ(h, StatedImpulseResponse(c, 96)) << clen;
+    ASSERT_EQ(h, ReferenceImpulseResponse(c, 96)) << clen;
   }
   for (const int m : {2, 24, 39}) {
     for (int trial = 0; trial < 8; ++trial) {
       SCOPED_TRACE(testing::Message() << "order " << m << ", trial " << trial);
       std::vector<float> b(m + 1);
       McToB(RandomCepstrum(&random, m).data(), b.data(), m, 0.42f);
-      ASSERT_EQ(FilterEnergy(b.data(), m, 0.42f, &scratch), StatedFilterEnergy(b, 0.42f));
+      ASSERT_EQ(FilterEnergy(b.data(), m, 0.42f, &scratch), ReferenceFilterEnergy(b, 0.42f));
       // The postfilter: energies before and after sharpening, and their ratio into the gain.
       std::vector<float> sharp = b;
       sharp[1] -= 0.4f * 0.42f * sharp[2];
       for (int k = 2; k <= m; ++k) sharp[k] *= 1.4f;
-      const float ratio = StatedFilterEnergy(b, 0.42f) / StatedFilterEnergy(sharp, 0.42f);
+      const float ratio = ReferenceFilterEnergy(b, 0.42f) / ReferenceFilterEnergy(sharp, 0.42f);
       sharp[0] += 0.5f * std::log(ratio);
       float reported = 0;
       ASSERT_TRUE(MelCepstrumPostfilter(b.data(), 0.4f, 0.42f, m, &scratch, &reported));

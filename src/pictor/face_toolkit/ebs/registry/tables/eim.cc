@@ -57,8 +57,8 @@ ebs_Object* eim_create(uint32_t classId) {
 void eim_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    egr_initLib();
     ets_initLib();
+    egr_initLib();
     ebs_registerLib(kLibrary, classes, std::size(classes), eim_create);
   });
 }

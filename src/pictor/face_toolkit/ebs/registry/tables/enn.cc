@@ -35,11 +35,17 @@ ebs_Object* enn_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+void enn_registerClasses() {
+  static std::once_flag registered;
+  std::call_once(registered,
+                 [] { ebs_registerLib(kLibrary, classes, std::size(classes), enn_create); });
+}
+
 void enn_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
     ets_initLib();
-    ebs_registerLib(kLibrary, classes, std::size(classes), enn_create);
+    enn_registerClasses();
   });
 }
 

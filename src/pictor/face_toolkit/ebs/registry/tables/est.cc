@@ -41,11 +41,17 @@ ebs_Object* est_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+void est_registerClasses() {
+  static std::once_flag registered;
+  std::call_once(registered,
+                 [] { ebs_registerLib(kLibrary, classes, std::size(classes), est_create); });
+}
+
 void est_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
     ets_initLib();
-    ebs_registerLib(kLibrary, classes, std::size(classes), est_create);
+    est_registerClasses();
   });
 }
 

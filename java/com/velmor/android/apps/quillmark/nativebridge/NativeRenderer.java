@@ -14,8 +14,8 @@ import com.velmor.android.apps.quillmark.renderer.PipelineParams;
  * <p>In order of use: {@link #allocate}, {@link #initializeEditList}, {@link #initializeImage},
  * {@link #computeEditingData}, any number of edits and renders, and {@link #dispose}. A call that
  * fails, as one given null for an object, logs why and returns false or null. A bitmap that cannot
- * be made for a result, as when memory is short, is an {@link OutOfMemoryError} with a log line, and
- * the call may be made again once memory is freed. Parameters are returned as new objects.
+ * be made for a result, as when memory is short, gives null with a log line, and the call may be
+ * made again once memory is freed. Parameters are returned as new objects.
  */
 public final class NativeRenderer {
   static {
