@@ -4,7 +4,12 @@
 
 namespace morvane::packet_internal {
 
-util::Status TypeError(const HolderBase* holder, const std::string& expected_type) {
+// The check's place is named by the header's path within the sources: the compiler's own name
+// for a file is the path that the build happened to use, which would differ from one build to
+// the next and show where that build ran.
+constexpr char kHeaderPath[] = "base/packet.h";
+
+util::Status TypeError(const HolderBase* holder, const std::string& expected_type, int line) {
   const std::string failure =
       holder == nullptr
           ? "!IsEmpty() Got an empty Packet but expected it to be of type " + expected_type
@@ -12,7 +17,7 @@ util::Status TypeError(const HolderBase* holder, const std::string& expected_typ
                          "', but '", expected_type, "' was requested.");
   return util::Status(
       util::error::INTERNAL,
-      base::FormatToString("RET_CHECK failure (%s:%d) %s", __FILE__, __LINE__, failure.c_str()));
+      base::FormatToString("RET_CHECK failure (%s:%d) %s", kHeaderPath, line, failure.c_str()));
 }
 
 }  // namespace morvane::packet_internal

@@ -50,8 +50,9 @@ class Holder final : public HolderBase {
   const std::unique_ptr<const T> payload_;
 };
 
-// The error for a holder, null or not, that does not hold the expected type.
-util::Status TypeError(const HolderBase* holder, const std::string& expected_type);
+// The error for a holder, null or not, that does not hold the expected type, found by the check
+// at `line` of this header.
+util::Status TypeError(const HolderBase* holder, const std::string& expected_type, int line);
 
 }  // namespace packet_internal
 
@@ -70,7 +71,8 @@ class Packet {
   template <typename T>
   util::Status CheckPacketType() const {
     if (!IsEmpty() && holder_->As<T>() != nullptr) return {};
-    return packet_internal::TypeError(holder_.get(), packet_internal::Holder<T>::StaticTypeName());
+    return packet_internal::TypeError(holder_.get(), packet_internal::Holder<T>::StaticTypeName(),
+                                      __LINE__);
   }
 
   // Fatal unless the packet holds a T.

@@ -11,6 +11,7 @@ namespace util {
 namespace {
 
 using testing::EndsWith;
+using testing::MatchesRegex;
 
 TEST(Status, NamesItsSpaceAndCode) {
   EXPECT_EQ(Status(0, "ignored").ToString(), "OK");
@@ -52,7 +53,13 @@ TEST(PacketDeathTest, GivesItsPayloadOnlyAsItsOwnType) {
   EXPECT_EQ(packet.Get<int>(), 4);
   EXPECT_EQ(packet.timestamp(), morvane::Packet::kUnsetTimestamp);
   EXPECT_THAT(packet.CheckPacketType<float>().message(),
-              EndsWith("The Packet stores 'int', but 'float' was requested."));
+              MatchesRegex("RET_CHECK failure \\(base/packet\\.h:[0-9]+\\) holder_->As<T>\\(\\) "
+                           "!= nullptr The Packet stores 'int', but 'float' was requested\\."));
+  const Status empty = morvane::Packet().CheckPacketType<int>();
+  EXPECT_EQ(empty.code(), error::INTERNAL);
+  EXPECT_THAT(empty.message(),
+              MatchesRegex("RET_CHECK failure \\(base/packet\\.h:[0-9]+\\) !IsEmpty\\(\\) Got an "
+                           "empty Packet but expected it to be of type int"));
   EXPECT_DEATH(morvane::Packet().Get<int>(), "Packet::Get\\(\\) failed: RET_CHECK .* empty Packet");
 }
 

@@ -221,26 +221,59 @@ TEST(EnglishFrontEnds, ReportTheFirstMissingResourceThatTheChainNeeds) {
   }
 }
 
-// Every level of a chain that cannot be set up for the utterance says so, from the inside out.
+// Every level of a chain that cannot be set up for the utterance says so, from the inside out:
+// the English grammar has no rule "COMPOUND" for the compound sandhi, and a character pattern that
+// does not parse stops the characterwise pronouncer, under the Mandarin sandhi too.
 TEST(EnglishFrontEnds, ReportAChainThatCannotBeSetUpLevelByLevel) {
-  FrontEnd front_end;
-  front_end.Init(false, "BasicCompoundPronounceStream", "grm_far_ref: 'grammar'");
-  const host::LogCapture log;
-  TtsControllerEvent event;
-  Sentence sentence;
-  sentence.add_say()->set_text("cats");
-  front_end.controller().SynthesizeSingle(sentence, SessionParams(), &event);
-  // The English grammar has no rule "COMPOUND".
-  std::vector<std::string> failures;
-  for (const host::LogEntry& entry : log.entries()) {
-    if (entry.text.find("nitialize") != std::string::npos) failures.push_back(entry.text);
+  const struct {
+    const char* pronouncer;
+    const char* references;
+    const char* cause;
+    std::vector<std::string> levels;
+  } cases[] = {
+      {"BasicCompoundPronounceStream",
+       "grm_far_ref: 'grammar'",
+       "Grammar must contain FST \"COMPOUND\"",
+       {"Faild to initialize GrmSandhi instance",
+        "Failed to initialize SplittingComponentPronounce instance",
+        "Faild to initialize Precedence instance",
+        "Failed to initialize WordwisePhrasePronounce instance"}},
+      {"CantonesePronounceStream",
+       "engine_config_ref: 'unparsed_pattern'",
+       "Failed to initialize regexp for character_.",
+       {"Failed to initialize CharacterwiseComponentPronounce instance",
+        "Faild to initialize Precedence instance",
+        "Failed to initialize WordwisePhrasePronounce instance"}},
+      {"MandarinPronounceStream",
+       "engine_config_ref: 'unparsed_pattern'",
+       "Failed to initialize regexp for character_.",
+       {"Failed to initialize CharacterwiseComponentPronounce instance",
+        "Faild to initialize Precedence instance",
+        "Failed to initialize WordwisePhrasePronounce instance",
+        "Faild to initialize PipelinePhrasePronounce instance"}},
+  };
+  for (const auto& c : cases) {
+    FrontEnd front_end;
+    front_end.Write("unparsed_pattern.txt",
+                    "textnorm { characterwise_component_pronounce_character_re: '(' }");
+    front_end.Init(false, c.pronouncer, c.references,
+                   "resource { name: 'unparsed_pattern' classname: 'EngineConfig' params {"
+                   " [speech.tts.DataSourceParams.id] { path: 'unparsed_pattern.txt' } } }");
+    const host::LogCapture log;
+    TtsControllerEvent event;
+    EXPECT_FALSE(front_end.controller().SynthesizeSingle(Saying("cats"), SessionParams(), &event))
+        << c.pronouncer;
+    std::vector<std::string> failures;
+    for (const host::LogEntry& entry : log.entries()) {
+      if (entry.text.find("to initialize") != std::string::npos ||
+          entry.text.find(c.cause) != std::string::npos) {
+        failures.push_back(entry.text);
+      }
+    }
+    std::vector<testing::Matcher<std::string>> expected = {testing::HasSubstr(c.cause)};
+    for (const std::string& level : c.levels) expected.push_back(testing::HasSubstr(level));
+    EXPECT_THAT(failures, testing::ElementsAreArray(expected)) << c.pronouncer;
   }
-  EXPECT_THAT(failures, testing::ElementsAre(
-                            testing::HasSubstr("Faild to initialize GrmSandhi instance"),
-                            testing::HasSubstr("Failed to initialize SplittingComponentPronounce"),
-                            testing::HasSubstr("Faild to initialize Precedence instance"),
-                            testing::HasSubstr("Failed to initialize WordwisePhrasePronounce")));
-  EXPECT_TRUE(log.Contains("Grammar must contain FST \"COMPOUND\""));
 }
 
 }  // namespace

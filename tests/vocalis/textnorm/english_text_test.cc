@@ -1,8 +1,11 @@
 // Tokenising, classifying and verbalising with the shared English front end.
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <thread>
 #include <tuple>
+
+#include <google/protobuf/text_format.h>
 
 #include "base/rune.h"
 #include "platform/android/host_log.h"
@@ -206,6 +209,51 @@ TEST_F(EnglishText, MarksUnknownWordsAndRefusesUnknownIdsWithUnderscores) {
   EXPECT_FALSE(tokenizer_->Process(&refused, false));
   EXPECT_TRUE(
       log.Contains("Word id zeb_ra (specified via markup) not in lexicon and contains '_'."));
+}
+
+// An unknown word written with a stress mark keeps its marked spelling; where the mark cannot be
+// placed on a vowel letter, the tokenizer says why.
+TEST_F(EnglishText, SaysWhyAStressMarkCannotBePlaced) {
+  struct Case {
+    const char* mark;
+    const char* vowel_letters;
+    const char* word;
+    const char* line;  // Null for none.
+  };
+  const Case cases[] = {
+      {"'", "a e i o u", "ze'bra", nullptr},
+      {"'", "a e i o u", "'zebra", "Stress syllable detected but vowel was not identified"},
+      {"'", "", "ze'bra", "Stress syllable detected but vowel was not identified"},
+      {"''", "a e i o u", "ze''bra", "Stress syllable detected but not identified"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    PhonologyDefinitions phonology = samples::EnglishPhonology();
+    phonology.set_spelling_stress_mark(c.mark);
+    phonology.set_vowel_letters(c.vowel_letters);
+    samples::WriteEnglishFrontEnd(folder_.path(), false);
+    std::string text;
+    ASSERT_TRUE(google::protobuf::TextFormat::PrintToString(phonology, &text));
+    std::ofstream(folder_.path() + "/phonology.txt") << text;
+    manager_ = std::make_unique<sarno::ResourceManager>();
+    const sarno::PipelineDef pipeline = samples::EnglishPipeline();
+    for (const sarno::ResourceDef& def : pipeline.resource()) {
+      ASSERT_TRUE(sarno::BuildResource(def, {folder_.path()}, manager_.get()).ok()) << def.name();
+    }
+    ASSERT_TRUE(manager_->GetResource("tokenizer", &tokenizer_).ok());
+
+    const host::LogCapture log;
+    Utterance utterance;
+    utterance.mutable_sentence()->add_say()->set_words(c.word);
+    ASSERT_TRUE(tokenizer_->Process(&utterance, false));
+    const Token& token = utterance.linguistic().tokens(1);
+    EXPECT_EQ(token.type(), Token::EXL);
+    EXPECT_EQ(token.spelling_with_stress(), c.word);
+    EXPECT_EQ(log.Contains("Stress syllable detected"), c.line != nullptr);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log.Contains(c.line));
+    }
+  }
 }
 
 TEST_F(EnglishText, AnEmptySentenceIsSilence) {

@@ -535,6 +535,8 @@ eim_FloatImage& eim_FloatImage::standardize() {
   for (const float value : pixelsE) squares += double{value} * value;
   const double variance = pixelsE.empty() ? 0 : squares / pixelsE.size() - double{mean} * mean;
   const float deviation = variance > 0 ? static_cast<float>(std::sqrt(variance)) : 0;
+  // Multiplied by the reciprocal of the deviation, not divided by it: the feature vectors that
+  // are made from standardised patches are defined with this rounding.
   const float scale = deviation > 0 ? 1 / deviation : 0;
   for (float& value : pixelsE) value = (value - mean) * scale;
   return *this;

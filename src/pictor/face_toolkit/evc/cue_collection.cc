@@ -49,8 +49,10 @@ float evc_CueCollection::disp(const evc_Cue& other, ets_Float2DVec& displacement
     sum += cue.disp(partner, own);
     displacementSum += own;
   });
-  displacement = displacementSum * (1.0f / std::max(count, 1));
-  return sum / std::max(count, 1);
+  // Each mean is the sum divided by the count: scaling by the reciprocal would round twice.
+  const float divisor = static_cast<float>(std::max(count, 1));
+  displacement = ets_Float2DVec(displacementSum.x / divisor, displacementSum.y / divisor);
+  return sum / divisor;
 }
 
 void evc_CueCollection::dispArr(const evc_CueCollection& other, ets_Float2DVecArr& displacements,

@@ -54,6 +54,7 @@ int32_t evc_Relator::repair(void* cueTemplate) const {
 
 bool evc_Relator::isConsistent(const void* cueTemplate, ebs_String* report) const {
   const char* inconsistency = inconsistencyOf(static_cast<const uint32_t*>(cueTemplate));
+  // The reason replaces what the report held; a sound template leaves the report as it was.
   if (inconsistency && report) *report = inconsistency;
   return !inconsistency;
 }

@@ -57,6 +57,7 @@ class evc_ExtRelator : public evc_Relator {
   EBS_CLASS(evc_ExtRelator, evc_Relator);
 
  public:
+  // The public interface's vtk_SimFuncPtr.
   using SimFunction = float (*)(void* context, const uint32_t* words1, const uint32_t* words2);
 
   evc_ExtRelator() = default;

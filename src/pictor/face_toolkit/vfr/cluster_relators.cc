@@ -102,11 +102,12 @@ float vfr_SimMapClusterRelator::lifted(float similarity, double clusterSize) con
   const double sizeFigure = std::max(std::min(clusterSize, double(clusterSizeCapE)), 1.0);
   double lift = aE - bE * std::log10(sizeFigure);
   // The lift falls linearly to 0 at the similarities 0 and 1 outside [t min, t max].
-  // Below a t min of 0 there is nothing to fall to, and the division would be by 0.
+  // Below a t min of 0 or above a t max of 1 there is nothing to fall to, and the division
+  // would be by 0: an infinite or undefined similarity.
   if (similarity < tMinE) {
     lift = tMinE != 0 ? lift * similarity / tMinE : 0;
   } else if (similarity > tMaxE) {
-    lift = lift * (1 - similarity) / (1 - tMaxE);
+    lift = tMaxE != 1 ? lift * (1 - similarity) / (1 - tMaxE) : 0;
   }
   return static_cast<float>(similarity + lift);
 }

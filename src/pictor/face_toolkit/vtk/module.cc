@@ -2,13 +2,18 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/epi/module.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/evc/relator.h"
+#include "pictor/face_toolkit/evc/std_relators.h"
 
 namespace pictor {
+
+static_assert(std::is_same_v<vtk_SimFuncPtr, evc_ExtRelator::SimFunction>);
+
 namespace {
 
 constexpr const char* kColorAdvice =

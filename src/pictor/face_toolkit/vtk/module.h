@@ -17,6 +17,11 @@ namespace pictor {
 class epi_Module;
 class evc_Relator;
 
+// The application's similarity of two exported templates, with the context that it was handed
+// together with the function. An evc_ExtRelator holds one.
+using vtk_SimFuncPtr = float (*)(void* contextPtrA, const uint32_t* template1A,
+                                 const uint32_t* template2A);
+
 // Starts every toolkit library that a module file may name. Only the first call does anything;
 // calls may come from any thread.
 void vtk_initLib();

@@ -73,6 +73,8 @@ int rgb_to_ycbcr(buffer_t* input, buffer_t* f1) {
   });
 }
 
+// Each row is converted pixel by pixel, which the compiler vectorises; converting it in blocks of
+// eight, the last overlapping the one before, would write the same bytes.
 int grayscale_filter(buffer_t* input, buffer_t* grayscale) {
   return MapToPlane(input, kThreeChannels, "grayscale", grayscale, kGrayscaleMinWidth,
                     [](uint32_t red, uint32_t green, uint32_t blue) {

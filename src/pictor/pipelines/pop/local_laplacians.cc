@@ -12,7 +12,9 @@
 namespace pictor::pipelines {
 namespace {
 
+// Vectors of pixels and strips of rows alike.
 constexpr int kVectorLanes = 16;
+static_assert(kVectorLanes == kPyramidStripRows);
 
 // The smallest extents that a level's buffer is given along each axis, so that a strip of rows or a
 // vector of pixels near the edge of a small region stays inside it.
@@ -44,10 +46,15 @@ class PyramidAxis {
                                                             : kMinLowerLevelExtent);
   }
 
-  // What the input must hold: the level-0 footprint of the top level, within the image. It holds
-  // the result region, and each level is computed over its own footprint alone, so no stage reads
-  // the input beyond it.
-  Interval RequiredInput() const { return image_.Clamp(footprint_[0]); }
+  // What the input must hold, within the image: all that the stages reading it would read if each
+  // ran whole vectors and strips over its region, as the level above the input does and the result
+  // (`written`) must allow for. The loops here stop at each region's end and read less, but a
+  // caller sizes its input from this answer, which therefore does not depend on how far they go.
+  Interval RequiredInput(Interval written) const {
+    if (levels_ == 1) return image_.Clamp(written);
+    const Interval first_level = footprint_[1].WidenedTo(kVectorLanes);
+    return image_.Clamp(DownsampleFootprint(first_level).Hull(written));
+  }
 
  private:
   int levels_;
@@ -189,7 +196,7 @@ int LocalLaplacians::operator()(buffer_t* input, int width, int height,
   const Interval written_columns =
       source.extent(0) >= kVectorLanes ? target.range(0).WidenedTo(kVectorLanes) : target.range(0);
   const Interval written_rows = target.range(1).WidenedTo(kPyramidStripRows);
-  source.Needs({columns.RequiredInput(), rows.RequiredInput()});
+  source.Needs({columns.RequiredInput(written_columns), rows.RequiredInput(written_rows)});
   source.DenseRows();
   target.Needs({written_columns, written_rows}).DenseRows();
 

@@ -78,6 +78,8 @@ std::unique_ptr<FileResource> MemoryFileResourceImpl::CloneAs(
 }
 
 bool MemoryFileResourceImpl::seek(int whence, int64_t offset) {
+  // An unknown origin leaves the position where it is and counts as done; the stdio and asset
+  // resources refuse it instead.
   if (whence < SEEK_SET || whence > SEEK_END) return true;
   const int64_t origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : length_;
 

@@ -127,7 +127,9 @@ using Maker = std::function<std::unique_ptr<Member>()>;
 // Builds the members of one utterance's chain. Each returns null, after its ERROR line, when the
 // member or one of those that it owns cannot be set up; the members that it made are destroyed.
 // A member makes those that it owns one after another, through their makers, and stops at the
-// first that fails: the later ones are never made, so a failure writes only its own lines.
+// first that fails: the later ones are never made, so a failure writes only its own lines. An
+// owner is constructed once its members are made; a constructor only names the member, so nothing
+// outside sees that order.
 class ChainBuilder {
  public:
   ChainBuilder(const ChainResources& resources, bool diagnostics, Utterance* utterance)

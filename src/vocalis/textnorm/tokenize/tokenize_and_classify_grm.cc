@@ -10,6 +10,7 @@
 #include "vocalis/fst/algorithms/rational.h"
 #include "vocalis/fst/algorithms/search/shortest_path.h"
 #include "vocalis/lexicon/stress/spelling_stress.h"
+#include "vocalis/lexicon/unicode/characters.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
 #include "vocalis/textnorm/base/lookahead_rules.h"
 #include "vocalis/textnorm/tokens/protobuf_parser.h"
@@ -32,6 +33,17 @@ Token* AppendPhraseBreak(Utterance* utterance) {
 std::string TypeLine(const char* verb, const Token& token, const char* rest) {
   return std::string(verb) + " " + Token::Type_Name(token.type()) + " " + rest + " [ name='" +
          token.name() + "' spelling='" + token.spelling() + "' ]";
+}
+
+// Logs why the stressed syllable of a spelling that holds the stress mark was not found: the mark
+// came before every vowel letter (or the language names none), or, being more than one character,
+// it never stood where a character could be compared with it.
+void LogUnlocatedStressMark(const std::string& mark) {
+  if (Utf8ToCharacters(mark).size() == 1) {
+    LOG(ERROR) << "Stress syllable detected but vowel was not identified";
+  } else {
+    LOG(ERROR) << "Stress syllable detected but not identified";
+  }
 }
 
 }  // namespace
@@ -306,6 +318,8 @@ void TokenizeAndClassifyGrm::ResolveStressMarkedWords(Utterance* utterance) cons
           break;
         }
       }
+    } else {
+      LogUnlocatedStressMark(mark);
     }
     if (token.type() == Token::EXL) token.set_spelling_with_stress(spelling);
   }

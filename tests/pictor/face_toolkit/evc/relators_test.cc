@@ -89,6 +89,24 @@ TEST(GraphImageRelatorTest, NodesAverageWithoutAnIntegrator) {
   EXPECT_FLOAT_EQ(similarity, (1 / 3.0f + 1) / 2);
 }
 
+TEST(CueCollectionTest, DisparityMeansDivideByTheCount) {
+  evc_CueArr cues;
+  cues.arrE.append(ebs_ObjectRef(PointCue(5, 7)));
+  cues.arrE.append(ebs_ObjectRef(PointCue(0, 0)));
+  cues.arrE.append(ebs_ObjectRef(PointCue(0, 0)));
+  ets_Float2DVec mean;
+  const float similarity = cues.disp(PointCue(0, 0), mean);
+  // 5 * (1 / 3.0f) would be one step above 5 / 3.0f.
+  EXPECT_EQ(mean.x, 5 / 3.0f);
+  EXPECT_EQ(mean.y, 7 / 3.0f);
+  EXPECT_EQ(similarity, (1 / (1 + std::hypot(5.0f, 7.0f)) + 2) / 3);
+
+  ets_Float2DVec none(1, 1);
+  EXPECT_EQ(evc_CueArr().disp(PointCue(0, 0), none), 0);
+  EXPECT_EQ(none.x, 0);
+  EXPECT_EQ(none.y, 0);
+}
+
 TEST(GraphImageRelatorTest, ScanFindsTheBestPositionNearEachNode) {
   const evc_CueGraph graph = TwoNodes();
   evc_ScanDispGraphImageRelator relator;

@@ -180,6 +180,13 @@ TEST(SimMapClusterRelator, LiftsMostInsideTheBandAndLessForLargeClusters) {
   relator.tMinE = -0.25f;  // a negative t min still scales: 0.1 * -0.5 / -0.25
   EXPECT_FLOAT_EQ(relator.sim(table.relator, probe, hundred), -0.3f);
   relator.tMinE = 0;
+  // Nor above a t max of 1, which consistent settings with a = b = 0 allow: 0 / 0 gave no number.
+  relator.aE = 0;
+  relator.bE = 0;
+  relator.tMaxE = 1;
+  inner.valueE = 1.5f;
+  EXPECT_FLOAT_EQ(relator.sim(table.relator, probe, hundred), 1.5f);
+  inner.valueE = -0.5f;
 
   // Two clusters are lifted only when asked to.
   EXPECT_FLOAT_EQ(relator.sim(table.relator, hundred, hundred), -0.5f);

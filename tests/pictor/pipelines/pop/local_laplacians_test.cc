@@ -166,7 +166,7 @@ TEST(LocalLaplacians, LeavesAConstantImageAloneButForTheCurvesAtLevelZero) {
   }
 }
 
-TEST(LocalLaplacians, AsksForTheFootprintOfTheTopLevelWithinTheImage) {
+TEST(LocalLaplacians, AsksForWhatWholeVectorsAndStripsWouldReadWithinTheImage) {
   const struct {
     LocalLaplacians member;
     int width, height;
@@ -175,8 +175,11 @@ TEST(LocalLaplacians, AsksForTheFootprintOfTheTopLevelWithinTheImage) {
   } cases[] = {
       {local_laplacians_0_1, 640, 480, {100, 299}, {50, 149}, "100..299 x 50..149"},
       {local_laplacians_0_2, 640, 480, {100, 299}, {50, 149}, "98..301 x 48..151"},
-      // The footprint of a short result, which is not widened for its input.
-      {local_laplacians_0_2, 640, 480, {100, 103}, {50, 53}, "98..105 x 48..55"},
+      // A short result: the first level and the result are asked for as whole 16-pixel vectors and
+      // strips, which end on their last pixel.
+      {local_laplacians_0_2, 640, 480, {100, 103}, {50, 53}, "74..105 x 24..55"},
+      {local_laplacians_0_1, 640, 480, {100, 103}, {50, 53}, "100..103 x 38..53"},
+      {local_laplacians_0_1, 640, 480, {100, 103}, {5, 8}, "100..103 x 0..8"},
       {local_laplacians_0_4, 640, 480, {100, 299}, {50, 149}, "80..319 x 32..167"},
       {local_laplacians_0_8, 640, 480, {100, 299}, {50, 149}, "0..639 x 0..479"},
       {local_laplacians_1_6, 4000, 3000, {1000, 1255}, {600, 727}, "928..1343 x 512..799"},

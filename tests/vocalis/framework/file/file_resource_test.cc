@@ -126,6 +126,16 @@ TEST_P(EveryKindTest, RandomSeeksAndReadsMatchAString) {
   }
 }
 
+TEST_P(EveryKindTest, AnUnknownOriginMovesNothing) {
+  const auto file = OpenWith("0123456789");
+  ASSERT_TRUE(file->seek(SEEK_SET, 4));
+  // Memory resources take it as done; the stdio and asset resources refuse it.
+  const bool in_memory = GetParam() != Kind::kSimple && GetParam() != Kind::kAsset;
+  EXPECT_EQ(file->seek(3, 2), in_memory);
+  EXPECT_EQ(file->seek(-1, 2), in_memory);
+  EXPECT_EQ(file->tell(), 4);
+}
+
 TEST_P(EveryKindTest, ReadsStopAtTheEnd) {
   const auto file = OpenWith("\x01\x02\x03\x04\x05");
   uint16_t values[3] = {};

@@ -18,6 +18,8 @@ RemappingCurves::RemappingCurves(int count, float sigma, float alpha, float beta
     const float position = (intervals_ * static_cast<float>(value)) * kInverse255;
     const int lower = lower_curves.Clamp(base::SaturatingCast<int32_t>(position));
     const float fraction = position - static_cast<float>(lower);
+    // With up to 130 curves the weights fit their widths; with more, the weight of value 255 can
+    // reach 65536, and saturating keeps it on the upper curve instead of wrapping to the lower one.
     positions_[value] = {lower, base::SaturatingCast<uint16_t>(fraction * 65535.0f),
                          TruncateToByte(fraction * 255.0f)};
   }

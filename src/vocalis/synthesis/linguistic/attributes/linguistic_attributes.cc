@@ -166,8 +166,15 @@ std::string LinguisticAttributes::MannerOfPhone(std::string_view phone) const {
   static const LinguisticUtterance* const kNoUtterance = new LinguisticUtterance;
   LinguisticItem segment;
   segment.features().SetString("name", std::string(phone));
-  std::string manner;
-  if (!CalculateFeature(*kNoUtterance, "manner", segment, &manner)) manner.clear();
+  // The feature function itself, so that a phone of no manner class gets only that function's
+  // error line and not the feature request's as well.
+  const FeatureFunction manner_feature = FindFeature("manner");
+  if (manner_feature == nullptr) {
+    FENRA_LOG_ERROR("Couldn't find definition for feature: %s", "manner");
+    return "";
+  }
+  std::string manner = "manner";
+  if (!manner_feature(*this, *kNoUtterance, segment, &manner)) manner.clear();
   return manner;
 }
 

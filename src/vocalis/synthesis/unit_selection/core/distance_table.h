@@ -31,7 +31,9 @@ class DistanceTable {
   const std::string& name() const { return name_; }
   // The distance between items i and j, which differ.
   float Distance(uint32_t i, uint32_t j) const;
-  // Row i holds the distances from item i to items i + 1 ... n - 1.
+  // Row i holds the distances from item i to items i + 1 ... n - 1. Once quantised, each is kept
+  // as the float that its byte stands for, QuantizeRoundTrip's value, rather than as the byte and
+  // the scale: every look-up gives the same number, without dividing on each one.
   const std::vector<std::vector<float>>& rows() const { return rows_; }
 
  private:

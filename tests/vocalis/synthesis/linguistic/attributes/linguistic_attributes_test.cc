@@ -13,6 +13,7 @@ using test_support::MakeUtterance;
 using test_support::Units;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class LinguisticAttributesTest : public testing::Test {
  protected:
@@ -119,7 +120,16 @@ TEST_F(LinguisticAttributesTest, TellsDiphthongsByTheirTargets) {
   EXPECT_EQ(Feature(*utterance, "voicing", 0), "voiced");
   EXPECT_EQ(Feature(*utterance, "coronal", 0), "coronal");
   EXPECT_EQ(Feature(*utterance, "coronal", 1), "none");
+  log_.Take();  // The test voice leaves some height classes undefined.
   EXPECT_EQ(attributes_.MannerOfPhone("k"), "stop");
+  EXPECT_EQ(attributes_.MannerOfPhone("sil"), "sil");
+  EXPECT_EQ(attributes_.MannerOfPhone("a"), "none");
+  EXPECT_EQ(log_.Take(), "");
+  // A consonant of no manner class: one error line, and no text.
+  EXPECT_EQ(attributes_.MannerOfPhone("q"), "");
+  const std::string log = log_.Take();
+  EXPECT_THAT(log, HasSubstr("Cannot find manner feature for \"q\""));
+  EXPECT_THAT(log, Not(HasSubstr("Failed to calculate feature")));
 }
 
 TEST_F(LinguisticAttributesTest, SonorantsTakeTheColourOfWhatFollows) {
