@@ -1,4 +1,4 @@
-// Look-ups that leave a map unchanged.
+// Look-ups that leave a map unchanged, and an insertion that must not replace anything.
 #pragma once
 
 #include "base/logging.h"
@@ -12,6 +12,14 @@ const typename Map::mapped_type& LookupRequired(const Map& collection,
   const auto it = collection.find(key);
   CHECK(it != collection.end()) << "Map key not found: " << key;
   return it->second;
+}
+
+// Inserts a default value under a key that must be new, and returns it; a present key is fatal.
+template <typename Map>
+typename Map::mapped_type& MapInsertNewOrAbort(Map* collection, const typename Map::key_type& key) {
+  const auto res = collection->emplace(key, typename Map::mapped_type());
+  CHECK(res.second) << "duplicate key: " << key;
+  return res.first->second;
 }
 
 template <typename Map>

@@ -44,7 +44,9 @@ bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool 
       return PronounceBoth(pronounce, segmentation) == Pronounced::kYes;
     }
   }
-  const std::vector<int> offsets = Utf8CharacterOffsets(spelling);
+  // A malformed spelling is not cut at all.
+  const std::vector<int> offsets = CheckedUtf8CharacterOffsets(spelling);
+  if (offsets.empty() && !spelling.empty()) return false;
   const int n = offsets.size();
   // With a minimum of 0 the cuts reach both ends of the spelling.
   for (int i = std::max(min_length, 0); i <= n - min_length; ++i) {

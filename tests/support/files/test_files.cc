@@ -28,7 +28,10 @@ class StringSource : public MemoryFileResourceImpl {
 
 class StringSink : public MemoryFileResourceImpl {
  public:
-  explicit StringSink(std::string* bytes) : bytes_(bytes) { mode_ = kWrite; }
+  explicit StringSink(std::string* bytes, size_t limit = std::string::npos)
+      : bytes_(bytes), limit_(limit) {
+    mode_ = kWrite;
+  }
 
   bool is_memory() const override { return false; }
   int64_t size() const override { return bytes_->size(); }
@@ -36,12 +39,14 @@ class StringSink : public MemoryFileResourceImpl {
 
  protected:
   int64_t do_write(const void* source, int64_t size, int64_t count) override {
+    if (static_cast<size_t>(size * count) > limit_ - std::min(limit_, bytes_->size())) return 0;
     bytes_->append(static_cast<const char*>(source), size * count);
     return count;
   }
 
  private:
   std::string* const bytes_;
+  const size_t limit_;
 };
 
 }  // namespace
@@ -55,6 +60,12 @@ std::string BytesWrittenBy(const std::function<bool(FileResource&)>& write) {
   StringSink sink(&bytes);
   CHECK(write(sink));
   return bytes;
+}
+
+bool WritesWithin(size_t limit, const std::function<bool(FileResource&)>& write) {
+  std::string bytes;
+  StringSink sink(&bytes, limit);
+  return write(sink);
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {

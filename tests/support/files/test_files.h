@@ -23,4 +23,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // What `write` puts in a file. It must return true.
 std::string BytesWrittenBy(const std::function<bool(speech::tts::FileResource&)>& write);
 
+// What `write` returns on a file that takes no more than `limit` bytes: a write that would pass
+// the limit writes nothing and fails, as on a full disk.
+bool WritesWithin(size_t limit, const std::function<bool(speech::tts::FileResource&)>& write);
+
 }  // namespace test_support

@@ -191,6 +191,30 @@ TEST(CompoundSegmentation, TheCompoundPronouncerStopsAtTheFirstPronouncedCut) {
   EXPECT_EQ(segmentation.left, "ab");
 }
 
+// Cuts fall between characters; a spelling that is not UTF-8 is not cut at all, even where a
+// pronouncer would take any part.
+TEST(CompoundSegmentation, CutsOnlyWholeCharactersOfAWellFormedSpelling) {
+  std::vector<std::string> asked;
+  const PartPronouncer pronounce = [&](const std::string& part, std::string* text) {
+    asked.push_back(part);
+    *text = "x";
+    return true;
+  };
+  CompoundSegmentation segmentation;
+  ASSERT_TRUE(FindCompoundSegmentation("ñab", 1, false, pronounce, &segmentation));
+  EXPECT_EQ(segmentation.left, "ñ");
+  EXPECT_EQ(segmentation.right, "ab");
+
+  asked.clear();
+  const host::LogCapture log;
+  EXPECT_FALSE(
+      FindCompoundSegmentation("ab\xFF"
+                               "cd",
+                               1, false, pronounce, &segmentation));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(log.Contains("Failed to read UTF8 character at byte offset 2"));
+}
+
 TEST_F(Pronouncing, NeedsTheCompoundRule) {
   const auto grammar = nlp_fst::rules::MakeGrammar({});
   CompoundPronounceGrm pronounce;

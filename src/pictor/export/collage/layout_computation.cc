@@ -95,8 +95,9 @@ std::vector<Subject> FindSubjects(const CollagePhotos& photos) {
 // Follows the subject with the most faces, and among equals the one that is least square. A subject
 // wider than the canvas takes the wide variant: the two variants mirror each other, and a shape
 // suits both alike where it is as wide, in pixels, as the canvas (square on a square canvas).
-// Measured against a square instead, a landscape photo on a tall canvas would choose side-by-side
-// cells, each far taller than it is.
+// Measured against a square instead, a portrait photo on a tall canvas would choose side-by-side
+// cells, each far taller than the photo, and a landscape photo on a wide canvas stacked cells, each
+// far wider than it; most of the region, faces included, would be cropped away.
 int ChooseVariant(const std::vector<Subject>& subjects, float canvas_aspect) {
   int variant = 1;
   std::pair<int, float> best = {0, -1};
@@ -111,7 +112,9 @@ int ChooseVariant(const std::vector<Subject>& subjects, float canvas_aspect) {
   return variant;
 }
 
-// The picture for each cell: the most upright subject gets the tallest.
+// The picture for each cell: the most upright subject gets the tallest. A subject without a shape
+// (a region of no size, or a picture of no size) sorts after all others: compared as NaN it would
+// break the ordering that the sort relies on, and the cells it then gave out would be undefined.
 std::vector<int> OrderByAspect(const std::vector<Subject>& subjects) {
   const auto key = [&](int i) {
     return std::isnan(subjects[i].aspect) ? INFINITY : subjects[i].aspect;

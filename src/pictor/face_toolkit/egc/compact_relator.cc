@@ -42,13 +42,15 @@ const char* classNameOf(uint32_t id) {
   return ebs_validClassId(id) ? ebs_classIdOf(id).name() : ebs_NoClass.name();
 }
 
-// The class word of an export, once it is known to be there.
+// The class word of an export. A buffer too short to hold it is refused rather than read past.
 uint32_t classWord(const uint32_t* words, int32_t size) {
   if (!words || size < 2) throw ert_Error("%s:\nBuffer too small\n", kSimWords);
   return words[1];
 }
 
-// Calls visit(element words, words that remain) for each element of a list export.
+// Calls visit(element words, words that remain) for each element of a list export. An element
+// whose extent is 0 or runs past the list's end would make the walk stop moving or read beyond the
+// list; such a list is refused as damaged, with the text that the list's own import gives.
 template <class Visit>
 void forEachListElement(const uint32_t* list, int32_t size, Visit visit) {
   if (size < evc_CueArr::kHeaderWords || list[0] / 4 > static_cast<uint32_t>(size)) {
@@ -147,7 +149,9 @@ float egc_APhCompactCueArrRelator::compare(const egc_APhCompactCueArr& jets1,
   if (nodes == 0) return 0;
 
   // The wave vectors depend on all four numbers of the header, so the bank is rebuilt whenever
-  // one of them differs from the last template's.
+  // one of them differs from the last template's: a bank kept while only the maximum or the factor
+  // changed would compare these templates with the wave vectors of earlier ones, and the answer
+  // would depend on what was compared before.
   const bool sameBank = bankE.parametric() && bankE.levels() == h1.levels &&
                         bankE.directions() == h1.directions && bankE.maximum() == h1.maximum &&
                         bankE.factor() == h1.factor;

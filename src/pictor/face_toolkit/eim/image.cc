@@ -171,7 +171,9 @@ eim_Image& eim_Image::mirrorX() { notImplemented("mirrorX() not implemented for 
 
 eim_Image& eim_Image::mirrorY() { notImplemented("mirrorY() not implemented for '%s'"); }
 
-// The near offsets are products in float, the far ones in double.
+// The near offsets are products in float, the far ones in double, each truncated toward zero. A
+// product beyond the int range (a huge rectangle, or a fraction that is NaN or infinite) saturates
+// instead of being undefined; every product within the range truncates as a plain conversion does.
 ets_IntRect eim_subRect(const ets_IntRect& rect, const ets_FloatRect& fraction) {
   const int32_t w = rect.width();
   const int32_t h = rect.height();

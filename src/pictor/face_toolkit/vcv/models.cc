@@ -60,10 +60,6 @@ void vcv_ModelManager::throwNotAvailable(const char* signature) const {
   throw ert_Error("%s:\nFunction is not available in %s.\n", signature, className());
 }
 
-const ebs_ClassId& vcv_ModelManager::modelClassId() const {
-  throwNotAvailable("const ebs_ClassId& vcv_ModelManager::modelClassId() const");
-}
-
 void vcv_ModelManager::setRelator(const evc_Relator&) {
   throwNotAvailable("void vcv_ModelManager::setRelator( const evc_Relator& relatorA )");
 }

@@ -51,7 +51,7 @@ class vcv_ModelManager : public ebs_Object {
   vcv_ModelManager() = default;
 
   // The class of the models that it manages.
-  virtual const ebs_ClassId& modelClassId() const;
+  virtual const ebs_ClassId& modelClassId() const = 0;
 
   virtual void setRelator(const evc_Relator& relator);
   virtual void setMaxModelSize(int32_t size);

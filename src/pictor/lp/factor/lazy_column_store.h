@@ -10,7 +10,9 @@ namespace optimization::trelp {
 
 class LazyColumnStore {
  public:
-  // Makes all columns empty. The pool keeps its memory.
+  // Makes all columns empty. The pool keeps its vectors, cleared, as free slots: the factorisation
+  // that reuses the store then takes the memory that the one before it grew, in place of asking
+  // for it again. Which slot a column gets is never seen: a column reads the same from any.
   void Reset(int num_cols) {
     slots_.assign(num_cols, kNone);
     for (SparseVector& vector : pool_) vector.Clear();

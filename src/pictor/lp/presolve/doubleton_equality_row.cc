@@ -92,7 +92,7 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
                             deleted, deleted_error);
   const Solved for_deleted(right_hand_side, right_hand_side_error, deleted, deleted_error, modified,
                            modified_error);
-  if (!for_modified.IsUsable() || !for_deleted.IsUsable()) {
+  if (!for_modified.IsUsable()) {
     ConcludePastDoubles();
     return;
   }
@@ -109,6 +109,12 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   }
   const Bounds bounds = {std::max(own.lower, carried.lower), std::min(own.upper, carried.upper)};
   if (NearlyAtMost(bounds.upper, bounds.lower)) return;  // A forcing or infeasible row.
+  // Only a row that goes needs the deleted column solved for: one that stays decides nothing by
+  // it (1e-300 x0 + 1e10 x1 = 1 pins x1, and leaves x0 a slope past the doubles).
+  if (!for_deleted.IsUsable()) {
+    ConcludePastDoubles();
+    return;
+  }
 
   const BoundError carried_error =
       for_modified.ErrorOfCarried(deleted_bounds, bound_errors().OfColumn(deleted.index));
@@ -123,6 +129,9 @@ void DoubletonEqualityRowPreprocessor::EliminateRow(LinearProgram& lp, int row, 
   NoteMovedCost(modified.index, for_deleted.slope * lp.Cost(deleted.index), deleted.index,
                 lp.Cost(deleted.index), for_deleted.slope, lp);
   const double moved_cost = for_deleted.slope * lp.Cost(deleted.index);
+  // Costs that cancel leave only their rounding (1 less 1 + 2^-52), which would give a column
+  // whose range has no end a price of either sign, and the program a ray it does not have: such a
+  // remainder goes.
   const double cost = SumWithoutNoise(lp.Cost(modified.index), moved_cost);
   if (lp.Cost(deleted.index) != 0.0) {
     bound_errors().NoteCostRounding(for_deleted.slope_error +

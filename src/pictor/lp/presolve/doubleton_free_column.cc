@@ -103,7 +103,7 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
     bool move_rounded = false;
     const double moved = moved_cost(entry, &move_rounded);
     NoteMovedCost(other, moved, col, lp.Cost(col), entry.coefficient / deleted.coefficient, lp);
-    const double cost = SumWithoutNoise(lp.Cost(other), moved);
+    const double cost = CostWithoutNoise(lp.Cost(other), moved);
     costs_are_numbers &= !std::isnan(cost);
     bound_errors().NoteCostRounding((move_rounded ? 1.0 : 0.0) +
                                     RoundingOfSum(lp.Cost(other), moved) +
@@ -149,7 +149,7 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
         bound_errors().OfCost(other) +
         ErrorOfMovedCost(entry.coefficient, EntryError(deleted.index, other), lp.Cost(col),
                          cost_error, deleted.coefficient, pivot_error);
-    lp.SetObjectiveCoefficient(other, SumWithoutNoise(lp.Cost(other), moved));
+    lp.SetObjectiveCoefficient(other, CostWithoutNoise(lp.Cost(other), moved));
     NoteCostError(other, cost_error_of_other);
   }
   rows_.MarkRow(deleted.index);

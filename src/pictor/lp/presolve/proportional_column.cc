@@ -287,25 +287,32 @@ bool ProportionalColumnPreprocessor::AreEqualUnitCosts(double a, double b) const
   return a == b || std::abs(b - a) < parameters().presolve_zero_tolerance() * scale;
 }
 
+// The members join the target in the group's order, each from its bound nearer to zero, and widen
+// its bounds by their ranges in its units; then the target itself is shifted by its own bound
+// nearer to zero.
 void ProportionalColumnPreprocessor::MergeGroup(LinearProgram& lp, IndexList columns) {
-  Group group = {columns.front(), {0.0, 0.0}};
-  std::sort(columns.begin(), columns.end());
+  const int target = columns.front();
+  Group group = {target, lp.VariableBounds(target), {}};
   for (const int col : columns) {
-    const Member member = {col, factors_[col] / factors_[group.target], lp.VariableBounds(col)};
+    group.members.push_back({col, factors_[col] / factors_[target], lp.VariableBounds(col)});
+  }
+  for (const Member& member : group.members) {
+    if (member.col == target) continue;
     const double start = NearerToZero(member.bounds);
     // A share past the doubles leaves NaN in the target's bounds, which ends presolve undecided.
     const Bounds share = TermBounds(member.ratio, {BoundLess(member.bounds.lower, start),
                                                    BoundLess(member.bounds.upper, start)});
     group.target_bounds.lower = BoundPlus(group.target_bounds.lower, share.lower);
     group.target_bounds.upper = BoundPlus(group.target_bounds.upper, share.upper);
-    if (col == group.target) {
-      SubstituteColumnAtBound(lp, col, start);
-    } else {
-      FixColumn(columns_, lp, col, start);
-    }
-    group.members.push_back(member);
+    FixColumn(columns_, lp, member.col, start);
   }
-  lp.SetVariableBounds(group.target, group.target_bounds);
+  const double shift = NearerToZero(lp.VariableBounds(target));
+  SubstituteColumnAtBound(lp, target, shift);
+  group.target_bounds = {BoundLess(group.target_bounds.lower, shift),
+                         BoundLess(group.target_bounds.upper, shift)};
+  std::sort(group.members.begin(), group.members.end(),
+            [](const Member& a, const Member& b) { return a.col < b.col; });
+  lp.SetVariableBounds(target, group.target_bounds);
   groups_.push_back(std::move(group));
 }
 
@@ -323,7 +330,11 @@ void ProportionalColumnPreprocessor::Recover(SolutionRecord& solution) {
 }
 
 // Starts all members where the target is at its nearer bound, and moves them, one after the other,
-// until the distance to that bound is covered. So at most one ends between its bounds.
+// until the distance to that bound is covered. So at most one ends between its bounds. The last
+// member takes whatever is left, even where that fills its range: sent to its far bound, it would
+// drop what rounding leaves of the distance beyond the ranges, and the members would no longer add
+// up to the target's value nor meet its rows; and a basic target would leave no member basic, one
+// basic column short of a basis.
 void ProportionalColumnPreprocessor::ShareOutFromBound(const Group& group, double value,
                                                        bool is_basic, SolutionRecord& solution) {
   const double above_lower = value - group.target_bounds.lower;
@@ -349,16 +360,20 @@ void ProportionalColumnPreprocessor::ShareOutFromBound(const Group& group, doubl
   }
 }
 
-// The whole value goes to the first member that is unbounded in the direction that it needs.
+// The whole value goes to the first member that is unbounded in the direction that it needs, and
+// so does the target's place in the basis; a value of 0 needs no direction. A target that is not
+// basic hands its value over all the same, to a member that is then FREE.
 void ProportionalColumnPreprocessor::ShareOutFree(const Group& group, double value, bool is_basic,
                                                   SolutionRecord& solution) {
+  bool is_placed = value == 0.0 && !is_basic;
   for (const auto& [col, ratio, bounds] : group.members) {
     const double start = NearerToZero(bounds);
-    const double move = value / ratio;
-    const bool can_take_it = move == 0.0 || (move > 0.0 ? !bounds.HasUpper() : !bounds.HasLower());
-    if (is_basic && can_take_it) {
-      solution.SetColumn(col, start + move, VariableStatus::BASIC);
-      is_basic = false;
+    const bool rises = (value > 0.0) == (ratio > 0.0);
+    const bool can_take_it = value == 0.0 || (rises ? !bounds.HasUpper() : !bounds.HasLower());
+    if (!is_placed && can_take_it) {
+      solution.SetColumn(col, start + value / ratio,
+                         is_basic ? VariableStatus::BASIC : VariableStatus::FREE);
+      is_placed = true;
     } else {
       solution.SetColumn(col, start, StatusOfValue(bounds, start));
     }

@@ -362,6 +362,8 @@ bool SingletonPreprocessor::MoveCostToRow(LinearProgram& lp, const Entry& entry)
   return true;
 }
 
+// A row or column is saved the first time a record needs it, and kept: the step changes bounds
+// and costs, never entries, so a later copy would be the same one.
 SingletonRecord& SingletonPreprocessor::AddRecord(SingletonRecord::Type type,
                                                   const LinearProgram& lp, const Entry& entry) {
   if (type == SingletonRecord::ROW_SINGLETON) {

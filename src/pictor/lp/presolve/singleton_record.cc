@@ -22,7 +22,11 @@ void SetTightRowStatus(const SingletonRecord& record, ConstraintStatus side,
 // The relaxed row was at a bound: so is the true row, and the column gives it all the room it can.
 void PlaceSlackOfTightRow(const SingletonRecord& record, SolutionRecord& solution) {
   ConstraintStatus side = solution.constraint_statuses[record.row];
-  if (side == ConstraintStatus::FIXED_VALUE) {  // The column's range was lost to rounding.
+  // A relaxed row comes out fixed where its bounds met, as where rounding lost the column's range
+  // in them (an equality of 1e20 over a column of [0, 1]). Either bound of the column then meets
+  // the row, and the dual decides: a column put at its lower bound against a dual that presses it
+  // up would leave the basis priced wrong, and an inequality row FIXED_VALUE.
+  if (side == ConstraintStatus::FIXED_VALUE) {
     side = SideOfPrice<ConstraintStatus>(record.direction_sign * solution.dual_values[record.row]);
   }
   const Bounds bounds = record.column_bounds;

@@ -37,6 +37,17 @@ inline double SumWithoutNoise(double a, double b) {
   return std::abs(sum) > kNoiseRatio * std::max(std::abs(a), std::abs(b)) ? sum : 0.0;
 }
 
+// cost + moved, for a cost that another column's moves into: 0.0 when what is left is within two
+// units in the last place of the cost itself, the noise of a cost that cancelled; NaN past the
+// doubles. Beside the moved part, which may be the larger, a remainder that is more than the
+// cost's noise is a price.
+inline double CostWithoutNoise(double cost, double moved) {
+  constexpr double kNoiseRatio = 0x1p-51;
+  const double sum = cost + moved;
+  if (!std::isfinite(sum)) return std::numeric_limits<double>::quiet_NaN();
+  return std::abs(sum) > kNoiseRatio * std::abs(cost) ? sum : 0.0;
+}
+
 // Arithmetic on bounds that keeps what overflows apart from what is truly endless. A product or
 // difference of finite numbers that goes past the doubles has no value a double holds: it is NaN,
 // which no step decides from, and which ends presolve undecided once it reaches the program. An

@@ -36,24 +36,6 @@ struct EdgeHistograms {
   Histogram horizontal_edges;
 };
 
-// Sums over the strong edges: their number, and their fourfold directions as unit vectors.
-struct DirectionSums {
-  DirectionSums operator+(DirectionSums other) const {
-    return {count + other.count, cosine + other.cosine, sine + other.sine};
-  }
-
-  // Not-a-number, for an image without edges, does not count as scattered.
-  bool IsScattered() const {
-    const float mean_sine = sine / count;
-    const float mean_cosine = cosine / count;
-    return mean_sine * mean_sine + mean_cosine * mean_cosine <= kMinCoherenceSquared;
-  }
-
-  float count = 0.0f;
-  float cosine = 0.0f;
-  float sine = 0.0f;
-};
-
 template <int kRadius>
 class Gaussian {
  public:
@@ -65,11 +47,16 @@ class Gaussian {
     for (float& tap : taps_) tap /= total;
   }
 
-  // The weighted sum of sample(-kRadius) ... sample(kRadius), in that order.
+  // Adds the weighted samples sample(-kRadius) ... sample(kRadius) to `sum`, in that order.
+  template <class Sample>
+  void AddTo(float& sum, Sample sample) const {
+    for (int k = -kRadius; k <= kRadius; ++k) sum += taps_[k + kRadius] * sample(k);
+  }
+
   template <class Sample>
   float Apply(Sample sample) const {
     float sum = 0.0f;
-    for (int k = -kRadius; k <= kRadius; ++k) sum += taps_[k + kRadius] * sample(k);
+    AddTo(sum, sample);
     return sum;
   }
 
@@ -93,13 +80,17 @@ int ComputeGray(const Input<uint8_t>& source, int margin, Stage<float>& gray) {
   });
 }
 
-// The blurred grey image, one pixel beyond the input on every side.
+// The blurred grey image, one pixel beyond the input on every side. Each task blurs its column of
+// the grey image into a row of its own, and adds the row's blur across into the zeroed result.
 int ComputeBlurredGray(const Input<uint8_t>& source, Stage<float>& blurred) {
   Stage<float> gray;
   RETURN_IF_FAILED(ComputeGray(source, 1 + kBlurRadius, gray));
   const Interval columns = source.range(0).Padded(1);
   const Interval rows = source.range(1).Padded(1);
   RETURN_IF_FAILED(blurred.Allocate("f1", {columns, rows}));
+  RETURN_IF_FAILED(ParallelFor(rows, [&](int y) {
+    for (int x : columns) blurred(x, y) = 0.0f;
+  }));
   const Gaussian<kBlurRadius> blur(1.0f);
   return ParallelFor(rows, [&](int y) -> int {
     Stage<float> row;
@@ -107,7 +98,7 @@ int ComputeBlurredGray(const Input<uint8_t>& source, Stage<float>& blurred) {
     for (int x : columns.Padded(kBlurRadius)) {
       row(x) = blur.Apply([&](int k) { return gray(x, y + k); });
     }
-    for (int x : columns) blurred(x, y) = blur.Apply([&](int k) { return row(x + k); });
+    for (int x : columns) blur.AddTo(blurred(x, y), [&](int k) { return row(x + k); });
     return kSuccess;
   });
 }
@@ -120,51 +111,138 @@ float Sobel(const float* centre, ptrdiff_t along, ptrdiff_t across) {
          (*behind + *behind);
 }
 
-// Counts the strong edges of one row that lie within 22.5 degrees of an axis, and sums all of them.
-DirectionSums TallyRow(View<const float> blurred, int y, Interval columns, EdgeHistograms& counts) {
-  DirectionSums sums;
-  for (int x : columns) {
-    const float dx = Sobel(blurred.at(x, y), 1, blurred.stride(1));
-    const float dy = Sobel(blurred.at(x, y), blurred.stride(1), 1);
+// The image stages over the pixels whose directions count, each filled row by row.
+struct Gradients {
+  Stage<float> dx;  // Along the x axis.
+  Stage<float> dy;  // Along y, which grows downwards.
+};
+
+struct Directions {
+  Stage<float> cosine4;  // Of four times the gradient's angle; 0 for a weak gradient.
+  Stage<float> sine4;
+};
+
+int ComputeGradients(View<const float> blurred, Interval columns, Interval rows, Gradients& out) {
+  RETURN_IF_FAILED(out.dx.Allocate("f5", {columns, rows}));
+  RETURN_IF_FAILED(out.dy.Allocate("grad_y", {columns, rows}));
+  RETURN_IF_FAILED(ParallelFor(rows, [&](int y) {
+    for (int x : columns) out.dx(x, y) = Sobel(blurred.at(x, y), 1, blurred.stride(1));
+  }));
+  return ParallelFor(rows, [&](int y) {
+    for (int x : columns) out.dy(x, y) = Sobel(blurred.at(x, y), blurred.stride(1), 1);
+  });
+}
+
+bool IsStrong(float dx, float dy) { return dx * dx + dy * dy > kStrongGradientSquared; }
+
+// A strong gradient's direction as a unit vector, and the cosine and sine of twice and four times
+// its angle; all 0 for a weak one.
+struct Direction {
+  Direction(float dx, float dy) {
+    if (!IsStrong(dx, dy)) return;
     const float squared_length = dx * dx + dy * dy;
-    if (!(squared_length > kStrongGradientSquared)) continue;
     const float cosine = dx / std::sqrt(squared_length);
     const float sine = dy / std::sqrt(squared_length);
     const float half_sine2 = cosine * sine;
-    const float cosine2 = cosine * cosine - sine * sine;
-    const float cosine4 = cosine2 * cosine2 - 2.0f * (half_sine2 * (2.0f * half_sine2));
-    const float sine4 = (half_sine2 * cosine2) * 4.0f;
-    sums = sums + DirectionSums{1.0f, cosine4, sine4};
-    if (cosine4 <= 0.0f) continue;
-    const float bin = (std::atan2(sine4, cosine4) + kQuarterTurn) * kBinsPerRadian;
-    Histogram& histogram = cosine2 > 0.0f ? counts.vertical_edges : counts.horizontal_edges;
-    ++histogram[kBins.Clamp(static_cast<int>(bin))];
+    cosine2 = cosine * cosine - sine * sine;
+    cosine4 = cosine2 * cosine2 - 2.0f * (half_sine2 * (2.0f * half_sine2));
+    sine4 = (half_sine2 * cosine2) * 4.0f;
   }
-  return sums;
+
+  float cosine2 = 0.0f;
+  float cosine4 = 0.0f;
+  float sine4 = 0.0f;
+};
+
+int ComputeDirections(const Gradients& gradients, Interval columns, Interval rows,
+                      Directions& out) {
+  RETURN_IF_FAILED(out.cosine4.Allocate("f8", {columns, rows}));
+  RETURN_IF_FAILED(out.sine4.Allocate("sin4", {columns, rows}));
+  RETURN_IF_FAILED(ParallelFor(rows, [&](int y) {
+    for (int x : columns)
+      out.cosine4(x, y) = Direction(gradients.dx(x, y), gradients.dy(x, y)).cosine4;
+  }));
+  return ParallelFor(rows, [&](int y) {
+    for (int x : columns) out.sine4(x, y) = Direction(gradients.dx(x, y), gradients.dy(x, y)).sine4;
+  });
 }
 
-int TallyEdges(View<const float> blurred, Interval columns, Interval rows, EdgeHistograms& counts,
-               DirectionSums& sums) {
-  // An image of fewer than 8 rows, a strip of a very flat photo, counts in bands of one row.
+// Which edges a histogram counts: those whose gradient is closer to the x axis (vertical edges), or
+// closer to the y axis.
+enum class EdgeKind { kVertical, kHorizontal };
+
+// Counts the strong edges within 22.5 degrees of an axis, in bands of rows that each count on their
+// own. An image of fewer than 8 rows, a strip of a very flat photo, counts in bands of one row
+// rather than failing for bands of none.
+int CountEdges(const Gradients& gradients, const Directions& directions, Interval columns,
+               Interval rows, EdgeKind kind, Histogram& counts) {
   const int band_rows = std::max(rows.extent() / kBandsPerImage, 1);
   const Interval bands = Interval::FromZero((rows.extent() + band_rows - 1) / band_rows);
-  Stage<EdgeHistograms> band_counts;
-  Stage<DirectionSums> row_sums;
+  Stage<Histogram> band_counts;
   RETURN_IF_FAILED(band_counts.Allocate("hist_bands", {bands}));
-  RETURN_IF_FAILED(row_sums.Allocate("sum_rows", {rows}));
+  RETURN_IF_FAILED(ParallelFor(bands, [&](int band) { band_counts(band) = {}; }));
   RETURN_IF_FAILED(ParallelStrips(rows, band_rows, [&](Interval band) {
-    EdgeHistograms& own = band_counts(band.first / band_rows) = {};
-    for (int y : band) row_sums(y) = TallyRow(blurred, y, columns, own);
+    Histogram& own = band_counts(band.first / band_rows);
+    for (int y : band) {
+      for (int x : columns) {
+        const float cosine4 = directions.cosine4(x, y);
+        if (!(cosine4 > 0.0f)) continue;
+        const float cosine2 = Direction(gradients.dx(x, y), gradients.dy(x, y)).cosine2;
+        if ((kind == EdgeKind::kVertical) != (cosine2 > 0.0f)) continue;
+        const float sine4 = directions.sine4(x, y);
+        const float bin = (std::atan2(sine4, cosine4) + kQuarterTurn) * kBinsPerRadian;
+        ++own[kBins.Clamp(static_cast<int>(bin))];
+      }
+    }
   }));
-
   counts = {};
   for (int band : bands) {
-    for (int bin : kBins) {
-      counts.vertical_edges[bin] += band_counts(band).vertical_edges[bin];
-      counts.horizontal_edges[bin] += band_counts(band).horizontal_edges[bin];
-    }
+    for (int bin : kBins) counts[bin] += band_counts(band)[bin];
   }
-  sums = std::accumulate(row_sums.data(), row_sums.data() + rows.extent(), DirectionSums());
+  return kSuccess;
+}
+
+// Sums `value`(x, y) over the image, each row left to right into its own sum, in tasks of a few
+// rows, and then the rows from the top down.
+template <class Value>
+int SumOverImage(Interval columns, Interval rows, Value value, float& sum) {
+  constexpr int kRowsPerTask = 4;
+  Stage<float> row_sums;
+  RETURN_IF_FAILED(row_sums.Allocate("sum_rows", {rows.WidenedTo(kRowsPerTask)}));
+  RETURN_IF_FAILED(ParallelStrips(rows, kRowsPerTask, [&](Interval strip) {
+    for (int y : strip) {
+      float row_sum = 0.0f;
+      for (int x : columns) row_sum += value(x, y);
+      row_sums(y) = row_sum;
+    }
+  }));
+  sum = 0.0f;
+  for (int y : rows) sum += row_sums(y);
+  return kSuccess;
+}
+
+// How far the strong edges agree on one fourfold direction: the squared length of the mean of their
+// fourfold directions as unit vectors. Not-a-number for an image without edges.
+int MeasureCoherence(Gradients& gradients, Directions& directions, Interval columns, Interval rows,
+                     float& coherence) {
+  float count = 0.0f;
+  float cosine = 0.0f;
+  float sine = 0.0f;
+  RETURN_IF_FAILED(SumOverImage(
+      columns, rows,
+      [&](int x, int y) { return IsStrong(gradients.dx(x, y), gradients.dy(x, y)) ? 1.0f : 0.0f; },
+      count));
+  gradients.dx.Release();
+  gradients.dy.Release();
+  RETURN_IF_FAILED(SumOverImage(
+      columns, rows, [&](int x, int y) { return directions.cosine4(x, y); }, cosine));
+  RETURN_IF_FAILED(SumOverImage(
+      columns, rows, [&](int x, int y) { return directions.sine4(x, y); }, sine));
+  directions.cosine4.Release();
+  directions.sine4.Release();
+  const float mean_sine = sine / count;
+  const float mean_cosine = cosine / count;
+  coherence = mean_sine * mean_sine + mean_cosine * mean_cosine;
   return kSuccess;
 }
 
@@ -175,7 +253,7 @@ bool IsPeaked(const Histogram& counts) {
   int32_t squares = 0;
   int32_t moment = 0;
   for (int bin : kBins) {
-    total += counts[bin];
+    total = base::WrappingAdd(total, counts[bin]);
     squares = base::WrappingAdd(squares, base::WrappingMul(counts[bin], counts[bin]));
     moment = base::WrappingAdd(moment, base::WrappingMul(bin * bin, counts[bin]));
   }
@@ -194,25 +272,66 @@ Scores Shares(const Histogram& counts) {
   return shares;
 }
 
-float PeakAngle(const EdgeHistograms& counts) {
+// Runs work(bin) over all bins, in tasks of four.
+template <class Work>
+int ForEachBin(Work work) {
+  constexpr int kBinsPerTask = 4;
+  return ParallelStrips(kBins, kBinsPerTask, [&](Interval bins) {
+    for (int bin : bins) work(bin);
+  });
+}
+
+int PeakAngle(const EdgeHistograms& counts, float& degrees) {
   constexpr float kVerticalEdgeWeight = 1.5f;
   constexpr float kLevelBonus = 1.01f;
-  Scores raw = Shares(counts.horizontal_edges);
+  const Scores horizontal = Shares(counts.horizontal_edges);
   const Scores vertical = Shares(counts.vertical_edges);
-  for (int bin : kBins) raw[bin] += vertical[bin] * kVerticalEdgeWeight;
+  Scores raw;
+  RETURN_IF_FAILED(ForEachBin(
+      [&](int bin) { raw[bin] = horizontal[bin] + vertical[bin] * kVerticalEdgeWeight; }));
 
   const Gaussian<kSmoothingRadius> smoothing(8.0f);
-  Scores scores;
+  Scores smoothed;
   for (int bin : kBins) {
-    scores[bin] = smoothing.Apply([&](int k) { return raw[kBins.Clamp(bin + k)]; });
+    smoothed[bin] = smoothing.Apply([&](int k) { return raw[kBins.Clamp(bin + k)]; });
   }
-  for (int bin : kLevelBins) scores[bin] = std::max(scores[bin], 1.0f / kBinCount) * kLevelBonus;
+  Scores& scores = raw;  // The smoothed scores, the level ones raised, overwrite the raw ones.
+  RETURN_IF_FAILED(ForEachBin([&](int bin) {
+    scores[bin] = kLevelBins.Contains(bin) ? std::max(smoothed[bin], 1.0f / kBinCount) * kLevelBonus
+                                           : smoothed[bin];
+  }));
 
   const auto peak = std::max_element(scores.begin(), scores.end()) - scores.begin();
   // A peak on either end of the range, or past it, lies where the edges were cut off: the scene's
   // lines run at some other angle, or at none, and no tilt was found.
-  if (peak <= kTiltBins.first || peak >= kTiltBins.last) return 0.0f;
-  return (static_cast<float>(peak) * -kDegreesPerBin + 90.0f) * 0.25f;
+  degrees = peak <= kTiltBins.first || peak >= kTiltBins.last
+                ? 0.0f
+                : (static_cast<float>(peak) * -kDegreesPerBin + 90.0f) * 0.25f;
+  return kSuccess;
+}
+
+// The tilt in degrees, or 0 when the edges' directions are too scattered.
+int EstimateTilt(const Input<uint8_t>& source, Interval columns, Interval rows, float& degrees) {
+  Gradients gradients;
+  {
+    Stage<float> blurred;
+    RETURN_IF_FAILED(ComputeBlurredGray(source, blurred));
+    RETURN_IF_FAILED(ComputeGradients(blurred, columns, rows, gradients));
+  }
+  Directions directions;
+  RETURN_IF_FAILED(ComputeDirections(gradients, columns, rows, directions));
+  EdgeHistograms counts;
+  RETURN_IF_FAILED(
+      CountEdges(gradients, directions, columns, rows, EdgeKind::kVertical, counts.vertical_edges));
+  RETURN_IF_FAILED(CountEdges(gradients, directions, columns, rows, EdgeKind::kHorizontal,
+                              counts.horizontal_edges));
+  float peak_degrees = 0.0f;
+  RETURN_IF_FAILED(PeakAngle(counts, peak_degrees));
+  float coherence = 0.0f;
+  RETURN_IF_FAILED(MeasureCoherence(gradients, directions, columns, rows, coherence));
+  // Not-a-number, for an image without edges, does not count as scattered.
+  degrees = coherence <= kMinCoherenceSquared ? 0.0f : peak_degrees;
+  return kSuccess;
 }
 
 }  // namespace
@@ -226,12 +345,8 @@ int auto_rotate_no_resampling(buffer_t* input_image, buffer_t* f28) {
   target.Needs({target.range(0), target.range(1)}).DenseRows();
 
   return RunPipeline({&source, &target}, [&]() -> int {
-    Stage<float> blurred;
-    EdgeHistograms counts;
-    DirectionSums sums;
-    RETURN_IF_FAILED(ComputeBlurredGray(source, blurred));
-    RETURN_IF_FAILED(TallyEdges(blurred, columns, rows, counts, sums));
-    const float degrees = sums.IsScattered() ? 0.0f : PeakAngle(counts);
+    float degrees = 0.0f;
+    RETURN_IF_FAILED(EstimateTilt(source, columns, rows, degrees));
     for (int y : target.range(1)) {
       for (int x : target.range(0)) target.view()(x, y) = degrees;
     }

@@ -45,8 +45,7 @@ FrameSelection::~FrameSelection() = default;
 void FrameSelection::AddInput(const std::string& name, float weight,
                               std::unique_ptr<FrameSelectionInput> input) {
   input->SetOptions(options_);
-  const bool inserted = inputs_.emplace(name, std::move(input)).second;
-  CHECK_WITH_TEXT(inserted, "res.second") << "duplicate key: " << name;
+  base::MapInsertNewOrAbort(&inputs_, name) = std::move(input);
   weights_[name] = weight;
 }
 

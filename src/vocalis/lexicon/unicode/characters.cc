@@ -68,6 +68,35 @@ std::vector<int> Utf8CharacterOffsets(std::string_view text) {
   return offsets;
 }
 
+namespace {
+
+// Whether every character is well formed, judged from its bytes; logs the first that is not.
+bool IsValidUtf8(std::string_view text) {
+  for (int position = 0; position < static_cast<int>(text.size());) {
+    Rune rune;
+    int length = 0;
+    const int rest = static_cast<int>(text.size()) - position;
+    if (!isvalidcharntorune(text.data() + position, rest, &rune, &length) || length <= 0) {
+      LOG(ERROR) << "Failed to read UTF8 character at byte offset " << position;
+      return false;
+    }
+    position += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckedUtf8ToCharacters(std::string_view text) {
+  if (!IsValidUtf8(text)) return {};
+  return Utf8ToCharacters(text);
+}
+
+std::vector<int> CheckedUtf8CharacterOffsets(std::string_view text) {
+  if (!IsValidUtf8(text)) return {};
+  return Utf8CharacterOffsets(text);
+}
+
 std::string ReverseUtf8(std::string_view text) {
   std::string reversed(text.size(), '\0');
   ForEachCharacter(text, [&](Rune, int offset, std::string_view bytes) {

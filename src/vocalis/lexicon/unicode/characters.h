@@ -30,6 +30,12 @@ std::vector<std::string> Utf8ToCharacters(std::string_view text);
 // The byte offset at which each character starts.
 std::vector<int> Utf8CharacterOffsets(std::string_view text);
 
+// The same two for callers that must not cut a malformed text: for a text that is not valid UTF-8
+// they give nothing, after an ERROR line with the offset of its first malformed byte. A well-formed
+// U+FFFD is a character like any other.
+std::vector<std::string> CheckedUtf8ToCharacters(std::string_view text);
+std::vector<int> CheckedUtf8CharacterOffsets(std::string_view text);
+
 // The characters in reverse order.
 std::string ReverseUtf8(std::string_view text);
 

@@ -10,6 +10,8 @@ bool ModelSuite::Load(speech::tts::FileResource& file) {
     return false;
   }
   int32_t model_count;
+  // A negative count is a damaged file: taken as no models, the suite would load empty and the
+  // analyser would fail later, far from the cause.
   if (!speech::fenra::ReadField(file, &model_count) || model_count < 0) {
     LOG(ERROR) << "Failed to read number of models from file!";
     return false;

@@ -85,6 +85,8 @@ bool SandhiPhrasePronounceModifier::Modify() {
   for (size_t i = 0; i < words.size() && i < after.size(); ++i) {
     Word* word = linguistic()->mutable_words(i);
     if (FirstChildIndex(*word) == kNoIndex) continue;
+    // The modifier still succeeds, but a text that does not parse leaves the word half
+    // rewritten, and that must not pass unseen.
     if (!structure()->SetWordPronunciation(after[i], word)) {
       LOG(WARNING) << "Could not set the pronunciation \"" << after[i] << "\" of word "
                    << word->id();

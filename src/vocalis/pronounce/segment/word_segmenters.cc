@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/logging.h"
-#include "base/rune.h"
 #include "base/split.h"
 #include "base/strings.h"
 #include "vocalis/lexicon/unicode/characters.h"
@@ -46,21 +45,7 @@ std::string SingleBlanks(const std::string& text) {
 WordSegmenter::WordSegmenter() : script_(kScript), punctuation_(kPunctuation) {}
 
 std::vector<std::string> WordSegmenter::Characters(const std::string& text) {
-  std::vector<std::string> characters = Utf8ToCharacters(text);
-  size_t offset = 0;
-  for (const std::string& character : characters) {
-    // Judged from the bytes: a well-formed U+FFFD in the text is a character like any other.
-    Rune rune;
-    int length = 0;
-    const int size = static_cast<int>(character.size());
-    if (!isvalidcharntorune(character.data(), size, &rune, &length) || length != size) break;
-    offset += character.size();
-  }
-  if (offset != text.size()) {
-    LOG(ERROR) << "Failed to read UTF8 character at byte offset " << offset;
-    return {};
-  }
-  return characters;
+  return CheckedUtf8ToCharacters(text);
 }
 
 void WordSegmenter::Join(const std::vector<std::string>& segments, std::string* output) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "pictor/face_toolkit/ebs/collections/sorted_set.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
@@ -41,6 +43,7 @@ class PickyManager : public vcv_ModelManager {
 
  public:
   PickyManager() = default;
+  const ebs_ClassId& modelClassId() const override { return KeyModel::staticClassId(); }
   bool accept(const ebs_String& key, const evc_Cue& cue, vcv_Model& model) const override {
     ++offersE;
     if (key[0] != 'k') return false;
@@ -145,6 +148,8 @@ TEST(ModelManagerTest, OffersCuesToTheImplementation) {
 }
 
 TEST(ModelManagerTest, TheBaseOffersNoPolicy) {
+  // Only a manager that names the class of its models can be made.
+  static_assert(std::is_abstract_v<vcv_ModelManager>);
   const PickyManager manager;
   PickyManager& mutableManager = const_cast<PickyManager&>(manager);
   KeyModel model;
@@ -170,8 +175,9 @@ TEST(ModelManagerTest, TheBaseOffersNoPolicy) {
         c.call(),
         (std::string(c.signature) + ":\nFunction is not available in PickyManager.\n").c_str());
   }
-  EXPECT_TOOLKIT_ERROR(vcv_ModelManager().accept("k", Scored(1), model),
-                       "Function is not available in vcv_ModelManager.");
+  // The base's own accept, which the manager above overrides.
+  EXPECT_TOOLKIT_ERROR(manager.vcv_ModelManager::accept("k", Scored(1), model),
+                       "Function is not available in PickyManager.");
 }
 
 TEST(ScoredCueTest, ComparesTheCuesItRefersTo) {

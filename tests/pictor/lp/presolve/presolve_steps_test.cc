@@ -448,6 +448,58 @@ TEST(PresolveSteps, MergedEqualColumnsShareTheirValueFromTheNearerBound) {
 // objective falls for ever: x0 less t and x1 more t / 2. Where the second column is that multiple
 // only to within the tolerance, the ray moves r1 by 5e-13 t, and r1 stops it if it has an upper
 // bound: the program then has an optimum, far out.
+// Merged columns widen the target's bounds from its own, and the target is shifted after: x0 in
+// [1, 2] takes in x1 in [0, 2e-16] as 2 + 2e-16, which is 2, and comes to [0, 1] once shifted by
+// 1; shifting first would give 1 + 2e-16, a bound one unit in the last place above 1.
+TEST(PresolveSteps, MergedColumnsWidenTheTargetBeforeItIsShifted) {
+  LinearProgram lp = MakeProgram({1, 1}, {{1, 2}, {0, 2e-16}}, {{{-kInf, 10}, {1, 1}}});
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  EXPECT_EQ(lp.VariableBounds(0).lower, 0.0);
+  EXPECT_EQ(lp.VariableBounds(0).upper, 1.0);
+  EXPECT_EQ(lp.ConstraintBounds(0).upper, 9.0);
+}
+
+// Two equal columns, x0 in [0, inf] and x1 free, merge into a free column. Its value goes whole to
+// the first that can move that way, basic or not as the merged column was; 0 needs no direction.
+TEST(PresolveSteps, AMergedFreeColumnHandsItsWholeValueToOneMember) {
+  const LinearProgram given =
+      MakeProgram({1, 1}, {{0, kInf}, {-kInf, kInf}}, {{{-10, 10}, {1, 1}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  ProportionalColumnPreprocessor step;
+  TimeLimit time_limit;
+  ASSERT_TRUE(step.Run(&lp, &time_limit));
+  ASSERT_EQ(lp.num_cols(), 1);
+  ASSERT_TRUE(lp.VariableBounds(0).IsFree());
+  constexpr auto B = VariableStatus::BASIC;
+  constexpr auto F = VariableStatus::FREE;
+  constexpr auto L = VariableStatus::AT_LOWER_BOUND;
+  const struct {
+    double merged;
+    VariableStatus status;
+    double values[2];
+    VariableStatus statuses[2];
+  } cases[] = {
+      {3, B, {3, 0}, {B, F}},   {-3, B, {0, -3}, {L, B}}, {3, F, {3, 0}, {F, F}},
+      {-3, F, {0, -3}, {L, F}}, {0, B, {0, 0}, {B, F}},   {0, F, {0, 0}, {L, F}},
+  };
+  for (const auto& share : cases) {
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, share.merged, share.status);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(solution.primal_values.size(), 2u);
+    for (int col = 0; col < 2; ++col) {
+      EXPECT_EQ(solution.primal_values[col], share.values[col]) << share.merged << ", " << col;
+      EXPECT_EQ(solution.variable_statuses[col], share.statuses[col])
+          << share.merged << ", " << col;
+    }
+  }
+}
+
 TEST(PresolveSteps, ProportionalFreeColumnsOfDifferentCostsAreUnboundedOnlyAlongAFreeRay) {
   const struct {
     double entry;
@@ -884,6 +936,40 @@ TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
 // that a free column of cost 0 moves, without the lookups of errors that are all 0. A program with
 // one rounded entry more, in a block of its own that neither step touches, takes the full path:
 // outside that block both must leave the same program, errors and moved costs.
+// A doubleton equality whose other column's range leaves the kept one no room is skipped before
+// the row is solved for the column it would delete: 1e-300 x0 + 1e10 x1 = 1 pins x1 at 1e-10,
+// and x0 = 1e300 - 1e310 x1 has a slope past the doubles, which decides nothing of a row that
+// stays.
+TEST(PresolveSteps, ADoubletonRowThatPinsItsColumnIsSkippedBeforeItsOtherColumnIsSolvedFor) {
+  const LinearProgram given = MakeProgram({1, 1}, {{0, 1}, {0, 1}}, {{{1, 1}, {1e-300, 1e10}}});
+  LinearProgram lp;
+  lp.CopyFrom(given);
+  DoubletonEqualityRowPreprocessor step;
+  TimeLimit time_limit;
+  EXPECT_FALSE(step.Run(&lp, &time_limit));
+  EXPECT_EQ(ProblemStatusName(step.status()), "INIT");
+  EXPECT_EQ(lp.num_rows(), 1);
+  EXPECT_EQ(lp.num_cols(), 2);
+}
+
+// A free doubleton column's cost moves into the costs of its deleted row's other columns; what is
+// left of one is noise only when it is within two units in the last place of that column's own
+// cost. 2 - 2^-51 less 2 + 2^-51 leaves -2^-50, more than that beside 2 - 2^-51 (though not beside
+// the larger 2 + 2^-51), and it stays; 2 less 2 + 2^-51 leaves -2^-51, which goes.
+TEST(PresolveSteps, AFreeDoubletonColumnsMovedCostIsNoiseOnlyBesideTheCostItMovesInto) {
+  const double cost = 2 - 0x1p-51;
+  const double entry = 2 + 0x1p-51;
+  for (const auto& [other_cost, left] : {std::pair{cost, -0x1p-50}, {2.0, 0.0}}) {
+    LinearProgram lp = MakeProgram({1, other_cost}, {{-kInf, kInf}, {0, 1}},
+                                   {{{0, 10}, {1, entry}}, {{-5, 5}, {0.5, 0}}});
+    DoubletonFreeColumnPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    ASSERT_EQ(lp.num_rows(), 1);
+    EXPECT_EQ(lp.Cost(1), left) << other_cost;
+  }
+}
+
 TEST(PresolveSteps, DoubletonStepsOnExactEntriesAgreeWithTheirFullBookkeeping) {
   constexpr int kColumns = 5;
   constexpr int kRows = 4;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -82,6 +84,42 @@ TEST(AutoRotate, SuggestsNothingWithoutADominantDirection) {
               return 128 + 120 * std::sin(std::hypot(x - 60, y - 60) / 3);
             })),
             0);
+}
+
+// Each image stage is computed whole, row by row, before the next: the grey image with a margin of
+// 4, the blur one pixel beyond the input (its rows zeroed first, each task blurring into a row of
+// its own), the two derivatives and the two fourfold direction terms. Then each histogram in 8
+// bands of rows, zeroed first; the scores in tasks of four bins, before and after the smoothing;
+// and the coherence sums in tasks of four rows. Each request holds one spare element.
+TEST(AutoRotate, RunsEachStageAsItsOwnLoopOverItsOwnBuffer) {
+  const struct {
+    int width, height, bands;
+  } cases[] = {{46, 63, 9}, {30, 16, 8}, {20, 5, 5}, {7, 3, 3}};
+  for (const auto& known : cases) {
+    const size_t w = known.width;
+    const size_t h = known.height;
+    std::vector<size_t> requests = {(w + 8) * (h + 8) * 4 + 4, (w + 2) * (h + 2) * 4 + 4};
+    requests.insert(requests.end(), h + 2, (w + 8) * 4 + 4);
+    requests.insert(requests.end(), 4, w * h * 4 + 4);
+    requests.insert(requests.end(), 2, (known.bands + 1) * 3600);
+    requests.insert(requests.end(), 3, std::max<size_t>(h, 4) * 4 + 4);
+    const int rows = known.height;
+    const int row_groups = (rows + 3) / 4;
+    const std::vector<int> tasks = {
+        rows + 8,    rows + 2,    rows + 2,    rows, rows, rows,       rows,       known.bands,
+        known.bands, known.bands, known.bands, 225,  225,  row_groups, row_groups, row_groups};
+
+    const ByteImage image = ByteImage(known.width, known.height, 3).Generate([](int x, int y, int) {
+      return Wave(-12.05, x, y);
+    });
+    const AllocationWatch allocations;
+    const LoopWatch loops;
+    Angle(image);
+    EXPECT_THAT(allocations.requested_bytes(), ::testing::ElementsAreArray(requests))
+        << known.width << " x " << known.height;
+    EXPECT_THAT(loops.task_counts(), ::testing::ElementsAreArray(tasks))
+        << known.width << " x " << known.height;
+  }
 }
 
 }  // namespace

@@ -174,8 +174,10 @@ TEST(FrameSelection, MisuseIsFatal) {
   options.mutable_criteria(0)->set_sampling_rate(1);
   FrameSelection selection(options);
   selection.AddInput("a", 1, std::make_unique<FrameSimilarityInput>());
-  EXPECT_DEATH(selection.AddInput("a", 1, std::make_unique<RegionFlowInput>()), "duplicate key: a");
-  EXPECT_DEATH(selection.AddTimestamp(0, {{"b", {}}}), "Map key not found: b");
+  EXPECT_DEATH(selection.AddInput("a", 1, std::make_unique<RegionFlowInput>()),
+               Quoted("Check failed: res.second duplicate key: a"));
+  EXPECT_DEATH(selection.AddTimestamp(0, {{"b", {}}}),
+               Quoted("Check failed: it != collection.end() Map key not found: b"));
   selection.AddTimestamp(5, {});
   EXPECT_DEATH(selection.AddTimestamp(5, {}), "timestamp_usec > timestamps_usec_.back()");
 }

@@ -8,6 +8,7 @@ namespace speech::tts {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 TEST(Characters, SplitAndReverseWholeRunes) {
   EXPECT_THAT(Utf8ToRunes("añ😀"), ElementsAre('a', 0xF1, 0x1F600));
@@ -20,6 +21,28 @@ TEST(Characters, SplitAndReverseWholeRunes) {
 TEST(Characters, TakeBadAndCutSequencesByteByByte) {
   EXPECT_THAT(Utf8ToRunes("\xC3\x28"), ElementsAre(0xFFFD, 0x28));
   EXPECT_THAT(Utf8ToCharacters(std::string_view("a€", 3)), ElementsAre("a", "\xE2", "\x82"));
+}
+
+// The checked forms refuse a bad lead byte, a cut sequence and an overlong form, naming the first
+// bad byte, and keep a written U+FFFD.
+TEST(Characters, CheckedFormsGiveNothingForMalformedText) {
+  EXPECT_THAT(CheckedUtf8CharacterOffsets("añ\xEF\xBF\xBD"), ElementsAre(0, 1, 3));
+  EXPECT_THAT(CheckedUtf8ToCharacters("añ"), ElementsAre("a", "ñ"));
+  EXPECT_THAT(CheckedUtf8CharacterOffsets(""), IsEmpty());
+  const struct {
+    std::string_view text;
+    const char* line;
+  } cases[] = {
+      {"ab\xFF", "Failed to read UTF8 character at byte offset 2"},
+      {std::string_view("a€", 3), "Failed to read UTF8 character at byte offset 1"},
+      {"\xC0\x80", "Failed to read UTF8 character at byte offset 0"},
+  };
+  for (const auto& c : cases) {
+    const host::LogCapture log;
+    EXPECT_THAT(CheckedUtf8CharacterOffsets(c.text), IsEmpty());
+    EXPECT_THAT(CheckedUtf8ToCharacters(c.text), IsEmpty());
+    EXPECT_TRUE(log.Contains(c.line)) << c.line;
+  }
 }
 
 TEST(Characters, EncodingStopsBeyondUnicode) {

@@ -185,6 +185,16 @@ TEST(ModelSuite, RefusesAModelNameSeenBefore) {
   EXPECT_THAT(log.Take(), HasSubstr("Duplicate model detected!"));
 }
 
+TEST(ModelSuite, RefusesANegativeModelCount) {
+  std::string bytes = test_support::ModelSuiteBytes({});
+  ASSERT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
+  ASSERT_TRUE(LoadedSuite(bytes).loaded);
+  bytes.replace(bytes.size() - 4, 4, "\xff\xff\xff\xff");
+  NativeLogCapture log;
+  EXPECT_FALSE(LoadedSuite(bytes).loaded);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to read number of models from file!"));
+}
+
 TEST(ModelSuite, DamagedSuitesFailOrPredictWithoutReadingOutside) {
   const ModelContents binary = {"binary", {"no", "yes"}, {0.25f}, {{"a", {1.0f}}}};
   test_support::TrustedSpans tries;

@@ -10,7 +10,10 @@
 namespace video::stabilization {
 namespace {
 
+// Atomic, so that a site may read the switch while another thread sets it, without a data race.
 std::atomic<bool> time_measurement{false};
+
+// The filter is kept as its comma-separated pieces, cut when it is set; a site only reads them.
 
 std::vector<std::string>& FileFilters() {
   static auto* const filters = new std::vector<std::string>;

@@ -95,11 +95,10 @@ bool Model::CopyStateDurations(const TreeMap& features) {
 }
 
 bool Model::CopyTotalDuration(const TreeMap& features) {
-  const Val* value = features.Find("val_duration");
-  if (value == nullptr) {
-    FENRA_LOG_ERROR("No copycat duration");
-    return false;
-  }
+  // The map reports a missing key in its own words; as an error, not a fatal one, since the
+  // features come with the utterance and one without its duration must not end the process.
+  const Val* value = features.Require("val_duration");
+  if (value == nullptr) return false;
   const float seconds = value->AsFloat();
   // A NaN is refused with the negative values: every duration scaled by it would be undefined.
   if (!(seconds >= 0)) {
@@ -138,6 +137,8 @@ bool Model::CopyStatesFrom(const Model& other) {
 
 float InterpolateLinear(const std::vector<float>& knots, const std::vector<float>& values,
                         float x) {
+  // A single knot, and two knots at one position (a step), would divide by zero below: the one
+  // gives its value everywhere, the other the value after the step.
   if (knots.size() == 1) return values[0];
   size_t i = 1;
   while (i + 1 < knots.size() && !(x < knots[i])) ++i;

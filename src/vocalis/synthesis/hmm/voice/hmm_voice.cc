@@ -430,7 +430,8 @@ bool HmmVoice::Save(tts::FileResource& file) const {
   }
   if (!WritePaddedLine(file, OpeningTag("MODELS"))) return false;
   if (!pools_.Save(file)) {
-    FENRA_LOG_ERROR("Failed to save PDFs");
+    // Embedded voices report only the failed trees; the other failures speak for themselves.
+    if (family_ != VoiceFamily::kEmbedded) FENRA_LOG_ERROR("Failed to save PDFs");
     return false;
   }
   if (!WritePaddedLine(file, ClosingTag("MODELS")) || !SaveWindows(file) ||

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "tests/support/stabilize/logged.h"
 
 namespace video::stabilization {
@@ -44,6 +48,34 @@ TEST(MeasureTime, KnowsASiteByItsLogSource) {
         << filter;
   }
   SetMeasureTimeFileFilter("");
+  SetTimeMeasurement(false);
+}
+
+// Each line gives this run's time and the mean of all runs of the site so far, this one included.
+TEST(MeasureTime, AveragesEachRunWithTheRunsBeforeIt) {
+  SetTimeMeasurement(true);
+  const auto stage = [](int milliseconds) {
+    MEASURE_TIME("Sleep");
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  };
+  double total = 0;
+  for (int calls = 1; calls <= 3; ++calls) {
+    const std::string line = Logged([&] { stage(10 * calls); });
+    const size_t at = line.find("Sleep TIMES: ");
+    ASSERT_NE(at, std::string::npos) << line;
+    double current = 0;
+    double average = 0;
+    int count = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "Sleep TIMES: [Curr: %lf ms, Avg: %lf ms, %d calls]",
+                          &current, &average, &count),
+              3)
+        << line;
+    EXPECT_GE(current, 10 * calls);
+    total += current;
+    EXPECT_EQ(count, calls);
+    // Both are written with six significant digits.
+    EXPECT_NEAR(average, total / calls, 1e-4 * average) << line;
+  }
   SetTimeMeasurement(false);
 }
 

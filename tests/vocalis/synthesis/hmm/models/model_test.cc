@@ -71,7 +71,7 @@ TEST(ModelTest, CopiesDurationsFromTheUtterance) {
       {"val_duration -0.1 ;", {}, "Negative copycat duration"},
       {"val_duration nan ;", {}, "Negative copycat duration"},
       {"val_duration 1 ;", {67, 133}, nullptr},  // A whole second: 200 frames.
-      {"other 1 ;", {}, "No copycat duration"},
+      {"other 1 ;", {}, "Feature 'val_duration' not defined!"},
   };
   EngineLogCapture log;
   for (const auto& c : cases) {

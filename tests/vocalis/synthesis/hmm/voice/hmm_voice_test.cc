@@ -180,6 +180,27 @@ TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
   EXPECT_FALSE(read->ConvertFrom(*flexible));
 }
 
+TEST(HmmVoiceTest, AFailedDensitySaveIsNamedOnlyByTheStandardFamily) {
+  const std::string saved = Saved(*FlexibleVoice());
+  // The file fills up right after the models' opening tag, in the densities' first number.
+  const size_t limit = saved.find("<MODELS>\n") + std::strlen("<MODELS>\n") + 2;
+  ASSERT_GT(limit, 10u);
+  for (VoiceFamily family : {VoiceFamily::kStandard, VoiceFamily::kEmbedded}) {
+    SCOPED_TRACE(int(family));
+    const auto file = OpenBytes(saved);
+    const auto voice = HmmVoice::Read(*file, family);
+    ASSERT_NE(voice, nullptr);
+    EngineLogCapture log;
+    EXPECT_FALSE(test_support::WritesWithin(limit, [&](auto& out) { return voice->Save(out); }));
+    const std::string lines = log.Take();
+    if (family == VoiceFamily::kEmbedded) {
+      EXPECT_THAT(lines, Not(HasSubstr("Failed to save PDFs")));
+    } else {
+      EXPECT_THAT(lines, HasSubstr("Failed to save PDFs"));
+    }
+  }
+}
+
 // A flexible voice has no tree step: it takes the configuration and densities, and answers false.
 TEST(HmmVoiceTest, ConvertingIntoAFlexibleVoiceCopiesTheDensitiesAndFails) {
   const auto flexible = FlexibleVoice();

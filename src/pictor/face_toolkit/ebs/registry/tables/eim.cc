@@ -54,6 +54,10 @@ ebs_Object* eim_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+// Starting the libraries below and registering this one happen once per process. A once flag
+// serves for both the start-up flag and the registration flag: it also makes a start-up from two
+// threads at once safe, where a pair of plain flags could register the table twice; a later
+// call, from any thread, returns after the first one has finished.
 void eim_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
