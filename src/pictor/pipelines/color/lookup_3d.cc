@@ -180,13 +180,14 @@ uint8_t NeutralValue(std::array<int, 3> cell, int side, bool is_grayscale, int c
   return TruncateToByte(value * 255.0f + 0.5f);
 }
 
+// Each channel's plane of the mixed table is filled by a loop of its own, a task per row.
 int MixLookTables(View<const uint8_t> look, int side, Interval rows, float strength,
                   bool is_grayscale, View<uint8_t> mixed) {
   const bool below_first_look = strength < 0.5f;
   const uint8_t weight =
       TruncateToByte((below_first_look ? 2.0f * strength : 2.0f * strength - 1.0f) * 255.0f);
-  return ParallelFor(rows, [&](int row) {
-    for (int c : kThreeChannels) {
+  for (int c : kThreeChannels) {
+    RETURN_IF_FAILED(ParallelFor(rows, [&](int row) {
       for (int r : kCells) {
         const uint8_t first = look(r, row, c);
         mixed(r, row, c) =
@@ -195,8 +196,58 @@ int MixLookTables(View<const uint8_t> look, int side, Interval rows, float stren
                         weight)
                 : lerp8(first, look(r + side, row, c), weight);
       }
-    }
-  });
+    }));
+  }
+  return kSuccess;
+}
+
+// One channel of a row of pixels through a plane of the mixed table: the eight cells around each
+// colour, weighed by the products of its 4-bit fractions, which sum to 4096, and the sum truncated.
+// The weighing goes red first, then green, then blue, which factors the same integer sum.
+inline void LookUpPixels(const uint8_t* __restrict plane, ptrdiff_t row_stride,
+                         ptrdiff_t blue_stride, const uint8_t* __restrict red,
+                         const uint8_t* __restrict green, const uint8_t* __restrict blue, int width,
+                         uint8_t* __restrict out) {
+  constexpr int kFractionBits = 4;
+  constexpr int kFraction = (1 << kFractionBits) - 1;
+  constexpr int kWhole = 1 << kFractionBits;
+  for (int i = 0; i < width; ++i) {
+    const int r = red[i];
+    const int g = green[i];
+    const int b = blue[i];
+    const uint8_t* cell = plane + (r >> kFractionBits) + (g >> kFractionBits) * row_stride +
+                          (b >> kFractionBits) * blue_stride;
+    const int fr = r & kFraction;
+    const int fg = g & kFraction;
+    const int fb = b & kFraction;
+    const auto along_red = [=](const uint8_t* p) { return (kWhole - fr) * p[0] + fr * p[1]; };
+    const auto along_green = [=](const uint8_t* p) {
+      return (kWhole - fg) * along_red(p) + fg * along_red(p + row_stride);
+    };
+    const int sum = (kWhole - fb) * along_green(cell) + fb * along_green(cell + blue_stride);
+    out[i] = static_cast<uint8_t>(std::min(sum >> (3 * kFractionBits), 255));
+  }
+}
+
+void LookUpRow(const uint8_t* plane, ptrdiff_t row_stride, ptrdiff_t blue_stride,
+               const std::array<const uint8_t*, 3>& in, int width, uint8_t* out) {
+  RunOnWidestVectors(
+      [=] { LookUpPixels(plane, row_stride, blue_stride, in[0], in[1], in[2], width, out); });
+}
+
+// Each channel of the result is computed by a loop of its own, a task per row.
+int LookUpChannels(View<const uint8_t> mixed, int side, View<const uint8_t> source,
+                   const Output<uint8_t>& target) {
+  const Interval columns = target.range(0);
+  const ptrdiff_t row_stride = mixed.stride(1);
+  const ptrdiff_t blue_stride = row_stride * side;
+  for (int c : kThreeChannels) {
+    RETURN_IF_FAILED(ParallelFor(target.range(1), [&](int y) {
+      LookUpRow(mixed.at(0, 0, c), row_stride, blue_stride, PlanarRows(source, columns.first, y),
+                columns.extent(), target.view().at(columns.first, y, c));
+    }));
+  }
+  return kSuccess;
 }
 
 }  // namespace
@@ -240,10 +291,7 @@ int apply_two_3d_lookup_planar(buffer_t* input_image, buffer_t* lut, float stren
     Stage<uint8_t> mixed;
     RETURN_IF_FAILED(mixed.Allocate("interpolated_lookup", {kCells, table_rows, kThreeChannels}));
     RETURN_IF_FAILED(MixLookTables(look.view(), side, table_rows, strength, is_grayscale, mixed));
-    ColorCube cube;
-    RETURN_IF_FAILED(cube.Build(mixed, side, PixelsOf(target)));
-    mixed.Release();
-    return cube.Apply(source.view(), target);
+    return LookUpChannels(mixed, side, source.view(), target);
   });
 }
 

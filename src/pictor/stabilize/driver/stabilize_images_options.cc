@@ -10,7 +10,10 @@ namespace {
 
 // The packet framework knows the plain types by these names from start-up on.
 [[maybe_unused]] const bool kPlainTypeNamesEntered = [] {
-  const std::string location = __FILE__;
+  // Named by the path within the sources: the compiler's name for the file is the path that the
+  // build happened to use.
+  const std::string location =
+      "pictor/stabilize/driver/stabilize_images_options.cc:" + std::to_string(__LINE__);
   morvane::RegisterPacketTypeName<std::string>("string", location);
   morvane::RegisterPacketTypeName<bool>("bool", location);
   morvane::RegisterPacketTypeName<char>("char", location);

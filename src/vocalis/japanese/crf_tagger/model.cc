@@ -44,7 +44,9 @@ bool Model::openFromArrayWithArgString(const char* text, const char* buffer, int
 bool Model::open(const Param& param, bool parsed, const char* call, const char* buffer,
                  int64_t size) {
   if (!parsed) {
-    what_ << __FILE__ << "(" << __LINE__ << ") [" << call << "] " << param.what();
+    // The file is named by its path within the sources, not by the path the build used.
+    what_ << "vocalis/japanese/crf_tagger/model.cc(" << __LINE__ << ") [" << call << "] "
+          << param.what();
     return false;
   }
   nbest_ = param.getInt("nbest");

@@ -35,7 +35,11 @@ void AppendNumber(double value, std::string* out) {
   *out += buffer;
 }
 
-std::string Location(int line) { return std::string(__FILE__) + "(" + std::to_string(line) + ")"; }
+// A place in this file, named by its path within the sources: the compiler's name for the file is
+// the path that the build happened to use.
+std::string Location(int line) {
+  return "vocalis/japanese/crf_tagger/tagger.cc(" + std::to_string(line) + ")";
+}
 
 }  // namespace
 

@@ -1,11 +1,16 @@
 #include "pictor/pipelines/color/lookup_3d.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/pipelines/allocation_watch.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
 namespace {
+
+using ::testing::ElementsAre;
 
 ByteImage Table(int width = 17) { return ByteImage(width, 289, 3, Storage::kInterleaved); }
 
@@ -105,6 +110,20 @@ TEST(TwoLookLookup, StrengthZeroIsNearlyTheIdentity) {
   for (auto [in, out] : {std::pair{0, 0}, {17, 17}, {128, 128}, {144, 143}, {255, 254}}) {
     EXPECT_EQ(result.Color(in, 0), (Rgb{out, out, out}));
   }
+}
+
+// The mixed table is the one intermediate; each channel of it, and then of the result, is a loop of
+// its own, a task per row.
+TEST(TwoLookLookup, MixesAndLooksUpEachChannelInALoopOfItsOwn) {
+  ByteImage photo = ByteImage(40, 23, 3).Randomize(5);
+  ByteImage result = ByteImage(40, 23, 3);
+  const AllocationWatch allocations;
+  const LoopWatch loops;
+  ASSERT_EQ(apply_two_3d_lookup_planar(photo.buffer(), Table(34).Randomize(6).buffer(), 0.3f, false,
+                                       result.buffer()),
+            0);
+  EXPECT_THAT(allocations.requested_bytes(), ElementsAre(17 * 289 * 3 + 1));
+  EXPECT_THAT(loops.task_counts(), ElementsAre(289, 289, 289, 23, 23, 23));
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST(StabilizeImagesOptions, ThePlainTypesAreKnownByNameFromStartUp) {
   EXPECT_EQ(morvane::PacketTypeIdOfName("float"), nullptr);
   EXPECT_EQ(morvane::PacketTypeNameOfId(Holder<float>::StaticTypeId()), nullptr);
   EXPECT_DEATH(morvane::RegisterPacketTypeName<int>("int", "again.cc"),
-               "Attempting to redefine value for key int");
+               "Attempting to redefine value for key int, that has been defined at "
+               "pictor/stabilize/driver/stabilize_images_options\\.cc:[0-9]+, at again\\.cc");
   EXPECT_DEATH(morvane::RegisterPacketTypeName<int>("integer", "again.cc"),
                "Attempting to redefine value for key");
 }

@@ -17,6 +17,7 @@ namespace {
 
 using test_support::CrfModelContents;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 constexpr int kLabels = 3;
 const std::vector<std::string> kWords = {"a", "b", "c"};
@@ -267,7 +268,8 @@ TEST(CrfTagger, AddLineCutsColumnsAndRefusesShortTokens) {
   EXPECT_STREQ(tagger->column(0, 1), "x");
   EXPECT_STREQ(tagger->column(0, 2), "extra");
   EXPECT_FALSE(tagger->addLine("lonely"));
-  EXPECT_THAT(tagger->what(), HasSubstr(") [false] # x is small: size=1 xsize=2"));
+  EXPECT_THAT(tagger->what(), MatchesRegex("vocalis/japanese/crf_tagger/tagger\\.cc\\([0-9]+\\)\\) "
+                                           "\\[false\\] # x is small: size=1 xsize=2"));
   EXPECT_EQ(tagger->size(), 1u);
 }
 
@@ -469,8 +471,10 @@ TEST(CrfModel, OpensWithOptionsFromAMemoryBuffer) {
 
   Model refused;
   EXPECT_FALSE(refused.openFromArrayWithArgString("--nope", bytes.data(), bytes.size()));
-  EXPECT_THAT(refused.what(), HasSubstr("[param.open(arg, long_options)] unrecognized option "
-                                        "`--nope`"));
+  EXPECT_THAT(
+      refused.what(),
+      MatchesRegex("vocalis/japanese/crf_tagger/model\\.cc\\([0-9]+\\) \\[param\\.open\\(arg, "
+                   "long_options\\)\\] unrecognized option `--nope`.*"));
   EXPECT_EQ(refused.createTagger(), nullptr);
   EXPECT_EQ(refused.getTemplate(), nullptr);
 }
