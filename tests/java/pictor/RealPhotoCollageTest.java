@@ -49,7 +49,7 @@ class RealPhotoCollageTest {
   }
 
   @Test
-  void aPortraitAndALandscapeAreStackedOnATallCanvasAndSideBySideOnASquareOne() throws Exception {
+  void aPortraitsFaceSetsThePicturesSideBySideOnATallCanvasAndOnASquareOne() throws Exception {
     // An upright part of the astronaut photo, her face a third of its width, and a landscape.
     BufferedImage astronaut = ImageIO.read(new File(IMAGING_PHOTOS, "astronaut.png"));
     Bitmap[] photos = {
@@ -59,7 +59,7 @@ class RealPhotoCollageTest {
     AssetManager assets = new AssetManager(FaceSamples.ASSETS);
     byte[] tall = MixNativeCore.createCollage(null, photos, assets, 4, 800, 1200);
     assertNotNull(tall);
-    assertEquals("stacked", arrangement(tall));
+    assertEquals("side by side", arrangement(tall));
     byte[] square = MixNativeCore.createCollage(null, photos, assets, 4, 1000, 1000);
     assertNotNull(square);
     assertEquals("side by side", arrangement(square));

@@ -92,13 +92,11 @@ std::vector<Subject> FindSubjects(const CollagePhotos& photos) {
   return subjects;
 }
 
-// Follows the subject with the most faces, and among equals the one that is least square. A subject
-// wider than the canvas takes the wide variant: the two variants mirror each other, and a shape
-// suits both alike where it is as wide, in pixels, as the canvas (square on a square canvas).
-// Measured against a square instead, a portrait photo on a tall canvas would choose side-by-side
-// cells, each far taller than the photo, and a landscape photo on a wide canvas stacked cells, each
-// far wider than it; most of the region, faces included, would be cropped away.
-int ChooseVariant(const std::vector<Subject>& subjects, float canvas_aspect) {
+// Follows the subject with the most faces, and among equals the one that is least square: an
+// upright subject takes the upright variant and a wide one the wide variant, whatever the canvas's
+// shape. The crop keeps each picture's shape on any canvas (see Place), so a canvas far from square
+// only crops more of the pictures in cells that do not suit them.
+int ChooseVariant(const std::vector<Subject>& subjects) {
   int variant = 1;
   std::pair<int, float> best = {0, -1};
   for (const auto& [face_count, region, aspect] : subjects) {
@@ -106,7 +104,7 @@ int ChooseVariant(const std::vector<Subject>& subjects, float canvas_aspect) {
     const std::pair<int, float> claim = {is_small ? 0 : face_count, std::abs(aspect - 1)};
     if (!std::isnan(aspect) && claim > best) {
       best = claim;
-      variant = aspect >= canvas_aspect ? 1 : 0;
+      variant = aspect >= 1 ? 1 : 0;
     }
   }
   return variant;
@@ -171,12 +169,12 @@ bool MixLayoutComputation(const CollagePhotos& photos, int canvas_width, int can
   if (variants.empty()) return false;
 
   const std::vector<Subject> subjects = FindSubjects(photos);
-  const float canvas_aspect = static_cast<float>(canvas_width) / canvas_height;
-  const Layout& layout = variants[variants.size() > 1 ? ChooseVariant(subjects, canvas_aspect) : 0];
+  const Layout& layout = variants[variants.size() > 1 ? ChooseVariant(subjects) : 0];
   std::vector<int> picture_in_cell = OrderByAspect(subjects);
   CHECK(picture_in_cell.size() == layout.size());
   GiveLargestCellToMostFaces(subjects, layout, &picture_in_cell);
 
+  const float canvas_aspect = static_cast<float>(canvas_width) / canvas_height;
   placements->resize(photos.size());
   for (size_t cell = 0; cell < layout.size(); ++cell) {
     const int i = picture_in_cell[cell];

@@ -21,8 +21,8 @@ struct PhotoPlacement {
 };
 
 // One placement a picture, in their order, for a canvas of that many pixels. The arrangement of
-// cells follows the picture with the most faces: upright cells for a region narrower than the
-// canvas, wide ones for a wider region. Each picture keeps the shape of its pixels: its crop has
+// cells follows the picture with the most faces: upright cells for an upright region (in pixels),
+// wide ones for a wide region. Each picture keeps the shape of its pixels: its crop has
 // the shape of its cell on that canvas, centred on its faces. False unless there are 2 to 9
 // pictures.
 bool MixLayoutComputation(const CollagePhotos& photos, int canvas_width, int canvas_height,

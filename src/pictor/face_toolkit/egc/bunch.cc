@@ -211,7 +211,7 @@ const egc_APhBunchCue& egc_APhBunchCueArr::bunch(int32_t index) const {
   return workingE;
 }
 
-ebs_ObjectPtr egc_APhBunchCueArr::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_APhBunchCueArr::paramPtr(int32_t precision) const {
   return egc_createTrafo(egc_APhCue::staticClassId(), gaborParamE, precision);
 }
 
@@ -270,7 +270,7 @@ const egc_APhBunchCueArr& egc_APhBunchGraph::bunches() const {
 
 const egc_GaborParam& egc_APhBunchGraph::gaborParam() const { return bunches().gaborParam(); }
 
-ebs_ObjectPtr egc_APhBunchGraph::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_APhBunchGraph::paramPtr(int32_t precision) const {
   return egc_createTrafo(egc_APhCue::staticClassId(), gaborParam(), precision);
 }
 

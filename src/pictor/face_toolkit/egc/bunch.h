@@ -73,7 +73,7 @@ class egc_APhBunchCueArr : public evc_CueCollection {
   const egc_GaborParam& gaborParam() const { return gaborParamE; }
   const ebs_IntArr& bunchSizeArr() const { return bunchSizeArrE; }
 
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
  private:
   void writeArr(esm_OutStream& out) const;
@@ -95,7 +95,7 @@ class egc_APhBunchGraph : public evc_CueGraph {
   const egc_GaborParam& gaborParam() const;
   const egc_APhBunchCueArr& bunches() const;
 
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 };
 
 }  // namespace pictor

@@ -49,7 +49,7 @@ const Jet& egc_TmplHomCueArr<Jet, Data>::jet(int32_t index) const {
 }
 
 template <class Jet, class Data>
-ebs_ObjectPtr egc_TmplHomCueArr<Jet, Data>::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_TmplHomCueArr<Jet, Data>::paramPtr(int32_t precision) const {
   return egc_createTrafo(Jet::staticClassId(), gaborParam(), precision);
 }
 

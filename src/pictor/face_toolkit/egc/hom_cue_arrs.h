@@ -42,7 +42,7 @@ class egc_TmplHomCueArr : public evc_CueCollection {
   Entry* data() { return blockE; }
   const Entry* data() const { return blockE; }
 
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
  protected:
   void copyFrom(const egc_TmplHomCueArr& other);

@@ -133,7 +133,7 @@ void egc_TmplJet<Entry>::normalize() {
 }
 
 template <class Entry>
-ebs_ObjectPtr egc_TmplJet<Entry>::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_TmplJet<Entry>::paramPtr(int32_t precision) const {
   return egc_createTrafo(classId(), gaborParamE, precision);
 }
 

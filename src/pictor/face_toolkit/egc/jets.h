@@ -51,7 +51,7 @@ class egc_TmplJet : public evc_Cue {
   void normalize();
 
   // A transform that makes jets of this class for this bank (jet_trafos.h).
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
  protected:
   void copyFrom(const egc_TmplJet& other) {

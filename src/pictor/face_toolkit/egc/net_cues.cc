@@ -54,7 +54,7 @@ float egc_AbsNetCue::judge(const ebs_FloatArr& magnitudes) const {
   return network->recallValue(magnitudes);
 }
 
-ebs_ObjectPtr egc_AbsNetCue::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_AbsNetCue::paramPtr(int32_t precision) const {
   return egc_createTrafo(egc_AbsCue::staticClassId(), gaborParamE, precision);
 }
 
@@ -78,7 +78,7 @@ const evc_Cue& egc_AbsNetCueArr::cue(int32_t index) const {
   return workingE;
 }
 
-ebs_ObjectPtr egc_AbsNetCueArr::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_AbsNetCueArr::paramPtr(int32_t precision) const {
   return egc_createTrafo(egc_AbsCue::staticClassId(), gaborParam(), precision);
 }
 
@@ -86,7 +86,7 @@ ebs_ObjectPtr egc_AbsNetCueArr::createTrafo(int32_t precision) const {
 
 void egc_AbsNetGraph::describe(ebs_Schema<Self>& s) { s.version(100, ebs_VersionForm::kLabelled); }
 
-ebs_ObjectPtr egc_AbsNetGraph::createTrafo(int32_t precision) const {
+ebs_ObjectPtr egc_AbsNetGraph::paramPtr(int32_t precision) const {
   return egc_createTrafo(egc_AbsCue::staticClassId(), gaborParam(), precision);
 }
 

@@ -25,7 +25,7 @@ class egc_AbsNetCue : public evc_Cue {
   float sim(const evc_Cue& other) const override;
 
   // Makes magnitude jets of the bank.
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
   // The network, or null.
   const enn_Net* net() const;
@@ -55,7 +55,7 @@ class egc_AbsNetCueArr : public evc_CueCollection {
   // An index outside the array throws.
   const evc_Cue& cue(int32_t index) const override;
 
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
   const egc_GaborParam& gaborParam() const { return workingE.gaborParamE; }
   void gaborParam(const egc_GaborParam& param) { workingE.gaborParamE = param; }
@@ -73,7 +73,7 @@ class egc_AbsNetGraph : public evc_CueGraph {
  public:
   egc_AbsNetGraph() = default;
 
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
   // That of the cue collection, which must be an egc_AbsNetCueArr; else this throws.
   virtual const egc_GaborParam& gaborParam() const;

@@ -44,8 +44,10 @@ class evc_Cue : public ebs_Object {
   // How the two cues relate, component by component.
   virtual void vec(const evc_Cue& other, ets_FloatVec& relations) const;
 
-  // An evc_Trafo that turns images into cues like this one; none unless the family has one.
-  virtual ebs_ObjectPtr createTrafo(int32_t precision) const { return {}; }
+  // What the cue was made with, for `mode`; none unless the family has it. The Gabor families
+  // give the evc_Trafo that turns images into cues like this one with their wavelet bank, at the
+  // precision `mode`.
+  virtual ebs_ObjectPtr paramPtr(int32_t mode) const { return {}; }
 };
 
 // The object as a cue, or an ert_Error. Unlike ebs_checkedCast it also takes the cue classes that

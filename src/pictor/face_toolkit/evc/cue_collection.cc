@@ -64,8 +64,8 @@ void evc_CueCollection::dispArr(const evc_CueCollection& other, ets_Float2DVecAr
   }
 }
 
-ebs_ObjectPtr evc_CueCollection::createTrafo(int32_t precision) const {
-  return size() > 0 ? cue(0).createTrafo(precision) : ebs_ObjectPtr();
+ebs_ObjectPtr evc_CueCollection::paramPtr(int32_t precision) const {
+  return size() > 0 ? cue(0).paramPtr(precision) : ebs_ObjectPtr();
 }
 
 EBS_DEFINE_CLASS(evc_CueArr);

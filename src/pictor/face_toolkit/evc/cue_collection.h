@@ -31,7 +31,7 @@ class evc_CueCollection : public evc_Cue {
                        ebs_FloatArr& similarities) const;
 
   // That of the first cue.
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 };
 
 // Holds cues of any classes.

@@ -27,7 +27,7 @@ void evc_CueGraph::describe(ebs_Schema<Self>& s) {
   s.field("cue image height = ", &Self::cueImageHeightE);
 }
 
-ebs_ObjectPtr evc_CueGraph::createTrafo(int32_t) const { return cueCollection().createTrafo(0); }
+ebs_ObjectPtr evc_CueGraph::paramPtr(int32_t) const { return cueCollection().paramPtr(0); }
 
 bool evc_CueGraph::equals(const ebs_Object& other) const {
   if (classId() != other.classId()) return false;

@@ -38,7 +38,7 @@ class evc_CueGraph : public evc_Cue {
   }
 
   // That of the cues, always at precision 0.
-  ebs_ObjectPtr createTrafo(int32_t precision) const override;
+  ebs_ObjectPtr paramPtr(int32_t precision) const override;
 
   // The tag, the integrator and the image size are not compared, and stay when clearing.
   bool equals(const ebs_Object& other) const override;

@@ -20,9 +20,7 @@ class evc_IdCue : public evc_Cue {
   float disp(const evc_Cue& other, ets_Float2DVec& displacement) const override {
     return cue().disp(other, displacement);
   }
-  ebs_ObjectPtr createTrafo(int32_t precision) const override {
-    return cue().createTrafo(precision);
-  }
+  ebs_ObjectPtr paramPtr(int32_t precision) const override { return cue().paramPtr(precision); }
 
   int32_t idE = 0;
   ebs_ObjectRef cueRefE;

@@ -28,7 +28,9 @@ LogDomainLUT BuildLogDomainLUT() {
   return lut;
 }
 
-// What the model makes of every level, for each of the first `channels` channels.
+// What the model makes of every level, for each of the first `channels` channels. A channel's
+// result depends on that channel's input byte alone, so mapping the pixels through this table
+// gives every pixel exactly what evaluating the model at it would, with the same float steps.
 cvx::Mat BuildTable(const GainBiasModel& model, const ToneDomain& domain, int channels) {
   cvx::Mat table(1, kLevels, CV_8UC(channels));
   uint8_t* entry = table.ptr<uint8_t>();

@@ -10,6 +10,7 @@ namespace video::stabilization {
 ToneWarp::ToneWarp(const ToneWarpOptions& options)
     : domain_(options.log_domain(), options.normalized_intensities()),
       lut_step_(options.lut_step()) {
+  // A spacing below one would divide by zero while filling the tables.
   CHECK_GE(options.lut_step(), 1);
 }
 

@@ -22,6 +22,8 @@ class ToneWarp {
   void Apply(int frame_index, const cvx::Mat& input, cvx::Mat* output) const;
 
  private:
+  // Only the corrections are kept. The sampled levels are the span ends that Apply walks, and the
+  // tone changes are read only to check that each has an inverse, which nothing reads afterwards.
   ToneDomain domain_;
   int lut_step_;
   std::vector<GainBiasModel> update_models_;

@@ -89,30 +89,28 @@ TEST(Layout, TheLeastSquarePictureChoosesTheVariantAndTheUprightOneComesFirst) {
   EXPECT_NEAR(TargetRectangle(placements[1]).Width(), 0.96, 1e-6);
 }
 
-// A portrait with a face beside a landscape: side by side on a square or a wide canvas, as the
-// upright face asks, but stacked on a tall one, whose side-by-side cells would be three times as
-// high as wide.
-TEST(Layout, APortraitsFaceChoosesCellsThatSuitItOnThisCanvas) {
+// A portrait with a face beside a landscape: the upright face asks for side-by-side cells on every
+// canvas, and each picture keeps its shape and the face its place in view.
+TEST(Layout, APortraitsFaceChoosesUprightCellsOnEveryCanvas) {
   const RgbaPicture messi = RealPhoto("messi5.jpg");
   RgbaPicture portrait = {240, 320};
   for (int y = 0; y < 320; ++y) {
     const uint8_t* row = messi.at(250, y + 10);
     portrait.bytes.insert(portrait.bytes.end(), row, row + 4 * 240);
   }
-  for (const auto& [width, height, stacked] :
-       {std::tuple{800, 1200, true}, {1000, 1000, false}, {1200, 800, false}}) {
+  for (const auto& [width, height] : {std::pair{800, 1200}, {1000, 1000}, {1200, 800}}) {
     CollageClientForAndroid client(width, height);
-    AddFace(AddPicture(client, portrait), 40, 20, 60);
-    AddPicture(client, messi);
+    CollagePhoto* face = AddPicture(client, portrait);
+    AddFace(face, 40, 20, 60);
+    CollagePhoto* landscape = AddPicture(client, messi);
     const auto placements = Place(client);
-    EXPECT_NEAR(TargetRectangle(placements[1]).Width(), stacked ? 0.96 : 0.47375, 1e-6)
-        << width << " x " << height;
-    // Each shows more than half of itself when stacked, and the landscape a fifth side by side.
-    const float landscape_shown = placements[1].source.Width() * placements[1].source.Height();
-    if (stacked) {
-      EXPECT_GT(landscape_shown, 0.8f);
-      EXPECT_GT(placements[0].source.Width() * placements[0].source.Height(), 0.5f);
-    }
+    EXPECT_NEAR(TargetRectangle(placements[0]).Height(), 0.96, 1e-6) << width << " x " << height;
+    EXPECT_NEAR(TargetRectangle(placements[1]).Width(), 0.47375, 1e-6);
+    EXPECT_NEAR(ScaleRatio(placements[0], *face, width, height), 1, 1e-3);
+    EXPECT_NEAR(ScaleRatio(placements[1], *landscape, width, height), 1, 1e-3);
+    const Rectangle<float>& crop = placements[0].source;
+    EXPECT_LE(crop.x_min * 240, 40);
+    EXPECT_GE(crop.x_max * 240, 100);
   }
 }
 

@@ -55,7 +55,7 @@ TEST(AbsNetCue, JudgesTheMagnitudesOfEitherKindOfJet) {
                        "the network takes 8 inputs, but the jet has 40 entries");
   cue.netRefE.release();
   EXPECT_TOOLKIT_ERROR(cue.sim(jet), "the cue has no network");
-  EXPECT_EQ(cue.createTrafo(0)->className(), std::string("egc_AbsPyrTrf"));
+  EXPECT_EQ(cue.paramPtr(0)->className(), std::string("egc_AbsPyrTrf"));
 }
 
 TEST(AbsNetCueArr, HandsOutOneWorkingCueThatJudgesWithTheNodesNetwork) {
@@ -96,7 +96,7 @@ TEST(AbsNetGraph, TakesItsBankFromANetworkCollectionOnly) {
   egc_AbsNetGraph graph;
   graph.cueCollectionRefE = ThreeJudges(SmallBank());
   EXPECT_EQ(graph.gaborParam(), SmallBank());
-  EXPECT_EQ(graph.createTrafo(1)->className(), std::string("egc_AbsHomTrf"));
+  EXPECT_EQ(graph.paramPtr(1)->className(), std::string("egc_AbsHomTrf"));
   EXPECT_THAT(TextOf(graph), testing::EndsWith("egc_AbsNetGraph version = 1.00\n"));
   EXPECT_EQ(Parse<egc_AbsNetGraph>(TextOf(graph)).gaborParam(), SmallBank());
   graph.cueCollectionRefE = ArrayOf(JetOf(SmallBank(), {1}));

@@ -42,7 +42,7 @@ TEST(JetTrafoTest, ChoosesTheTransformByJetClassAndPrecision) {
   EXPECT_TRUE(static_cast<const egc_JetTrafo&>(*subPixel).gaborParam() == bank);
   EXPECT_TOOLKIT_ERROR(egc_createTrafo(egc_APhHomCueArr::staticClassId(), bank, 0),
                        "cannot create trfo object for cue 'egc_APhHomCueArr'");
-  EXPECT_EQ(std::string(JetOf(bank, {1}).createTrafo(1)->className()), "egc_APhHomTrf");
+  EXPECT_EQ(std::string(JetOf(bank, {1}).paramPtr(1)->className()), "egc_APhHomTrf");
 }
 
 TEST(JetTrafoTest, MakesUnitLengthJetsForEveryPixel) {

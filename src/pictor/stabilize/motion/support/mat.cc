@@ -1,14 +1,22 @@
 #include "pictor/stabilize/motion/support/mat.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "base/logging.h"
 
 namespace cvx {
 namespace {
 
+// A caller's file by its path within the sources: the compiler's name for it is the path that the
+// build happened to use.
+std::string_view WithinSources(std::string_view path) {
+  const size_t folder = path.rfind("/src/");
+  return folder == std::string_view::npos ? path : path.substr(folder + 5);
+}
+
 std::ostream& operator<<(std::ostream& out, const SourceLocation& where) {
-  return out << " [" << where.file << "L" << where.line << "]";
+  return out << " [" << WithinSources(where.file) << "L" << where.line << "]";
 }
 
 bool IsWithin(Range range, int extent) {
@@ -40,7 +48,7 @@ void Mat::CreateLogged(int new_rows, int new_cols, int new_type, bool log, Sourc
   if (IsInitialized() && rows == new_rows && cols == new_cols && type() == new_type) return;
   if (log) {
     LOG(WARNING) << "Matrix allocated dynamically! Use explicit create call to silence this "
-                 << "warning. " << where.file << ":" << where.line;
+                 << "warning. " << WithinSources(where.file) << ":" << where.line;
   }
   create(new_rows, new_cols, new_type);
 }

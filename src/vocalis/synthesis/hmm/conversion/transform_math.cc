@@ -330,19 +330,27 @@ bool InvertMatrix(const Matrix& matrix, Matrix* inverse) {
 
 bool TransformVariances(const hmm::LinearTransformProto& transform, const Matrix& covariance,
                         Matrix* transformed) {
-  const int n = covariance.rows();
-  Matrix a(n, n);
-  for (int i = 0; i < n; ++i) a(i, i) = 1;  // As the means: untouched past the blocks.
-  const bool fits = ForEachBlock(transform, n, [&](int offset, int k, const auto& vals) {
+  // A is the blocks and nothing more: when they cover fewer or more dimensions than the density,
+  // A and the covariance differ in size and the first product refuses them.
+  int side = 0;
+  for (const auto& block : transform.blocks()) {
+    const int k = BlockSide(block);
+    if (k < 0) {
+      FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
+      return false;
+    }
+    side += k;
+  }
+  Matrix a(side, side);
+  ForEachBlock(transform, side, [&](int offset, int k, const auto& vals) {
     for (int j = 0; j < k; ++j) {
       for (int l = 0; l < k; ++l) a(offset + j, offset + l) = vals[k * j + l];
     }
   });
-  if (!fits) return false;
 
-  Matrix a_transposed(n, n);
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) a_transposed(i, j) = a(j, i);
+  Matrix a_transposed(side, side);
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) a_transposed(i, j) = a(j, i);
   }
   Matrix product;
   if (!product.Multiply(a, covariance) || !transformed->Multiply(product, a_transposed)) {

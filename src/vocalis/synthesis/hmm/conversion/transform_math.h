@@ -33,8 +33,8 @@ class Matrix {
 // The pseudo-inverse of a square matrix: singular values below 1e-8 of the largest count as zero.
 bool InvertMatrix(const Matrix& matrix, Matrix* inverse);
 
-// Σ' = A · Σ · Aᵀ, A the block-diagonal matrix of the transform's blocks (identity where no block
-// reaches).
+// Σ' = A · Σ · Aᵀ, A the block-diagonal matrix of the transform's blocks. False, logged, when a
+// block is not square or the blocks together are not as large as Σ.
 bool TransformVariances(const hmm::LinearTransformProto& transform, const Matrix& covariance,
                         Matrix* transformed);
 // mean = A · (mean − bias), block by block; entries that no block covers keep their values.

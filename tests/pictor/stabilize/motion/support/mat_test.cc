@@ -39,14 +39,18 @@ TEST(Mat, WarnsOnlyWhenAnOperationMustAllocate) {
   const cvx::Mat source = cvx::Mat::zeros(5, 7, CV_8UC1);
   cvx::Mat half;
   const auto shrink = [&] { cvx::pyramidDown(source, half, {4, 3}); };
-  EXPECT_THAT(Logged(shrink), ::testing::ContainsRegex("allocated dynamically!.*image_ops.cc:"));
+  EXPECT_THAT(Logged(shrink),
+              ::testing::ContainsRegex("allocated dynamically!.*warning\\. "
+                                       "pictor/stabilize/motion/support/image_ops\\.cc:[0-9]+"));
   EXPECT_EQ(Logged(shrink), "");
 }
 
 TEST(Mat, BrokenContractsAreFatal) {
   cvx::Mat a = cvx::Mat::zeros(5, 7, CV_8UC1);
   cvx::Mat out;
-  EXPECT_DEATH(cvx::sum(out), "mat_pointer_ != nullptr");
+  EXPECT_DEATH(
+      cvx::sum(out),
+      "mat_pointer_ != nullptr  \\[pictor/stabilize/motion/support/image_ops\\.ccL[0-9]+\\]");
   EXPECT_DEATH(cvx::pyramidDown(a, out, {3, 3}), "== size.width");
   EXPECT_DEATH(cvx::bitwiseOr(a, cvx::Mat::zeros(5, 6, CV_8UC1), out), "7 vs. 6");
   EXPECT_DEATH(cvx::bitwiseAnd(a, cvx::Mat::zeros(5, 7, CV_32FC1), out), "depth");

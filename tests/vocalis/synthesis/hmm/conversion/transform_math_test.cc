@@ -140,14 +140,13 @@ TEST(TransformPdfTest, MapsMeansAndVariancesThroughTheBlocks) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(vars[i], 1 / precision(i, i), 1e-4) << i;
 }
 
-TEST(TransformPdfTest, DimensionsPastTheBlocksKeepTheirValues) {
+TEST(TransformMeansTest, DimensionsPastTheBlocksKeepTheirValues) {
   LinearTransformProto transform;
   transform.add_blocks()->add_vals(2);
   for (int i = 0; i < 3; ++i) transform.add_bias(1);
-  std::vector<float> means = {3, 5, 7}, vars = {1, 2, 3};
-  ASSERT_TRUE(TransformPdf(transform, true, &means, &vars));
+  std::vector<float> means = {3, 5, 7};
+  ASSERT_TRUE(TransformMeans(transform, &means));
   EXPECT_THAT(means, ElementsAre(4, 5, 7));  // Unbiased, too.
-  EXPECT_THAT(vars, Pointwise(FloatNear(1e-5), std::vector<float>{4, 2, 3}));
 }
 
 TEST(TransformPdfTest, SingularCovarianceWithAccurateDiagonalStaysFinite) {
@@ -166,15 +165,28 @@ TEST(TransformPdfTest, RefusesTransformsThatDoNotFit) {
     const char* name;
     std::vector<std::vector<float>> blocks;
     int bias;
-    const char* message;
+    std::vector<const char*> lines;
   };
   const Case cases[] = {
-      {"bias too short", {{1, 0, 0, 1}}, 2, "Wrong bias size (xform bias dim: 2, vec dim: 3)!"},
+      {"bias too short",
+       {{1, 0, 0, 1}, {1}},
+       2,
+       {"Wrong bias size (xform bias dim: 2, vec dim: 3)!", "Failed to transform means!"}},
+      // The variances come first, and their product needs blocks as large as the density.
+      {"blocks short of the density",
+       {{1, 0, 0, 1}},
+       3,
+       {"Wrong matrix dimensions!", "Failed to multiply matrices",
+        "Failed to transform variances!"}},
       {"blocks past the density",
        {{1, 0, 0, 1}, {1, 0, 0, 1}},
        3,
-       "Wrong dimensions when applying transformation"},
-      {"block not square", {{1, 2, 3}}, 3, "Wrong dimensions when applying transformation"},
+       {"Wrong matrix dimensions!", "Failed to multiply matrices",
+        "Failed to transform variances!"}},
+      {"block not square",
+       {{1, 2, 3}},
+       3,
+       {"Wrong dimensions when applying transformation", "Failed to transform variances!"}},
   };
   for (const Case& c : cases) {
     LinearTransformProto transform;
@@ -186,7 +198,8 @@ TEST(TransformPdfTest, RefusesTransformsThatDoNotFit) {
     std::vector<float> means = {1, 2, 3}, vars = {1, 1, 1};
     EngineLogCapture log;
     EXPECT_FALSE(TransformPdf(transform, false, &means, &vars)) << c.name;
-    EXPECT_THAT(log.Take(), HasSubstr(c.message)) << c.name;
+    const std::string text = log.Take();
+    for (const char* line : c.lines) EXPECT_THAT(text, HasSubstr(line)) << c.name;
   }
 }
 

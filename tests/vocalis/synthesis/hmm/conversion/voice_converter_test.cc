@@ -144,7 +144,7 @@ TEST(VoiceConverterTest, ReportsMissingKeysAndInvalidTransforms) {
                                     "classes is 1)!"));
   Pdf three = {{1, 1}, {1, 1}, {1, 1}};
   EXPECT_FALSE(converter.ConvertSpectrum(1, 0, &three));
-  EXPECT_THAT(log.Take(), AllOf(HasSubstr("Wrong bias size"),
+  EXPECT_THAT(log.Take(), AllOf(HasSubstr("Failed to transform variances!"),
                                 HasSubstr("Failed to apply adaptation transform!")));
 }
 
