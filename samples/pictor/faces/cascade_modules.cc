@@ -42,12 +42,13 @@ constexpr const char* kScaleStep = "1.1";
 // trained on that of its inner area, one pixel in from every side; the two decide otherwise on
 // about one accepted window in seven. Windows of a whole-window deviation of 15 or less are not
 // evaluated, and windows that overlap by more than a quarter of the smaller one merge into one
-// face, which needs 7 of them: with the trained tool's deviation limit of 10 (11 on the whole
+// face, which needs 9 of them: with the trained tool's deviation limit of 10 (11 on the whole
 // window passes as many windows) and 6 windows, as many as its rule for 5 neighbours groups,
-// photos without people show false faces that the trained tool does not
+// photos without people show false faces that the trained tool does not, and on the scanner's
+// halved pixels 7 windows still show 11 on 100 photos without people where it shows 1
 // (docs/face-cascade-parity.md has the counts of each setting tried).
 constexpr const char* kMinContrast = "15";
-constexpr int kHitLimit = 7;
+constexpr int kHitLimit = 9;
 
 std::string Number(double value) {
   char digits[32];

@@ -27,22 +27,26 @@
 // packages' photos at scale 1, the trained cascade accepts 135. Normalised by the inner area the
 // converted cascade accepts those and 10 more, which pass a stage on what earlier stages carried;
 // by the whole window's deviation, as the modules scan, it accepts 116 of them and 45 others. A
-// contrast limit of 15 and a hit limit of 7 keep the others from making false faces on photos
+// contrast limit of 15 and a hit limit of 9 keep the others from making false faces on photos
 // without people.
 // - The face layer asks for 20 pixels between the eyes, 9.33 in the window, so every scan starts
 //   at a scale of 2.1435 = 1.1^8 and steps through the trained tool's own scales; above 2 the
-//   trained tool visits every window position too, and the toolkit's scanner resizes the whole
-//   picture for each scale with the pixel centres aligned, as the trained tool does, so both look
-//   at the same pixels and a turned picture at the same pixels as the upright one.
+//   trained tool visits every window position too. The toolkit's scanner halves the picture in
+//   place while the scale lies above the next power of two and resamples the halved copy from its
+//   corner, where the trained tool resizes the whole picture for each scale: the windows have the
+//   same sizes and places within a pixel, the pixels are smoother. On them a face's windows sum
+//   about 0.2 lower in each of the cascade's late stages, while other windows only scatter.
 // - The detector merges windows that overlap by a quarter of the smaller one, at each scale and
-//   over all scales, and a face needs 7 of them (the hit limit). Small windows inside a large one
-//   count as its hits here; the trained tool groups only windows of like place and size.
+//   over all scales, and a face needs 9 of them (the hit limit), which keeps the false faces of
+//   photos without people near the trained tool's count on those pixels. Small windows inside a
+//   large one count as its hits here; the trained tool groups only windows of like place and size.
 // - Beside the trained tool with 5 neighbours, on the face tests' photos and on the imaging
-//   package's small face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels
-//   a crop), each turned all four ways, the editor's scan finds as many faces as it does and shows
-//   at most one false face more per set and turn; the collage misses one small crop at 800 pixels
-//   that it finds. Like it, the editor misses the frontal portrait at the photo's own size, where
-//   the trained tool accepts only 4 windows on the face, and finds it at 800 pixels.
+//   package's face crops (100 with a face and 100 without, on sheets at 75 and at 50 pixels a
+//   crop), each turned all four ways, the editor's scan loses 1 or 2 of the 98 large crops that it
+//   finds and 2 to 5 of its 97 small ones, and shows at most one false face more per set and turn
+//   but one (3 against none); docs/face-cascade-parity.md has the counts. Like it, the editor
+//   misses the frontal portrait at the photo's own size, where the trained tool accepts only 4
+//   windows on the face, and finds it at 800 pixels.
 #pragma once
 
 #include <string>

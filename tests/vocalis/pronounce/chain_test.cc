@@ -339,6 +339,14 @@ TEST_F(Chains, PronounceThroughTheMarkupRulesAsTheFirstGenerationDoes) {
   EXPECT_THAT(
       second.diagnostics().textnorm().DebugString(),
       testing::HasSubstr("Setting phonemes [p e1] in component [id: \\\"pi_2\\\" ] via lexicon."));
+  // Only the word found in the lexicon is kept from the rule, and the line says so.
+  EXPECT_THAT(
+      second.diagnostics().textnorm().DebugString(),
+      testing::HasSubstr("Keeping pronunciation in word [component { id: \\\"kata\\\" } ] as "
+                         "it was found in lexicon and unaffected by parsing grammar."));
+  EXPECT_THAT(second.diagnostics().textnorm().DebugString(),
+              testing::Not(testing::HasSubstr("Keeping pronunciation in word [component { id: "
+                                              "\\\"tarka")));
   EXPECT_TRUE(CheckIntegrity(second.linguistic()));
 
   // Without lexical precedence the whole utterance is parsed once, here into one word too few.

@@ -479,7 +479,8 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
       std::min({high, scan.base.width() / minWidth, scan.base.height() / minHeight});
   // Both ends are rounded to the nearest level, so a largest scale just below the smallest one
   // still rounds to the smallest face's level, which is scanned; only one at least half a level
-  // below it leaves none.
+  // below it leaves none. A searched image of zero width or height has no usable scale at all: its
+  // logarithm would be minus infinity, which names no level, so then no level is scanned.
   const int32_t k0 = rnd(spo * std::log2(double{smallest}));
   const int32_t k1 = largest > 0 ? rnd(spo * std::log2(double{largest})) : k0 - 1;
 

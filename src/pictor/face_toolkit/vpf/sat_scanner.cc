@@ -2,86 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vpf/feature.h"
 #include "pictor/face_toolkit/vpf/sat_feature.h"
 
 namespace pictor {
-
-void vpf_centredTaps(int32_t sourceSize, int32_t targetSize, std::vector<vpf_ResizeTap>& taps) {
-  taps.resize(static_cast<size_t>(std::max(targetSize, 0)));
-  const double ratio = static_cast<double>(sourceSize) / targetSize;
-  for (int32_t i = 0; i < targetSize; ++i) {
-    const double position = (i + 0.5) * ratio - 0.5;
-    auto first = static_cast<int32_t>(std::floor(position));
-    double fraction = position - first;
-    if (first < 0) {
-      first = 0;
-      fraction = 0;
-    }
-    if (first >= sourceSize - 1) {
-      first = sourceSize - 1;
-      fraction = 0;
-    }
-    const auto second = static_cast<uint16_t>(std::lround(fraction * vpf_kResizeWeightOne));
-    taps[i] = {first, std::min(first + 1, sourceSize - 1),
-               static_cast<uint16_t>(vpf_kResizeWeightOne - second), second};
-  }
-}
-
-void vpf_resizeCentred(const eim_ByteImage& source, int32_t width, int32_t height, uint8_t* target,
-                       int32_t targetStride, vpf_ResizeBuffers& buffers) {
-  vpf_centredTaps(source.width(), width, buffers.columns);
-  vpf_centredTaps(source.height(), height, buffers.rows);
-  buffers.upper.resize(static_cast<size_t>(std::max(width, 0)));
-  buffers.lower.resize(buffers.upper.size());
-  // Each weight is at most 256, so a row sample (8 fraction bits) fits 16 bits and a pixel
-  // (16 fraction bits) 24; the pixel rounds half up.
-  const auto alongRow = [&](const uint8_t* row, uint16_t* out) {
-    for (int32_t i = 0; i < width; ++i) {
-      const vpf_ResizeTap& tap = buffers.columns[i];
-      out[i] = static_cast<uint16_t>(tap.firstWeight * row[tap.first] +
-                                     tap.secondWeight * row[tap.second]);
-    }
-  };
-  // The source rows that `upper` and `lower` hold resampled along the row: target rows step
-  // down the source, so each source row is resampled once and kept while the next rows need it.
-  int32_t upperRow = -1;
-  int32_t lowerRow = -1;
-  constexpr uint32_t kHalf = vpf_kResizeWeightOne * vpf_kResizeWeightOne / 2;
-  constexpr int kShift = 16;
-  for (int32_t j = 0; j < height; ++j) {
-    const vpf_ResizeTap& tap = buffers.rows[j];
-    if (tap.first != upperRow) {
-      if (tap.first == lowerRow) {
-        std::swap(buffers.upper, buffers.lower);
-        std::swap(upperRow, lowerRow);
-      } else {
-        alongRow(source.row(tap.first), buffers.upper.data());
-        upperRow = tap.first;
-      }
-    }
-    if (tap.second != lowerRow) {
-      if (tap.second == upperRow) {
-        std::copy(buffers.upper.begin(), buffers.upper.end(), buffers.lower.begin());
-      } else {
-        alongRow(source.row(tap.second), buffers.lower.data());
-      }
-      lowerRow = tap.second;
-    }
-    uint8_t* out = target + int64_t{j} * targetStride;
-    const uint16_t* upper = buffers.upper.data();
-    const uint16_t* lower = buffers.lower.data();
-    const uint32_t firstWeight = tap.firstWeight;
-    const uint32_t secondWeight = tap.secondWeight;
-    for (int32_t i = 0; i < width; ++i) {
-      const uint32_t sum = firstWeight * upper[i] + secondWeight * lower[i];
-      out[i] = static_cast<uint8_t>((sum + kHalf) >> kShift);
-    }
-  }
-}
 
 void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
                         uint32_t* squareSums) {
@@ -143,6 +69,7 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
   } else {
     sourceE.copy(image, region);
   }
+  sourceE.exactSize(false);  // halving shrinks it in place
   scaleE = minScaleE;
   scaleLimitE = std::min(static_cast<float>(sourceE.width()) / (patchWidthE + 1),
                          static_cast<float>(sourceE.height()) / (patchHeightE + 1));
@@ -151,51 +78,53 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
     throw ert_Error("%s:\nscale step %f gives more than %i scales", kSignature, double{scaleStepE},
                     vbf_kMaxScales);
   }
+  halvingsE = 0;
   prepareScale();
   reset();
 }
 
 void vpf_SatScanner::prepareScale() const {
+  while (scaleE > std::ldexp(1.0f, halvingsE + 1)) {
+    vbf_halveImage(sourceE);
+    ++halvingsE;
+  }
   createWorkImage();
   satE.resize(static_cast<size_t>(workWidthE + 1) * (workHeightE + 1));
   squareSatE.resize(satE.size());
   vpf_integralImages(workE.data(), workWidthE, workHeightE, satE.data(), squareSatE.data());
 }
 
-// Every scale is resized from the whole picture, pixel centres aligned, as the trained cascades'
-// own detector resizes it, so that a cascade converted from it is evaluated on the same pixels,
-// and a picture turned by a quarter on the same pixels turned. Halving the picture first and
-// sampling the halved copy from its corner smoothed the scales just above each power of two and
-// shifted the samples towards the corner: with the same cascade, faces that it accepts in few
-// windows fell below the hit limit, 1 to 4 of a hundred face crops more than the trained tool
-// missed, and differently at each quarter turn.
+// Scales above each power of two resample the picture halved that often, so that the bilinear
+// step stays within (1, 2] and every source pixel counts. Each sample has a source pixel to its
+// right and below, so at scale 1, a step of one pixel, the picture's last column and row are left
+// out.
 void vpf_SatScanner::createWorkImage() const {
   if (borderHeightE > 31) {
     throw ert_Error("%s:\n borderHeightE >= 32", "void vpf_SatScanner::createWorkImage() const");
   }
-  const int32_t width = vpf_scaledSize(sourceE.width(), scaleE);
-  const int32_t height = vpf_scaledSize(sourceE.height(), scaleE);
+  const auto step = static_cast<uint32_t>(double{scaleE} / std::ldexp(1.0, halvingsE) * 65536.0);
+  const int32_t width = vbf_resampledSize(sourceE.width(), step);
+  const int32_t height = vbf_resampledSize(sourceE.height(), step);
   workWidthE = width + 2 * borderWidthE;
   workHeightE = height + 2 * borderHeightE;
   workE.assign(static_cast<size_t>(workWidthE) * workHeightE, 128);
-  vpf_resizeCentred(sourceE, width, height,
-                    workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
-                    resizeE);
+  vbf_resample(sourceE, step, width, height,
+               workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
+               rowBufferE);
 }
 
-// Every window that fits is scanned, the one flush with the last column and row too: without it
-// a face at the right or bottom edge of a picture is missed where the same face turned to the left
-// or top edge is found.
+// The walk stops one position short of the last column and row, and goTo one short of the last
+// row only; roll estimation and the detectors' block visits rely on both.
 int32_t vpf_SatScanner::windowCount() const {
-  return std::max(0, workWidthE - patchWidthE + 1) * std::max(0, workHeightE - patchHeightE + 1);
+  return std::max(0, workWidthE - patchWidthE) * std::max(0, workHeightE - patchHeightE);
 }
 
 bool vpf_SatScanner::next(int32_t step) const {
-  if (xE + step <= workWidthE - patchWidthE) {
+  if (xE + step < workWidthE - patchWidthE) {
     xE += step;
     return true;
   }
-  if (yE + step <= workHeightE - patchHeightE) {
+  if (yE + step < workHeightE - patchHeightE) {
     yE += step;
     xE = 0;
     return true;
@@ -204,7 +133,7 @@ bool vpf_SatScanner::next(int32_t step) const {
 }
 
 bool vpf_SatScanner::goTo(int32_t x, int32_t y) const {
-  if (x < 0 || x > workWidthE - patchWidthE || y < 0 || y > workHeightE - patchHeightE) {
+  if (x < 0 || x > workWidthE - patchWidthE || y < 0 || y >= workHeightE - patchHeightE) {
     return false;
   }
   xE = x;
@@ -318,7 +247,7 @@ void vpf_SatScanner::releaseBuffers() {
   workE = {};
   satE = {};
   squareSatE = {};
-  resizeE = {};
+  rowBufferE = {};
   workWidthE = workHeightE = 0;
 }
 

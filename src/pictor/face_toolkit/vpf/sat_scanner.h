@@ -7,7 +7,6 @@
 // exact for any window whose own sum fits.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,40 +21,7 @@ namespace pictor {
 class vpf_Feature;
 class vpf_RollEstimator;
 
-// The weight of a whole source pixel in the resizing below (8 fraction bits).
-constexpr uint16_t vpf_kResizeWeightOne = 256;
-
-// The two source pixels of a target pixel along one side, and their weights (summing to
-// vpf_kResizeWeightOne).
-struct vpf_ResizeTap {
-  int32_t first = 0;
-  int32_t second = 0;
-  uint16_t firstWeight = vpf_kResizeWeightOne;
-  uint16_t secondWeight = 0;
-};
-
-// The taps of a side of `sourceSize` pixels resized to `targetSize`: target pixel i samples the
-// source at (i + 0.5) * sourceSize / targetSize - 0.5, so that the pixel centres of both sides
-// line up; a position before the first or past the last source pixel takes that pixel whole.
-// Weights are rounded to the nearest 1/256.
-void vpf_centredTaps(int32_t sourceSize, int32_t targetSize, std::vector<vpf_ResizeTap>& taps);
-
-// Working rows of the resizing, kept between scales.
-struct vpf_ResizeBuffers {
-  std::vector<vpf_ResizeTap> columns, rows;
-  std::vector<uint16_t> upper, lower;
-};
-
-// Resizes `source` bilinearly to width x height pixels of `target` (rows `targetStride` apart),
-// pixel centres aligned: along the rows first, then along the columns, in unsigned fixed point
-// rounded half up once at the end.
-void vpf_resizeCentred(const eim_ByteImage& source, int32_t width, int32_t height, uint8_t* target,
-                       int32_t targetStride, vpf_ResizeBuffers& buffers);
-
-// The side of a picture of `size` pixels at `scale`, rounded to nearest (ties to even).
-inline int32_t vpf_scaledSize(int32_t size, float scale) {
-  return static_cast<int32_t>(std::lrint(static_cast<float>(size) / scale));
-}
+// The halving and the fixed-point resampling are those of the bit scanner (vbf/bit_image.h).
 
 // The integral images of a width x height grey image and of its squared values, each
 // (width + 1) x (height + 1) with a zero first row and column.
@@ -79,15 +45,14 @@ class vpf_SatScanner : public ebs_Object {
   // windows that read outside the work image or scales without end.
   void assign(const eim_ByteImage& image, const ets_IntRect& region) const;
 
-  // Window positions at the current scale: every one at which the window lies inside the work
-  // image.
+  // Window positions at the current scale: those short of the work image's last column and row.
   int32_t windowCount() const;
   // The window goes to the upper left corner.
   void reset() const { xE = yE = 0; }
   // Steps along the row, then to the next row; false at the end of the scale.
   bool next(int32_t step = 1) const;
-  // False, keeping the position, for a window that does not fit; like windowCount and next, it
-  // takes the windows flush with the last column and row.
+  // False, keeping the position, for a window outside the walk's columns plus the one flush with
+  // the last column, or outside its rows.
   bool goTo(int32_t x, int32_t y) const;
 
   // The window's activity by the feature, or -1 without asking it when the window's variance
@@ -155,7 +120,8 @@ class vpf_SatScanner : public ebs_Object {
   mutable std::vector<uint8_t> workE;
   mutable std::vector<uint32_t> satE;
   mutable std::vector<uint32_t> squareSatE;
-  mutable vpf_ResizeBuffers resizeE;
+  mutable std::vector<uint16_t> rowBufferE;
+  mutable int32_t halvingsE = 0;
   mutable float scaleE = 1;
   mutable float scaleLimitE = 0;
   mutable int32_t xE = 0;

@@ -32,14 +32,18 @@ vpf_SatScanner Scanner(int border) {
   return scanner;
 }
 
+// At scale 1 every sample lies on a source pixel; the last column and row, after which no sample
+// lies inside the picture, are left out.
 TEST(SatScanner, AtScaleOneKeepsThePictureInsideAGreyFrame) {
   const vpf_SatScanner scanner = Scanner(2);
   const eim_ByteImage image = Ramp(40, 30);
   scanner.assign(image, ets_IntRect());
-  ASSERT_EQ(scanner.workWidth(), 40 + 4);
-  ASSERT_EQ(scanner.workHeight(), 30 + 4);
-  for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 40; ++x) {
+  ASSERT_EQ(scanner.workWidth(), 39 + 4);
+  ASSERT_EQ(scanner.workHeight(), 29 + 4);
+  EXPECT_EQ(scanner.workImage()[(29 + 2) * scanner.workWidth() + 10], 128);
+  EXPECT_EQ(scanner.workImage()[10 * scanner.workWidth() + 39 + 2], 128);
+  for (int y = 0; y < 29; ++y) {
+    for (int x = 0; x < 39; ++x) {
       ASSERT_EQ(scanner.workImage()[(y + 2) * scanner.workWidth() + x + 2], image.row(y)[x]);
     }
   }
@@ -65,30 +69,37 @@ TEST(SatScanner, AtScaleOneKeepsThePictureInsideAGreyFrame) {
   }
 }
 
-TEST(SatScanner, WalksEveryWindowThatFitsAndScalesWithinTheirLimits) {
+TEST(SatScanner, WalksTheWindowsShortOfTheLastColumnAndRowAndScalesWithinTheirLimits) {
   const vpf_SatScanner scanner = Scanner(0);
   scanner.assign(Ramp(40, 30), ets_IntRect());
-  // Windows from the first to the last column and row, both edges alike.
-  const int columns = scanner.workWidth() - 8 + 1, rows = scanner.workHeight() - 6 + 1;
+  const int columns = scanner.workWidth() - 8, rows = scanner.workHeight() - 6;
   EXPECT_EQ(scanner.windowCount(), columns * rows);
   int visited = 1;
   while (scanner.next()) ++visited;
   EXPECT_EQ(visited, columns * rows);
-  EXPECT_EQ(scanner.x() + 8, scanner.workWidth());
-  EXPECT_EQ(scanner.y() + 6, scanner.workHeight());
-  EXPECT_TRUE(scanner.goTo(columns - 1, rows - 1));
-  EXPECT_FALSE(scanner.goTo(columns, 0));
+  // The end of the scale keeps the last position.
+  EXPECT_EQ(scanner.x(), columns - 1);
+  EXPECT_EQ(scanner.y(), rows - 1);
+  EXPECT_FALSE(scanner.next());
+  EXPECT_EQ(scanner.x(), columns - 1);
+  // goTo also reaches the window flush with the last column, not the one flush with the last row.
+  EXPECT_TRUE(scanner.goTo(columns, rows - 1));
+  EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns, rows - 1, 1));
+  EXPECT_FALSE(scanner.goTo(columns + 1, 0));
   EXPECT_FALSE(scanner.goTo(0, rows));
-  EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns - 1, rows - 1, 1));
+  EXPECT_FALSE(scanner.goTo(-1, 0));
+  EXPECT_EQ(scanner.uls(), ets_Float3DVec(columns, rows - 1, 1));
 
   // Scales rise until the image holds no more than a window and a pixel.
   int scales = 1;
   while (scanner.nextScale()) ++scales;
   EXPECT_EQ(scales, 16);  // 1.1^15 < 30 / 7 <= 1.1^16
   EXPECT_LT(scanner.scale(), 30.0f / 7);
-  // Every scale is resized from the whole picture, its sides rounded to nearest.
-  EXPECT_EQ(scanner.workHeight(), 7);  // 30 / 1.1^15 = 7.18
-  EXPECT_EQ(scanner.workWidth(), 10);  // 40 / 1.1^15 = 9.58
+  // 1.1^15 = 4.177 resamples the picture halved twice, 10 x 7 pixels, by 1.044: 9 x 6 samples,
+  // and no window left to scan at the last scale.
+  EXPECT_EQ(scanner.workWidth(), 9);
+  EXPECT_EQ(scanner.workHeight(), 6);
+  EXPECT_EQ(scanner.windowCount(), 0);
   EXPECT_TRUE(scanner.goToScale(scanner.scale()));
   EXPECT_TOOLKIT_ERROR(scanner.goToScale(1), "can only handle increasing scales");
 }
@@ -123,7 +134,7 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
   vpf_SatScanner scanner = Scanner(0);
   scanner.borderWidthE = 8;
   scanner.assign(Ramp(40, 30), ets_IntRect());
-  EXPECT_EQ(scanner.workWidth(), 40 + 16);
+  EXPECT_EQ(scanner.workWidth(), 39 + 16);
 }
 
 // The standard deviation of the w x h block of the picture at (x, y), counted directly.
@@ -144,7 +155,9 @@ double Deviation(const eim_ByteImage& image, int x, int y, int w, int h) {
 // strong contrast around a nearly flat inside the two differ fivefold, and a contrast limit
 // judges the inside too.
 TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
-  eim_ByteImage image(8, 6);
+  // One window at scale 1 takes a picture a column and a row larger; they lie outside it.
+  eim_ByteImage image(10, 8);
+  image.fill(0);
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 8; ++x) {
       const bool frame = x == 0 || y == 0 || x == 7 || y == 5;
@@ -174,25 +187,6 @@ TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
   }
 }
 
-// The grey value of `image` at (x, y) of a copy resized to width x height, bilinear with the pixel
-// centres aligned, in exact arithmetic: the plain form of the scanner's fixed-point resizing.
-double CentredSample(const eim_ByteImage& image, int width, int height, int x, int y) {
-  const auto at = [](int i, int target, int source, int& first, double& fraction) {
-    const double position = (i + 0.5) * source / target - 0.5;
-    first = static_cast<int>(std::floor(position));
-    fraction = position - first;
-    if (first < 0) first = 0, fraction = 0;
-    if (first >= source - 1) first = source - 1, fraction = 0;
-  };
-  int x0 = 0, y0 = 0;
-  double fx = 0, fy = 0;
-  at(x, width, image.width(), x0, fx);
-  at(y, height, image.height(), y0, fy);
-  const int x1 = std::min(x0 + 1, image.width() - 1), y1 = std::min(y0 + 1, image.height() - 1);
-  const auto row = [&](int r) { return (1 - fx) * image.row(r)[x0] + fx * image.row(r)[x1]; };
-  return (1 - fy) * row(y0) + fy * row(y1);
-}
-
 eim_ByteImage Noise(int width, int height, uint32_t seed) {
   eim_ByteImage image(width, height);
   for (int i = 0; i < width * height; ++i) {
@@ -202,9 +196,10 @@ eim_ByteImage Noise(int width, int height, uint32_t seed) {
   return image;
 }
 
-// Each scale is the whole picture resized with its pixel centres aligned, whatever the scale:
-// no copy halved beforehand, no sample taken from the corner.
-TEST(SatScanner, ResizesTheWholePictureAtEveryScaleWithPixelCentresAligned) {
+// Above each power of two the scale resamples the picture halved once more, from its corner, in
+// steps of at most two pixels: each sample the bilinear mean of the halved copy at i * step. The
+// 16.16 step truncates the scale; the fixed point loses less than two grey levels.
+TEST(SatScanner, ResamplesTheHalvedPictureFromItsCornerAtEveryScale) {
   vpf_SatScanner scanner = Scanner(1);
   scanner.scaleStepE = 1.3f;
   const eim_ByteImage image = Noise(97, 83, 7);
@@ -212,73 +207,41 @@ TEST(SatScanner, ResizesTheWholePictureAtEveryScaleWithPixelCentresAligned) {
   int scales = 0;
   do {
     const float scale = scanner.scale();
+    eim_ByteImage halved = image;
+    int halvings = 0;
+    while (scale > std::ldexp(1.0f, halvings + 1)) {
+      vbf_halveImage(halved);
+      ++halvings;
+    }
+    const auto step = static_cast<uint32_t>(scale / std::ldexp(1.0, halvings) * 65536.0);
+    ASSERT_GT(step, 65535u);
+    ASSERT_LE(step, 2u * 65536u);
+    const double pitch = step / 65536.0;
     const int width = scanner.workWidth() - 2, height = scanner.workHeight() - 2;
-    ASSERT_EQ(width, std::lround(97 / scale)) << scale;
-    ASSERT_EQ(height, std::lround(83 / scale)) << scale;
+    // As many samples as lie inside the halved picture with a step to spare.
+    ASSERT_LT(width * pitch, halved.width()) << scale;
+    ASSERT_GE((width + 1) * pitch, halved.width()) << scale;
+    ASSERT_LT(height * pitch, halved.height()) << scale;
+    ASSERT_GE((height + 1) * pitch, halved.height()) << scale;
     for (int y = 0; y < height; ++y) {
+      const double v = y * pitch;
+      const int y0 = static_cast<int>(v);
       for (int x = 0; x < width; ++x) {
+        const double u = x * pitch;
+        const int x0 = static_cast<int>(u);
+        const auto at = [&](int dx, int dy) {
+          return static_cast<double>(halved.row(y0 + dy)[x0 + dx]);
+        };
+        const double fx = u - x0, fy = v - y0;
+        const double sample = (1 - fy) * ((1 - fx) * at(0, 0) + fx * at(1, 0)) +
+                              fy * ((1 - fx) * at(0, 1) + fx * at(1, 1));
         const int pixel = scanner.workImage()[(y + 1) * scanner.workWidth() + x + 1];
-        // The weights are rounded to 1/256, which moves a sample by less than one grey level.
-        ASSERT_NEAR(pixel, CentredSample(image, width, height, x, y), 1.0)
-            << "scale " << scale << " at " << x << " " << y;
+        ASSERT_NEAR(pixel, sample, 2.0) << "scale " << scale << " at " << x << " " << y;
       }
     }
     ++scales;
   } while (scanner.nextScale());
   EXPECT_EQ(scales, 10);  // 1.3^9 < 97 / 9 <= 1.3^10
-
-  // By hand: halving 4 x 2 pixels takes the mean of each 2 x 2 block, rounded half up.
-  eim_ByteImage block(4, 2);
-  const uint8_t pixels[] = {0, 255, 10, 21, 1, 0, 10, 20};
-  std::copy(pixels, pixels + 8, block.data());
-  uint8_t halved[2] = {};
-  vpf_ResizeBuffers buffers;
-  vpf_resizeCentred(block, 2, 1, halved, 2, buffers);
-  EXPECT_EQ(halved[0], 64);  // 256 / 4
-  EXPECT_EQ(halved[1], 15);  // 61 / 4 = 15.25
-}
-
-// The resizing keeps the two source rows that it last resampled along the row and reuses them for
-// the next target rows; every pixel must still be what resampling both of its rows anew gives, in
-// the same fixed point. Sizes up and down, one row or column, and the buffers of a larger size
-// kept for the next.
-TEST(SatScanner, ResizesEachRowAsIfItsSourceRowsWereResampledAnew) {
-  struct Size {
-    int sourceWidth, sourceHeight, width, height;
-  };
-  const Size sizes[] = {{97, 83, 74, 63}, {97, 83, 49, 42}, {97, 83, 30, 9},  {1, 40, 1, 17},
-                        {40, 1, 17, 1},   {1, 1, 3, 5},     {5, 7, 13, 29},   {64, 64, 63, 33},
-                        {3, 50, 2, 50},   {50, 3, 50, 2},   {24, 25, 24, 25}, {2, 2, 0, 0}};
-  vpf_ResizeBuffers buffers;
-  uint32_t seed = 5;
-  for (const Size& size : sizes) {
-    const eim_ByteImage image = Noise(size.sourceWidth, size.sourceHeight, ++seed);
-    const int stride = size.width + 3;
-    std::vector<uint8_t> resized(static_cast<size_t>(stride) * size.height + 1, 9);
-    vpf_resizeCentred(image, size.width, size.height, resized.data(), stride, buffers);
-    std::vector<vpf_ResizeTap> columns, rows;
-    vpf_centredTaps(size.sourceWidth, size.width, columns);
-    vpf_centredTaps(size.sourceHeight, size.height, rows);
-    for (int y = 0; y < size.height; ++y) {
-      const auto alongRow = [&](int row, int x) {
-        const vpf_ResizeTap& c = columns[x];
-        return uint32_t{c.firstWeight} * image.row(row)[c.first] +
-               uint32_t{c.secondWeight} * image.row(row)[c.second];
-      };
-      for (int x = 0; x < size.width; ++x) {
-        const vpf_ResizeTap& r = rows[y];
-        const uint32_t sum = r.firstWeight * alongRow(r.first, x) +
-                             r.secondWeight * alongRow(r.second, x) + 256 * 256 / 2;
-        ASSERT_EQ(resized[y * stride + x], sum >> 16)
-            << size.sourceWidth << " x " << size.sourceHeight << " to " << size.width << " x "
-            << size.height << " at " << x << " " << y;
-      }
-      // What lies between the rows is not written.
-      for (int x = size.width; x < stride && y + 1 < size.height; ++x) {
-        ASSERT_EQ(resized[y * stride + x], 9);
-      }
-    }
-  }
 }
 
 TEST(SatScanner, HalvesByRoundedBlockMeans) {

@@ -416,8 +416,11 @@ int HmmVoice::cepstral_order() const {
 
 bool HmmVoice::Save(tts::FileResource& file) const {
   VoiceInfo info;
-  // The compact forms came with version 3 of the header; the flexible one keeps version 2.
-  info.type = storage() == DensityStorage::kStandard ? kHmmVoice : kHmmVoiceV3;
+  // The compact forms of the standard family came with version 3 of the header; the flexible
+  // form and every embedded voice keep version 2. Every reader takes both.
+  info.type = storage() == DensityStorage::kStandard || family_ == VoiceFamily::kEmbedded
+                  ? kHmmVoice
+                  : kHmmVoiceV3;
   if (!WriteVoiceHeader(info, file) || !WritePaddedLine(file, OpeningTag(kVoiceTag)) ||
       !SaveHeader(file)) {
     return false;

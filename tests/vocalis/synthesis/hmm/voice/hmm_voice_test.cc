@@ -180,6 +180,35 @@ TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
   EXPECT_FALSE(read->ConvertFrom(*flexible));
 }
 
+// The header's version tells the families apart only for the compact forms: the embedded family
+// writes 2 for all of them, and each version reads back in either family.
+TEST(HmmVoiceTest, TheHeaderVersionFollowsTheFamily) {
+  const auto flexible = FlexibleVoice();
+  HmmVoice binary(DensityStorage::kBinary);
+  ASSERT_TRUE(binary.ConvertFrom(*flexible));
+  const std::string standard = Saved(binary);
+  ASSERT_EQ(standard.substr(0, 16), "QUINTELO-VESK3\r\n");
+  // A voice read from memory points into it, so each file outlives its voice.
+  const auto file = OpenBytes(standard);
+  const auto embedded = HmmVoice::Read(*file, VoiceFamily::kEmbedded);
+  ASSERT_NE(embedded, nullptr);
+  const std::string again = Saved(*embedded);
+  EXPECT_EQ(again.substr(0, 16), "QUINTELO-VESK2\r\n");
+  EXPECT_EQ(again.substr(16), standard.substr(16));
+  const auto flexible_file = OpenBytes(Saved(*flexible));
+  const auto embedded_flexible = HmmVoice::Read(*flexible_file, VoiceFamily::kEmbedded);
+  ASSERT_NE(embedded_flexible, nullptr);
+  EXPECT_EQ(Saved(*embedded_flexible).substr(0, 16), "QUINTELO-VESK2\r\n");
+  for (VoiceFamily family : {VoiceFamily::kStandard, VoiceFamily::kEmbedded}) {
+    SCOPED_TRACE(int(family));
+    const auto again_file = OpenBytes(again);
+    const auto read = HmmVoice::Read(*again_file, family);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->storage(), DensityStorage::kBinary);
+    EXPECT_TRUE(read->Equals(*embedded, 0));
+  }
+}
+
 TEST(HmmVoiceTest, AFailedDensitySaveIsNamedOnlyByTheStandardFamily) {
   const std::string saved = Saved(*FlexibleVoice());
   // The file fills up right after the models' opening tag, in the densities' first number.

@@ -295,6 +295,15 @@ TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {
   EXPECT_NE(log.Take().find("using fallback k-a instead"), std::string::npos);
   EXPECT_FALSE(
       fallback->specifications().head()->features().GetBoolAtPath("voicemod_command.mute"));
+  // A name that is no diphone has no alternatives: the default stands in, muted.
+  auto no_diphone = Scored({"no"});
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Current unit is not a diphone (no)"), std::string::npos);
+  EXPECT_NE(lines.find("Diphone fallback failed"), std::string::npos);
+  EXPECT_NE(lines.find("Trying to get Basetype no, not in voice, using k-a instead"),
+            std::string::npos);
+  EXPECT_TRUE(
+      no_diphone->specifications().head()->features().GetBoolAtPath("voicemod_command.mute"));
 }
 
 TEST_F(ManhattanTargetCostTest, UnitScoringWalksTheModelsTheSearchWillUse) {
