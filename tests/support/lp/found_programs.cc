@@ -1588,6 +1588,28 @@ min setting=0 offset=0
   r1: -19999999998 <= [9, -3, 7, 0, -3] <= -3
   r2: -inf <= [0, -7, 9, 0, -7] <= 20000000002
   r3: -inf <= [0, 0, 0, -4, -6] <= -19999999998
+## optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses
+max setting=0 offset=0
+  x0: cost -1 in [-inf, 20000000000]
+  x1: cost 0 in [-20000000000, inf]
+  x2: cost -1 in [-inf, -1]
+  r0: 9999999999 <= [1, -1, 0] <= inf
+  r1: -1 <= [-2, -1, 1] <= 60000000001
+  r2: -10000000000 <= [-1, 0, 0] <= 50000000000
+  r3: -inf <= [-3, 0, -1] <= 0
+  r4: 20000000001 <= [0, 0, -3] <= 60000000000
+## optimum_off_a_row_bound_of_0_by_the_last_digits_of_values_near_1e10
+min setting=0 offset=0
+  x0: cost 0 in [-inf, 80000000000]
+  x1: cost 2 in [40000000001, 79999999999]
+  x2: cost 4 in [-inf, inf]
+  x3: cost 4 in [10000000001, 20000000000]
+  x4: cost 0 in [-inf, inf]
+  r0: -9999999999 <= [-3, 1, 0, 0, 0] <= inf
+  r1: -inf <= [12, -4, 0, -2, 0] <= 50000000001
+  r2: -inf <= [21, -7, 0, -4, 0] <= 0
+  r3: -90000000001 <= [-1, 0, -1, -3, -1] <= 0
+  r4: 79999999999 <= [-8, 0, -5, 0, -9] <= inf
 )text";
 
 const char kSmallProgramsOfWidelySpreadEntries[] = R"text(## ray_within_the_tolerance_of_the_dual
@@ -2563,28 +2585,6 @@ min setting=0 offset=0
   x1: cost -1 in [-inf, inf]
   r0: -inf <= [-1, 1] <= 0
   r1: 10000000000 <= [1, 0] <= 10000000000
-## optimum_at_a_row_of_0_that_only_the_plain_sum_of_terms_of_1e11_misses
-max setting=0 offset=0
-  x0: cost -1 in [-inf, 20000000000]
-  x1: cost 0 in [-20000000000, inf]
-  x2: cost -1 in [-inf, -1]
-  r0: 9999999999 <= [1, -1, 0] <= inf
-  r1: -1 <= [-2, -1, 1] <= 60000000001
-  r2: -10000000000 <= [-1, 0, 0] <= 50000000000
-  r3: -inf <= [-3, 0, -1] <= 0
-  r4: 20000000001 <= [0, 0, -3] <= 60000000000
-## optimum_off_a_row_bound_of_0_by_the_last_digits_of_values_near_1e10
-min setting=0 offset=0
-  x0: cost 0 in [-inf, 80000000000]
-  x1: cost 2 in [40000000001, 79999999999]
-  x2: cost 4 in [-inf, inf]
-  x3: cost 4 in [10000000001, 20000000000]
-  x4: cost 0 in [-inf, inf]
-  r0: -9999999999 <= [-3, 1, 0, 0, 0] <= inf
-  r1: -inf <= [12, -4, 0, -2, 0] <= 50000000001
-  r2: -inf <= [21, -7, 0, -4, 0] <= 0
-  r3: -90000000001 <= [-1, 0, -1, -3, -1] <= 0
-  r4: 79999999999 <= [-8, 0, -5, 0, -9] <= inf
 ## optimum_beside_an_endless_face_that_a_direction_of_rounding_seemed_to_price
 max setting=0 offset=0
   x0: cost 0 in [-2, 1]

@@ -81,8 +81,11 @@ extern const char kSmallIntegerProgramsLeftUndecided[];
 // Programs of small integers whose basis's solves leave values near 1e10 that miss a row of bound
 // -1 by their rounding, 1e-5, beyond the tolerance, where the nearest points of doubles meet it,
 // or where only a point a whole step of its basic values off the vertex meets its row of bound 1,
-// or the point of an endless ray's vertex misses a row of bound -3 so. The checks weigh the
-// simplex's values as they are: such answers may be IMPRECISE, never wrong.
+// or the point of an endless ray's vertex misses a row of bound -3 so; and optima at values near
+// 1e10 whose row of bound 0 the plain sum of its terms misses, or lies off, by more than 1e-6,
+// where the nearly exact sum shows no more than the point's last digits leave. The checks weigh
+// the simplex's values, and the rows' activities, as they are: such answers may be IMPRECISE,
+// never wrong.
 extern const char kOptimaNear1e10ThatTheBasisSolvesMiss[];
 
 // Programs of entries from 1e-8 to 1e8 that some setting called optimal, though the answer's basis
@@ -172,9 +175,7 @@ extern const char kFeasibleProgramsOnceCalledInfeasible[];
 // optimum at values near 1e10, between the points that doubles hold, whose residuals of 1e-5 are
 // only the rounding of its terms; and an optimum beside a free column parallel to a basic one,
 // whose direction the basis solves with a part of 1e-16 on a costly column that it leaves alone;
-// and optima at values near 1e10 whose row of bound 0 the plain sum of its terms seems to miss, or
-// to lie off, by more than 1e-6, where the nearly exact sum shows no more than the point's last
-// digits leave; and an optimum of -8 whose prices of sevenths leave a basic column at -2.5e10 a
+// and an optimum of -8 whose prices of sevenths leave a basic column at -2.5e10 a
 // reduced cost of 4e-16, a duality gap of 1e-5; and an optimum of 43 beside a face of optima
 // without end, along which the primal simplex's direction of a row's slack got a part of rounding
 // on a column of cost 4; and programs of bounds near 1e10 whose feasibility phase went between

@@ -507,75 +507,17 @@ double CheckedSolution::GapOfPriceRounding() const {
   return gap;
 }
 
-bool CheckedSolution::BasicPartsClearOfTheirBounds() const {
-  DenseVector magnitudes(lp_.num_rows(), 0.0);
-  std::vector<int> num_terms(lp_.num_rows(), 0);
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    const double value = solution_.primal_values[col];
-    if (solution_.variable_statuses[col] == VariableStatus::BASIC &&
-        lp_.VariableBounds(col).Violation(value) > 0.0) {
-      return false;
-    }
-    if (value == 0.0) continue;
-    for (const auto [row, a] : lp_.Column(col)) {
-      magnitudes[row] += std::abs(a * value);
-      ++num_terms[row];
-    }
-  }
-  for (int row = 0; row < lp_.num_rows(); ++row) {
-    if (solution_.constraint_statuses[row] != ConstraintStatus::BASIC) continue;
-    const Bounds bounds = lp_.ConstraintBounds(row);
-    const double activity = accurate_activities_[row];
-    if (bounds.Violation(activity) > 0.0) return false;
-    const double rounding = RowRounding(num_terms[row], magnitudes[row]);
-    for (const double bound : {bounds.lower, bounds.upper}) {
-      if (std::isfinite(bound) && std::abs(activity - bound) <= rounding) return false;
-    }
-  }
-  return true;
-}
-
 Violation CheckedSolution::MaxBoundShift() const {
-  // A step of each basic value, times its entry: a point of doubles next to a vertex between them
-  // (values of 1e10 beside small integers) lies half that far off the vertex's rows at the least,
-  // and the nearest one that meets the rows' bounds up to all of it, which no bound's shift can
-  // make up. Only half a step where a basic column or row lies on a bound within rounding: its
-  // rows may hold the point off its vertex by rounding's luck alone.
-  const Violation within_half_steps = BoundShiftBeyondSteps(0.5);
-  if (!within_half_steps.too_large || !BasicPartsClearOfTheirBounds()) return within_half_steps;
-  return BoundShiftBeyondSteps(1.0);
-}
-
-Violation CheckedSolution::BoundShiftBeyondSteps(double share) const {
-  DenseVector value_steps(lp_.num_rows(), 0.0);
-  for (int col = 0; col < lp_.num_cols(); ++col) {
-    if (solution_.variable_statuses[col] != VariableStatus::BASIC) continue;
-    const double value = std::abs(solution_.primal_values[col]);
-    const double step = share * (std::nextafter(value, kInfinity) - value);
-    for (const auto [row, a] : lp_.Column(col)) value_steps[row] += std::abs(a) * step;
-  }
   Violation worst;
   for (int row = 0; row < lp_.num_rows(); ++row) {
     const auto [lower, upper] = lp_.ConstraintBounds(row);
     const ConstraintStatus status = solution_.constraint_statuses[row];
-    double bound = 0.0;
-    if (status == ConstraintStatus::AT_LOWER_BOUND || activities_[row] < lower) {
-      bound = lower;
-    } else if (status == ConstraintStatus::AT_UPPER_BOUND || activities_[row] > upper) {
-      bound = upper;
-    } else {
-      continue;
+    const double activity = activities_[row];
+    if (status == ConstraintStatus::AT_LOWER_BOUND || activity < lower) {
+      Note(std::abs(activity - lower), lower, worst);
+    } else if (status == ConstraintStatus::AT_UPPER_BOUND || activity > upper) {
+      Note(std::abs(activity - upper), upper, worst);
     }
-    double shift = std::abs(activities_[row] - bound);
-    // Where the activity summed nearly exactly is known to within the allowance, a shift that it
-    // does not show beyond what the point's last digits leave is the rounding of the plain sum,
-    // which terms of 1e11 make larger than an allowance of 1e-6.
-    const double allowance = tolerance_ * std::max(1.0, std::abs(bound));
-    if (activity_doubts_[row] <= allowance) {
-      shift = std::min(shift, std::max(0.0, std::abs(accurate_activities_[row] - bound) -
-                                                activity_doubts_[row] - value_steps[row]));
-    }
-    Note(shift, bound, worst);
   }
   return worst;
 }
@@ -608,14 +550,15 @@ Violation CheckedSolution::MaxActivityViolation() const {
     // activity worked out again, with what it is still not known to, must meet the row too. A
     // doubt beyond the allowance says only that doubles cannot decide the row, which is for
     // PastWhatDoublesDecide() to weigh.
+    NoteBounds(activities_[row], bounds, worst);
     const double accurate = accurate_activities_[row];
     const double doubt = activity_doubts_[row];
     const double bound = accurate < bounds.lower ? bounds.lower : bounds.upper;
     if (doubt <= tolerance_ * std::max(1.0, std::abs(bound))) {
-      NoteBounds(accurate - doubt, bounds, worst);
-      NoteBounds(accurate + doubt, bounds, worst);
-    } else {
-      NoteBounds(activities_[row], bounds, worst);
+      Violation beyond_rounding;
+      NoteBounds(accurate - doubt, bounds, beyond_rounding);
+      NoteBounds(accurate + doubt, bounds, beyond_rounding);
+      worst.too_large |= beyond_rounding.too_large;
     }
   }
   return worst;

@@ -75,17 +75,12 @@ class CheckedSolution {
   // which at a value of 1e10 is a gap of 1e-5 that says nothing of how far the optimum is.
   double GapOfPriceRounding() const;
 
-  // Whether every basic column lies within its bounds, and every basic row further from each of
-  // its bounds than the rounding of its terms (RowRounding): where one lies on a bound only within
-  // that rounding, whether it holds there is the rounding's luck (rows near multiples of each
-  // other put a basic one on the bound that another, at a bound, holds it to).
-  bool BasicPartsClearOfTheirBounds() const;
-
   // How far row bounds, and costs, would have to move for the solution to be exactly optimal.
   Violation MaxBoundShift() const;
   Violation MaxCostShift() const;
 
-  // Primal feasibility. A row must hold for every activity that its rounding leaves open.
+  // Primal feasibility, measured at the activities as summed. A row whose activity is known, nearly
+  // exactly, to within its allowance must also hold for every activity that this leaves open.
   Violation MaxVariableBoundViolation() const;
   Violation MaxActivityViolation() const;
   // The same misses, each against its row's own size: a row whose entries are all below 1 is
@@ -132,7 +127,6 @@ class CheckedSolution {
  private:
   // The largest shift of a row at a bound beyond `share` of a step of its basic values' last
   // digits times their entries.
-  Violation BoundShiftBeyondSteps(double share) const;
   // Whether the point solves its basis's rows exactly, from each row's activity summed nearly
   // exactly: every column and row off the basis on its bound to the last bit.
   bool IsExactVertex(const std::vector<ExactishSum>& activities) const;

@@ -1793,12 +1793,16 @@ TEST(FoundPrograms, SolveOptimaThatOnlyTheRoundingOfTheirValuesSeemsToMiss) {
 
 // The settings without presolve find this optimum: the rate below the smallest double of a step
 // that a bound ends past the largest double, weighed exactly, gains too little to doubt it.
+// Values left where the simplex put them are not weighed by the shift of their rows off their
+// bounds, which at values near 1e284 the rows' sums in doubles take beyond the allowance.
 TEST(FoundPrograms, KeepOptimaBehindRatesBelowTheSmallestDoubleThatGainTooLittle) {
   for (const FoundProgram& program : ProgramsOf(kOptimaBehindRatesBelowTheSmallestDouble)) {
     for (const NamedSetting& setting : AllSettings()) {
       if (setting.parameters.enable_presolve()) continue;
       LPSolver solver;
-      solver.SetParameters(setting.parameters);
+      TrelpParameters parameters = setting.parameters;
+      parameters.set_move_values_within_bounds(false);
+      solver.SetParameters(parameters);
       TimeLimit time_limit(kSeconds);
       const ProblemStatus status = solver.SolveWithTimeLimit(program.lp, &time_limit);
       EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << program.name << ", " << setting.name;

@@ -153,9 +153,8 @@ max setting=0 offset=0
 
 // The optimum puts x2 at -47499999998.375, between points of doubles 7.6e-6 apart: through r3's
 // entry of 8, the point of doubles nearest it misses r3's bound of 1 from outside, and the next one
-// meets it, 6.1e-5 off the vertex, a whole step of its basic values. With r4 on its bound, as a
-// basic row, within the rounding of its terms, only half a step is allowed: whether r4 holds at
-// that point is rounding's luck.
+// meets it, 6.1e-5 off the vertex. A row at its bound is shifted by all that its activity is off
+// it, however near the vertex lies, and that shift is beyond the allowance.
 constexpr char kWholeStepOffAVertexNear1e10[] = R"text(## whole_step_off_a_vertex_near_1e10
 max setting=0 offset=0
   x0: cost -2 in [-90000000002, 40000000003]
@@ -169,23 +168,39 @@ max setting=0 offset=0
   r4: 9999999997 <= [-4, 9, 3, -5] <= 20000000000
 )text";
 
-TEST(CheckedSolution, AllowsARowAtItsBoundAWholeStepOfItsBasicValuesWhereNoBasicPartIsOnABound) {
-  LinearProgram lp = ReadOne(kWholeStepOffAVertexNear1e10);
+TEST(CheckedSolution, ShiftsARowAtItsBoundByAllThatItsActivityIsOffIt) {
+  const LinearProgram lp = ReadOne(kWholeStepOffAVertexNear1e10);
   const SolutionRecord solution =
       Answer({-7500000000.5, -14000000000.6, -47499999998.374992, -49999999999},
              {VS::BASIC, VS::BASIC, VS::BASIC, VS::AT_LOWER_BOUND}, {-0.45, -0.5, 0, -0.75, 0},
              {CS::AT_LOWER_BOUND, CS::AT_LOWER_BOUND, CS::BASIC, CS::AT_LOWER_BOUND, CS::BASIC});
-  {
-    const CheckedSolution checked(lp, solution, 1e-6);
-    EXPECT_TRUE(checked.BasicPartsClearOfTheirBounds());
-    EXPECT_FALSE(checked.MaxActivityViolation().too_large);
-    EXPECT_GT(checked.activities()[3] - 1.0, 5e-5);
-    EXPECT_FALSE(checked.MaxBoundShift().too_large);
-  }
-  lp.SetConstraintBounds(4, {11499999996.475037, 20000000000});
   const CheckedSolution checked(lp, solution, 1e-6);
-  EXPECT_FALSE(checked.BasicPartsClearOfTheirBounds());
+  EXPECT_FALSE(checked.MaxActivityViolation().too_large);
+  const double shift = checked.activities()[3] - 1.0;
+  EXPECT_GT(shift, 5e-5);
   EXPECT_TRUE(checked.MaxBoundShift().too_large);
+  EXPECT_EQ(checked.MaxBoundShift().largest, shift);
+}
+
+// 1e16 + 1 - 1e16 sums to 0 in doubles, in the order of the columns: the row's activity as summed
+// misses its bound of 1 by 1, though the point's terms meet it exactly. A row is measured at its
+// activity as summed, both for its violation and for its shift off its bound.
+TEST(CheckedSolution, MeasuresARowAtItsActivityAsSummed) {
+  const LinearProgram lp = ReadOne(R"text(## terms_that_cancel
+min setting=0 offset=0
+  x0: cost 1 in [-inf, inf]
+  x1: cost 1 in [-inf, inf]
+  x2: cost 1 in [-inf, inf]
+  r0: 1 <= [1, 1, 1] <= 1
+)text");
+  const SolutionRecord solution =
+      Answer({1e16, 1, -1e16}, {VS::BASIC, VS::FREE, VS::FREE}, {1}, {CS::FIXED_VALUE});
+  const CheckedSolution checked(lp, solution, 1e-6);
+  ASSERT_EQ(checked.activities()[0], 0.0);
+  for (const Violation violation : {checked.MaxActivityViolation(), checked.MaxBoundShift()}) {
+    EXPECT_TRUE(violation.too_large);
+    EXPECT_EQ(violation.largest, 1.0);
+  }
 }
 
 }  // namespace
