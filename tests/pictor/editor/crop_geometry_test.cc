@@ -100,6 +100,17 @@ TEST(CropAspectTest, ANewAspectTakesTheLargestCropOrKeepsTheArea) {
   EXPECT_THAT(ChangeToDesiredCropRect(kAspect, kQuarterTurn, 0, 1, {}), IsRect(0, 0.125, 1, 0.875));
   EXPECT_THAT(ChangeToDesiredCropRect(kAspect, 0, 0, 1, {0.8f, 0, 1, 1}), IsRect(0.25, 0, 1, 1));
   EXPECT_THAT(ChangeToDesiredCropRect(kAspect, 0, 0, -1, {}), IsRect(0, 0, 1, 1));
+  // Whole quarter turns decide, counted from the turn itself: negative turns never count as
+  // sideways, and this float just above 15/4 of a half turn rounds to two whole turns.
+  for (const auto& [turn, sideways] : {std::pair{5 * kQuarterTurn, true},
+                                       {-kQuarterTurn, false},
+                                       {-3 * kQuarterTurn, false},
+                                       {11.7809725f, false},
+                                       {std::nextafter(11.7809725f, 0.0f), true}}) {
+    EXPECT_THAT(ChangeToDesiredCropRect(kAspect, turn, 0, 1, {}),
+                sideways ? IsRect(0.0, 0.125, 1.0, 0.875) : IsRect(0.125, 0.0, 0.875, 1.0))
+        << turn;
+  }
 
   const CropRect kept = ChangeToDesiredCropRect(kAspect, 0, 0.1f, 2, {0.2f, 0.2f, 0.6f, 0.7f});
   EXPECT_NEAR(kept.width() * kept.height(), 0.2, 1e-5);

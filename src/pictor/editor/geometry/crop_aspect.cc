@@ -1,8 +1,11 @@
 #include "pictor/editor/geometry/crop_aspect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 
+#include "base/numeric.h"
 #include "pictor/editor/geometry/crop_coordinates.h"
 #include "pictor/editor/geometry/polygon.h"
 
@@ -71,6 +74,14 @@ CropRect ShrinkAlongDiagonal(CropRect rect, Point from, Point to, const Quad& ou
   return rect;
 }
 
+// Whether the turn, rounded to whole quarter turns (halves upwards) and taken as a number of
+// degrees whose remainder by 360 keeps its sign, is 90 or 270: a negative turn never is.
+bool TurnsSideways(float rotate_angle) {
+  const auto quarter_turns =
+      base::SaturatingCast<int64_t>(std::floor(rotate_angle / (kPi / 2) + 0.5));
+  return quarter_turns % 4 == 1 || quarter_turns % 4 == 3;
+}
+
 }  // namespace
 
 float PlaceSegment(float center, float length) {
@@ -86,7 +97,7 @@ CropRect ChangeToDesiredCropRect(float image_aspect, float rotate_angle, float s
 
   float span_x = crop.width();
   float span_y = crop.height();
-  if (IsSideways(std::fmod(rotate_angle, 2 * kPi))) {
+  if (TurnsSideways(rotate_angle)) {
     image_aspect = 1 / image_aspect;
     std::swap(span_x, span_y);
   }

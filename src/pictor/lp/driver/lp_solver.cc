@@ -153,7 +153,7 @@ bool ExactOptimumLiesElsewhere(const CheckedSolution& checked) {
   // The objective as the answer gives it, its constant included, which may cancel terms far
   // larger than the allowance.
   const double objective = checked.PrimalObjective() + lp.objective_offset();
-  const double allowance = checked.ObjectiveErrorBound();
+  const double allowance = checked.ObjectiveAllowance();
   // Prices that are not the basis's own by more than the allowance, over the basic columns'
   // values, bound nothing, however clear of its bounds the basis is.
   const bool prices_off = lp.num_rows() <= kMostRowsFollowedWherePricesAreOff &&
@@ -201,13 +201,13 @@ bool ExactOptimumConfirms(const CheckedSolution& checked, double ray_rate) {
   const SolutionRecord& solution = checked.solution();
   if (ExactlyOptimalInDoubles(lp, solution.variable_statuses, solution.constraint_statuses,
                               checked.PrimalObjective() + lp.objective_offset(),
-                              checked.ObjectiveErrorBound())) {
+                              checked.ObjectiveAllowance())) {
     return true;
   }
   const ExactOptimumVerdict verdict =
       ExactOptimumBeside(lp, solution.variable_statuses, solution.constraint_statuses,
                          checked.PrimalObjective() + lp.objective_offset(),
-                         checked.ObjectiveErrorBound(), kMostExactWork, kMostExactTurns, ray_rate);
+                         checked.ObjectiveAllowance(), kMostExactWork, kMostExactTurns, ray_rate);
   if (verdict == ExactOptimumVerdict::kWithin) return true;
   // An answer to a program widened by the tolerance, of one that has no point exactly, is an
   // optimum within the tolerance wherever it passes the checks: the exact simplex, where its turns
@@ -944,7 +944,7 @@ ProblemStatus LPSolver::Verify(const CheckedSolution& checked, double duality_ga
   if (is_optimal) {
     const double error_bound =
         ObjectiveErrorBound(lp, checked.solution().primal_values, checked.tolerance());
-    const double allowance = checked.ObjectiveErrorBound();
+    const double allowance = checked.ObjectiveAllowance();
     is_imprecise |= !(std::abs(primal_objective_ - dual_objective_) <= error_bound) ||
                     !(duality_gap <= allowance + std::min(gap_of_price_rounding, allowance));
   }

@@ -209,7 +209,7 @@ bool CheckedSolution::PastWhatDoublesDecide() const {
   // largest double, so may the optimum, which no double then holds.
   if (solution_.status == ProblemStatus::OPTIMAL &&
       (accurate.MayPassLargestDouble() ||
-       !(std::abs(accurate.value()) + error + ObjectiveErrorBound() <
+       !(std::abs(accurate.value()) + error + ObjectiveAllowance() <
          std::numeric_limits<double>::max()))) {
     return true;
   }
@@ -481,7 +481,7 @@ void CheckedSolution::ForEachPricedBound(Visit visit) const {
   }
 }
 
-double CheckedSolution::ObjectiveErrorBound() const {
+double CheckedSolution::ObjectiveAllowance() const {
   // The gap is nearly exact, its own rounding included, so only the answer's allowance is left to
   // it: the tolerance of the objective, its constant included. Terms far larger than the objective
   // allow nothing: where they cancel at a point of doubles short of an optimum that lies between

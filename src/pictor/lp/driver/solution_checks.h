@@ -66,9 +66,10 @@ class CheckedSolution {
   // |PrimalObjective() - DualObjective()|, worked out again nearly exactly, with what stays
   // unknown, its rounding included.
   double DualityGap() const;
-  // How far apart the two may be at an optimum: the tolerance times the magnitude of the primal
-  // objective, its constant included, and at least the tolerance.
-  double ObjectiveErrorBound() const;
+  // How far apart the two may be at an optimum beside the allowance that each column's cost and
+  // value make: the tolerance times the magnitude of the primal objective, its constant included,
+  // and at least the tolerance.
+  double ObjectiveAllowance() const;
   // How much of the gap the basic columns' reduced costs within the rounding of their prices make,
   // each times the column's value: prices of thirds leave a basic column a reduced cost of 1e-15,
   // which at a value of 1e10 is a gap of 1e-5 that says nothing of how far the optimum is.

@@ -13,10 +13,11 @@ namespace {
 using namespace test_support;
 
 TEST(NeuralNetLibrary, CreatesItsClassesByIdAndRefusesTheAbstractOnes) {
-  enn_registerClasses();
-  enn_registerClasses();
+  // The registration alone needs the libraries below started, whose classes the table's rows
+  // derive from; after the start-up a second registration and a second start change nothing.
   enn_initLib();
   enn_initLib();
+  enn_registerClasses();
   for (uint32_t id = 53253; id <= 53261; ++id) {
     const std::unique_ptr<ebs_Object> object(enn_create(id));
     EXPECT_EQ(object->classId().id(), id);

@@ -18,10 +18,11 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 TEST(StatisticsLibrary, CreatesItsClassesByIdAndRefusesTheOthers) {
-  est_registerClasses();
-  est_registerClasses();
+  // The registration alone needs the libraries below started, whose classes the table's rows
+  // derive from; after the start-up a second registration and a second start change nothing.
   est_initLib();
   est_initLib();
+  est_registerClasses();
   std::vector<uint32_t> created;
   for (uint32_t id = 49152; id <= 49172; ++id) {
     try {

@@ -54,8 +54,8 @@ TEST(CheckedSolution, AColumnAtZeroAllowsNoGapForItsCost) {
   const CheckedSolution checked(lp, solution, 1e-3);
   const double gap = std::abs(checked.PrimalObjective() - checked.DualObjective());
   EXPECT_GT(gap, 9e17);
-  EXPECT_GT(gap, checked.ObjectiveErrorBound());
-  EXPECT_GT(checked.DualityGap(), checked.ObjectiveErrorBound());
+  EXPECT_GT(gap, checked.ObjectiveAllowance());
+  EXPECT_GT(checked.DualityGap(), checked.ObjectiveAllowance());
 }
 
 // The optimum, 12 at x2 = -4 and x0 = 0, priced through r2 at -1e220: in doubles x2's reduced cost
@@ -77,7 +77,7 @@ TEST(CheckedSolution, WorksOutTheGapOfCancellingPricesNearlyExactly) {
              {0, 0, -9.9999999999999987e+219}, {CS::BASIC, CS::BASIC, CS::AT_UPPER_BOUND});
   const CheckedSolution checked(lp, solution, 1e-6);
   EXPECT_EQ(checked.PrimalObjective(), 12.0);
-  EXPECT_LE(checked.DualityGap(), checked.ObjectiveErrorBound());
+  EXPECT_LE(checked.DualityGap(), checked.ObjectiveAllowance());
 }
 
 // x1 rests at its bound 0.001, which as a double is 2.08e-20 above a thousandth: so r0, at -1 less
