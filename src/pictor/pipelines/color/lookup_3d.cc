@@ -235,28 +235,31 @@ inline void LookUpPixels(const uint8_t* __restrict plane, ptrdiff_t row_stride,
 
 #ifdef PICTOR_PIXEL_LOOP_CLONES
 // The two red neighbours at each of sixteen offsets, weighed: unsigned bytes times signed bytes,
-// summed in pairs.
+// summed in pairs. The words are read `skip` bytes early (0 or 2) and shifted back.
 [[gnu::target(PICTOR_AVX512_TARGET), gnu::always_inline]] inline __m512i AlongRed(
-    const uint8_t* plane, __mmask16 lanes, __m512i offsets, __m512i red_weights) {
-  const __m512i cells =
-      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, offsets, plane, 1);
-  return _mm512_maddubs_epi16(_mm512_and_si512(cells, _mm512_set1_epi32(0xffff)), red_weights);
+    const uint8_t* plane, __mmask16 lanes, __m512i offsets, int skip, __m512i red_weights) {
+  const __m512i cells = _mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), lanes, _mm512_sub_epi32(offsets, _mm512_set1_epi32(skip)), plane, 1);
+  const __m512i pairs =
+      skip == 0 ? _mm512_and_si512(cells, _mm512_set1_epi32(0xffff)) : _mm512_srli_epi32(cells, 16);
+  return _mm512_maddubs_epi16(pairs, red_weights);
 }
 
 // Those at the offsets and one row further, weighed in 16-bit pairs.
 [[gnu::target(PICTOR_AVX512_TARGET), gnu::always_inline]] inline __m512i AlongGreen(
     const uint8_t* plane, __mmask16 lanes, __m512i offsets, __m512i rows, __m512i red_weights,
     __m512i green_weights) {
-  const __m512i near = AlongRed(plane, lanes, offsets, red_weights);
-  const __m512i far = AlongRed(plane, lanes, _mm512_add_epi32(offsets, rows), red_weights);
+  const __m512i near = AlongRed(plane, lanes, offsets, 0, red_weights);
+  const __m512i far = AlongRed(plane, lanes, _mm512_add_epi32(offsets, rows), 2, red_weights);
   return _mm512_madd_epi16(_mm512_or_si512(near, _mm512_slli_epi32(far, 16)), green_weights);
 }
 
 // The same sums, sixteen pixels at a time. One 32-bit gather at a corner brings its red neighbour
-// along in the next byte, so four gathers give the eight cells. The 32-bit word read at the last
-// cell of a plane ends one byte past it, inside the next plane or the byte the table is allocated
-// with beyond its end. Red is weighed with unsigned bytes times signed bytes summed in pairs, green
-// with 16-bit pairs, blue as 16 times the near sum plus fb times the difference: all exact.
+// along in the next byte, so four gathers give the eight cells. The words of the corners one row
+// further start two bytes early, so that the word of a plane's last pair of cells ends on its last
+// byte; those corners lie a row or more into the plane. Red is weighed with unsigned bytes times
+// signed bytes summed in pairs, green with 16-bit pairs, blue as 16 times the near sum plus fb
+// times the difference: all exact.
 [[gnu::target(PICTOR_AVX512_TARGET)]] void LookUpPixelsAvx512(const uint8_t* plane, int row_stride,
                                                               int blue_stride, const uint8_t* red,
                                                               const uint8_t* green,
@@ -297,10 +300,13 @@ inline void LookUpPixels(const uint8_t* __restrict plane, ptrdiff_t row_stride,
 
 // The same with eight pixels at a time; the pixels short of a whole eight go the portable way.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i AlongRedAvx2(const uint8_t* plane,
-                                                                        __m256i offsets,
+                                                                        __m256i offsets, int skip,
                                                                         __m256i red_weights) {
-  const __m256i cells = _mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), offsets, 1);
-  return _mm256_maddubs_epi16(_mm256_and_si256(cells, _mm256_set1_epi32(0xffff)), red_weights);
+  const __m256i cells = _mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(plane), _mm256_sub_epi32(offsets, _mm256_set1_epi32(skip)), 1);
+  const __m256i pairs =
+      skip == 0 ? _mm256_and_si256(cells, _mm256_set1_epi32(0xffff)) : _mm256_srli_epi32(cells, 16);
+  return _mm256_maddubs_epi16(pairs, red_weights);
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i AlongGreenAvx2(const uint8_t* plane,
@@ -308,8 +314,8 @@ inline void LookUpPixels(const uint8_t* __restrict plane, ptrdiff_t row_stride,
                                                                           __m256i rows,
                                                                           __m256i red_weights,
                                                                           __m256i green_weights) {
-  const __m256i near = AlongRedAvx2(plane, offsets, red_weights);
-  const __m256i far = AlongRedAvx2(plane, _mm256_add_epi32(offsets, rows), red_weights);
+  const __m256i near = AlongRedAvx2(plane, offsets, 0, red_weights);
+  const __m256i far = AlongRedAvx2(plane, _mm256_add_epi32(offsets, rows), 2, red_weights);
   return _mm256_madd_epi16(_mm256_or_si256(near, _mm256_slli_epi32(far, 16)), green_weights);
 }
 
