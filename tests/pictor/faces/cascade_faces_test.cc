@@ -940,11 +940,11 @@ TEST_P(LargeAstronautFaceTurned, IsFoundAndTurnedUpright) {
   const EditorFaces ours = ModuleFacesAnyTurn(Turned(frame, quarters));
   const Box face = Turned(theirs[0], frame.width, frame.height, quarters);
   if (quarters == c.lost_at) {
-    // Missed, but nothing else is shown in its place.
+    // Missed, but nothing else is shown in its place, and the photo is left as it stands.
     for (const Box& box : ours.boxes) EXPECT_GE(BestOverlap(face, {box}), 0.5f);
-    return;
+  } else {
+    EXPECT_GE(BestOverlap(face, ours.boxes), 0.5f) << ours.boxes.size() << " faces";
   }
-  EXPECT_GE(BestOverlap(face, ours.boxes), 0.5f) << ours.boxes.size() << " faces";
   EXPECT_EQ(ours.rotation, (4 - quarters) % 4 * 90);
 }
 

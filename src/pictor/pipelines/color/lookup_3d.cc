@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 #include "pictor/pipelines/frame/blend.h"
 #include "pictor/pipelines/frame/parallel.h"
 #include "pictor/pipelines/frame/pipeline.h"
@@ -229,8 +233,152 @@ inline void LookUpPixels(const uint8_t* __restrict plane, ptrdiff_t row_stride,
   }
 }
 
+#ifdef PICTOR_PIXEL_LOOP_CLONES
+// The two red neighbours at each of sixteen offsets, weighed: unsigned bytes times signed bytes,
+// summed in pairs. The words are read `skip` bytes early (0 or 2) and shifted back.
+[[gnu::target(PICTOR_AVX512_TARGET), gnu::always_inline]] inline __m512i AlongRed(
+    const uint8_t* plane, __mmask16 lanes, __m512i offsets, int skip, __m512i red_weights) {
+  const __m512i cells = _mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), lanes, _mm512_sub_epi32(offsets, _mm512_set1_epi32(skip)), plane, 1);
+  const __m512i pairs =
+      skip == 0 ? _mm512_and_si512(cells, _mm512_set1_epi32(0xffff)) : _mm512_srli_epi32(cells, 16);
+  return _mm512_maddubs_epi16(pairs, red_weights);
+}
+
+// Those at the offsets and one row further, weighed in 16-bit pairs.
+[[gnu::target(PICTOR_AVX512_TARGET), gnu::always_inline]] inline __m512i AlongGreen(
+    const uint8_t* plane, __mmask16 lanes, __m512i offsets, __m512i rows, __m512i red_weights,
+    __m512i green_weights) {
+  const __m512i near = AlongRed(plane, lanes, offsets, 0, red_weights);
+  const __m512i far = AlongRed(plane, lanes, _mm512_add_epi32(offsets, rows), 2, red_weights);
+  return _mm512_madd_epi16(_mm512_or_si512(near, _mm512_slli_epi32(far, 16)), green_weights);
+}
+
+// The same sums, sixteen pixels at a time. One 32-bit gather at a corner brings its red neighbour
+// along in the next byte, so four gathers give the eight cells. The words of the corners one row
+// further start two bytes early, so that the word of a plane's last pair of cells ends on its last
+// byte; those corners lie a row or more into the plane. Red is weighed with unsigned bytes times
+// signed bytes summed in pairs, green with 16-bit pairs, blue as 16 times the near sum plus fb
+// times the difference: all exact.
+[[gnu::target(PICTOR_AVX512_TARGET)]] void LookUpPixelsAvx512(const uint8_t* plane, int row_stride,
+                                                              int blue_stride, const uint8_t* red,
+                                                              const uint8_t* green,
+                                                              const uint8_t* blue, int width,
+                                                              uint8_t* out) {
+  const __m512i low_nibble = _mm512_set1_epi32(15);
+  const __m512i sixteen = _mm512_set1_epi32(16);
+  const __m512i rows = _mm512_set1_epi32(row_stride);
+  const __m512i blues = _mm512_set1_epi32(blue_stride);
+  for (int i = 0; i < width; i += 16) {
+    const __mmask16 lanes =
+        width - i >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << (width - i)) - 1);
+    const __m512i r = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, red + i));
+    const __m512i g = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, green + i));
+    const __m512i b = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, blue + i));
+    const __m512i cell =
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_srli_epi32(r, 4),
+                                          _mm512_mullo_epi32(_mm512_srli_epi32(g, 4), rows)),
+                         _mm512_mullo_epi32(_mm512_srli_epi32(b, 4), blues));
+    const __m512i fr = _mm512_and_si512(r, low_nibble);
+    const __m512i fg = _mm512_and_si512(g, low_nibble);
+    const __m512i fb = _mm512_and_si512(b, low_nibble);
+    // (16 - fr) in the first byte of each word and fr in the second; (16 - fg) and fg likewise in
+    // 16-bit halves.
+    const __m512i red_weights =
+        _mm512_or_si512(_mm512_sub_epi32(sixteen, fr), _mm512_slli_epi32(fr, 8));
+    const __m512i green_weights =
+        _mm512_or_si512(_mm512_sub_epi32(sixteen, fg), _mm512_slli_epi32(fg, 16));
+    const __m512i near = AlongGreen(plane, lanes, cell, rows, red_weights, green_weights);
+    const __m512i far =
+        AlongGreen(plane, lanes, _mm512_add_epi32(cell, blues), rows, red_weights, green_weights);
+    const __m512i sum = _mm512_add_epi32(_mm512_slli_epi32(near, 4),
+                                         _mm512_mullo_epi32(fb, _mm512_sub_epi32(far, near)));
+    const __m512i value = _mm512_min_epi32(_mm512_srli_epi32(sum, 12), _mm512_set1_epi32(255));
+    _mm_mask_storeu_epi8(out + i, lanes, _mm512_cvtepi32_epi8(value));
+  }
+}
+
+// The same with eight pixels at a time; the pixels short of a whole eight go the portable way.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AlongRedAvx2(const uint8_t* plane,
+                                                                        __m256i offsets, int skip,
+                                                                        __m256i red_weights) {
+  const __m256i cells = _mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(plane), _mm256_sub_epi32(offsets, _mm256_set1_epi32(skip)), 1);
+  const __m256i pairs =
+      skip == 0 ? _mm256_and_si256(cells, _mm256_set1_epi32(0xffff)) : _mm256_srli_epi32(cells, 16);
+  return _mm256_maddubs_epi16(pairs, red_weights);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AlongGreenAvx2(const uint8_t* plane,
+                                                                          __m256i offsets,
+                                                                          __m256i rows,
+                                                                          __m256i red_weights,
+                                                                          __m256i green_weights) {
+  const __m256i near = AlongRedAvx2(plane, offsets, 0, red_weights);
+  const __m256i far = AlongRedAvx2(plane, _mm256_add_epi32(offsets, rows), 2, red_weights);
+  return _mm256_madd_epi16(_mm256_or_si256(near, _mm256_slli_epi32(far, 16)), green_weights);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadEightAvx2(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Returns how many pixels it looked up, a multiple of eight.
+[[gnu::target("avx2")]] int LookUpPixelsAvx2(const uint8_t* plane, int row_stride, int blue_stride,
+                                             const uint8_t* red, const uint8_t* green,
+                                             const uint8_t* blue, int width, uint8_t* out) {
+  const __m256i low_nibble = _mm256_set1_epi32(15);
+  const __m256i sixteen = _mm256_set1_epi32(16);
+  const __m256i rows = _mm256_set1_epi32(row_stride);
+  const __m256i blues = _mm256_set1_epi32(blue_stride);
+  const __m256i first_of_lanes = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256i r = LoadEightAvx2(red + i);
+    const __m256i g = LoadEightAvx2(green + i);
+    const __m256i b = LoadEightAvx2(blue + i);
+    const __m256i cell =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(r, 4),
+                                          _mm256_mullo_epi32(_mm256_srli_epi32(g, 4), rows)),
+                         _mm256_mullo_epi32(_mm256_srli_epi32(b, 4), blues));
+    const __m256i fr = _mm256_and_si256(r, low_nibble);
+    const __m256i fg = _mm256_and_si256(g, low_nibble);
+    const __m256i fb = _mm256_and_si256(b, low_nibble);
+    const __m256i red_weights =
+        _mm256_or_si256(_mm256_sub_epi32(sixteen, fr), _mm256_slli_epi32(fr, 8));
+    const __m256i green_weights =
+        _mm256_or_si256(_mm256_sub_epi32(sixteen, fg), _mm256_slli_epi32(fg, 16));
+    const __m256i near = AlongGreenAvx2(plane, cell, rows, red_weights, green_weights);
+    const __m256i far =
+        AlongGreenAvx2(plane, _mm256_add_epi32(cell, blues), rows, red_weights, green_weights);
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(near, 4),
+                                         _mm256_mullo_epi32(fb, _mm256_sub_epi32(far, near)));
+    const __m256i value = _mm256_min_epi32(_mm256_srli_epi32(sum, 12), _mm256_set1_epi32(255));
+    // Narrowed within each 128-bit half, whose first words then hold pixels 0-3 and 4-7.
+    __m256i bytes = _mm256_packus_epi32(value, value);
+    bytes = _mm256_packus_epi16(bytes, bytes);
+    bytes = _mm256_permutevar8x32_epi32(bytes, first_of_lanes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
+#endif
+
 void LookUpRow(const uint8_t* plane, ptrdiff_t row_stride, ptrdiff_t blue_stride,
                const std::array<const uint8_t*, 3>& in, int width, uint8_t* out) {
+#ifdef PICTOR_PIXEL_LOOP_CLONES
+  if (WidestVectorUnit() == VectorUnit::kAvx512) {
+    return LookUpPixelsAvx512(plane, static_cast<int>(row_stride), static_cast<int>(blue_stride),
+                              in[0], in[1], in[2], width, out);
+  }
+  if (WidestVectorUnit() == VectorUnit::kAvx2) {
+    const int done =
+        LookUpPixelsAvx2(plane, static_cast<int>(row_stride), static_cast<int>(blue_stride), in[0],
+                         in[1], in[2], width, out);
+    return LookUpPixels(plane, row_stride, blue_stride, in[0] + done, in[1] + done, in[2] + done,
+                        width - done, out + done);
+  }
+#endif
   RunOnWidestVectors(
       [=] { LookUpPixels(plane, row_stride, blue_stride, in[0], in[1], in[2], width, out); });
 }

@@ -198,7 +198,7 @@ eim_ByteImage Noise(int width, int height, uint32_t seed) {
 
 // Above each power of two the scale resamples the picture halved once more, from its corner, in
 // steps of at most two pixels: each sample the bilinear mean of the halved copy at i * step. The
-// 16.16 step truncates the scale; the fixed point loses less than two grey levels.
+// 16.16 step truncates the scale.
 TEST(SatScanner, ResamplesTheHalvedPictureFromItsCornerAtEveryScale) {
   vpf_SatScanner scanner = Scanner(1);
   scanner.scaleStepE = 1.3f;
@@ -236,7 +236,10 @@ TEST(SatScanner, ResamplesTheHalvedPictureFromItsCornerAtEveryScale) {
         const double sample = (1 - fy) * ((1 - fx) * at(0, 0) + fx * at(1, 0)) +
                               fy * ((1 - fx) * at(0, 1) + fx * at(1, 1));
         const int pixel = scanner.workImage()[(y + 1) * scanner.workWidth() + x + 1];
-        ASSERT_NEAR(pixel, sample, 2.0) << "scale " << scale << " at " << x << " " << y;
+        // Both fixed-point steps truncate: the row buffer by less than 1/64 of a grey level, the
+        // pixel by less than one.
+        ASSERT_LE(pixel, sample + 1e-9) << "scale " << scale << " at " << x << " " << y;
+        ASSERT_GT(pixel, sample - 1 - 1.0 / 64) << "scale " << scale << " at " << x << " " << y;
       }
     }
     ++scales;

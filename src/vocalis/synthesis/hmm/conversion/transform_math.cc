@@ -341,6 +341,13 @@ bool TransformVariances(const hmm::LinearTransformProto& transform, const Matrix
     }
     side += k;
   }
+  // The first product would refuse blocks of another size; say so before A is built, since a
+  // request may hold far more blocks than a matrix of their size could hold in memory.
+  if (side != covariance.rows()) {
+    FENRA_LOG_ERROR("Wrong matrix dimensions!");
+    FENRA_LOG_ERROR("Failed to multiply matrices");
+    return false;
+  }
   Matrix a(side, side);
   ForEachBlock(transform, side, [&](int offset, int k, const auto& vals) {
     for (int j = 0; j < k; ++j) {

@@ -77,7 +77,8 @@ bool GetNearestOdfwwClass(
     const google::protobuf::RepeatedPtrField<FrequencyWarpAndWeightTransform>& local,
     const Eigen::MatrixXd& mean, int* index);
 
-// Means and variances of a density as single columns, and back.
+// Means and variances of a density as single columns, and back. Any density fits a column, so
+// the copy into the columns cannot fail and its callers have nothing to check.
 void CopyPdfToMatrices(const Pdf& pdf, Eigen::MatrixXd* mean, Eigen::MatrixXd* variance);
 bool CopyMatricesToPdf(const Eigen::MatrixXd& mean, const Eigen::MatrixXd& variance, Pdf* pdf);
 

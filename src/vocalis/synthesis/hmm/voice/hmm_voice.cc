@@ -442,12 +442,13 @@ bool HmmVoice::Save(tts::FileResource& file) const {
     return false;
   }
   if (regression_classes_.Size() > 0) {
-    if (!WritePaddedLine(file, OpeningTag("REGRESSION-CLASS-MAP")) ||
-        !regression_classes_.Write(file) ||
-        !WritePaddedLine(file, ClosingTag("REGRESSION-CLASS-MAP"))) {
+    // Only the map itself names its failure; a failed tag fails as the other tags do.
+    if (!WritePaddedLine(file, OpeningTag("REGRESSION-CLASS-MAP"))) return false;
+    if (!regression_classes_.Write(file)) {
       FENRA_LOG_ERROR("Failed to save adaptation regression class mapping!");
       return false;
     }
+    if (!WritePaddedLine(file, ClosingTag("REGRESSION-CLASS-MAP"))) return false;
   }
   return WritePaddedLine(file, ClosingTag(kVoiceTag));
 }

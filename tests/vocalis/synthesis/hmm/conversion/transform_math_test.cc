@@ -203,5 +203,21 @@ TEST(TransformPdfTest, RefusesTransformsThatDoNotFit) {
   }
 }
 
+// A request can hold any number of blocks: a transform far larger than the density is refused
+// before any matrix of its size is built (here it would take hundreds of gigabytes).
+TEST(TransformPdfTest, RefusesManyBlocksWithoutBuildingTheirMatrix) {
+  LinearTransformProto transform;
+  for (int i = 0; i < 300000; ++i) transform.add_blocks()->add_vals(1);
+  for (int i = 0; i < 3; ++i) transform.add_bias(0);
+  std::vector<float> means = {1, 2, 3}, vars = {1, 1, 1};
+  EngineLogCapture log;
+  EXPECT_FALSE(TransformPdf(transform, false, &means, &vars));
+  EXPECT_THAT(log.Take(),
+              AllOf(HasSubstr("Wrong matrix dimensions!"), HasSubstr("Failed to multiply matrices"),
+                    HasSubstr("Failed to transform variances!")));
+  EXPECT_THAT(means, ElementsAre(1, 2, 3));
+  EXPECT_THAT(vars, ElementsAre(1, 1, 1));
+}
+
 }  // namespace
 }  // namespace speech::fenra::hmm

@@ -209,6 +209,55 @@ TEST(HmmVoiceTest, TheHeaderVersionFollowsTheFamily) {
   }
 }
 
+// An adapted voice carries a map from label to regression class between the global variances and
+// the voice's closing tag; it is read, saved and compared with the rest.
+TEST(HmmVoiceTest, TheRegressionClassMapSavesAndLoads) {
+  MarisaKeyValueTrie classes;
+  for (int i = 0; i < 20; ++i) classes.Add("label" + std::to_string(i), i % 3);
+  ASSERT_TRUE(classes.Build(5));
+  const std::string map = BytesWrittenBy([&](auto& file) { return classes.Write(file); });
+  std::string bytes = Saved(*FlexibleVoice());
+  const std::string closing = "</QUARN-HMM-VOICE>\n";
+  const size_t end = bytes.rfind(closing);
+  ASSERT_NE(end, std::string::npos);
+  bytes.insert(end, "<REGRESSION-CLASS-MAP>\n" + map + "</REGRESSION-CLASS-MAP>\n");
+  const auto file = OpenBytes(bytes);
+  const auto voice = HmmVoice::Read(*file);
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(voice->regression_classes().Size(), 20);
+  uint32_t value = 0;
+  EXPECT_TRUE(voice->regression_classes().Find("label4", &value));
+  EXPECT_EQ(value, 1u);
+  const std::string saved = Saved(*voice);
+  ASSERT_NE(saved.find(map), std::string::npos);
+  EXPECT_THAT(saved.substr(saved.find(map) + map.size()),
+              ::testing::MatchesRegex(" *</REGRESSION-CLASS-MAP>\n *</QUARN-HMM-VOICE>\n"));
+  const auto again_file = OpenBytes(saved);
+  const auto again = HmmVoice::Read(*again_file);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->Equals(*voice, 0));
+  EXPECT_EQ(Saved(*again), saved);
+
+  // A file that fills up in the map names it; one that fills up at its closing tag fails as the
+  // other tags do.
+  const size_t map_start = saved.find(map);
+  for (const auto& [limit, named] :
+       {std::pair{map_start + 2, true}, std::pair{map_start + map.size() + 2, false}}) {
+    SCOPED_TRACE(limit);
+    EngineLogCapture log;
+    EXPECT_FALSE(test_support::WritesWithin(limit, [&](auto& out) { return voice->Save(out); }));
+    EXPECT_EQ(
+        log.Take().find("Failed to save adaptation regression class mapping!") != std::string::npos,
+        named);
+  }
+  // A damaged map fails the load with its own message.
+  std::string damaged = bytes;
+  damaged.replace(damaged.find(map), map.size(), std::string(map.size(), '\xff'));
+  EngineLogCapture log;
+  EXPECT_EQ(HmmVoice::Read(*OpenBytes(damaged)), nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to load adaptation regression class mapping!"));
+}
+
 TEST(HmmVoiceTest, AFailedDensitySaveIsNamedOnlyByTheStandardFamily) {
   const std::string saved = Saved(*FlexibleVoice());
   // The file fills up right after the models' opening tag, in the densities' first number.
