@@ -1,5 +1,8 @@
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -30,6 +33,21 @@ constexpr int kTrieConfiguration = 5;
 bool ParseCompression(const std::string& line, int* type) {
   *type = StringToInt(line);
   return *type >= 0 && *type <= 3;
+}
+
+// The <CHECKSUM> text as an unsigned 32-bit decimal, read the same on every host: a magnitude
+// beyond 32 bits gives the largest value, and a minus sign negates modulo 2^32. The C library's
+// unsigned reading would keep 64 bits of the magnitude on a 64-bit host.
+uint32_t ParseChecksum(const std::string& text) {
+  const char* digits = text.c_str();
+  while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+  const bool negative = *digits == '-';
+  if (*digits == '-' || *digits == '+') ++digits;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return 0;
+  const unsigned long long magnitude = std::strtoull(digits, nullptr, 10);
+  if (magnitude > UINT32_MAX) return UINT32_MAX;
+  const auto value = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - value : value;
 }
 
 // Calls `leaf` with every leaf's density number of a set's tree.
@@ -231,7 +249,7 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   checksum_ = 0;
   if (NextTokenIs(file, OpeningTag("CHECKSUM"))) {
     if (!ReadSection(file, "CHECKSUM", &text)) return false;
-    checksum_ = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    checksum_ = ParseChecksum(text);
   }
   for (const char* ignored : {"DESCRIPTION", "TIMESTAMP"}) {
     if (NextTokenIs(file, OpeningTag(ignored)) && !ReadSection(file, ignored, &text)) return false;
@@ -271,9 +289,10 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   } else {
     FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MGC-GAMMA-STAGE");
   }
-  if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA")) &&
-      !ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) {
-    return false;
+  // Read and dropped; an unterminated one is passed over like the gamma stage.
+  if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA"))) {
+    const int64_t lambda_start = file.tell();
+    if (!ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) file.seek(SEEK_SET, lambda_start);
   }
   if (ReadToken(file) != ClosingTag("DSP")) {
     FENRA_LOG_ERROR("Closing tag \"%s\" not found", "DSP");
@@ -455,6 +474,7 @@ bool HmmVoice::Save(tts::FileResource& file) const {
   return WritePaddedLine(file, ClosingTag(kVoiceTag));
 }
 
+// A failed write fails the save: a header cut short would not load.
 bool HmmVoice::SaveHeader(tts::FileResource& file) const {
   return WriteSection(file, "COMPRESSION", UIntToString(static_cast<int>(storage()))) &&
          WriteSection(file, "CHECKSUM", UIntToString(checksum_)) &&
