@@ -532,6 +532,8 @@ bool PropagateModificationFactorsToSpecificationStream(const FactorTracks& modul
 bool CompileVoiceModificationFactorsToSpecification(const TreeMap& params, bool output_diagnostics,
                                                     SourceProsody* prosody, Rand48* random,
                                                     LinguisticUtterance* utt) {
+  // With diagnostics on, the label files cannot be written and the compilation ends here; the
+  // factor dump that would follow the constraints is therefore never reached, and is left out.
   if (output_diagnostics) {
     REQUIRE_AS(SaveLinguisticUtteranceToTranscriptionLabelFiles(*utt, "diagnostics_utt"),
                "SaveLinguisticUtteranceToTranscriptionLabelFiles( *utt, \"diagnostics_utt\")");
