@@ -151,6 +151,7 @@ TEST(ObjectStackTest, ReusesObjectsWithinTheLookAhead) {
   stack.push<ebs_IntObj>().value(1);
   stack.push<ebs_FloatObj>().value(2);
   EXPECT_TOOLKIT_ERROR(stack.pop(3), "Stack size (2) is smaller than sizeA (3).");
+  EXPECT_TOOLKIT_ERROR(stack.pop(-1), "Stack size (2) is smaller than sizeA (-1).");
   stack.pop(2);
   {
     const ebs_StackScope scope(stack);
@@ -164,7 +165,8 @@ TEST(ObjectStackTest, ReusesObjectsWithinTheLookAhead) {
 
   const WarningRecorder recorder;
   ebs_ObjectStack().push();
-  EXPECT_EQ(recorder.warnings().size(), 1);
+  ASSERT_EQ(recorder.warnings().size(), 1);
+  EXPECT_EQ(recorder.warnings()[0].rfind("ert_Error ebs_ObjectStack::~ebs_ObjectStack():\n", 0), 0);
 }
 
 TEST(IntAssocTest, FindsPairsBothWaysAndRefusesRepeats) {
