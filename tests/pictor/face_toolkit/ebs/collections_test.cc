@@ -94,6 +94,16 @@ TEST(ObjectSetTest, SharesAsASetButClonesAsAnObject) {
   set.remove(-2);
   set.remove(-2);
   EXPECT_EQ(set.position(7), 0);
+
+  ebs_ObjectSet many;
+  std::vector<int32_t> capacities;
+  for (int32_t id = 0; id < 129; ++id) {
+    many.addId(id);
+    if (capacities.empty() || capacities.back() != many.ids().capacity()) {
+      capacities.push_back(many.ids().capacity());
+    }
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{64, 128, 192}));
   EXPECT_TOOLKIT_ERROR(set.objectRef(-2), "id '-2' is not contained");
 
   ebs_ObjectISet merged;
