@@ -9,6 +9,7 @@ namespace video::stabilization {
 
 // Brings a side down to the target length, unless it exceeds that by no more than 3 %.
 inline float DownsampleScale(int side, int target) {
+  // A target of 0 or less would give an infinite scale and so an empty frame.
   CHECK_GT(target, 0);
   return side > target * 1.03f ? static_cast<float>(side) / target : 1;
 }
