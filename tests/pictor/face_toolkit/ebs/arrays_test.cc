@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
@@ -53,6 +54,66 @@ TEST(ValueArrTest, SelectsAndCutsAlsoFromItself) {
   EXPECT_THROW(values.select(values, {4, 0}), ert_RangeError);
   EXPECT_TOOLKIT_ERROR(values.subArr(values, -1, 2), "positionA = -1 or lengthA = 2 is smaller 0");
   EXPECT_TRUE(values.subArr(values, 7, 1).empty());
+}
+
+// A cut or a selection into an array whose buffer is large enough keeps that buffer; only an
+// exact-fit array reallocates, to the new size.
+TEST(ValueArrTest, CutsAndSelectionsKeepALargeEnoughBuffer) {
+  struct Case {
+    const char* name;
+    bool fromItself;
+    bool exactFit;
+    std::function<void(ebs_IntArr& target, const ebs_IntArr& source)> run;
+    Ints values;
+    int32_t capacity;
+  };
+  const std::vector<Case> cases = {
+      {"shortened", true, false, [](auto& t, auto& s) { t.subArr(s, 0, 3); }, {0, 1, 2}, 8},
+      {"cut from itself", true, false, [](auto& t, auto& s) { t.subArr(s, 2, 3); }, {2, 3, 4}, 8},
+      {"cut", false, false, [](auto& t, auto& s) { t.subArr(s, 1, 2); }, {1, 2}, 8},
+      {"cut past the end", false, false, [](auto& t, auto& s) { t.subArr(s, 9, 2); }, {}, 8},
+      {"exact fit", true, true, [](auto& t, auto& s) { t.subArr(s, 5, 9); }, {5, 6, 7}, 3},
+      {"selected",
+       false,
+       false,
+       [](auto& t, auto& s) {
+         t.select(s, {1, 2});
+       },
+       {1, 2},
+       8},
+      {"selected from itself",
+       true,
+       false,
+       [](auto& t, auto& s) {
+         t.select(s, {7, 0, 7});
+       },
+       {7, 0, 7},
+       8},
+      {"selected by itself",
+       true,
+       false,
+       [](auto& t, auto&) {
+         t.select(ebs_IntArr{9, 8, 7, 6, 5, 4, 3, 2}, t);
+       },
+       {9, 8, 7, 6, 5, 4, 3, 2},
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ebs_IntArr source(8);
+    source.fillSequence();
+    ebs_IntArr other(8);
+    other.exactFit(c.exactFit);
+    ebs_IntArr& target = c.fromItself ? source : other;
+    target.exactFit(c.exactFit);
+    c.run(target, source);
+    EXPECT_EQ(Values(target), c.values);
+    EXPECT_EQ(target.capacity(), c.capacity);
+  }
+
+  ebs_IntArr values{5, 6, 7};
+  EXPECT_THROW(values.select(ebs_IntArr{1, 2}, {0, 2}), ert_RangeError);
+  EXPECT_EQ(Values(values), (Ints{5, 6, 7}));
 }
 
 TEST(SortingTest, SortsAndSearchesAsTheStandardLibraryDoes) {

@@ -27,6 +27,8 @@ void convert(Target& target, const Source& source) {
   for (int32_t i = 0; i < source.size(); ++i) {
     const auto number = numberOf(source[i]);
     if constexpr (std::is_integral_v<Element> && std::is_floating_point_v<decltype(number)>) {
+      // Truncated toward zero. A value beyond the integer's range, or NaN, would make the plain
+      // cast undefined; it gives the nearest limit (NaN 0) instead.
       target[i] = base::SaturatingCast<Element>(number);
     } else {
       target[i] = static_cast<Element>(number);

@@ -88,7 +88,8 @@ class ebs_IntArr : public ebs_TmplValueArr<int32_t> {
   bool contains(int32_t value) const { return indexOf(value) < size(); }
   void replace(int32_t oldValue, int32_t newValue);
 
-  // Becomes the source's elements at the given positions; throws for one outside the source.
+  // Becomes the source's elements at the given positions; throws for one outside the source and
+  // then leaves the array as it was. Like subArr, it keeps the buffer when it is large enough.
   ebs_IntArr& select(const ebs_IntArr& source, const ebs_IntArr& positions);
 
   // Becomes at most `length` of the source's elements from `position` on; negative values throw.

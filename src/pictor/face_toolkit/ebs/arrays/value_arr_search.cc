@@ -50,9 +50,17 @@ void ebs_IntArr::replace(int32_t oldValue, int32_t newValue) {
 }
 
 ebs_IntArr& ebs_IntArr::select(const ebs_IntArr& source, const ebs_IntArr& positions) {
-  ebs_IntArr selected(positions.size());
-  for (int32_t i = 0; i < positions.size(); ++i) selected[i] = source.at(positions[i]);
-  return *this = std::move(selected);
+  if (&source == this || &positions == this) {
+    const ebs_IntArr copy(*this);
+    return select(&source == this ? copy : source, &positions == this ? copy : positions);
+  }
+  // Every position is checked before the array changes, so that a bad one leaves it as it was.
+  for (const int32_t position : positions) source.at(position);
+  // Resized without keeping contents: the buffer, and with it the capacity, stays when it is
+  // large enough.
+  size(positions.size());
+  for (int32_t i = 0; i < positions.size(); ++i) (*this)[i] = source[positions[i]];
+  return *this;
 }
 
 ebs_IntArr& ebs_IntArr::subArr(const ebs_IntArr& source, int32_t position, int32_t length) {
@@ -62,10 +70,21 @@ ebs_IntArr& ebs_IntArr::subArr(const ebs_IntArr& source, int32_t position, int32
         "): positionA = %i or lengthA = %i is smaller 0",
         position, length);
   }
-  const int32_t start = std::min(position, source.size());
-  ebs_IntArr part;
-  part.assignValues(source.data() + start, std::min(source.size() - start, length));
-  return *this = std::move(part);
+  if (position >= source.size()) {
+    size(0);
+    return *this;
+  }
+  const int32_t count = std::min(source.size() - position, length);
+  if (&source == this) {
+    // An exact-fit array reallocates on every change of size, which would drop the source.
+    if (exactFit()) return subArr(ebs_IntArr(*this), position, length);
+    // Within the capacity a resize keeps the buffer, and the elements move towards the front.
+    size(count, position == 0);
+  } else {
+    size(count);
+  }
+  for (int32_t i = 0; i < count; ++i) (*this)[i] = source[position + i];
+  return *this;
 }
 
 void ebs_IntArr::sortAscend() { sort(*this, ebs_ASCENDING); }

@@ -10,21 +10,24 @@
 namespace speech::fenra::hmm {
 namespace {
 
-// The side of a square block, or -1 when its value count is not a square.
+// The side of a block: the integer square root of its value count, so that the block is read
+// from its first side * side values and any further ones are ignored.
 int BlockSide(const hmm::LinearTransformProto::SquareMatrixProto& block) {
-  const int count = block.vals_size();
-  int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
-  return side * side == count ? side : -1;
+  const int64_t count = block.vals_size();
+  int64_t side = static_cast<int64_t>(std::sqrt(static_cast<double>(count)));
+  while (side * side > count) --side;
+  while ((side + 1) * (side + 1) <= count) ++side;
+  return static_cast<int>(side);
 }
 
 // Calls visit(offset, side, values) for each block from the top left; false, logged, when a block
-// is not square or reaches past `dimension`.
+// reaches past `dimension`.
 template <typename Visit>
 bool ForEachBlock(const hmm::LinearTransformProto& transform, int dimension, Visit visit) {
   int offset = 0;
   for (const auto& block : transform.blocks()) {
     const int side = BlockSide(block);
-    if (side < 0 || offset + side > dimension) {
+    if (offset + side > dimension) {
       FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
       return false;
     }
@@ -333,14 +336,7 @@ bool TransformVariances(const hmm::LinearTransformProto& transform, const Matrix
   // A is the blocks and nothing more: when they cover fewer or more dimensions than the density,
   // A and the covariance differ in size and the first product refuses them.
   int side = 0;
-  for (const auto& block : transform.blocks()) {
-    const int k = BlockSide(block);
-    if (k < 0) {
-      FENRA_LOG_ERROR("Wrong dimensions when applying transformation");
-      return false;
-    }
-    side += k;
-  }
+  for (const auto& block : transform.blocks()) side += BlockSide(block);
   // The first product would refuse blocks of another size; say so before A is built, since a
   // request may hold far more blocks than a matrix of their size could hold in memory.
   if (side != covariance.rows()) {

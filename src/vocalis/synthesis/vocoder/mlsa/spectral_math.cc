@@ -362,6 +362,8 @@ bool MelCepstrumPostfilter(float* b, float beta, float alpha, int m, SpectralScr
 bool LspPostfilter(const float* in, float* out, float beta, int iterations, int m) {
   if (in != out) std::copy(in + 1, in + m + 1, out + 1);
   if (beta == 1) return true;
+  // Written so that a NaN factor is refused too: it would turn every inner value into NaN and
+  // still report success, and the frame would be synthesized from NaN frequencies.
   if (!(beta > 0 && beta <= 1)) {
     FENRA_LOG_ERROR("Postfilter coef beta=%e is out of range (0 < beta <= 1.0)", beta);
     return false;

@@ -149,6 +149,29 @@ TEST(TransformMeansTest, DimensionsPastTheBlocksKeepTheirValues) {
   EXPECT_THAT(means, ElementsAre(4, 5, 7));  // Unbiased, too.
 }
 
+// A block whose value count is no square has the integer square root as its side and is read from
+// its first side * side values.
+TEST(TransformPdfTest, ReadsABlockOfAnyCountFromItsLargestSquare) {
+  LinearTransformProto three;
+  auto* block = three.add_blocks();
+  for (int i = 0; i < 10; ++i) block->add_vals(i == 0 || i == 4 || i == 8 ? 0.5f : i == 9 ? 7 : 0);
+  for (int i = 0; i < 4; ++i) three.add_bias(0);
+  std::vector<float> means = {1, 3, 5, 4};
+  ASSERT_TRUE(TransformMeans(three, &means));
+  EXPECT_THAT(means, ElementsAre(0.5, 1.5, 2.5, 4));
+
+  LinearTransformProto two;
+  auto* identity = two.add_blocks();
+  for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 9.0f}) identity->add_vals(v);
+  two.add_blocks()->add_vals(2);
+  for (int i = 0; i < 3; ++i) two.add_bias(0);
+  means = {1, 2, 3};
+  std::vector<float> vars = {1, 1, 1};
+  ASSERT_TRUE(TransformPdf(two, false, &means, &vars));
+  EXPECT_THAT(means, ElementsAre(1, 2, 6));
+  EXPECT_THAT(vars, ElementsAre(1, 1, 4));
+}
+
 TEST(TransformPdfTest, SingularCovarianceWithAccurateDiagonalStaysFinite) {
   LinearTransformProto transform;
   auto* block = transform.add_blocks();
@@ -183,10 +206,6 @@ TEST(TransformPdfTest, RefusesTransformsThatDoNotFit) {
        3,
        {"Wrong matrix dimensions!", "Failed to multiply matrices",
         "Failed to transform variances!"}},
-      {"block not square",
-       {{1, 2, 3}},
-       3,
-       {"Wrong dimensions when applying transformation", "Failed to transform variances!"}},
   };
   for (const Case& c : cases) {
     LinearTransformProto transform;

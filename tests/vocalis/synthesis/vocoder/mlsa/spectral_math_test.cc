@@ -253,6 +253,10 @@ TEST(LspPostfilter, KeepsOrRefusesItsFactor) {
   EXPECT_FALSE(LspPostfilter(lsp.data(), out.data(), 0, 1, 5));
   EXPECT_FALSE(LspPostfilter(lsp.data(), out.data(), 1.5f, 1, 5));
   EXPECT_THAT(log.Take(), HasSubstr("Postfilter coef beta=1.500000e+00 is out of range"));
+  // A NaN factor would fill the frame with NaN frequencies and still succeed.
+  EXPECT_FALSE(LspPostfilter(lsp.data(), out.data(), std::nanf(""), 1, 5));
+  EXPECT_THAT(log.Take(), HasSubstr("Postfilter coef beta=nan is out of range"));
+  EXPECT_FALSE(std::isnan(out[3]));
 }
 
 TEST(LspStabilize, SpacesOutOrderedFrequencies) {
