@@ -11,7 +11,6 @@ namespace video::stabilization {
 // A target of 0 or less would give an infinite or negative scale, hence frames of no size; it is
 // refused instead.
 inline float DownsampleScale(int side, int target) {
-  // A target of 0 or less would give an infinite scale and so an empty frame.
   CHECK_GT(target, 0);
   return side > target * 1.03f ? static_cast<float>(side) / target : 1;
 }
