@@ -178,6 +178,7 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
   const int64_t held = HeldValues(config);
   const int64_t widest = std::max<int64_t>(held, config.n_inputs);
   for (const auto& layer : config.layers) {
+    // The file may hold a null layer (a lone zero byte): there is nothing to build it from.
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "A layer of the network has no description.";
       return false;
@@ -274,8 +275,9 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     }
     if (best == nullptr || factory.priority < best->priority) best = &factory;
   }
-  // Reading refuses weight types that no factory takes, so this refuses rather than ends the
-  // process.
+  // A weight type that no factory takes comes from a file (reading lets none through, but a
+  // config may be built otherwise): such a network is refused, as the other broken ones are,
+  // rather than ending the process.
   if (best == nullptr) {
     LOG(ERROR) << "Check failed: factory != nullptr "
                << "Unable to find compatible factory for layer with id: " << id;
@@ -517,6 +519,7 @@ std::vector<TavMatrix*> WeightMatrices(const LayerConfig& layer) {
 
 void NetworkQuantizationRecoverer::Recover(NeuralNetworkConfig* config) {
   for (const auto& layer : config->layers) {
+    // A null layer of the file holds no weights; building the network refuses it.
     if (layer == nullptr) continue;
     if (layer->config_type >= 4) LOG(FATAL) << "Invalid layer type: " << layer->config_type;
     int32_t* weight_type = WeightType(*layer);

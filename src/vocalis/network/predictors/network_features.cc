@@ -52,6 +52,7 @@ bool NeuralNetworkUtils::FeatureToFrame(const FeatureData& feature_data,
     LOG(ERROR) << "condition failed: frame (0) != NULL (0).";
     return false;
   }
+  // A column that the matrix does not have would be written outside it.
   REQUIRE_GE(frame_index, 0);
   REQUIRE_COMPARISON(frame_index, "frame_index", <, frame->cols(), "frame->cols()");
   auto column = frame->col(frame_index);
