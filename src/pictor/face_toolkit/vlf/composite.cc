@@ -5,7 +5,8 @@
 namespace pictor {
 namespace {
 
-// A reference that holds something must hold a feature.
+// A reference that holds something must hold a feature: refused when read, anything else would
+// fail only at the first evaluation that reaches it, or be taken for no feature at all.
 void checkFeatureRef(const ebs_ObjectRef& ref, const char* signature, const char* field) {
   if (ref && !ref.as<vlf_Feature>()) throw ert_Error("%s:\n%s is no vlf_Feature", signature, field);
 }
@@ -21,6 +22,8 @@ void vlf_Sequence::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("arr = ", &Self::arrE);
   s.field("active size = ", &Self::activeSizeE);
+  // Every element is evaluated as a feature; anything else is refused when read rather than at
+  // the first evaluation that reaches it.
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.arrE.size(); ++i) {
       if (!self.arrE[i].as<vlf_Feature>()) {

@@ -447,6 +447,8 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
   // The searched part of the image.
   const eim_ByteImage whole(image);
   const ets_IntRect bounds(0, 0, whole.width(), whole.height());
+  // A region turned inside out has a positive area too, but no pixels to search; it is taken as
+  // no region, as an empty one is, rather than cut as an image of no pixels.
   const bool partial = region.width() > 0 && region.height() > 0;
   const ets_IntRect searched = partial ? region.intersection(bounds) : bounds;
   scan.origin = searched.vecMin;

@@ -280,6 +280,12 @@ TEST(AdvancedDetector, ALocalDetectorRefinesThePlacedGraph) {
   ASSERT_TRUE(detector.createGraph(info, image, graph, &confidence));
   EXPECT_EQ(confidence, 0.6f);
   EXPECT_FLOAT_EQ(graph.node(0).posE.x, 41);
+
+  // A stored object of another class could refine nothing: it is refused when read.
+  vlf_AdvancedDetector stored;
+  stored.localDetectorE.create<egp_SpatialGraph>();
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_AdvancedDetector>(TextOf(stored)),
+                       "local detector must be a vde_LocalDetector");
 }
 
 TEST(AdvancedDetector, ReadsTheSingleSensitivityOfOldData) {

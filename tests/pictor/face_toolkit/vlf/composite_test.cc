@@ -143,5 +143,18 @@ TEST(Tree, EvaluatesItsRootAndAcceptsWithoutOne) {
   EXPECT_EQ(back.patchWidth(), 4);
 }
 
+TEST(Composites, RefuseStoredPartsThatAreNoFeatures) {
+  vlf_Sequence sequence;
+  sequence.arrE.append(ebs_ObjectRef(vlf_Specs()));
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Sequence>(test_support::TextOf(sequence)),
+                       "element 0 is no vlf_Feature");
+  vlf_Branch branch;
+  branch.negE = ebs_ObjectRef(vlf_Specs());
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Branch>(test_support::TextOf(branch)), "neg is no vlf_Feature");
+  vlf_Tree tree;
+  tree.rootE = ebs_ObjectRef(vlf_Specs());
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Tree>(test_support::TextOf(tree)), "root is no vlf_Feature");
+}
+
 }  // namespace
 }  // namespace pictor
