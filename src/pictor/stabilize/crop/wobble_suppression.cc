@@ -127,6 +127,7 @@ void WobbleSuppression::InitializeFromMotionModels(
                     "num_frames == camera_mixtures->homography.size()");
     use_mixtures_ = true;
     CHECK_GT(camera_mixtures->row_sigma, 0);
+    // Without frames there is no first mixture to count the models of.
     num_mixture_models_ =
         camera_mixtures->homography.empty() ? 0 : camera_mixtures->homography[0].model_size();
     const float sigma = original_height_ * camera_mixtures->row_sigma;
@@ -441,6 +442,7 @@ void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_
   for (Vector2f& point : test_points) point = crop_window_.Map(point);
 
   key_frames_.clear();
+  // Without frames there is no first or last crop transform to read.
   if (num_frames == 0) return;
   if (!crop_transforms.front().clip_boundary() || !crop_transforms.back().clip_boundary()) {
     LOG(ERROR) << "Wobble suppression called with an interval that does not "
@@ -523,6 +525,7 @@ void WobbleSuppression::ComputeCropHomographies() {
 
 void WobbleSuppression::ComputeWarpGrids() {
   const int num_frames = crop_affines_.size();
+  // Without frames there are no key frames to check and no grid to compute.
   if (num_frames == 0) return;
   CHECK_EQ(key_frames_.front(), 0);
   CHECK_EQ(key_frames_.back(), num_frames - 1);
@@ -594,7 +597,8 @@ void WobbleSuppression::ComputeWarpGrids() {
 const WarpGrid& WobbleSuppression::GetMappingGrid(int frame_num) const {
   CHECK(!options_.use_crop_homographies());
   CHECK_GE(frame_num, 0);
-  CHECK_LT(frame_num, static_cast<int>(transformed_warp_grids_.size()));
+  CHECK_WITH_TEXT(frame_num < static_cast<int>(transformed_warp_grids_.size()),
+                  "frame_num < transformed_warp_grids_.size()");
   return transformed_warp_grids_[frame_num];
 }
 

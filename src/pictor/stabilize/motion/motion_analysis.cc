@@ -193,6 +193,8 @@ void MotionAnalysis::ComputeSaliency() {
   if (options_.filter_saliency()) motion_saliency_->SmoothSalientPoints(&output);
 }
 
+// Called only from GetResults, after its checks of the outputs and of the tags' sizes, so they
+// are not repeated here; nor is the count of frames kept as context, which cannot be negative.
 int MotionAnalysis::OutputResults(bool flush, Results<RegionFlowFeatureList>* features,
                                   Results<CameraMotion>* camera_motions,
                                   Results<SalientPointFrame>* saliency) {

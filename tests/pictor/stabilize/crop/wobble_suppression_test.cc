@@ -355,6 +355,8 @@ TEST(WobbleSuppression, RefusesWhatItCannotDo) {
   wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
                                     clip.homographies, nullptr, &views);
   EXPECT_DEATH(wobble.SetOutputSize(100, 100), "without activating displacement_caching");
+  EXPECT_DEATH(wobble.GetMappingGrid(4),
+               "Check failed: frame_num < transformed_warp_grids_.size\\(\\) ");
 
   // A line of its own, not a failed check.
   WobbleSuppressionOptions visualized;

@@ -156,8 +156,10 @@ bool EllipseFromCovariance(float xx, float xy, float yy, Vector2f* axis_magnitud
     // that is tall across.
     *angle = M_PI / 2;
   }
+  // The axes are the roots of the eigenvalues' magnitudes, so that a covariance whose eigenvalues
+  // are both negative still gives numbers rather than NaN; such a one is never usable.
   *axis_magnitude = {std::sqrt(std::abs(major)), std::sqrt(std::abs(minor))};
-  return std::abs(minor) >= 1.5f;
+  return minor >= 1.5f;
 }
 
 }  // namespace video::stabilization

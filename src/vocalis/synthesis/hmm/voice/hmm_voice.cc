@@ -80,7 +80,8 @@ const RegularDecisionTree& TreeAt(const std::vector<std::unique_ptr<RegularDecis
 }
 
 // Whether every leaf of `trees` names a density of `stream`: tree i of state i, or the single
-// duration tree of every state. Density numbers count from 1.
+// duration tree of every state. Density numbers count from 1. A voice that fails is refused at
+// load, so that no synthesis reads a density past the end of its pool.
 template <typename Trees>
 bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream& stream) {
   bool valid = true;
@@ -103,7 +104,8 @@ bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream
 }
 
 // Whether a stream's values split evenly over its windows: the spectral streams hold the same
-// number of values for every window, log F0 one value for each of its first windows.
+// number of values for every window, log F0 one value for each of its first windows. A voice that
+// fails is refused at load, so that parameter generation never reads windows past a frame.
 bool FitsWindows(ModelType type, const DensityStream& stream, const DynamicWindowSet* windows) {
   const int count = windows == nullptr ? 0 : windows->size();
   const bool fits = count > 0 && (type == kModelLogF0 ? stream.dimension() <= count
@@ -617,6 +619,7 @@ bool HmmVoice::CopyFrom(const HmmVoice& other) {
 
 bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
   if (family_ == VoiceFamily::kEmbedded) return false;
+  // Only text trees compile into compact ones; a compact source has none to give.
   if (flexible.regular_trees_ == nullptr) {
     FENRA_LOG_ERROR("Only a flexible voice converts");
     return false;

@@ -45,8 +45,8 @@ std::string WriteLatticeStats(const LatticeStats& stats) {
 template <typename Traits>
 UnitSelectionSearch<Traits>::UnitSelectionSearch(const Voice& voice, const TreeMap& config)
     : voice_(voice), config_(config), join_(voice, config) {
-  const Val* unit_type = config.Find("unit_type");
-  phone_units_ = unit_type != nullptr && unit_type->AsString() == "phone";
+  // Every unit-selection voice names its units; a missing "unit_type" ends the process.
+  phone_units_ = config.Get("unit_type").AsString() == "phone";
   const Val* units = config.Find("num_search_units");
   num_search_units_ = units == nullptr ? kDefaultSearchUnits : units->AsInt();
   FENRA_LOG_DEBUG("Using %d units in the unit selection search.", num_search_units_);

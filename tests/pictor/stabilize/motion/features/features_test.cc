@@ -81,7 +81,9 @@ TEST(RegionFlow, EllipsesFollowTheCovariance) {
                {1, 0, 1, 1, 1, 0, false},
                {4, 0, 9, 3, 2, M_PI / 2, true},
                {10, 6, 10, 4, 2, M_PI / 4, true},
-               {10, -6, 10, 4, 2, -M_PI / 4, true}};
+               {10, -6, 10, 4, 2, -M_PI / 4, true},
+               // Both eigenvalues negative: axes from their magnitudes, never usable.
+               {-4, 0, -3, 2, std::sqrt(3.0f), 0, false}};
   for (const auto& c : cases) {
     Vector2f axes;
     float angle;

@@ -43,6 +43,14 @@ TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
   EXPECT_TRUE(configured.phone_units());
 }
 
+TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeCannotBeSearched) {
+  this->MakeVoice();
+  TreeMap params = this->params_;
+  params.Erase("unit_type");
+  // The engine log, which names the key, is not the death test's stream.
+  EXPECT_DEATH(typename TestFixture::Search(this->voice(), params), "");
+}
+
 TYPED_TEST(LatticeSearchTest, WithoutDiagnosticsTheSelectedRecordIsShort) {
   this->MakeVoice();
   std::mt19937 random(3);
