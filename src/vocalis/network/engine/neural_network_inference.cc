@@ -178,7 +178,7 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
   const int64_t held = HeldValues(config);
   const int64_t widest = std::max<int64_t>(held, config.n_inputs);
   for (const auto& layer : config.layers) {
-    // The file may hold a null layer (a lone zero byte): there is nothing to build it from.
+    // A config built in code may hold a null layer: there is nothing to build it from.
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "A layer of the network has no description.";
       return false;
@@ -519,7 +519,7 @@ std::vector<TavMatrix*> WeightMatrices(const LayerConfig& layer) {
 
 void NetworkQuantizationRecoverer::Recover(NeuralNetworkConfig* config) {
   for (const auto& layer : config->layers) {
-    // A null layer of the file holds no weights; building the network refuses it.
+    // A null layer (of a config built in code) holds no weights; building the network refuses it.
     if (layer == nullptr) continue;
     if (layer->config_type >= 4) LOG(FATAL) << "Invalid layer type: " << layer->config_type;
     int32_t* weight_type = WeightType(*layer);
