@@ -281,9 +281,9 @@ int32_t vin_TmplActivityTileTracer<Net, Image>::evaluate(const eim_ByteImage& im
   auto& values = pool.push<ets_FloatVec>();
   vin_valuesOf(output, values);
   const ets_FloatVec* read = &values;
-  if (const auto* vecMap = vecMapE.template as<ets_VectorMap>()) {
+  if (!vecMapE.empty()) {
     auto& mapped = pool.push<ets_FloatVec>();
-    vecMap->map(values, mapped);
+    vecMapE.template object<ets_VectorMap>().map(values, mapped);
     read = &mapped;
   }
   vin_requireIndex(evaluateSignature<Net>().c_str(), "act index", actIndexE, read->size());

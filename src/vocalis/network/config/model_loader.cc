@@ -184,7 +184,8 @@ bool UpgradeFromVersion1(NeuralNetworkConfig* config) {
   const int16_t count = config->layers.size();
   for (int16_t i = 0; i < count; ++i) {
     LayerConfig* layer = config->layers[i].get();
-    // The file may hold a null layer (a lone zero byte), which has nothing to upgrade.
+    // A config built in code may hold a null layer, which has nothing to upgrade (one read from a
+    // file cannot: a lone zero byte reads as a layer without fields, which reading refuses).
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "Layer " << i << " of a version-1 network has no description.";
       return false;

@@ -184,6 +184,11 @@ TEST(TileMergeScanTracer, FloatMapPicksTheBlockNearestThePosition) {
   vlf_WayPoint left;
   left.reset(ets_Float2DVec(-8, 4));  // the block from tile column -3
   EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, left), "does not fit into image");
+  // A vec map of another class is the reference's error, not passed over.
+  tracer.vecMapE = vlf_WayPoint();
+  vlf_WayPoint mapped;
+  mapped.reset(ets_Float2DVec(4, 4));
+  EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, mapped), "ebs_ObjectRef::object");
 }
 
 TEST(TileMergeScanInt8Tracer, TileAtTheBorderRepeatsTheEdgeAndFloatTileIsWarped) {

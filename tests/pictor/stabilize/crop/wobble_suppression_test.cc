@@ -341,6 +341,24 @@ TEST(WobbleSuppression, ReducesItsMapsByTheChosenMode) {
   }
 }
 
+TEST(WobbleSuppression, OutputVerticesScaleToTheInputAsVTimesWOverW) {
+  // A 100-pixel-wide frame shown 99 wide: vertex x = 15 becomes 15 * 100 / 99 = 15.151515, where
+  // 15 * (100 / 99) would give 15.1515141. The identity crop over the whole frame shows it as is.
+  constexpr int kFrameWidth = 100, kFrameHeight = 60, kShownWidth = 99, kShownHeight = 59;
+  std::vector<CropTransform> crops(2);
+  for (CropTransform& crop : crops) {
+    *crop.mutable_transform() = Homography();
+    crop.set_clip_boundary(true);
+  }
+  WobbleSuppression wobble(WithoutDisplacements(), kFrameWidth, kFrameHeight);
+  wobble.SetOutputSize(kShownWidth, kShownHeight);
+  wobble.InitializeFromMotionModels(crops, 1, 1, std::vector<AffineModel>(2),
+                                    std::vector<Homography>(2), nullptr, nullptr);
+  const Vector2f vertex = wobble.GetMappingGrid(0).verts[1];
+  EXPECT_EQ(vertex.x, 15.0f * kFrameWidth / kShownWidth);
+  EXPECT_EQ(vertex.y, 2);  // Row 0, clamped into the frame.
+}
+
 TEST(WobbleSuppression, RefusesWhatItCannotDo) {
   const Clip clip(4);
   WobbleSuppression wobble(WobbleSuppressionOptions(), kWidth, kHeight);

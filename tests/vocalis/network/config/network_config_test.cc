@@ -621,7 +621,7 @@ TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
   EXPECT_EQ(loaded0.layers[1]->layer_mode, kOutputLayer);
 
   host::LogCapture log;
-  // A file may hold a null layer, which a version-1 network cannot upgrade.
+  // A config built in code may hold a null layer, which a version-1 network cannot upgrade.
   NeuralNetworkConfig empty_layer = Version1Chain(2, TYPE_FLOAT);
   empty_layer.layers[1].reset();
   EXPECT_FALSE(NeuralNetworkConfigUpdater().Update(&empty_layer));

@@ -348,6 +348,17 @@ TEST_F(EstimationSteps, IsolatedFeaturesAndLongTracksStartHeavier) {
   weights = {2, 2};
   BoostLongFeatures(list, info, {0, 0.1, 1}, 5, &weights);
   EXPECT_THAT(weights, ElementsAre(10, 2));
+
+  // A density grid without nodes has none for a feature, but a frame without features is fine.
+  MotionEstimationOptions no_grid = Options();
+  no_grid.set_feature_grid_size(0);
+  const EstimationContext context(no_grid, 800, 600);
+  weights.clear();
+  NormalizeFeatureDensity(context, FlowFrame(), &weights);
+  EXPECT_TRUE(weights.empty());
+  weights = {1};
+  EXPECT_DEATH(NormalizeFeatureDensity(context, FrameWith({1}), &weights),
+               "Check failed: bin_idx < max_bins");
 }
 
 // Priors and starting weights as the initialisation rounds them: the position weighting in double
