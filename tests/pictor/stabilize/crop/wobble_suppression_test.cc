@@ -359,6 +359,35 @@ TEST(WobbleSuppression, OutputVerticesScaleToTheInputAsVTimesWOverW) {
   EXPECT_EQ(vertex.y, 2);  // Row 0, clamped into the frame.
 }
 
+TEST(WobbleSuppression, FeatureDataGoToTheMapPixelOfTheirLocationOverTheFactor) {
+  // With factor 3, x = 13.499999 lies at 13.499999 / 3 = 4.4999995, map pixel 4; times the
+  // float 1 / 3 it would round to 4.5 and share pixel 5 with the feature at x = 15, which then
+  // replaced it. Its residual of 0 must take part: a point at x = 12 moves by less than the other
+  // feature's 3 pixels.
+  WobbleSuppressionOptions options;
+  options.set_downsample_mode(WobbleSuppressionOptions::DOWNSAMPLE_BY_FACTOR);
+  options.set_downsample_factor(3);
+  options.set_displacement_caching(true);
+  options.set_max_residual_in_pixels(true);
+  options.set_max_residual_displacement(10);
+  std::vector<CropTransform> crops(3);
+  for (int i = 0; i < 3; ++i) crops[i].set_clip_boundary(i != 1);
+  std::vector<RegionFlowFeatureList> lists(3);
+  for (const auto& [x, dx] : {std::pair{13.499999f, 0.0f}, {15.0f, 3.0f}}) {
+    RegionFlowFeature* feature = lists[1].add_feature();
+    feature->set_x(x);
+    feature->set_y(30);
+    feature->set_dx(dx);
+  }
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(crops, 1, 1, std::vector<AffineModel>(3),
+                                    std::vector<Homography>(3), nullptr, &views);
+  EXPECT_GT(wobble.InverseWarpPoint({12, 30}, 1).x, 12 - 2.0f);
+}
+
 TEST(WobbleSuppression, RefusesWhatItCannotDo) {
   const Clip clip(4);
   WobbleSuppression wobble(WobbleSuppressionOptions(), kWidth, kHeight);
