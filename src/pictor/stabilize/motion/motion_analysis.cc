@@ -15,7 +15,8 @@
 namespace video::stabilization {
 namespace {
 
-// Keeps the caller's track ids apart from the tracker's.
+// Keeps the caller's track ids apart from the tracker's. An id within the offset of the largest
+// wraps around, as 32-bit ids do, rather than overflowing.
 constexpr int kExtraTrackIdOffset = 1 << 20;
 
 int SaliencyOverlap(const MotionAnalysisOptions& options) {
