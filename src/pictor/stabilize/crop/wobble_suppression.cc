@@ -227,7 +227,10 @@ class DisplacementMapComputation {
       for (const RegionFlowFeature& feature : list->feature()) {
         const Vector2f location{feature.x(), feature.y()};
         const Vector2f model =
-            HomographyAdapter::TransformPoint(w.CameraAt(frame, location), location);
+            w.use_mixtures_ ? MixtureHomographyAdapter::TransformPoint(
+                                  w.mixtures_[frame],
+                                  w.row_weights_->RowWeightsBoundChecked(location.y), location)
+                            : HomographyAdapter::TransformPoint(w.homographies_[frame], location);
         if (model.x < 0 || model.y < 0 || model.x >= w.original_width_ - 1 ||
             model.y >= w.original_height_ - 1) {
           continue;
@@ -235,8 +238,8 @@ class DisplacementMapComputation {
         const Vector2f residual = location + Vector2f{feature.dx(), feature.dy()} - model;
         const int track_length = track_info_ ? track_info_->TrackLength(feature) : 0;
         if (residual.Norm2() < threshold * threshold && track_length >= min_track_length_) {
-          locations.push_back(location * w.inv_downsample_factor_);
-          values.push_back(residual * w.inv_downsample_factor_);
+          locations.push_back(location / w.downsample_factor_);
+          values.push_back(residual / w.downsample_factor_);
         }
       }
     }
@@ -538,10 +541,9 @@ void WobbleSuppression::ComputeWarpGrids() {
 
   // Output vertices in input-frame pixels of the crop window.
   std::vector<Vector2f> window_points;
-  const float scale_x = static_cast<float>(original_width_) / output_width_;
-  const float scale_y = static_cast<float>(original_height_) / output_height_;
   for (const Vector2f& vertex : warp_grid_.verts) {
-    window_points.push_back(crop_window_.Map({vertex.x * scale_x, vertex.y * scale_y}));
+    window_points.push_back(crop_window_.Map({vertex.x * original_width_ / output_width_,
+                                              vertex.y * original_height_ / output_height_}));
   }
 
   transformed_warp_grids_.assign(num_frames, warp_grid_);

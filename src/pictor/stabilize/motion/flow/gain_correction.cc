@@ -87,9 +87,8 @@ bool GainCorrectFrame(const Options& options, const cvx::Mat& reference_frame,
   if (!model) model = EstimateFromPatches(options, reference_frame, input_frame);
   if (!model) return false;
 
-  GainBiasModelAdapter::TransformSingleChannelImage(*model, /*log_domain=*/false,
-                                                    /*normalize=*/true, input_frame,
-                                                    calibrated_frame);
+  GainBiasModelAdapter::TransformImage<1>(*model, /*log_domain=*/false,
+                                          /*normalize=*/true, input_frame, calibrated_frame);
   return true;
 }
 
