@@ -125,7 +125,14 @@ ebs_ObjectRef& ebs_TmplSortedSet<Key>::set(const Key& key) {
   insert(place, {});
   keysE.insert(place, key);
   if (size() - blockSizeE >= fillMergeSizeE) mergeBlocks();
-  return objectRef(key);
+  // The key is searched again as any caller would search it: failing to find it means the block
+  // or the tail lost its order.
+  const int32_t inserted = position(key);
+  if (inserted < 0) {
+    throw ert_Error("ebs_ObjectRef& %s::set( %s ):\ninternal error - lookup failed",
+                    KeyTraits<Key>::kClass, KeyTraits<Key>::kArgument);
+  }
+  return at(inserted);
 }
 
 template <class Key>
