@@ -1,5 +1,7 @@
 #include "pictor/face_toolkit/vlf/composite.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 
 namespace pictor {
@@ -55,7 +57,9 @@ int32_t vlf_Sequence::stages() const {
 }
 
 int32_t vlf_Sequence::activeStages() const {
-  const int32_t active = activeSizeE < 0 ? size() : std::min(activeSizeE, size());
+  // -1 stands for all features; a stored active size beyond the features counts those there are,
+  // and any other negative one none.
+  const int32_t active = activeSizeE == -1 ? size() : std::clamp(activeSizeE, 0, size());
   int32_t count = 0;
   for (int32_t i = 0; i < active; ++i) count += at(i).activeStages();
   return count;

@@ -354,6 +354,8 @@ bool NeuralNetworkInference::Finalize() {
 }
 
 // Every layer reads as many units as reach it: the network's inputs, or its producers' outputs.
+// A layer wider than what reaches it would read past that buffer, and a connection on an id that
+// its target does not read would count as one of the target's inputs while a real one is missing.
 bool NeuralNetworkInference::CheckConnections() const {
   const auto width = [](const NeuralNetworkLayerInference* layer, bool inputs) {
     const auto* data = dynamic_cast<const NeuralNetworkLayerData*>(layer);

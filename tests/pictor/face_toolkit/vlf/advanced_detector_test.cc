@@ -145,6 +145,13 @@ TEST(ChannelArr, TurnsAndMirrorsItsFeaturesToCoverTheRollRange) {
   const vlf_ChannelArr channels = Channels({&feature});
   channels.init(-180, 360, kWindow, kWindow);
   EXPECT_EQ(&channels.active(0), &channels.featureListE.object<vlf_Feature>(0));
+
+  // A failed build keeps the channels of the features before the inconsistent one.
+  vlf_TestBoxFeature wider = BoxFeature();
+  wider.widthE = kWindow + 2;
+  const vlf_ChannelArr uneven = Channels({&feature, &wider});
+  EXPECT_TOOLKIT_ERROR(uneven.init(-45, 90, kWindow, kWindow), "inconsistent feature patch size");
+  EXPECT_EQ(uneven.activeCount(), 1);
 }
 
 TEST(AdvancedDetector, DerivesScalesHitLimitAndClippingFromItsSettings) {

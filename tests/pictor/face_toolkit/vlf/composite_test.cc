@@ -65,6 +65,12 @@ TEST(Sequence, ActiveStagesCountAcrossTheFeatures) {
   EXPECT_EQ(sequence.activeStages(), 15);
   EXPECT_EQ(sequence.stages(), 15);
   EXPECT_EQ(sequence.atoms(), 15);
+
+  // Active size -1 counts every feature, a smaller one none, a larger one those there are.
+  for (const auto& [size, stages] : {std::pair{-1, 15}, {-2, 0}, {0, 0}, {1, 5}, {3, 15}}) {
+    sequence.activeSizeE = size;
+    EXPECT_EQ(sequence.activeStages(), stages) << size;
+  }
 }
 
 TEST(Sequence, ThresholdsOfLaterFeaturesSeeTheRunningSum) {
