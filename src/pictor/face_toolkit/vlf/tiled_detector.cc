@@ -301,10 +301,15 @@ void vlf_TiledDetector::describe(ebs_Schema<Self>& s) {
   s.field("stage base =             ", &Self::stageBaseE);
   s.field("min stage =              ", &Self::minStageE);
   s.field("sens scl op =            ", &Self::sensSclOpE).notCopied();
-  s.field("patch width =            ", &Self::patchWidthE).since(101);
-  s.field("patch height =           ", &Self::patchHeightE).since(101);
-  s.field("shared data =            ", &Self::sharedDataE).since(102).notCopied();
-  s.field("tiled method = ", &Self::tiledMethodE).since(103);
+  // Binary data has the later fields from their versions on; text names every field it holds.
+  s.field("patch width =            ", &Self::patchWidthE).since(101).binaryOnly();
+  s.field("patch width =            ", &Self::patchWidthE).textOnly();
+  s.field("patch height =           ", &Self::patchHeightE).since(101).binaryOnly();
+  s.field("patch height =           ", &Self::patchHeightE).textOnly();
+  s.field("shared data =            ", &Self::sharedDataE).since(102).binaryOnly().notCopied();
+  s.field("shared data =            ", &Self::sharedDataE).textOnly().notCopied();
+  s.field("tiled method = ", &Self::tiledMethodE).since(103).binaryOnly();
+  s.field("tiled method = ", &Self::tiledMethodE).textOnly();
   // A copy works with the very tracers, operator and shared data of its original.
   s.afterAssign([](Self& self, const Self& source) {
     self.scanTracerE.share(source.scanTracerE.ptr());

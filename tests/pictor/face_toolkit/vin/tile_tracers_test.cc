@@ -21,6 +21,7 @@ namespace {
 
 using test_support::BinaryOf;
 using test_support::Parse;
+using test_support::TextOf;
 
 // A single-channel convolution with a random k x k kernel, step 1, over `out` x `out` results.
 vin_BundledConvLayer RandomConv(int32_t k, int32_t out, std::mt19937& random) {
@@ -327,6 +328,11 @@ TEST(TileMergeScanInt8Tracer, OldBinaryDataKeepsOptimizedTilingOn) {
   const auto old = Parse<vin_TileMergeScanInt8Tracer>(bytes);
   EXPECT_TRUE(old.optimizedTilingE);
   EXPECT_EQ(old.actIndexE, 2);
+  // Text of version 1.00 may still name the switch.
+  std::string text = TextOf(tracer);
+  text.replace(text.find("1.01"), 4, "1.00");
+  EXPECT_FALSE(Parse<vin_TileMergeScanInt8Tracer>(text).optimizedTilingE);
+  EXPECT_FALSE(Parse<vin_TileMergeScanInt8Tracer>(TextOf(tracer)).optimizedTilingE);
 }
 
 }  // namespace
