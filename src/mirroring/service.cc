@@ -261,7 +261,8 @@ void JSkyraService::onConnected(int32_t first, int32_t second, jobject surface) 
 }
 
 void JSkyraService::finishStop() {
-  // The stack sends one stopped report per session.
+  // The stack sends one stopped report per session. A second one, in the idle state, would find
+  // no network session to stop; it ends the process here, at the check, rather than there.
   MIRRORING_CHECK(mState != STATE_IDLE);
 
   if (mSource != nullptr) {

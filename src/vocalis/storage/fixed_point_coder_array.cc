@@ -5,6 +5,9 @@
 namespace speech::fenra {
 
 bool FixedPointCoderArray::Read(tts::FileResource& file) {
+  // Negative bit counts are no coding at all, and a count of values beyond what the words hold
+  // would size the values that GetAll returns by a number from the file that nothing backs; both
+  // are refused here rather than met on a later read.
   const bool valid = ReadField(file, &integer_bits_) && ReadField(file, &fraction_bits_) &&
                      ReadField(file, &num_values_) && integer_bits_ >= 0 && fraction_bits_ >= 0 &&
                      num_values_ >= 0 && encoding_bits() <= 64 && storage_.Read(file) &&

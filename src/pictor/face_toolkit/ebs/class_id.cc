@@ -79,9 +79,18 @@ void ebs_ClassId::read(esm_InStream& in) {
     *this = ebs_classId(word);
     return;
   }
-  uint8_t header[kOldHeaderSize] = {in.value<uint8_t>()};
-  if (header[0] > kLastOldGeneration) in.parseError("%s: binary detection failed", kReadSignature);
-  in.readBytes(header + 1, headerSize(header[0]) - 1);
+  const auto generation = in.value<uint8_t>();
+  if (generation > kLastOldGeneration) in.parseError("%s: binary detection failed", kReadSignature);
+  // Field by field, so that a header cut short names the value that is missing.
+  uint8_t header[kOldHeaderSize] = {generation};
+  if (generation == 0) {
+    header[1] = in.value<uint8_t>();
+    base::StoreLittleEndian(in.value<uint32_t>(), header + 2);
+  } else {
+    for (int field = 0; field < 4; ++field) {
+      base::StoreLittleEndian(in.value<int16_t>(), header + 1 + 2 * field);
+    }
+  }
   const uint32_t id = idOfHeader(header);
   if (!ebs_validClassId(id)) {
     in.parseError("%s: binary detection failed (invalid id value)", kReadSignature);

@@ -30,6 +30,8 @@ void ebs_version(esm_OutStream& out, const ebs_ClassId& classId, int32_t version
 
 int32_t ebs_version(esm_InStream& in, const ebs_ClassId& classId, int32_t version, bool shortForm) {
   if (!shortForm) in.label(classId.name()).label("version =");
+  // A text version beyond the int32 range saturates, where the conversion would be undefined, and
+  // is then refused as newer (or taken as older) like any other.
   const int32_t stored =
       in.isText()
           ? base::SaturatingCast<int32_t>(std::floor(in.value<double>() * kMinorsPerMajor + 0.5))

@@ -54,7 +54,8 @@ class ert_TmplArr {
   // Sets the size; a negative one throws, since a stored negative size would reach every loop and
   // copy that trusts size() as a count. Within the capacity all elements stay as they are, also
   // those that come back into use. A new buffer holds zeros or default objects, and the old
-  // elements only with `keep`.
+  // elements only with `keep`. The new buffer is allocated before the old one goes, also without
+  // `keep`: an allocation that fails leaves the array as it was rather than empty.
   void size(int32_t count, bool keep = false) {
     if (needsBuffer(count)) replaceBuffer(allocate(count, true), count, keep);
     sizeE = count;

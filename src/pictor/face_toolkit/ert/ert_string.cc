@@ -29,6 +29,12 @@ int32_t ert_String::find(std::string_view text, int32_t from) const {
   return position == std::string::npos ? -1 : static_cast<int32_t>(position);
 }
 
+bool ert_String::find(std::string_view text, int32_t from, int32_t& position) const {
+  const int32_t found = find(text, from);
+  if (found >= 0) position = found;
+  return found >= 0;
+}
+
 void ert_String::insert(int32_t position, const char* text) {
   if (position < 0 || position > length()) {
     throw ert_RangeError(
@@ -94,5 +100,7 @@ ert_String esm_currentDir() {
   ert_printMessage("ert_String esm_currentDir(): cannot determine current directory");
   return {};
 }
+
+void esm_currentDir(ert_String& directory) { directory = esm_currentDir(); }
 
 }  // namespace pictor

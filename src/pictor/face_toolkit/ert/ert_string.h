@@ -57,6 +57,8 @@ class ert_String {
 
   // The position of the first occurrence of `text` at or after `from`, or -1.
   int32_t find(std::string_view text, int32_t from = 0) const;
+  // The same search, with the answer as a found flag and, when found, the position.
+  bool find(std::string_view text, int32_t from, int32_t& position) const;
   bool contains(std::string_view text) const { return find(text) >= 0; }
 
   // Throws ert_RangeError for a position past the end.
@@ -100,5 +102,7 @@ class ert_String {
 
 // The process's current directory; empty, after a warning, when it cannot be determined.
 ert_String esm_currentDir();
+// Assigns that directory to `directory`.
+void esm_currentDir(ert_String& directory);
 
 }  // namespace pictor

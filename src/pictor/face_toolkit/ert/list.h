@@ -9,7 +9,9 @@ namespace pictor {
 //
 // The elements are held through an array of pointers rather than linked to each other behind a
 // cursor: the values, their order and their addresses are the same, access by index needs no walk,
-// and no element can be linked into two lists, so the error for that case cannot arise.
+// and no element can be linked into two lists, so the error for that case cannot arise. An index
+// outside the list throws, where a walk from the cursor would go round the circle to some other
+// element, or on an empty list follow a null link.
 template <class T>
 class ert_TmplList {
  public:

@@ -54,6 +54,9 @@ class ert_TmplPtr {
 
   ~ert_TmplPtr() { release(); }
 
+  // The new target's count goes up first, as always, but the new target is stored before the old
+  // one is released: a destructor that the release runs never finds this pointer still aimed at
+  // the object being deleted. Assigning the present target leaves its count as it was.
   ert_TmplPtr& operator=(ert_TmplPtr other) noexcept {
     std::swap(targetE, other.targetE);
     return *this;

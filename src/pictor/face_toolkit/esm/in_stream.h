@@ -129,7 +129,10 @@ class esm_InStream : public ert_RefCounter {
   void peekUntil(char* buffer, int32_t capacity, const char* delimiters);
 
   int32_t readSign();
-  // Decimal digits, or hexadecimal ones behind "0x". The value wraps at 64 bits.
+  // Decimal digits, or hexadecimal ones behind "0x". The value wraps at 64 bits. The count is that
+  // of the digits themselves, not of the characters consumed: a run ended by the zero byte of an
+  // exhausted stream or of a text's terminator, which is consumed with it, would otherwise count
+  // that byte too, and a fraction scaled by it, "1.5" read from a C string, would come out as 1.05.
   uint64_t readDigits(bool* isHex = nullptr, int32_t* digitCount = nullptr);
   int32_t readExponent();
   uint64_t readUIntAscii();  // a '-' gives 0 and leaves the digits unread

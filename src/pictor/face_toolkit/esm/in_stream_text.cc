@@ -179,6 +179,7 @@ double esm_InStream::readDoubleAscii() {
   }
   dropNumberEnd();
   const int32_t exponent = readExponent();
+  // A zero mantissa stays zero: "0e400" would otherwise be 0 times an infinite power, NaN.
   if (exponent == 0 || mantissa == 0) return sign * mantissa;
   return sign * mantissa * std::pow(10.0, exponent);
 }

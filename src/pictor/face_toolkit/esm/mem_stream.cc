@@ -15,6 +15,7 @@ bool esm_InMemStream::open(const void* block, int64_t size, esm_IOType type) {
         "blockA is NULL");
   }
   blockE = static_cast<const uint8_t*>(block);
+  // A negative size is an empty block: the remaining count and every copy rely on a size >= 0.
   sizeE = std::max<int64_t>(size, 0);
   setIOType(type);
   return true;

@@ -69,10 +69,10 @@ void vin_FullLayer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff, const
                            vin_Image& rImg) const {
   const vin_PassCheck check(*this, false);
   check.nonNegative(rAreaE, "r area");
-  check.require(weightsE.size() == rAreaE.count(), "%s:\n%i weight images, %i expected",
+  check.require(weightsE.size() >= rAreaE.count(), "%s:\n%i weight images, %i needed",
                 weightsE.size(), rAreaE.count());
-  for (const vin_Image& weights : weightsE) {
-    check.inside(fOff.x, fOff.y, weights.width(), weights.height(), fImg);
+  for (int32_t b = 0; b < rAreaE.count(); ++b) {
+    check.inside(fOff.x, fOff.y, weightsE[b].width(), weightsE[b].height(), fImg);
   }
   check.inside(rOff.x, rOff.y, rAreaE.w, rAreaE.h, rImg);
   int32_t b = 0;

@@ -2,11 +2,18 @@
 // differ in their arithmetic alone.
 //
 // Sizes and steps come from files, so a pass first checks them: every count and step must be at
-// least 0, the weights must have the count and size that the geometry reads, and every value that
-// the pass reads or writes must lie inside its image. The checks throw ert_Error under the pass's
-// signature before anything is written. Extents are computed in 64 bits.
+// least 0, there must be as many weights as the geometry reads, each with at least the values it
+// reads, and every value that the pass reads or writes must lie inside its image. The checks throw
+// ert_Error under the pass's signature before anything is written. Extents are computed in 64
+// bits.
+//
+// The convolutions leave their input to the patch copies, as the copies check it themselves: a
+// patch beyond the input fails there, under the copy's signature, after the positions before it
+// have been written. Only an input extent past the int32 range is refused at once, since the
+// positions would wrap onto other columns.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -54,15 +61,24 @@ class vin_PassCheck {
   void nonNegative(const ets_Int2DVec& step, const char* name) const;
   void nonNegative(int32_t count, const char* name) const;
 
-  // `count` weight images of `length` values each.
+  // At least `count` weight images, each of at least `length` values: a pass reads `length`
+  // values of each of the first `count` and nothing beyond.
   template <class Arr>
   void weights(const Arr& weights, int64_t count, int64_t length) const {
-    require(weights.size() == count, "%s:\n%i weight images, %i expected", weights.size(), count);
-    for (int32_t i = 0; i < weights.size(); ++i) {
-      require(vin_valueCount(weights[i]) == length,
-              "%s:\nweight image %i has %i values, %i expected", i, vin_valueCount(weights[i]),
-              length);
+    require(weights.size() >= count, "%s:\n%i weight images, %i needed", weights.size(), count);
+    for (int32_t i = 0; i < count; ++i) {
+      require(vin_valueCount(weights[i]) >= length, "%s:\nweight image %i has %i values, %i needed",
+              i, vin_valueCount(weights[i]), length);
     }
+  }
+
+  // An input block read by patch copies, which check that it lies inside; past the int32 range
+  // its positions would wrap, so such a block is refused here.
+  template <class Image>
+  void reachable(int64_t x, int64_t y, int64_t w, int64_t h, const Image& image) const {
+    if (w == 0 || h == 0) return;
+    if (x + w <= INT32_MAX && y + h <= INT32_MAX) return;
+    vin_requireInside(signature().c_str(), x, y, w, h, image.width(), image.height());
   }
 
  private:
@@ -97,8 +113,9 @@ struct vin_ConvGeometry {
     const int64_t tapColumns =
         vin_extent(fBundle, vin_extent(kernelSize.w - 1, kernelSpacing.x) + 1);
     const int64_t tapRows = vin_extent(kernelSize.h - 1, kernelSpacing.y) + 1;
-    check.inside(fOff.x, fOff.y, vin_extent(vin_extent(rSize.w - 1, step.x), fBundle) + tapColumns,
-                 vin_extent(rSize.h - 1, step.y) + tapRows, fImg);
+    check.reachable(fOff.x, fOff.y,
+                    vin_extent(vin_extent(rSize.w - 1, step.x), fBundle) + tapColumns,
+                    vin_extent(rSize.h - 1, step.y) + tapRows, fImg);
   }
 
   // visit(input position, output position) for every output pixel, row by row.
@@ -156,7 +173,7 @@ struct vin_ConvPoolGeometry {
     const int64_t lastColumn = vin_extent(vin_extent(poolSize.w, poolSteps.w) - 1, convStep.x);
     const int64_t lastRow =
         vin_extent(vin_extent(poolSize.h, convStep.y), poolSteps.h - 1) + poolSize.h - 1;
-    check.inside(fOff.x, fOff.y, lastColumn + patchSize().w, lastRow + kernelSize.h, fImg);
+    check.reachable(fOff.x, fOff.y, lastColumn + patchSize().w, lastRow + kernelSize.h, fImg);
   }
 
   // For every window: start(), then conv(input position) for each of its convolutions, then

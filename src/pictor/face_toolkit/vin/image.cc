@@ -27,11 +27,22 @@ bool vin_ImageSize::contains(const vin_Offset& offset, const vin_ImageSize& size
          int64_t{h} >= int64_t{offset.y} + size.h;
 }
 
-void vin_requireInside(const char* signature, int64_t x, int64_t y, int64_t w, int64_t h,
-                       int32_t imageWidth, int32_t imageHeight) {
-  if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= imageWidth && y + h <= imageHeight) return;
+namespace {
+
+[[noreturn]] void throwOutside(const char* signature, int64_t x, int64_t y, int64_t w, int64_t h,
+                               int32_t imageWidth, int32_t imageHeight) {
   throw ert_Error("%s:\noffset (%i,%i) and area (%i,%i) does not fit into image (%i,%i)", signature,
                   x, y, w, h, imageWidth, imageHeight);
+}
+
+}  // namespace
+
+void vin_requireInside(const char* signature, int64_t x, int64_t y, int64_t w, int64_t h,
+                       int32_t imageWidth, int32_t imageHeight) {
+  // A negative area would give the copy a negative size; it is refused like one that does not
+  // fit.
+  if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= imageWidth && y + h <= imageHeight) return;
+  throwOutside(signature, x, y, w, h, imageWidth, imageHeight);
 }
 
 // ---- vin_Image ----
@@ -130,8 +141,16 @@ void sampleBundles(const Image& source, const vin_Offset& offset, const ets_Int2
                    const vin_ImageSize& size, int32_t bundle, Image& target, const char* signature,
                    Resize resize) {
   const SampledBlock block = sampledBlock(step, size, bundle);
-  vin_requireInside(signature, offset.x, offset.y, block.columns, block.rows, source.width(),
-                    source.height());
+  // No samples in a row or column leave a block of less than no columns or rows once the step
+  // exceeds 1; it fits wherever its end does, and nothing is read. Negative sizes are refused,
+  // as the result would have a negative size, and so are negative steps, which would read before
+  // the offset.
+  if (size.w < 0 || size.h < 0 || bundle < 0 || step.x < 0 || step.y < 0 || offset.x < 0 ||
+      offset.y < 0 || offset.x + block.columns > source.width() ||
+      offset.y + block.rows > source.height()) {
+    throwOutside(signature, offset.x, offset.y, block.columns, block.rows, source.width(),
+                 source.height());
+  }
   resize(target, bundle * size.w, size.h);
   for (int32_t j = 0; j < size.h; ++j) {
     const auto* in = source.row(offset.y + step.y * j) + offset.x;
@@ -163,6 +182,7 @@ void vin_Image::getSubImage(const vin_Offset& offset, const ets_Int2DVec& step,
 }
 
 vin_Image& vin_Image::refFromVec(int32_t w, int32_t h, const ets_FloatVec& vec) {
+  // Two negative sizes whose product is the vector's size would make an image of negative size.
   if (int64_t{w} * h != vec.size() || w < 0 || h < 0) {
     throw ert_Error(
         "%s:\n vector size (%i) differs from required size (%ix%i)",
@@ -221,6 +241,7 @@ void vin_Int8Image::readBody(esm_InStream& in) {
   in.field("width =", width);
   in.field("height =", height);
   in.field("exp =", exp);
+  // A stored negative size would give the image a negative size and no values to read.
   if (width < 0 || height < 0) in.parseError("image size %ix%i is negative", width, height);
   in.checkCount(int64_t{width} * height, 1);
   ert_TmplArr<int8_t> values(width * height);

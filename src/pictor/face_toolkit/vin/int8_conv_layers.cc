@@ -77,9 +77,9 @@ void vin_BundledConvInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
                                       const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                       ebs_ObjectStack& stack) const {
   const vin_ConvGeometry& geometry = geometryE;
+  rImg.exp(rExpE);
   geometry.check(vin_PassCheck(*this, true), weightsE, fOff, rOff, fImg, rImg);
   const int64_t length = geometry.patchLength();
-  rImg.exp(rExpE);
   ebs_StackScope scope(stack);
   auto& patch = stack.push<vin_Int8Image>();
   geometry.forEachPosition(fOff, rOff, [&](const vin_Offset& in, const vin_Offset& out) {
@@ -97,9 +97,9 @@ void vin_BundledConvPoolInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offs
                                           const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                           ebs_ObjectStack& stack) const {
   const vin_ConvPoolGeometry& geometry = geometryE;
+  rImg.exp(rExpE);
   geometry.check(vin_PassCheck(*this, true), weightsE, fOff, rOff, fImg, rImg);
   const int64_t length = geometry.patchLength();
-  rImg.exp(rExpE);
   ebs_StackScope scope(stack);
   auto& patch = stack.push<vin_Int8Image>();
   auto& maxima = stack.push<ebs_IntArr>();
@@ -124,6 +124,7 @@ void vin_BundledConvPoolInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offs
 void vin_FullInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                                const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                ebs_ObjectStack&) const {
+  rImg.exp(rExpE);
   const vin_PassCheck check(*this, true);
   check.nonNegative(fAreaE, "f area");
   check.nonNegative(rAreaE, "r area");
@@ -135,7 +136,6 @@ void vin_FullInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                 "%s:\n%i values from (%i,%i) do not fit into image (%i,%i)", length, fOff.x, fOff.y,
                 fImg.width(), fImg.height());
   check.inside(rOff.x, rOff.y, rAreaE.w, rAreaE.h, rImg);
-  rImg.exp(rExpE);
   const int8_t* run = fImg.data() + start;
   int32_t b = 0;
   for (int32_t i = 0; i < rAreaE.h; ++i) {

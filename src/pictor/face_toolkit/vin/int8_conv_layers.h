@@ -1,7 +1,8 @@
 // The 8-bit twins of the weight layers (conv_layers.h). They share the float layers' geometry;
 // int8 values are multiplied into exact 32-bit sums, and each sum comes back to 8 bits by a
 // rounding right shift: with weight image w, q_out x 2^(r exp) approximates the real sum, the
-// shift being r exp - front exp - w.exp.
+// shift being r exp - front exp - w.exp. One dot product serves every patch length, sixteen values
+// at a time where the compiler can, with the same sums, so the layers keep no fast-path flag.
 //
 // Unlike the float full layer, which reads an f area window row by row, the 8-bit full layer reads
 // f area.w x f area.h values in memory order from fOff, across row ends; the two agree when the

@@ -107,9 +107,9 @@ int32_t vin_NetTracer::evaluate(const eim_ByteImage& image, vlf_WayPoint& wayPoi
   ebs_StackScope scope(wayPoint.poolE);
   auto& output = wayPoint.poolE.push<ets_FloatVec>();
   vin_runOnSample(netE.resolvedE, kNetEvaluate, image, wayPoint, warpInputE, output);
-  if (const auto* vecMap = vecMapE.as<ets_VectorMap>()) {
+  if (!vecMapE.empty()) {
     auto& mapped = wayPoint.poolE.push<ets_FloatVec>();
-    vecMap->map(output, mapped);
+    vecMapE.object<ets_VectorMap>().map(output, mapped);
     checkIndices(mapped.size());
     readOut(mapped, wayPoint);
   } else {
@@ -171,6 +171,8 @@ int32_t vin_HmsTracer::row(Row entry, int32_t rows) const {
 }
 
 int32_t vin_HmsTracer::evaluate(const eim_ByteImage& image, vlf_WayPoint& wayPoint) const {
+  // As for the vector tracer: the scratch objects come back on errors too, so that the way point
+  // can still be reset.
   ebs_StackScope scope(wayPoint.poolE);
   auto& values = wayPoint.poolE.push<ets_FloatVec>();
   vin_runOnSample(netE.resolvedE, kHmsEvaluate, image, wayPoint, warpInputE, values);

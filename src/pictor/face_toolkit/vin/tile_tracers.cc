@@ -281,9 +281,9 @@ int32_t vin_TmplActivityTileTracer<Net, Image>::evaluate(const eim_ByteImage& im
   auto& values = pool.push<ets_FloatVec>();
   vin_valuesOf(output, values);
   const ets_FloatVec* read = &values;
-  if (const auto* vecMap = vecMapE.template as<ets_VectorMap>()) {
+  if (!vecMapE.empty()) {
     auto& mapped = pool.push<ets_FloatVec>();
-    vecMap->map(values, mapped);
+    vecMapE.template object<ets_VectorMap>().map(values, mapped);
     read = &mapped;
   }
   vin_requireIndex(evaluateSignature<Net>().c_str(), "act index", actIndexE, read->size());
@@ -329,7 +329,9 @@ void vin_TileMergeScanTracer::describe(ebs_Schema<Self>& s) {
 void vin_TileMergeScanInt8Tracer::describe(ebs_Schema<Self>& s) {
   s.version(101);
   describeActivityTracer(s);
-  s.field("optimized tiling = ", &Self::optimizedTilingE).since(101);
+  // Binary data has the switch from 1.01 on; text names it whenever it holds it.
+  s.field("optimized tiling = ", &Self::optimizedTilingE).since(101).binaryOnly();
+  s.field("optimized tiling = ", &Self::optimizedTilingE).textOnly();
   s.afterChange([](Self& self) { self.resolve(); });
 }
 

@@ -179,15 +179,17 @@ double vin_rowProfiles(const ets_FloatVec& values, int32_t width, int32_t height
   double mass = 0;
   for (int32_t r = 0; r < height; ++r) {
     const float* row = values.data() + int64_t{r} * width;
-    float weightSum = groundAct;
+    float weights = 0;
     float moment = 0;
     float f = first;
     for (int32_t j = 0; j < width; ++j) {
       const float weight = std::max(0.0f, row[j] - zeroAct);
-      weightSum += weight;
+      weights += weight;
       moment += f * weight;
       f += step;
     }
+    // The ground joins the row's weight sum, not its first weight.
+    const float weightSum = groundAct + weights;
     centroids[r] = weightSum > 0 ? moment / weightSum : moment;
     mass += weightSum;
   }

@@ -16,7 +16,9 @@ void vin_TracerSequence::describe(ebs_Schema<Self>& s) {
   s.field("ref graph ref = ", &Self::refGraphRefE);
   s.field("specs ref =     ", &Self::specsRefE);
   s.field("sample size =   ", &Self::sampleSizeE);
-  s.field("shared data =   ", &Self::sharedDataE).since(101);
+  // Binary data has the shared data from 1.01 on; text names it whenever it holds it.
+  s.field("shared data =   ", &Self::sharedDataE).since(101).binaryOnly();
+  s.field("shared data =   ", &Self::sharedDataE).textOnly();
   s.afterChange([](Self& self) { self.attachOwnSharedData(); });
 }
 

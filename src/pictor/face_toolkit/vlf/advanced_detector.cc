@@ -124,6 +124,8 @@ void vlf_AdvancedDetector::describe(ebs_Schema<Self>& s) {
   s.field("pan map =                     ", &Self::panMapE).notCopied();
   s.field("tilt map =                    ", &Self::tiltMapE).notCopied();
   s.field("local detector =              ", &Self::localDetectorE).since(101).notCopied();
+  // An object of another class could not refine a graph; refused when read, a file naming one
+  // would otherwise report detections whose graphs were silently left unrefined.
   s.afterRead([](Self& self) {
     if (self.localDetectorE && !self.localDetectorE.as<vde_LocalDetector>()) {
       throw ert_Error("%s:\nlocal detector must be a vde_LocalDetector", kRead);

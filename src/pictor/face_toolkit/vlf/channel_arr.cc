@@ -75,8 +75,11 @@ int32_t vlf_ChannelArr::patchHeight() const {
 
 void vlf_ChannelArr::init(float rollStart, float rollRange, int32_t patchWidthA,
                           int32_t patchHeightA) const {
+  invAreaE = static_cast<float>(1.0 / (static_cast<double>(patchWidthA) * patchHeightA));
+  activeE.clear();
+  selectionE.clear();
   const float range = std::max(rollRange, kMinRollRange);
-  std::vector<ebs_ObjectPtr> active;
+  std::vector<ebs_ObjectPtr>& active = activeE;
   for (int32_t i = 0; i < featureListE.size(); ++i) {
     const ebs_ObjectPtr& listed = featureListE.objectPtr(i);
     const vlf_Feature& feature = featureListE.object<vlf_Feature>(i);
@@ -90,9 +93,6 @@ void vlf_ChannelArr::init(float rollStart, float rollRange, int32_t patchWidthA,
     vlf_channelFeature(mirrored).mirror(0);
     addWithTurns(mirrored, rollStart, range, active);
   }
-  invAreaE = static_cast<float>(1.0 / (static_cast<double>(patchWidthA) * patchHeightA));
-  activeE = std::move(active);
-  selectionE.clear();
   selectionE.reserve(activeE.size());
 }
 

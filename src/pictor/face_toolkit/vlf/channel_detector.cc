@@ -256,6 +256,7 @@ void vlf_ChannelDetector::init() const {
   std::vector<ebs_ObjectPtr> prescan, main;
   for (int32_t e = 0; e < channelInstructionsE.size(); ++e) {
     const ebs_StringList& entry = channelInstructionsE.object<ebs_StringListObj>(e).listE;
+    // An entry without even a group name names no group to look up; it gives no channels.
     if (entry.size() == 0) continue;
     const ebs_ObjectList* group = nullptr;
     for (int32_t g = 0; g < featureListE.size() && !group; ++g) {

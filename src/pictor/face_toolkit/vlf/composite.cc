@@ -1,11 +1,14 @@
 #include "pictor/face_toolkit/vlf/composite.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 
 namespace pictor {
 namespace {
 
-// A reference that holds something must hold a feature.
+// A reference that holds something must hold a feature: refused when read, anything else would
+// fail only at the first evaluation that reaches it, or be taken for no feature at all.
 void checkFeatureRef(const ebs_ObjectRef& ref, const char* signature, const char* field) {
   if (ref && !ref.as<vlf_Feature>()) throw ert_Error("%s:\n%s is no vlf_Feature", signature, field);
 }
@@ -21,6 +24,8 @@ void vlf_Sequence::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("arr = ", &Self::arrE);
   s.field("active size = ", &Self::activeSizeE);
+  // Every element is evaluated as a feature; anything else is refused when read rather than at
+  // the first evaluation that reaches it.
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.arrE.size(); ++i) {
       if (!self.arrE[i].as<vlf_Feature>()) {
@@ -52,7 +57,9 @@ int32_t vlf_Sequence::stages() const {
 }
 
 int32_t vlf_Sequence::activeStages() const {
-  const int32_t active = activeSizeE < 0 ? size() : std::min(activeSizeE, size());
+  // -1 stands for all features; a stored active size beyond the features counts those there are,
+  // and any other negative one none.
+  const int32_t active = activeSizeE == -1 ? size() : std::clamp(activeSizeE, 0, size());
   int32_t count = 0;
   for (int32_t i = 0; i < active; ++i) count += at(i).activeStages();
   return count;

@@ -63,6 +63,8 @@ void vlf_LocalDetector::describe(ebs_Schema<Self>& s) {
   s.field("shape map = ", &Self::shapeMapE);
   s.copied(&Self::tagsE);
   s.copied(&Self::scanNodesE);
+  // Binary data gives the tags apart from the positions; node i would otherwise have no tag, or a
+  // tag without a position, and the tag lookup would name the wrong node.
   s.afterRead([](Self& self) {
     if (self.tagsE.size() != self.scanNodesE.size()) {
       throw ert_Error("%s:\n%i tags for %i scan nodes",
@@ -174,6 +176,7 @@ void vlf_LocalDetector::init() const {
                       patchSizeE.heightE);
     }
   }
+  // A stride below 1 would never leave the first window of a node's search.
   if (strideE < 1) throw ert_Error("%s:\nstride %i does not advance the scan", kInit, strideE);
   featuresE = std::move(features);
   initializedE = true;

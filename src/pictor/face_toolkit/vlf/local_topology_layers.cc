@@ -99,9 +99,10 @@ void vlf_LocalTopologyLayer::initFeatures(bool mirrorPan, const ebs_IntAssoc& id
     }
     ebs_ObjectArr& own = addTo(id);
     for (const ebs_ObjectPtr& feature : features) {
+      // The element's class leads the text; the layer's method follows in the brackets.
       if (!ebs_cast<vlf_Feature>(feature.get())) {
-        throw ert_Error("%s:\nunhandled feature (%s)", signature,
-                        feature ? feature->className() : "no object");
+        throw ert_Error("%s:\nunhandled feature (%s)", feature ? feature->className() : "no object",
+                        signature);
       }
       own.append().share(feature);
     }
@@ -204,6 +205,8 @@ float vlf_LocalTopologyLayer::scanNodes(const vtp_Topology& model, vtp_Detection
     const auto& features = workFeaturesE.object<ebs_ObjectArr>(position);
     if (features.size() == 0) continue;
     if (replaceDetectionsE) detection.remove(id);
+    // The mean shape has a node for every id of the model; a stored model whose shape lacks one
+    // has no predicted position to search around, and that landmark is not measured.
     const egp_SpatialNode* node = workGraphE.findNode(id);
     if (!node) continue;
     const float px = node->posE.x;
@@ -246,6 +249,8 @@ float vlf_LocalTopologyLayer::scanNodes(const vtp_Topology& model, vtp_Detection
           feature.process(window, opinion);
           const auto passed = static_cast<int32_t>(opinion.stageE);
           if (passed > active - deepest) {
+            // A composite may report more passed stages than active ones; it weighs as one that
+            // passed them all, rather than reading before the table.
             const float v = opinion.confidenceE * weights[std::max(active - passed, 0)];
             const float dx = (x + hw) - px;
             m.sx += v * dx;

@@ -18,7 +18,8 @@ void vlf_AngleMap::describe(ebs_Schema<Self>& s) {
         out.field("dst arr = ", self.dstArrE);
       },
       [](Self& self, esm_InStream& in) { vcf_readAngleAnchors(in, self.srcArrE, self.dstArrE); });
-  // Mapping reads both arrays at one index.
+  // Mapping reads both arrays at one index, so a shorter destination array would be read past its
+  // end.
   s.afterRead([](Self& self) {
     if (self.srcArrE.size() != self.dstArrE.size()) {
       throw ert_Error("%s:\nsrc arr and dst arr differ in size",
@@ -41,6 +42,8 @@ void vlf_MclRegSclMap::describe(ebs_Schema<Self>& s) {
   s.field("fix offs = ", &Self::fixOffsE);
   s.field("min out =  ", &Self::minOutE);
   s.field("max out =  ", &Self::maxOutE);
+  // An object of another class could not map the input; refused when read, it would otherwise be
+  // passed over silently and the input mapped as it stands.
   s.afterRead([](Self& self) {
     if (self.preMapE && !self.preMapE.as<ets_VectorMap>()) {
       throw ert_Error("%s:\npre map is no ets_VectorMap",
@@ -52,7 +55,7 @@ void vlf_MclRegSclMap::describe(ebs_Schema<Self>& s) {
 float vlf_MclRegSclMap::fPrd(const ets_FloatVec& in, const ets_FloatVec& ref) const {
   const ets_VectorMap* preMap = preMapE.as<ets_VectorMap>();
   const ets_FloatVec x = preMap ? preMap->apply(in) : in;
-  if (int64_t{x.size()} * orderE != ref.size() || orderE < 0) {
+  if (int64_t{x.size()} * orderE != ref.size()) {
     throw ert_Error(
         "%s:\nrefVecA has incorrect size",
         "float vlf_MclRegSclMap::fPrd( const ets_FloatVec& inVecA, const ets_FloatVec& refVecA ) "

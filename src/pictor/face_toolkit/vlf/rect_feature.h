@@ -81,7 +81,8 @@ class vlf_CompactRectFeature : public vcf_Cascade<vlf_CompactRectData, vlf_Featu
 };
 
 // The checks that every compact feature makes of its tables: one threshold per stage, atoms as
-// many as the stages hold and all inside the window, active stages within the stages.
+// many as the stages hold and all inside the window, active stages within the stages. A stage
+// without its threshold or atoms, which stored tables can give, would be read past their arrays.
 template <class Feature>
 void vlf_checkCascade(const Feature& feature, const char* signature,
                       const ebs_FloatArr* acceptance) {

@@ -122,6 +122,8 @@ void vlf_ScanPyramid::createWorkImage() {
   const std::string signature = "void " + ownerE + "::createWorkImage() const";
   const int32_t bw = paramsE.borderWidth, bh = paramsE.borderHeight;
   if (bh > 31) throw ert_Error("%s:\n borderHeightE >= 32", signature.c_str());
+  // A stored negative border would make the work image smaller than the inner image written into
+  // it, and the border rings would be grown outside it.
   if (bw < 0 || bh < 0) throw ert_Error("%s:\nnegative border", signature.c_str());
 
   const auto factor =

@@ -126,6 +126,8 @@ float vlf_SingleLocalDetector::process(const eim_Image& image, const egp_Spatial
   if (confMapE && !confMap) throw ert_Error("%s:\ninvalid confidence map", kProcess);
   const auto* refGraph = refGraphE.as<egp_SpatialGraph>();
   if (!refGraph) throw ert_Error("%s:\nmissing or invalid ref graph", kProcess);
+  // An object of another class could merge nothing; it is refused rather than skipped, which
+  // would return the detected graph alone as though no merger had been asked for.
   const auto* merger = graphMergerE.as<egp_GraphMerger>();
   if (graphMergerE && !merger) throw ert_Error("%s:\ninvalid graph merger", kProcess);
   // A scan over a range of scales needs steps that advance it; without a range nothing moves.

@@ -301,10 +301,15 @@ void vlf_TiledDetector::describe(ebs_Schema<Self>& s) {
   s.field("stage base =             ", &Self::stageBaseE);
   s.field("min stage =              ", &Self::minStageE);
   s.field("sens scl op =            ", &Self::sensSclOpE).notCopied();
-  s.field("patch width =            ", &Self::patchWidthE).since(101);
-  s.field("patch height =           ", &Self::patchHeightE).since(101);
-  s.field("shared data =            ", &Self::sharedDataE).since(102).notCopied();
-  s.field("tiled method = ", &Self::tiledMethodE).since(103);
+  // Binary data has the later fields from their versions on; text names every field it holds.
+  s.field("patch width =            ", &Self::patchWidthE).since(101).binaryOnly();
+  s.field("patch width =            ", &Self::patchWidthE).textOnly();
+  s.field("patch height =           ", &Self::patchHeightE).since(101).binaryOnly();
+  s.field("patch height =           ", &Self::patchHeightE).textOnly();
+  s.field("shared data =            ", &Self::sharedDataE).since(102).binaryOnly().notCopied();
+  s.field("shared data =            ", &Self::sharedDataE).textOnly().notCopied();
+  s.field("tiled method = ", &Self::tiledMethodE).since(103).binaryOnly();
+  s.field("tiled method = ", &Self::tiledMethodE).textOnly();
   // A copy works with the very tracers, operator and shared data of its original.
   s.afterAssign([](Self& self, const Self& source) {
     self.scanTracerE.share(source.scanTracerE.ptr());
@@ -447,6 +452,8 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
   // The searched part of the image.
   const eim_ByteImage whole(image);
   const ets_IntRect bounds(0, 0, whole.width(), whole.height());
+  // A region turned inside out has a positive area too, but no pixels to search; it is taken as
+  // no region, as an empty one is, rather than cut as an image of no pixels.
   const bool partial = region.width() > 0 && region.height() > 0;
   const ets_IntRect searched = partial ? region.intersection(bounds) : bounds;
   scan.origin = searched.vecMin;

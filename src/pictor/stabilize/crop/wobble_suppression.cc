@@ -127,6 +127,7 @@ void WobbleSuppression::InitializeFromMotionModels(
                     "num_frames == camera_mixtures->homography.size()");
     use_mixtures_ = true;
     CHECK_GT(camera_mixtures->row_sigma, 0);
+    // Without frames there is no first mixture to count the models of.
     num_mixture_models_ =
         camera_mixtures->homography.empty() ? 0 : camera_mixtures->homography[0].model_size();
     const float sigma = original_height_ * camera_mixtures->row_sigma;
@@ -226,7 +227,10 @@ class DisplacementMapComputation {
       for (const RegionFlowFeature& feature : list->feature()) {
         const Vector2f location{feature.x(), feature.y()};
         const Vector2f model =
-            HomographyAdapter::TransformPoint(w.CameraAt(frame, location), location);
+            w.use_mixtures_ ? MixtureHomographyAdapter::TransformPoint(
+                                  w.mixtures_[frame],
+                                  w.row_weights_->RowWeightsBoundChecked(location.y), location)
+                            : HomographyAdapter::TransformPoint(w.homographies_[frame], location);
         if (model.x < 0 || model.y < 0 || model.x >= w.original_width_ - 1 ||
             model.y >= w.original_height_ - 1) {
           continue;
@@ -234,8 +238,8 @@ class DisplacementMapComputation {
         const Vector2f residual = location + Vector2f{feature.dx(), feature.dy()} - model;
         const int track_length = track_info_ ? track_info_->TrackLength(feature) : 0;
         if (residual.Norm2() < threshold * threshold && track_length >= min_track_length_) {
-          locations.push_back(location * w.inv_downsample_factor_);
-          values.push_back(residual * w.inv_downsample_factor_);
+          locations.push_back(location / w.downsample_factor_);
+          values.push_back(residual / w.downsample_factor_);
         }
       }
     }
@@ -441,6 +445,7 @@ void WobbleSuppression::ComputeKeyFrames(const std::vector<CropTransform>& crop_
   for (Vector2f& point : test_points) point = crop_window_.Map(point);
 
   key_frames_.clear();
+  // Without frames there is no first or last crop transform to read.
   if (num_frames == 0) return;
   if (!crop_transforms.front().clip_boundary() || !crop_transforms.back().clip_boundary()) {
     LOG(ERROR) << "Wobble suppression called with an interval that does not "
@@ -523,6 +528,7 @@ void WobbleSuppression::ComputeCropHomographies() {
 
 void WobbleSuppression::ComputeWarpGrids() {
   const int num_frames = crop_affines_.size();
+  // Without frames there are no key frames to check and no grid to compute.
   if (num_frames == 0) return;
   CHECK_EQ(key_frames_.front(), 0);
   CHECK_EQ(key_frames_.back(), num_frames - 1);
@@ -535,10 +541,9 @@ void WobbleSuppression::ComputeWarpGrids() {
 
   // Output vertices in input-frame pixels of the crop window.
   std::vector<Vector2f> window_points;
-  const float scale_x = static_cast<float>(original_width_) / output_width_;
-  const float scale_y = static_cast<float>(original_height_) / output_height_;
   for (const Vector2f& vertex : warp_grid_.verts) {
-    window_points.push_back(crop_window_.Map({vertex.x * scale_x, vertex.y * scale_y}));
+    window_points.push_back(crop_window_.Map({vertex.x * original_width_ / output_width_,
+                                              vertex.y * original_height_ / output_height_}));
   }
 
   transformed_warp_grids_.assign(num_frames, warp_grid_);
@@ -594,7 +599,8 @@ void WobbleSuppression::ComputeWarpGrids() {
 const WarpGrid& WobbleSuppression::GetMappingGrid(int frame_num) const {
   CHECK(!options_.use_crop_homographies());
   CHECK_GE(frame_num, 0);
-  CHECK_LT(frame_num, static_cast<int>(transformed_warp_grids_.size()));
+  CHECK_WITH_TEXT(frame_num < static_cast<int>(transformed_warp_grids_.size()),
+                  "frame_num < transformed_warp_grids_.size()");
   return transformed_warp_grids_[frame_num];
 }
 

@@ -113,6 +113,8 @@ class Preset {
     bounds->set_limit_rotation(0.5f);
   }
 
+  // Only the sub-messages that some preset writes to are made here. No stage asks whether an
+  // options sub-message is present, so an absent one and an empty one read alike.
   MotionAnalysisOptions options_;
   RegionFlowComputationOptions& flow_ = *options_.mutable_flow_options();
   TrackingOptions& tracking_ = *flow_.mutable_tracking_options();

@@ -15,7 +15,8 @@
 namespace video::stabilization {
 namespace {
 
-// Keeps the caller's track ids apart from the tracker's.
+// Keeps the caller's track ids apart from the tracker's. An id within the offset of the largest
+// wraps around, as 32-bit ids do, rather than overflowing.
 constexpr int kExtraTrackIdOffset = 1 << 20;
 
 int SaliencyOverlap(const MotionAnalysisOptions& options) {
@@ -193,6 +194,8 @@ void MotionAnalysis::ComputeSaliency() {
   if (options_.filter_saliency()) motion_saliency_->SmoothSalientPoints(&output);
 }
 
+// Called only from GetResults, after its checks of the outputs and of the tags' sizes, so they
+// are not repeated here; nor is the count of frames kept as context, which cannot be negative.
 int MotionAnalysis::OutputResults(bool flush, Results<RegionFlowFeatureList>* features,
                                   Results<CameraMotion>* camera_motions,
                                   Results<SalientPointFrame>* saliency) {

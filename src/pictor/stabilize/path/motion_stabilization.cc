@@ -209,6 +209,8 @@ Vector2f MotionStabilization::ComputePathForModel(
   // The path of the frames before the look-ahead ties the next batch.
   const int num_path = record.optimal_path.size();
   const int num_models = record.models.size();
+  // The 1/3 rule keeps L + C within the batch, so the first bounds never go below the first
+  // frame; they are kept at 0 all the same, as a window that began before the batch would.
   constraint_crop_transforms_.clear();
   for (int i = std::max(num_path - L - C, 0); i < num_path - L; ++i) {
     constraint_crop_transforms_.push_back(AffineAdapter::From(record.optimal_path[i]));
@@ -279,9 +281,6 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
   switch (options_.stabilized_type()) {
     case MotionStabilizationOptions::STABILIZED_TYPE_TRANSLATION:
     case MotionStabilizationOptions::STABILIZED_TYPE_GAUSSIAN_SMOOTHING: {
-      CHECK(!options_.auto_crop())
-          << "Auto-crop is not supported for STABILIZED_TYPE_TRANSLATION, as "
-          << "translation is not closed under dynamic scaling of crop window.";
       std::vector<TranslationModel> translations;
       if (options_.stabilized_type() == MotionStabilizationOptions::STABILIZED_TYPE_TRANSLATION) {
         for (const CameraMotion& motion : pending_motions_)
@@ -294,6 +293,11 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
         }
         ComputeSmoothedTranslations(pending_motions_, &translations, &pre_transforms);
       }
+      // Checked once the models are built, so that the look-ahead warning of the pre-smoothed type
+      // comes first.
+      CHECK(!options_.auto_crop())
+          << "Auto-crop is not supported for STABILIZED_TYPE_TRANSLATION, as "
+          << "translation is not closed under dynamic scaling of crop window.";
       crop_scale = ComputePathForModel<TranslationModel>(
           translations_of(translations), look_ahead_frames, num_constrain_frames, false, saliency,
           pre_transforms.empty() ? nullptr : &pre_transforms, crop_transforms);
@@ -325,9 +329,8 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
   CHECK_WITH_TEXT(crop_scale.y > 0, "crop_scale.y() > 0");
 
   const int output_size = crop_transforms->size();
-  const std::vector<CameraMotion> handed_out(pending_motions_.begin(),
-                                             pending_motions_.begin() + output_size);
-  if (camera_motions_out) *camera_motions_out = handed_out;
+  const auto handed_out_end = pending_motions_.begin() + output_size;
+  if (camera_motions_out) camera_motions_out->assign(pending_motions_.begin(), handed_out_end);
   if (!pre_transforms.empty()) {
     CHECK_WITH_TEXT(pre_transforms.size() >= static_cast<size_t>(output_size),
                     "pre_transforms.size() >= output_size");
@@ -336,7 +339,8 @@ Vector2f MotionStabilization::ComputeStabilizedPath(
     }
   }
   if (path_frames) {
-    ComputeCameraPathFrames(handed_out, *crop_transforms, path_frames);
+    ComputeCameraPathFrames(pending_motions_.begin(), handed_out_end, *crop_transforms,
+                            path_frames);
     has_path_frames_ = true;
   } else {
     has_path_frames_ = false;
@@ -488,10 +492,11 @@ void MotionStabilization::ComputeSmoothedTranslations(
 }
 
 void MotionStabilization::ComputeCameraPathFrames(
-    const std::vector<CameraMotion>& camera_motions,
+    CameraMotionIterator camera_motion_begin, CameraMotionIterator camera_motion_end,
     const std::vector<AffineModel>& crop_transforms,
     std::vector<StabilizedCameraPathFrame>* camera_path_frames) {
-  CHECK_WITH_TEXT(camera_motions.size() == crop_transforms.size(),
+  CHECK_WITH_TEXT(camera_motion_end - camera_motion_begin ==
+                      static_cast<std::ptrdiff_t>(crop_transforms.size()),
                   "camera_motion_end - camera_motion_begin == crop_transforms.size()");
   CHECK(camera_path_frames);
   if (crop_transforms.empty()) return;
@@ -503,7 +508,7 @@ void MotionStabilization::ComputeCameraPathFrames(
   }
   camera_path_frames->resize(crop_transforms.size());
   for (size_t i = 0; i < crop_transforms.size(); ++i) {
-    const CameraMotion& m = camera_motions[i];
+    const CameraMotion& m = camera_motion_begin[i];
     const AffineModel& crop = crop_transforms[i];
     AffineModel motion;
     switch (options_.stabilized_type()) {

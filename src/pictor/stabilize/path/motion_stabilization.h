@@ -47,8 +47,11 @@ class MotionStabilization {
                                    std::vector<TranslationModel>* translations,
                                    std::vector<AffineModel>* pre_transforms_affine) const;
 
-  // Records of the accumulated and stabilised paths, continued across batches.
-  void ComputeCameraPathFrames(const std::vector<CameraMotion>& camera_motions,
+  // Records of the accumulated and stabilised paths, continued across batches: one per crop
+  // transform, for the camera motions of the range.
+  using CameraMotionIterator = std::vector<CameraMotion>::const_iterator;
+  void ComputeCameraPathFrames(CameraMotionIterator camera_motion_begin,
+                               CameraMotionIterator camera_motion_end,
                                const std::vector<AffineModel>& crop_transforms,
                                std::vector<StabilizedCameraPathFrame>* camera_path_frames);
 

@@ -330,6 +330,7 @@ MPSolverConstraint* PathSolverL1::AddRow(const LinearCoordinate& coordinate, int
 
 void PathSolverL1::AddFrameCoverageConstraints(int frame, const std::vector<Vector2f>& corners,
                                                float dx, float dy) {
+  // The eight rows name the four corners; fewer would be read past the list.
   CHECK_EQ(corners.size(), 4u);
   const Vector2f tl = corners[0], bl = corners[1], br = corners[2], tr = corners[3];
   const std::string base = Name("fcc", frame);
@@ -347,12 +348,12 @@ void PathSolverL1::AddFrameCoverageConstraints(int frame, const std::vector<Vect
 
 void PathSolverL1::AddCornerRows(int frame, const std::vector<Vector2f>& corners,
                                  const LinearPoint* points, float width, float height,
-                                 float margin_x, float margin_y) {
+                                 float margin_x, float margin_y, double min_coefficient) {
   for (size_t i = 0; i < corners.size(); ++i) {
     AddRow(points[i].x, frame, margin_x, width - margin_x, Name("cpc", frame, "c", i, "x"),
-           kMinCoefficient);
+           min_coefficient);
     AddRow(points[i].y, frame, margin_y, height - margin_y, Name("cpc", frame, "c", i, "y"),
-           kMinCoefficient);
+           min_coefficient);
   }
 }
 
@@ -378,7 +379,10 @@ void PathSolverL1::AddCornerConstraintsPathThenModel(int frame,
     composed.y.constant = a.c() * t.x.constant + a.d() * t.y.constant + a.dy();
     points.push_back(composed);
   }
-  AddCornerRows(frame, corners, points.data(), width, height, margin_x, margin_y);
+  // Only a corner carried through the fixed model drops its negligible coefficients; without one
+  // the corner's own coordinates are the coefficients, however small.
+  AddCornerRows(frame, corners, points.data(), width, height, margin_x, margin_y,
+                model ? kMinCoefficient : 0);
 }
 
 void PathSolverL1::AddCornerConstraintsModelThenPath(int frame,
@@ -395,7 +399,8 @@ void PathSolverL1::AddCornerConstraintsModelThenPath(int frame,
     }
     points.push_back(TransformAt(moved));
   }
-  AddCornerRows(frame, corners, points.data(), width, height, margin_x, margin_y);
+  AddCornerRows(frame, corners, points.data(), width, height, margin_x, margin_y,
+                model ? kMinCoefficient : 0);
 }
 
 void PathSolverL1::AddSalientPoint(int frame, int point_index, const SalientPoint& point,

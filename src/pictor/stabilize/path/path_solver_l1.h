@@ -118,7 +118,8 @@ class PathSolverL1 {
 
   LinearPoint TransformAt(Vector2f point) const;
   void AddCornerRows(int frame, const std::vector<Vector2f>& corners, const LinearPoint* points,
-                     float width, float height, float margin_x, float margin_y);
+                     float width, float height, float margin_x, float margin_y,
+                     double min_coefficient);
   // Adds lower <= coordinate <= upper as a named row.
   optimization::MPSolverConstraint* AddRow(const LinearCoordinate& coordinate, int frame,
                                            double lower, double upper, const std::string& name,

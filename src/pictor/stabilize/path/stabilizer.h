@@ -35,6 +35,8 @@ class Stabilizer {
                     std::vector<std::unique_ptr<StabilizedCameraPathFrame>>* path_frames,
                     std::vector<std::unique_ptr<CameraMotion>>* camera_motions);
 
+  // The frame size is handed to the motion filter, the motion stabilisation and the crop length
+  // recommendation at construction, which keep it; nothing here reads it afterwards.
   StabilizerOptions options_;
   bool close_loop_ = false;
   float crop_scale_x_;

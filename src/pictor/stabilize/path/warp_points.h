@@ -31,6 +31,8 @@ class MemoTable {
   }
   virtual ~MemoTable() = default;
 
+  // One lock serves both the search and the creation, so there is no gap between a first and a
+  // second search for another thread to fill; the creator runs once per key as with two phases.
   Value Lookup(const Key& key) {
     base::MutexLock lock(&mutex_);
     const auto found = values_.find(key);

@@ -35,6 +35,7 @@ ToneEstimation::ToneEstimation(const ToneEstimationOptions& options, int frame_w
       break;
   }
   if (downsample_scale_ == 1) return;
+  // A factor larger than the frame would leave no pixel to resize into; one row or column stays.
   const cvx::Size working_size(std::max(Truncate(frame_width / downsample_scale_), 1),
                                std::max(Truncate(frame_height / downsample_scale_), 1));
   resized_curr_frame_.create(working_size, CV_8UC3);

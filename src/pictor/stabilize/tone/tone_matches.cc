@@ -168,6 +168,8 @@ void ComputeClipMask(const ClipMaskOptions& options, const cvx::Mat& frame, Clip
 
   const int diameter = options.clip_mask_diameter();
   const int radius = (diameter + 1) / 2;
+  // A diameter of 1 dilates nothing, and one of 0 or less has no structuring element to dilate
+  // with.
   if (diameter > 1 && 2 * radius < std::min(mask.rows, mask.cols)) {
     cvx::Mat interior =
         cvx::Mat::MatRegion(mask, {radius, mask.rows - radius}, {radius, mask.cols - radius});

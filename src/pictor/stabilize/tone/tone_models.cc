@@ -139,14 +139,17 @@ void GainBiasModelAdapter::TransformImage(const GainBiasModel& model, bool log_d
   }
 }
 
-void GainBiasModelAdapter::TransformSingleChannelImage(const GainBiasModel& model, bool log_domain,
-                                                       bool normalize, const cvx::Mat& input,
-                                                       cvx::Mat* output) {
-  constexpr int C = 1;
+template <int C>
+void GainBiasModelAdapter::TransformImage(const GainBiasModel& model, bool log_domain,
+                                          bool normalize, const cvx::Mat& input, cvx::Mat* output) {
+  static_assert(C == 1, "the table maps one channel");
   CHECK_NOTNULL(output);
   CHECK_EQ(input.channels(), C);
   CHECK_EQ(output->channels(), C);
   cvx::lookUp(input, BuildTable(model, ToneDomain(log_domain, normalize), C), *output);
 }
+
+template void GainBiasModelAdapter::TransformImage<1>(const GainBiasModel&, bool, bool,
+                                                      const cvx::Mat&, cvx::Mat*);
 
 }  // namespace video::stabilization

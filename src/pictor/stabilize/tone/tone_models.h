@@ -72,9 +72,11 @@ class GainBiasModelAdapter {
   static void TransformImage(const GainBiasModel& model, bool log_domain, bool normalize,
                              const cvx::Mat& input, cvx::Mat* output);
 
-  // Maps a one-channel image by the model's first channel.
-  static void TransformSingleChannelImage(const GainBiasModel& model, bool log_domain,
-                                          bool normalize, const cvx::Mat& input, cvx::Mat* output);
+  // The form for images of C channels in and out, which exists for C = 1: maps a one-channel
+  // image by the model's first channel.
+  template <int C>
+  static void TransformImage(const GainBiasModel& model, bool log_domain, bool normalize,
+                             const cvx::Mat& input, cvx::Mat* output);
 };
 
 }  // namespace video::stabilization

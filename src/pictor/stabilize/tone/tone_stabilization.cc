@@ -240,7 +240,8 @@ void ToneStabilization::AddDifferenceTerm(const std::vector<GainBiasModel>& mode
   CHECK_WITH_TEXT(frame >= 0, "frame_idx >= 0");
   CHECK_WITH_TEXT(frame < num_frames, "frame_idx < num_frames");
   CHECK_WITH_TEXT(num_models <= frame + 1, "num_models <= frame_idx + 1");
-  CHECK_EQ(num_models, static_cast<int>(coefficients.size()));
+  CHECK_WITH_TEXT(num_models == static_cast<int>(coefficients.size()),
+                  "num_models == matrices.size()");
   // P o D is linear in P: per channel, gain = D.gain P.gain and bias = D.bias P.gain + P.bias.
   for (int r = 0; r < kNumParams; ++r) {
     Variable* slack = NewSlack(Format("dx%d_f%d_r%d", num_models, frame, r), weight);

@@ -27,6 +27,8 @@ void ToneWarp::Initialize(const std::vector<ToneChange>& tone_changes,
 }
 
 void ToneWarp::Apply(int frame_index, const cvx::Mat& input, cvx::Mat* output) const {
+  // The caller's limits, made fatal: a frame index beyond the corrections would read past them,
+  // and an image of another type would be read as three bytes a pixel.
   CHECK(frame_index >= 0 && frame_index < update_models_.size());
   CHECK_EQ(input.type(), CV_8UC3);
   CHECK_NOTNULL(output);

@@ -48,7 +48,7 @@ bool JapanesePhrasePronounce::Pronounce() {
     }
     AppendPhonemes(phonemes, i, target);
   }
-  if (phonology_ != nullptr) SetJapaneseSyllableFeatures(*phonology_, target->mutable_linguistic());
+  if (phonology_ != nullptr) SetJapaneseSyllableFeatures(*phonology_, target);
   return true;
 }
 

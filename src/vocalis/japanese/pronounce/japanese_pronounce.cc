@@ -63,7 +63,7 @@ bool JapanesePronounce::Init(const Phonology* phonology, const MoraTable& table)
 bool JapanesePronounce::Process(Utterance* utterance, bool collect_diagnostics) const {
   if (!AssignMoras(utterance)) return false;
   AssignPhonemes(utterance);
-  SetJapaneseSyllableFeatures(*phonology(), utterance->mutable_linguistic());
+  SetJapaneseSyllableFeatures(*phonology(), utterance);
   return true;
 }
 

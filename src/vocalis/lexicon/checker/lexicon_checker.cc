@@ -252,7 +252,7 @@ void LexiconChecker::CheckFunctionWord(const LexicalWord& word, const std::strin
   if (!has_reduced_form) Report("Function word missing reduced form", "", full, reports);
 }
 
-std::string LexiconChecker::ReportText(const LexiconReport& report) {
+std::string LexiconChecker::ReportText(const LexiconReport& report) const {
   std::string text = report.description();
   if (report.has_part()) base::StrAppend(&text, " [", report.part(), "]");
   if (report.has_full()) base::StrAppend(&text, " found in ", report.full());

@@ -32,25 +32,28 @@ class LexiconChecker {
     bool max_onset = true;
   };
 
+  // A checker of another kind may check words, spellings or reports its own way.
+  virtual ~LexiconChecker() = default;
+
   // False when the phonology does not initialise; it logs why.
-  bool Init(const PhonologyDefinitions& definitions);
+  virtual bool Init(const PhonologyDefinitions& definitions);
 
   Checks& checks() { return checks_; }
   void SetCheckGeminates(bool check) { checks_.geminates = check; }
   void SetCheckMaxOnset(bool check) { checks_.max_onset = check; }
 
   // Replaces `reports` by what the checks find in the word; true when they find nothing.
-  bool Check(const LexicalWord& word, LexiconReports* reports) const;
+  virtual bool Check(const LexicalWord& word, LexiconReports* reports) const;
 
   // The reports name the word's text when a word is given.
-  LexiconReports CheckSpelling(const std::string& spelling, const LexicalWord* word) const;
+  virtual LexiconReports CheckSpelling(const std::string& spelling, const LexicalWord* word) const;
   LexiconReports CheckPhonotactics(const LexicalPronunciation& pronunciation,
                                    const LexicalWord* word, bool foreign) const;
   LexiconReports CheckStress(const LexicalPronunciation& pronunciation,
                              const LexicalWord* word) const;
 
   // "description [part] found in full", without the parts that are not set.
-  static std::string ReportText(const LexiconReport& report);
+  virtual std::string ReportText(const LexiconReport& report) const;
 
  private:
   void CheckSyllableBoundaries(const LexicalPronunciation& pronunciation, bool foreign,

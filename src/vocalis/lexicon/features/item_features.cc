@@ -352,6 +352,8 @@ std::string PartOfSpeech(const UtteranceItems& items, int n) {
   const Word& word = WordAt(items, n);
   const int token = word.links().parent();
   std::string features;
+  // A link that points past the tokens names no token, whose features would be read outside the
+  // list.
   if (word.has_user_features()) {
     features = word.user_features();
   } else if (items.HasWord(n) && token >= 0 && token < items.structure().tokens_size() &&

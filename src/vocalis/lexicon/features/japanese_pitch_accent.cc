@@ -107,9 +107,10 @@ class PitchAccentPhrases {
 
 }  // namespace
 
-void SetJapaneseSyllableFeatures(const Phonology& phonology, LinguisticStructure* structure) {
+void SetJapaneseSyllableFeatures(const Phonology& phonology, Utterance* utterance) {
   const std::string& language = phonology.GetDefinitions().language();
   if (!language.empty() && language != "ja") return;
+  LinguisticStructure* structure = utterance->mutable_linguistic();
   const UtteranceItems items(*structure, phonology);
   const PitchAccentPhrases phrases(items);
   const std::vector<int> preceding = phrases.Preceding();

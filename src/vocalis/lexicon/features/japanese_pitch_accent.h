@@ -4,12 +4,12 @@
 #pragma once
 
 #include "vocalis/lexicon/phonology/phonology.h"
-#include "vocalis/schemas/linguistic/linguistic_structure.pb.h"
+#include "vocalis/schemas/utterance/utterance.pb.h"
 
 namespace speech::tts {
 
 // Does nothing for a phonology of another language than "ja"; one without a language counts as
 // Japanese. Syllables of silences get no stress.
-void SetJapaneseSyllableFeatures(const Phonology& phonology, LinguisticStructure* structure);
+void SetJapaneseSyllableFeatures(const Phonology& phonology, Utterance* utterance);
 
 }  // namespace speech::tts

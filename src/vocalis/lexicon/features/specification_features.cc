@@ -138,6 +138,8 @@ bool OffsetFromNucleus(const UtteranceItems& items, const Utterance&,
   const auto is_pause = [&](int w) {
     if (items.IsSilenceWord(w)) return true;
     const int token = structure.words(w).links().parent();
+    // A word without a token, or whose link points past the tokens, passes no token test: the
+    // link is not followed outside the list.
     if (structure.tokens_size() == 0 || !structure.words(w).links().has_parent() || token < 0 ||
         token >= structure.tokens_size()) {
       return false;
@@ -157,6 +159,7 @@ bool OffsetFromNucleus(const UtteranceItems& items, const Utterance&,
 // The intonation marked on the first word, from the specification's onward, that has one.
 IntonationType IntonationFrom(const UtteranceItems& items, const Specification* specification) {
   const int word = items.WordOfPhoneme(PhonemeOf(specification));
+  // A specification whose phoneme belongs to no word is read from the first word on.
   for (int w = std::max(word, 0); specification != nullptr && w < items.num_words(); ++w) {
     if (items.structure().words(w).has_intonation_type()) {
       return items.structure().words(w).intonation_type();

@@ -109,6 +109,7 @@ bool UtteranceItems::IsNucleusWord(int word) const {
 }
 
 bool UtteranceItems::PhonePosition(int phoneme, std::string* label) const {
+  // Without phonemes there is nothing to clamp the index into, and no label.
   if (num_phonemes() == 0) return false;
   const int i = std::clamp(phoneme, 0, num_phonemes() - 1);
   if (IsSilencePhoneme(i)) {

@@ -142,6 +142,7 @@ bool FstG2p::Load(FileResource* file, const Phonology& phonology) {
 
 bool FstG2p::Generate(const std::string& spelling, Phonemes* phonemes, int) const {
   phonemes->clear();
+  // Before Load there is no decoder to reach through: nothing is decoded then.
   return decoder_ != nullptr && decoder_->Decode(spelling, true, &grammar_, phonemes);
 }
 

@@ -18,6 +18,7 @@ namespace speech::tts {
 class PronunciationGenerator {
  public:
   explicit PronunciationGenerator(std::unique_ptr<G2p> g2p) : g2p_(std::move(g2p)) {}
+  virtual ~PronunciationGenerator() = default;
 
   // Takes the syllabifier and the stress assigner, which the definitions must have initialised.
   // Logs and returns false when the checker cannot be initialised.
@@ -27,11 +28,12 @@ class PronunciationGenerator {
   // Makes `word`'s one spelling and one pronunciation, under the ids "xx.0" and "xx-YY.0" of the
   // language and locale. The spelling is read up to its first "_", without stress marks; those of
   // `spelling_with_stress` place the stress when they can. Logs and returns false, leaving the word
-  // alone, when decoding gives nothing or a pronunciation that breaks the phonotactics.
-  bool Generate(const std::string& spelling, const std::string& spelling_with_stress,
-                LexicalWord* word) const;
+  // alone, when decoding gives nothing or a pronunciation that breaks the phonotactics. A
+  // generator of another kind may make the word its own way.
+  virtual bool Generate(const std::string& spelling, const std::string& spelling_with_stress,
+                        LexicalWord* word) const;
 
-  // The same with no stress marks.
+  // The same with no stress marks, through whichever generator this is.
   bool Generate(const std::string& spelling, LexicalWord* word) const {
     return Generate(spelling, "", word);
   }

@@ -69,6 +69,8 @@ bool ApplyVowelReduction(const PhonologyDefinitions& definitions, const std::str
 bool ApplyStressMarks(const PhonologyDefinitions& definitions,
                       const std::vector<std::string>& letters, const std::vector<int>& syllables,
                       int stress, LexicalPronunciation* pronunciation) {
+  // The marks found come in pairs of a letter and a syllable index counted from 0; a caller's lists
+  // of other lengths or a negative index must not read or write outside them.
   for (size_t i = 0; i < letters.size() && i < syllables.size(); ++i) {
     if (syllables[i] < 0 || syllables[i] >= pronunciation->NumSyllables()) return false;
     ApplyVowelReduction(definitions, letters[i], syllables[i], pronunciation);

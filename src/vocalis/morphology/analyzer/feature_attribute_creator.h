@@ -36,7 +36,8 @@ class FeatureAttributeCreator : public RegistrableNLPComponent {
   const Lexicon* lexicon_;
 };
 
-// An unknown word is "UNKN"; at the start of a sentence base forms are lower-cased.
+// An unknown word is "UNKN"; at the start of a sentence base forms are lower-cased. Lower-casing
+// is the same for every language, so the creator keeps no language code to hand it.
 class PolishFeatureAttributeCreator : public FeatureAttributeCreator {
  public:
   // Always true: a failed look-up leaves whatever the lexicon gave.

@@ -30,12 +30,13 @@ class FeaturesMaker {
   virtual ~FeaturesMaker() = default;
 
   // Replaces `features` with one set per token. The two lists must have the same size; anything
-  // else is fatal. `context` is handed on to AddContextFeatures. Languages change the features
-  // through the steps below, never the whole, so this is not virtual; nor is there a second form
-  // with an argument that it would ignore, or a query that answers 0, as nothing would call them.
-  void MakeFeatures(const TokenAnalyses& token_analyses,
-                    const std::vector<std::string>& surface_forms, int context,
-                    std::vector<FeatureSet>* features) const;
+  // else is fatal. `context` is handed on to AddContextFeatures. The languages here change the
+  // features through the steps below; a maker of another kind may make them its own way. There is
+  // no second form with an argument that it would ignore, nor a query that answers 0: nothing
+  // would call them.
+  virtual void MakeFeatures(const TokenAnalyses& token_analyses,
+                            const std::vector<std::string>& surface_forms, int context,
+                            std::vector<FeatureSet>* features) const;
 
  protected:
   // What a language adds once every token has its window of features.

@@ -29,9 +29,12 @@ class NetworkConfigLoader final : public ModelLoader {
   NeuralNetworkConfig* const config_;
 };
 
-// A new matrix sized by its binding and given the flat array's values. A flat array of another
-// size (its counts were read again after it, or a layer of the current version inside an old
-// network has none) refuses the upgrade.
+// A new matrix sized by its binding and given the flat array's values. A version-1 layer keeps its
+// weights in these arrays, each as long as the layer's widths make it. One of another length, or
+// none where the widths want values, means counts that contradict the file (widths read again
+// after the array, or a layer whose own version came before its arrays): copying would read past
+// the array, and a matrix left without values would run as zero weights and give wrong speech
+// without a word, so the upgrade is refused instead.
 bool FillFrom(const AlignedArray<float>& floats, const AlignedArray<uint8_t>& bytes,
               float range_min, float range_max, int32_t weight_type, TavMatrix* matrix) {
   matrix->set_storage_type(weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
@@ -181,7 +184,12 @@ bool UpgradeFromVersion1(NeuralNetworkConfig* config) {
   const int16_t count = config->layers.size();
   for (int16_t i = 0; i < count; ++i) {
     LayerConfig* layer = config->layers[i].get();
-    if (layer == nullptr || layer->config == nullptr) return false;
+    // A config built in code may hold a null layer, which has nothing to upgrade (one read from a
+    // file cannot: a lone zero byte reads as a layer without fields, which reading refuses).
+    if (layer == nullptr || layer->config == nullptr) {
+      LOG(ERROR) << "Layer " << i << " of a version-1 network has no description.";
+      return false;
+    }
     if (layer->id != -1 || layer->n_connections != 0 || !layer->connections.empty()) {
       LOG(ERROR) << "Layer " << i << " of a version-1 network already has its own wiring.";
       return false;

@@ -59,9 +59,7 @@ void ConvolutionLayer::ComputeStage(int stage, int batch_size, const int* batch_
       return ExtractPatchesStage(batch_size, batch_active, shard, num_shards);
     case 2:
       return ApplyFiltersStage(batch_size, batch_active, shard, num_shards,
-                               log != nullptr && arithmetic_ == Arithmetic::kFloat
-                                   ? log->MutableExtension(ConvolutionLayerInferenceLog::ext)
-                                   : nullptr);
+                               KindRecord<ConvolutionLayerInferenceLog>(log, arithmetic_));
     case 3:
       return PoolStage(batch_size, batch_active, shard, num_shards, time);
     default:

@@ -64,8 +64,7 @@ bool DnnLayer::IsWellFormed() const {
 void DnnLayer::ComputeStage(int stage, int batch_size, const int* batch_active, int shard,
                             int num_shards, int time, LayerInferenceLog* log) {
   if (stage == 0) {
-    DnnLayerInferenceLog* dnn_log =
-        log != nullptr ? log->MutableExtension(DnnLayerInferenceLog::ext) : nullptr;
+    DnnLayerInferenceLog* dnn_log = KindRecord<DnnLayerInferenceLog>(log, arithmetic_);
     ComputeAffineStage(batch_size, batch_active, shard, num_shards, time, dnn_log);
   } else if (stage == 1) {
     if (config_.activation == SOFTMAX) {
@@ -81,10 +80,9 @@ void DnnLayer::ComputeAffineStage(int batch_size, const int* batch_active, int s
   int first, rows;
   if (!ShareOfShard(arithmetic_, n_outputs, shard, num_shards, &first, &rows)) return;
   const Columns y = Output(time);
-  const bool logged = log != nullptr && arithmetic_ == Arithmetic::kFloat;
   ComputeAffineRows(config_.biases, &weights_, batch_size, batch_active, first, rows, time, y,
-                    logged ? log->mutable_weight_dot_input_min() : nullptr,
-                    logged ? log->mutable_weight_dot_input_max() : nullptr);
+                    log != nullptr ? log->mutable_weight_dot_input_min() : nullptr,
+                    log != nullptr ? log->mutable_weight_dot_input_max() : nullptr);
   if (config_.activation == RECTIFIED_LINEAR) Rectify(y, first, rows, batch_size);
 }
 

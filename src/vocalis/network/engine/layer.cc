@@ -21,7 +21,8 @@ float Tanh(float x) {
   return (e - 1) / (e + 1);
 }
 
-// The checks read as the engine's own: "Check failed: 0 <= index ".
+// The checks read as the engine's own: "Check failed: 0 <= index ". The buffer accessors check
+// a negative index too, though callers never pass one: it would address memory before the buffer.
 void CheckBatchIndex(int index, int max_batch_size_) {
   CHECK(0 <= index);
   CHECK(max_batch_size_ > index);

@@ -23,6 +23,15 @@ enum ActivationFunctionType : int32_t {
   SOFTMAX = 2,
 };
 
+// The kind's record in a layer's log: there is one whenever the layer is given a log, but only the
+// float kernels fill it, so the 8-bit arithmetic gets none to write to.
+template <typename Record>
+Record* KindRecord(LayerInferenceLog* log, Arithmetic arithmetic) {
+  if (log == nullptr) return nullptr;
+  Record* record = log->MutableExtension(Record::ext);
+  return arithmetic == Arithmetic::kFloat ? record : nullptr;
+}
+
 // Both clamp their argument to [-30, 30].
 float Sigmoid(float x);
 float Tanh(float x);

@@ -188,9 +188,7 @@ void LstmLayer::CarryOver(const float* old_output, int old_length, float* new_ou
 
 void LstmLayer::ComputeStage(int stage, int batch_size, const int* batch_active, int shard,
                              int num_shards, int time, LayerInferenceLog* log) {
-  LstmLayerInferenceLog* lstm_log = log != nullptr && arithmetic_ == Arithmetic::kFloat
-                                        ? log->MutableExtension(LstmLayerInferenceLog::ext)
-                                        : nullptr;
+  LstmLayerInferenceLog* lstm_log = KindRecord<LstmLayerInferenceLog>(log, arithmetic_);
   if (stage == 0) {
     ComputeCellStage(batch_size, batch_active, shard, num_shards, time, lstm_log);
   } else if (stage == 1) {

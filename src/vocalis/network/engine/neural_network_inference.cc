@@ -178,6 +178,7 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
   const int64_t held = HeldValues(config);
   const int64_t widest = std::max<int64_t>(held, config.n_inputs);
   for (const auto& layer : config.layers) {
+    // A config built in code may hold a null layer: there is nothing to build it from.
     if (layer == nullptr || layer->config == nullptr) {
       LOG(ERROR) << "A layer of the network has no description.";
       return false;
@@ -204,10 +205,28 @@ bool NeuralNetworkData::Init(const NeuralNetworkConfig& config) {
     if (layer->config_type < kLstmLayer || layer->config_type > kConvolutionLayer) {
       LOG(FATAL) << "Invalid layer configuration type: " << layer->config_type;
     }
-    if (!AddLayer(*layer->config, layer->config_type, layer->id, layer->layer_mode,
-                  std::move(connections))) {
+    if (!IsOfKind(*layer->config, layer->config_type)) {
+      LOG(ERROR) << "Layer " << layer->id << " holds a record of another kind than its type "
+                 << layer->config_type << ".";
       return false;
     }
+    // The layer's own wiring; only a refusal (null) matters here.
+    NeuralNetworkLayerData* added = nullptr;
+    switch (layer->config_type) {
+      case kLstmLayer:
+        added = AddLayer(*layer->lstm(), layer->id, layer->layer_mode, std::move(connections));
+        break;
+      case kDnnLayer:
+        added = AddLayer(*layer->dnn(), layer->id, layer->layer_mode, std::move(connections));
+        break;
+      case kRecurrentLayer:
+        added = AddLayer(*layer->recurrent(), layer->id, layer->layer_mode, std::move(connections));
+        break;
+      default:
+        added =
+            AddLayer(*layer->convolution(), layer->id, layer->layer_mode, std::move(connections));
+    }
+    if (added == nullptr) return false;
   }
   return Finalize();
 }
@@ -259,12 +278,9 @@ NeuralNetworkInference::NeuralNetworkInference(int max_batch_size, int num_threa
   CHECK(0 < max_batch_size);
 }
 
-bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, int id,
-                                      int layer_mode, Connections connections) {
-  if (!IsOfKind(config, kind)) {
-    LOG(ERROR) << "Layer " << id << " holds a record of another kind than its type " << kind << ".";
-    return false;
-  }
+template <typename Layer, typename Config>
+NeuralNetworkLayerData* NeuralNetworkInference::Build(const Config& config, int32_t kind, int id,
+                                                      int layer_mode, Connections connections) {
   const LayerFactory* best = nullptr;
   for (const LayerFactory& factory : FactoriesFor(kind)) {
     if (!factory.compatible(config)) continue;
@@ -274,37 +290,44 @@ bool NeuralNetworkInference::AddLayer(const LayerRecord& config, int32_t kind, i
     }
     if (best == nullptr || factory.priority < best->priority) best = &factory;
   }
-  // Reading refuses weight types that no factory takes, so this refuses rather than ends the
-  // process.
+  // A weight type that no factory takes comes from a file (reading lets none through, but a
+  // config may be built otherwise): such a network is refused, as the other broken ones are,
+  // rather than ending the process.
   if (best == nullptr) {
     LOG(ERROR) << "Check failed: factory != nullptr "
                << "Unable to find compatible factory for layer with id: " << id;
-    return false;
+    return nullptr;
   }
-  std::unique_ptr<StagedNeuralNetworkLayerInference> layer;
-  if (kind == kDnnLayer) {
-    layer = std::make_unique<DnnLayer>(static_cast<const DnnLayerConfig&>(config), best->arithmetic,
-                                       max_batch_size_, std::move(connections), layer_mode,
-                                       sequence_length_);
-  } else if (kind == kRecurrentLayer) {
-    layer = std::make_unique<RecurrentLayer>(static_cast<const RecurrentLayerConfig&>(config),
-                                             best->arithmetic, max_batch_size_,
-                                             std::move(connections), layer_mode, sequence_length_);
-  } else if (kind == kConvolutionLayer) {
-    layer = std::make_unique<ConvolutionLayer>(
-        static_cast<const ConvolutionLayerConfig&>(config), best->arithmetic, max_batch_size_,
-        std::move(connections), layer_mode, sequence_length_);
-  } else {
-    layer = std::make_unique<LstmLayer>(static_cast<const LstmLayerConfig&>(config),
-                                        best->arithmetic, max_batch_size_, std::move(connections),
-                                        layer_mode, sequence_length_);
-  }
-  if (!layer->IsWellFormed()) return false;
+  auto layer = std::make_unique<Layer>(config, best->arithmetic, max_batch_size_,
+                                       std::move(connections), layer_mode, sequence_length_);
+  if (!layer->IsWellFormed()) return nullptr;
+  NeuralNetworkLayerData* data = layer.get();
   if (!layers_.emplace(id, std::move(layer)).second) {
     LOG(ERROR) << "Check failed: emplace_ret.second == true Conflicting layer id exists.";
-    return false;
+    return nullptr;
   }
-  return true;
+  return data;
+}
+
+NeuralNetworkLayerData* NeuralNetworkInference::AddLayer(const LstmLayerConfig& config, int id,
+                                                         int layer_mode, Connections connections) {
+  return Build<LstmLayer>(config, kLstmLayer, id, layer_mode, std::move(connections));
+}
+
+NeuralNetworkLayerData* NeuralNetworkInference::AddLayer(const ConvolutionLayerConfig& config,
+                                                         int id, int layer_mode,
+                                                         Connections connections) {
+  return Build<ConvolutionLayer>(config, kConvolutionLayer, id, layer_mode, std::move(connections));
+}
+
+NeuralNetworkLayerData* NeuralNetworkInference::AddLayer(const DnnLayerConfig& config, int id,
+                                                         int layer_mode, Connections connections) {
+  return Build<DnnLayer>(config, kDnnLayer, id, layer_mode, std::move(connections));
+}
+
+NeuralNetworkLayerData* NeuralNetworkInference::AddLayer(const RecurrentLayerConfig& config, int id,
+                                                         int layer_mode, Connections connections) {
+  return Build<RecurrentLayer>(config, kRecurrentLayer, id, layer_mode, std::move(connections));
 }
 
 bool NeuralNetworkInference::Finalize() {
@@ -331,6 +354,8 @@ bool NeuralNetworkInference::Finalize() {
 }
 
 // Every layer reads as many units as reach it: the network's inputs, or its producers' outputs.
+// A layer wider than what reaches it would read past that buffer, and a connection on an id that
+// its target does not read would count as one of the target's inputs while a real one is missing.
 bool NeuralNetworkInference::CheckConnections() const {
   const auto width = [](const NeuralNetworkLayerInference* layer, bool inputs) {
     const auto* data = dynamic_cast<const NeuralNetworkLayerData*>(layer);
@@ -517,6 +542,7 @@ std::vector<TavMatrix*> WeightMatrices(const LayerConfig& layer) {
 
 void NetworkQuantizationRecoverer::Recover(NeuralNetworkConfig* config) {
   for (const auto& layer : config->layers) {
+    // A null layer (of a config built in code) holds no weights; building the network refuses it.
     if (layer == nullptr) continue;
     if (layer->config_type >= 4) LOG(FATAL) << "Invalid layer type: " << layer->config_type;
     int32_t* weight_type = WeightType(*layer);

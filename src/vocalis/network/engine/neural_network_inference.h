@@ -24,8 +24,16 @@ class NeuralNetworkData {
  protected:
   using Connections = std::vector<std::unique_ptr<Connection>>;
 
-  virtual bool AddLayer(const LayerRecord& config, int32_t kind, int id, int layer_mode,
-                        Connections connections) = 0;
+  // One per layer kind: builds the layer, which takes over its outgoing `connections`, and
+  // returns its wiring, or null when the layer is refused (with a logged reason).
+  virtual NeuralNetworkLayerData* AddLayer(const LstmLayerConfig& config, int id, int layer_mode,
+                                           Connections connections) = 0;
+  virtual NeuralNetworkLayerData* AddLayer(const ConvolutionLayerConfig& config, int id,
+                                           int layer_mode, Connections connections) = 0;
+  virtual NeuralNetworkLayerData* AddLayer(const DnnLayerConfig& config, int id, int layer_mode,
+                                           Connections connections) = 0;
+  virtual NeuralNetworkLayerData* AddLayer(const RecurrentLayerConfig& config, int id,
+                                           int layer_mode, Connections connections) = 0;
   virtual bool Finalize() = 0;
 
   int32_t n_inputs_ = 0;
@@ -63,8 +71,18 @@ class NeuralNetworkInference final : public NeuralNetworkData, public InferenceR
   void DisableLogging() override;
 
  private:
-  bool AddLayer(const LayerRecord& config, int32_t kind, int id, int layer_mode,
-                Connections connections) override;
+  NeuralNetworkLayerData* AddLayer(const LstmLayerConfig& config, int id, int layer_mode,
+                                   Connections connections) override;
+  NeuralNetworkLayerData* AddLayer(const ConvolutionLayerConfig& config, int id, int layer_mode,
+                                   Connections connections) override;
+  NeuralNetworkLayerData* AddLayer(const DnnLayerConfig& config, int id, int layer_mode,
+                                   Connections connections) override;
+  NeuralNetworkLayerData* AddLayer(const RecurrentLayerConfig& config, int id, int layer_mode,
+                                   Connections connections) override;
+  // The layer of the best compatible factory of `kind`.
+  template <typename Layer, typename Config>
+  NeuralNetworkLayerData* Build(const Config& config, int32_t kind, int id, int layer_mode,
+                                Connections connections);
   bool Finalize() override;
   bool CheckConnections() const;
   void Compute(NeuralNetworkLayerInference* layer, NetworkInferenceStepLog* step_log);

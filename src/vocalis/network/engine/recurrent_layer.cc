@@ -77,9 +77,7 @@ void RecurrentLayer::ComputeStage(int stage, int batch_size, const int* batch_ac
                                   int num_shards, int time, LayerInferenceLog* log) {
   if (stage == 0) {
     RecurrentLayerInferenceLog* recurrent_log =
-        log != nullptr && arithmetic_ == Arithmetic::kFloat
-            ? log->MutableExtension(RecurrentLayerInferenceLog::ext)
-            : nullptr;
+        KindRecord<RecurrentLayerInferenceLog>(log, arithmetic_);
     ComputeAffineStage(batch_size, batch_active, shard, num_shards, time, recurrent_log);
   } else if (stage == 1) {
     UpdateStateStage(batch_size, batch_active, shard, num_shards, time);

@@ -64,6 +64,7 @@ bool ParametricSynthesisUtils::AddAcousticFrames(Utterance* utterance) const {
       total += NumFramesForDuration(duration, &residual);
     }
   }
+  // Frame indices are ints: more frames than they count would wrap the links.
   REQUIRE_COMPARISON(total, "total_frames", <=, std::numeric_limits<int>::max(), "INT_MAX");
   frames.Reserve(static_cast<int>(total));
 
@@ -105,6 +106,7 @@ bool ParametricSynthesisUtils::AddTimingInfo(bool apply_voicemod, Utterance* utt
     }
     float factor = 1;
     if (!apply_voicemod) {
+      // Links that lead to no word would be followed out of the word list: refused instead.
       const int word = WordOfSpecification(*utterance, specification);
       REQUIRE_COMPARISON(word, "word_index", !=, kNoIndex, "-1");
       factor = words.GetDurationScale(word);

@@ -109,6 +109,8 @@ bool PortableLstmPredictBase::RunNetwork(bool reset, tav::InferenceRunner* neura
 bool PortableLstmPredictBase::AdjustDuration(Utterance* utterance,
                                              const Specification& specification, float predicted,
                                              float* duration) const {
+  // A specification whose links lead to no word has no pause or scale to read: it is refused
+  // rather than read out of the word list.
   const int word = WordOfSpecification(*utterance, specification);
   REQUIRE_COMPARISON(word, "word_index", !=, -1, "-1");
   *duration = WordPauseHelper(utterance, apply_voicemod_).GetScaledPauseLength(predicted, word);
@@ -250,6 +252,7 @@ bool PortableLstmPredictSpeechParams::RunBatch(tav::InferenceRunner* neural_netw
                                                Utterance* utterance) const {
   if (!Present(utterance, "utterance", kIsNull)) return false;
   if (!Present(neural_network, "neural_network", kIsNull)) return false;
+  // Called on its own, too, so it checks the output that it fills, as Predict does.
   REQUIRE_COMPARISON(utterance->parametric_synthesis_data().output_size(),
                      "utterance->parametric_synthesis_data().output_size()", >, 0, "0");
   AcousticFrameHelper frame_helper(utterance, 0);
@@ -308,6 +311,7 @@ bool PortableLstmPredictSpeechParams::PredictSpeechParams(
     tav::InferenceRunner* neural_network, std::vector<AcousticFrame>* frames) const {
   if (!Present(frames, "frames", kIsNull)) return false;
   if (!Present(neural_network, "neural_network", kIsNull)) return false;
+  // A step fills this many frames; fewer would be written past the caller's vector.
   REQUIRE_COMPARISON(frames->size(), "frames->size()", >=, frames_per_output_, "frames_per_output");
   std::vector<float> extra_features;
   REQUIRE_AS(

@@ -38,7 +38,7 @@ bool NeuralNetworkUtils::SetExtraFeatures(float duration_in_seconds, int num_fra
   REQUIRE_COMPARISON(duration_in_seconds, "dur_in_seconds", >, 0, "0.0");
   REQUIRE_GT(num_frames, 0);
   // A negative length is refused by the coding, with its line.
-  extra_features->resize(std::max(coarse_coding_length_, 0) + 1);
+  extra_features->resize(std::max(NumExtraFeatures(), 1));
   REQUIRE_AS(CoarseCoding(frame_index, num_frames - 1, coarse_coding_length_, extra_features),
              "CoarseCoding(frame_index, num_frames - 1, coarse_coding_length_, extra_features)");
   (*extra_features)[coarse_coding_length_] = Logistic(duration_in_seconds);
@@ -52,6 +52,7 @@ bool NeuralNetworkUtils::FeatureToFrame(const FeatureData& feature_data,
     LOG(ERROR) << "condition failed: frame (0) != NULL (0).";
     return false;
   }
+  // A column that the matrix does not have would be written outside it.
   REQUIRE_GE(frame_index, 0);
   REQUIRE_COMPARISON(frame_index, "frame_index", <, frame->cols(), "frame->cols()");
   auto column = frame->col(frame_index);

@@ -20,6 +20,9 @@ class NeuralNetworkUtils {
 
   int coarse_coding_length() const { return coarse_coding_length_; }
 
+  // The inputs that a frame adds: the coarse coding of its position, and one duration.
+  int NumExtraFeatures() const { return coarse_coding_length_ + 1; }
+
   // Codes `value` of 0..`maximum` into the first `code_length` entries of `code`: raised-cosine
   // bumps of half-width 2 centred on as many evenly spaced points. A maximum of 0 codes the top
   // point; a code of one entry holds the plain value. Fails for a value above the maximum.

@@ -2,6 +2,7 @@
 
 #include "vocalis/engine/utterance/specification_helper.h"
 #include "vocalis/framework/log/require.h"
+#include "vocalis/lexicon/features/data/frame_inputs.h"
 
 namespace speech::tts {
 namespace {
@@ -76,7 +77,7 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
     } else if (!last_frame_) {
       REQUIRE_AS(PredictVocoderParams(output_.get(), &frames, &last_frame_),
                  "PredictVocoderParams(output_.get(), &frames, &last_frame_)");
-      if ((frame_counter_ - 1) % frames_per_step_ == frames_per_step_ - 1) {
+      if (IsLastInGroup(frame_counter_ - 1, frames_per_step_)) {
         for (AcousticFrame& slot : frames) {
           frame_queue_.push_back(slot);
           slot.clear_vocoder_param();
@@ -124,7 +125,7 @@ bool LstmSynthesizerStream::PredictVocoderParams(Utterance* utterance,
 
   const int slot = frame_counter_ % frames_per_step_;
   (*frames)[slot].mutable_links()->set_parent(spec_index_);
-  if (slot == frames_per_step_ - 1) {
+  if (IsLastInGroup(frame_counter_, frames_per_step_)) {
     const float duration_in_seconds = spec_index_ == 0 ? kEdgeDurationSeconds : spec.durations(0);
     REQUIRE_AS(
         lstm_speech_resource_->algo()->PredictSpeechParams(

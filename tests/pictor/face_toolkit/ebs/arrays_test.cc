@@ -51,6 +51,9 @@ TEST(ValueArrTest, SelectsAndCutsAlsoFromItself) {
   EXPECT_EQ(Values(values.indexArrLess(1)), (Ints{0, 2}));
   EXPECT_EQ(Values(values.indexArrNotLess(1)), (Ints{1, 3}));
   EXPECT_EQ(Values(values.intersection({9, 0, 1})), (Ints{0, 0, 1}));
+  const ebs_IntArr common = ebs_IntArr{5, 1, 5, 9, 7}.intersection({9, 5});
+  EXPECT_EQ(Values(common), (Ints{5, 5, 9}));
+  EXPECT_EQ(common.capacity(), 5);
   EXPECT_THROW(values.select(values, {4, 0}), ert_RangeError);
   EXPECT_TOOLKIT_ERROR(values.subArr(values, -1, 2), "positionA = -1 or lengthA = 2 is smaller 0");
   EXPECT_TRUE(values.subArr(values, 7, 1).empty());

@@ -94,6 +94,16 @@ TEST(ObjectSetTest, SharesAsASetButClonesAsAnObject) {
   set.remove(-2);
   set.remove(-2);
   EXPECT_EQ(set.position(7), 0);
+
+  ebs_ObjectSet many;
+  std::vector<int32_t> capacities;
+  for (int32_t id = 0; id < 129; ++id) {
+    many.addId(id);
+    if (capacities.empty() || capacities.back() != many.ids().capacity()) {
+      capacities.push_back(many.ids().capacity());
+    }
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{64, 128, 192}));
   EXPECT_TOOLKIT_ERROR(set.objectRef(-2), "id '-2' is not contained");
 
   ebs_ObjectISet merged;
@@ -151,6 +161,7 @@ TEST(ObjectStackTest, ReusesObjectsWithinTheLookAhead) {
   stack.push<ebs_IntObj>().value(1);
   stack.push<ebs_FloatObj>().value(2);
   EXPECT_TOOLKIT_ERROR(stack.pop(3), "Stack size (2) is smaller than sizeA (3).");
+  EXPECT_TOOLKIT_ERROR(stack.pop(-1), "Stack size (2) is smaller than sizeA (-1).");
   stack.pop(2);
   {
     const ebs_StackScope scope(stack);
@@ -164,7 +175,8 @@ TEST(ObjectStackTest, ReusesObjectsWithinTheLookAhead) {
 
   const WarningRecorder recorder;
   ebs_ObjectStack().push();
-  EXPECT_EQ(recorder.warnings().size(), 1);
+  ASSERT_EQ(recorder.warnings().size(), 1);
+  EXPECT_EQ(recorder.warnings()[0].rfind("ert_Error ebs_ObjectStack::~ebs_ObjectStack():\n", 0), 0);
 }
 
 TEST(IntAssocTest, FindsPairsBothWaysAndRefusesRepeats) {

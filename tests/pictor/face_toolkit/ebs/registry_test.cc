@@ -131,6 +131,11 @@ TEST(ClassHeaderTest, AnObjectTakesTheHeaderOfAnyObjectClass) {
       Parse<ebs_FloatObj>("\4", esm_IO_BINARY),
       "Original error message:\nert_Error esm_InStream parse error:\nesm_InStream& "
       "ebs_ClassId::read( esm_InStream& inA ): binary detection failed\n");
+  // A header cut short names the value that is missing.
+  EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>(Header(25).substr(0, 5), esm_IO_BINARY),
+                       "void esm_InStream::read( uint32& uint32A ): could not read binary value");
+  EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>(OldHeader(0, 0, 25).substr(0, 6), esm_IO_BINARY),
+                       "void esm_InStream::read( int16& int16A ): could not read binary value");
 }
 
 }  // namespace

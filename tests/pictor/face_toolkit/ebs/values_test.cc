@@ -42,7 +42,10 @@ TEST(PhaseTest, TablesFollowTheTrigonometricFunctionsAllRound) {
       {{0, 0}, 0}, {{1, 1}, 8192}, {{-1, 0}, -32768}, {{0, -1}, -16384}, {{-1, -1}, -24576}};
   for (const auto& [point, angle] : exact) EXPECT_EQ(ebs_Phase(point).angle, angle);
   EXPECT_FLOAT_EQ(ebs_Complex(ebs_AbsPhase(2, ebs_Phase(16384))).im, 2.0000377f);
-  EXPECT_EQ(Parse<ebs_Phase>("2.25PI").angle, 8192);
+  // Text phases wrap into 16 bits however many turns they hold.
+  const std::pair<const char*, int16_t> texts[] = {
+      {"2.25PI", 8192}, {"-0.5PI", -16384}, {"70000PI", 0}, {"65537PI", -32768}};
+  for (const auto& [text, angle] : texts) EXPECT_EQ(Parse<ebs_Phase>(text).angle, angle) << text;
   EXPECT_NO_FATAL_FAILURE(ebs_Phase(NAN, INFINITY));
 }
 

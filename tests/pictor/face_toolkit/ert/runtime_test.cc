@@ -123,6 +123,11 @@ TEST(StringTest, EditsAndOrdersByUnsignedBytes) {
   text.insert(0, ">");
   EXPECT_EQ(text.str(), ">abcabc-7");
   EXPECT_EQ(text.find("abc", 2), 4);
+  int32_t position = -1;
+  EXPECT_TRUE(text.find("abc", 2, position));
+  EXPECT_EQ(position, 4);
+  EXPECT_FALSE(text.find("abc", 5, position));
+  EXPECT_EQ(position, 4);
   text.erase(4, 100);
   EXPECT_EQ(text.str(), ">abc");
   EXPECT_THROW(text.insert(5, "x"), ert_RangeError);
@@ -144,6 +149,9 @@ TEST(StringTest, NormalizesPaths) {
     EXPECT_EQ(path.str(), expected);
   }
   EXPECT_EQ(recorder.warnings().size(), 1);
+  ert_String directory = "old";
+  esm_currentDir(directory);
+  EXPECT_EQ(directory, esm_currentDir());
 }
 
 }  // namespace

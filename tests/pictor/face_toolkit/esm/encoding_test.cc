@@ -74,6 +74,13 @@ TEST(EncodingTest, ReadsTextRealsOfAnyLength) {
   for (const auto& [text, value] : cases) {
     EXPECT_NEAR(Parse<double>(text), value, std::abs(value) * 1e-14) << text;
   }
+  // The terminator that ends a fraction is no digit of it.
+  EXPECT_EQ(Parse<double>(std::string_view("1.5", 4), esm_IO_ASCII), 1.5);
+  esm_InMemStream digits(std::string_view("12", 3), esm_IO_ASCII);
+  int32_t count = 0;
+  EXPECT_EQ(digits.readDigits(nullptr, &count), 12);
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(digits.eof());
 }
 
 TEST(EncodingTest, AFailedMatchConsumesOnlyWhiteSpace) {

@@ -343,14 +343,12 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   vin_BundledConvLayer conv = MakeConv(kConvCases[1], random);
   const vin_Image input = RandomImage(40, 12, random);
   vin_Image output(30, 6, 0);
-  EXPECT_TOOLKIT_ERROR(conv.fwdMap(vin_Offset(36, 0), vin_Offset(0, 0), input, output),
-                       "does not fit into image (40,12)");
   EXPECT_TOOLKIT_ERROR(conv.fwdMap(vin_Offset(0, 0), vin_Offset(25, 0), input, output),
                        "does not fit into image (30,6)");
   conv.weightsE[1].init(2, 2, 0);
-  EXPECT_TOOLKIT_ERROR(conv.fwdMap(input, output), "weight image 1 has 4 values, 12 expected");
+  EXPECT_TOOLKIT_ERROR(conv.fwdMap(input, output), "weight image 1 has 4 values, 12 needed");
   conv.weightsE.size(2);
-  EXPECT_TOOLKIT_ERROR(conv.fwdMap(input, output), "2 weight images, 3 expected");
+  EXPECT_TOOLKIT_ERROR(conv.fwdMap(input, output), "2 weight images, 3 needed");
   conv.geometryE.step = ets_Int2DVec(-1, 1);
   EXPECT_TOOLKIT_ERROR(conv.fwdMap(input, output), "step (-1,1) is negative");
   // Nothing was written.
@@ -359,7 +357,7 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   vin_FullLayer full;
   full.rAreaE = vin_ImageSize(2, 1);
   full.weightsE.size(1);
-  EXPECT_TOOLKIT_ERROR(full.fwdMap(input, output), "1 weight images, 2 expected");
+  EXPECT_TOOLKIT_ERROR(full.fwdMap(input, output), "1 weight images, 2 needed");
 
   // A stored layer whose r bundle promises more kernels than it holds.
   const auto stored = Parse<vin_BundledConvInt8Layer>(
@@ -369,7 +367,7 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   vin_Int8Image result;
   result.init(8, 2, 0, 0);
   ebs_ObjectStack stack;
-  EXPECT_TOOLKIT_ERROR(stored.fwdMap(codes, result, stack), "0 weight images, 4 expected");
+  EXPECT_TOOLKIT_ERROR(stored.fwdMap(codes, result, stack), "0 weight images, 4 needed");
   EXPECT_EQ(stack.size(), 0);
 
   // Kernels without values (f bundle 0) still write r size x r bundle results, which must fit.
@@ -383,6 +381,61 @@ TEST(WeightLayers, RefuseSizesThatDoNotFit) {
   EXPECT_TOOLKIT_ERROR(hollowTwin.object<vin_BundledConvInt8Layer>().fwdMap(codes, result, stack),
                        "area (400,1) does not fit into image (8,2)");
   EXPECT_EQ(stack.size(), 0);
+}
+
+TEST(WeightLayers, PatchesBeyondTheInputFailInTheirCopyAfterTheFormerPositions) {
+  // Kernels with more values than a patch are used over the patch's values; a patch beyond the
+  // input fails in its copy, with the copy's text, once the positions before it are written, and
+  // the 8-bit pass has set its exponent.
+  vin_BundledConvLayer conv;
+  conv.geometryE.fBundle = 1;
+  conv.geometryE.rBundle = 1;
+  conv.geometryE.kernelSize = vin_ImageSize(1, 1);
+  conv.geometryE.rSize = vin_ImageSize(3, 1);
+  conv.rAreaE = vin_ImageSize(3, 1);
+  conv.weightsE.size(2);
+  conv.weightsE[0].init(2, 1, 2);
+  vin_Image input(3, 1, 1);
+  input.data()[1] = 2;
+  input.data()[2] = 3;
+  vin_Image output(3, 1, 0);
+  conv.fwdMap(input, output);
+  EXPECT_EQ(output.data()[0], 2);
+  EXPECT_EQ(output.data()[2], 6);
+
+  const vin_Image narrow(2, 1, 1);
+  output.init(3, 1, 0);
+  EXPECT_TOOLKIT_ERROR(conv.fwdMap(narrow, output),
+                       "void vin_Image::getSubImage( const vin_Offset& offsetA, const "
+                       "vin_ImageSize& sizeA, vin_Image& imageA ) const:\noffset (2,0) and area "
+                       "(1,1) does not fit into image (2,1)");
+  EXPECT_EQ(output.data()[1], 2);
+  EXPECT_EQ(output.data()[2], 0);
+
+  const ebs_ObjectRef twin = conv.convertToInt8();
+  vin_Int8Image codes;
+  codes.init(2, 1, 64, -7);
+  vin_Int8Image result;
+  result.init(3, 1, 0, 0);
+  ebs_ObjectStack stack;
+  EXPECT_TOOLKIT_ERROR(twin.object<vin_BundledConvInt8Layer>().fwdMap(codes, result, stack),
+                       "void vin_Int8Image::getSubImage( const vin_Offset& offsetA, const "
+                       "vin_ImageSize& sizeA, vin_Int8Image& imageA ) const:\noffset (2,0)");
+  EXPECT_EQ(result.exp(), -6);
+  EXPECT_EQ(result[1], 64);
+  EXPECT_EQ(stack.size(), 0);
+
+  vin_BundledConvPoolFwdLayer pool;
+  pool.geometryE.fBundle = 1;
+  pool.geometryE.rBundle = 1;
+  pool.geometryE.kernelSize = vin_ImageSize(1, 1);
+  pool.geometryE.poolSize = vin_ImageSize(1, 1);
+  pool.geometryE.poolSteps = vin_ImageSize(3, 1);
+  pool.weightsE.size(1);
+  pool.weightsE[0].init(1, 1, 1);
+  output.init(3, 1, 0);
+  EXPECT_TOOLKIT_ERROR(pool.fwdMap(narrow, output), "vin_Image::getSubImage");
+  EXPECT_EQ(output.data()[1], 1);
 }
 
 TEST(WeightLayers, ExtentsOfHugeStoredSizesDoNotWrap) {

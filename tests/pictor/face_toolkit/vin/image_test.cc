@@ -52,6 +52,31 @@ TEST(NetImage, StridedSamplingKeepsWholeBundles) {
       "area (12,1)");
 }
 
+TEST(NetImage, StridedSamplingWithoutSamplesReadsNothing) {
+  // No samples at steps beyond 1 span less than no columns or rows: the sampling fits and gives an
+  // empty image; a negative size or step is refused.
+  const vin_Image image = Counting(6, 2);
+  struct Case {
+    ets_Int2DVec step;
+    vin_ImageSize size;
+    int32_t w, h;
+  };
+  for (const Case& c :
+       {Case{{2, 1}, {0, 1}, 0, 1}, Case{{1, 3}, {1, 0}, 3, 0}, Case{{4, 4}, {0, 0}, 0, 0}}) {
+    vin_Image samples(1, 1, 5);
+    image.getSubImage(vin_Offset(3, 1), c.step, c.size, 3, samples);
+    EXPECT_EQ(samples.width(), c.w);
+    EXPECT_EQ(samples.height(), c.h);
+  }
+  vin_Image samples;
+  EXPECT_TOOLKIT_ERROR(
+      image.getSubImage(vin_Offset(0, 0), ets_Int2DVec(1, 1), vin_ImageSize(-1, 1), 1, samples),
+      "area (-1,1) does not fit");
+  EXPECT_TOOLKIT_ERROR(
+      image.getSubImage(vin_Offset(4, 0), ets_Int2DVec(-2, 1), vin_ImageSize(2, 1), 1, samples),
+      "does not fit");
+}
+
 TEST(NetImage, ConvertsWithAGivenExponentSaturating) {
   vin_Image image(4, 1, 0);
   const float values[] = {1.0f, -1.0f, 0.5f, 0.0117f};

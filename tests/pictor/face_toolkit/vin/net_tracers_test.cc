@@ -232,6 +232,30 @@ TEST(RowProfiles, CentroidsAndMass) {
   }
 }
 
+TEST(RowProfiles, GroundJoinsTheSumOfTheWeights) {
+  // (0.1 + 0.37) + 0.065 and 0.1 + (0.37 + 0.065) are a float step apart.
+  const float ground = 0.1f, left = 0.37f, right = 0.065f;
+  const volatile float weights = left + right;
+  const float sum = ground + weights;
+  ets_FloatVec values(2);
+  values[0] = left;
+  values[1] = right;
+  ets_FloatVec centroids;
+  EXPECT_EQ(vin_rowProfiles(values, 2, 1, 0, ground, centroids), double{sum});
+  EXPECT_EQ(centroids[0], (right - left) / sum);
+}
+
+TEST(NetTracer, AVecMapOfAnotherClassIsTheReferencesError) {
+  vin_NetTracer tracer;
+  tracer.netE.refE = Picker(4, 4, {{0, 0}});
+  tracer.netE.resolve();
+  tracer.vecMapE = vlf_WayPoint();
+  vlf_WayPoint point;
+  point.reset(ets_Float2DVec(5, 5));
+  EXPECT_TOOLKIT_ERROR(tracer.evaluate(Ramp(12, 10), point), "ebs_ObjectRef::object");
+  EXPECT_EQ(point.poolE.size(), 0);
+}
+
 TEST(HmsTracer, RowTableMovesTheWayPointAndMassJudgesIt) {
   // Output 3 x 2: row 0 picks three sample pixels, row 1 one of them twice.
   vin_FullLayer layer = Picker(4, 4, {{0, 0}, {1, 0}, {2, 0}, {0, 0}, {0, 0}, {3, 3}});

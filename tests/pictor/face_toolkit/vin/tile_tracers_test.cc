@@ -21,6 +21,7 @@ namespace {
 
 using test_support::BinaryOf;
 using test_support::Parse;
+using test_support::TextOf;
 
 // A single-channel convolution with a random k x k kernel, step 1, over `out` x `out` results.
 vin_BundledConvLayer RandomConv(int32_t k, int32_t out, std::mt19937& random) {
@@ -184,6 +185,11 @@ TEST(TileMergeScanTracer, FloatMapPicksTheBlockNearestThePosition) {
   vlf_WayPoint left;
   left.reset(ets_Float2DVec(-8, 4));  // the block from tile column -3
   EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, left), "does not fit into image");
+  // A vec map of another class is the reference's error, not passed over.
+  tracer.vecMapE = vlf_WayPoint();
+  vlf_WayPoint mapped;
+  mapped.reset(ets_Float2DVec(4, 4));
+  EXPECT_TOOLKIT_ERROR(tracer.evaluate(image, mapped), "ebs_ObjectRef::object");
 }
 
 TEST(TileMergeScanInt8Tracer, TileAtTheBorderRepeatsTheEdgeAndFloatTileIsWarped) {
@@ -322,6 +328,11 @@ TEST(TileMergeScanInt8Tracer, OldBinaryDataKeepsOptimizedTilingOn) {
   const auto old = Parse<vin_TileMergeScanInt8Tracer>(bytes);
   EXPECT_TRUE(old.optimizedTilingE);
   EXPECT_EQ(old.actIndexE, 2);
+  // Text of version 1.00 may still name the switch.
+  std::string text = TextOf(tracer);
+  text.replace(text.find("1.01"), 4, "1.00");
+  EXPECT_FALSE(Parse<vin_TileMergeScanInt8Tracer>(text).optimizedTilingE);
+  EXPECT_FALSE(Parse<vin_TileMergeScanInt8Tracer>(TextOf(tracer)).optimizedTilingE);
 }
 
 }  // namespace

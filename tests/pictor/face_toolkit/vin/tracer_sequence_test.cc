@@ -83,6 +83,11 @@ TEST(TracerSequence, ReadingAndAssigningConnectNamedNetworks) {
     EXPECT_EQ(copy.tracerArrE.object<vlf_Tracer>(1).sampleSize().heightE, 5);
     EXPECT_EQ(copy.sampleSize().heightE, 5);
   }
+  // Text of version 1.00 may name the shared data too; only binary data of 1.00 lacks it.
+  std::string text = TextOf(sequence);
+  text.replace(text.find("1.01"), 4, "1.00");
+  EXPECT_EQ(Parse<vin_TracerSequence>(text).tracerArrE.object<vlf_Tracer>(0).sampleSize().widthE,
+            3);
 }
 
 TEST(TracerSequence, GettersNeedTheirReferences) {

@@ -145,6 +145,13 @@ TEST(ChannelArr, TurnsAndMirrorsItsFeaturesToCoverTheRollRange) {
   const vlf_ChannelArr channels = Channels({&feature});
   channels.init(-180, 360, kWindow, kWindow);
   EXPECT_EQ(&channels.active(0), &channels.featureListE.object<vlf_Feature>(0));
+
+  // A failed build keeps the channels of the features before the inconsistent one.
+  vlf_TestBoxFeature wider = BoxFeature();
+  wider.widthE = kWindow + 2;
+  const vlf_ChannelArr uneven = Channels({&feature, &wider});
+  EXPECT_TOOLKIT_ERROR(uneven.init(-45, 90, kWindow, kWindow), "inconsistent feature patch size");
+  EXPECT_EQ(uneven.activeCount(), 1);
 }
 
 TEST(AdvancedDetector, DerivesScalesHitLimitAndClippingFromItsSettings) {
@@ -280,6 +287,12 @@ TEST(AdvancedDetector, ALocalDetectorRefinesThePlacedGraph) {
   ASSERT_TRUE(detector.createGraph(info, image, graph, &confidence));
   EXPECT_EQ(confidence, 0.6f);
   EXPECT_FLOAT_EQ(graph.node(0).posE.x, 41);
+
+  // A stored object of another class could refine nothing: it is refused when read.
+  vlf_AdvancedDetector stored;
+  stored.localDetectorE.create<egp_SpatialGraph>();
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_AdvancedDetector>(TextOf(stored)),
+                       "local detector must be a vde_LocalDetector");
 }
 
 TEST(AdvancedDetector, ReadsTheSingleSensitivityOfOldData) {

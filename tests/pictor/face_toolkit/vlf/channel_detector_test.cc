@@ -217,6 +217,11 @@ TEST(ChannelDetector, RefusesModelsThatCannotBeScanned) {
   vlf_ChannelDetector empty;
   EXPECT_TOOLKIT_ERROR(empty.process(image, ets_IntRect(), found), "no active channels");
 
+  // An instruction without a group name gives no channels and no error.
+  vlf_ChannelDetector blank = Detector({&feature});
+  blank.channelInstructionsE.append(ebs_ObjectRef(ebs_StringListObj()));
+  EXPECT_EQ(blank.process(image, ets_IntRect(), found), 1);
+
   vlf_ChannelDetector unknown = Detector({&feature});
   unknown.channelInstructionsE.append(ebs_ObjectRef(Instruction("eyes", {"reference;"})));
   EXPECT_TOOLKIT_ERROR(unknown.process(image, ets_IntRect(), found),

@@ -65,6 +65,12 @@ TEST(Sequence, ActiveStagesCountAcrossTheFeatures) {
   EXPECT_EQ(sequence.activeStages(), 15);
   EXPECT_EQ(sequence.stages(), 15);
   EXPECT_EQ(sequence.atoms(), 15);
+
+  // Active size -1 counts every feature, a smaller one none, a larger one those there are.
+  for (const auto& [size, stages] : {std::pair{-1, 15}, {-2, 0}, {0, 0}, {1, 5}, {3, 15}}) {
+    sequence.activeSizeE = size;
+    EXPECT_EQ(sequence.activeStages(), stages) << size;
+  }
 }
 
 TEST(Sequence, ThresholdsOfLaterFeaturesSeeTheRunningSum) {
@@ -141,6 +147,19 @@ TEST(Tree, EvaluatesItsRootAndAcceptsWithoutOne) {
   const vlf_Tree back = Parse<vlf_Tree>(test_support::BinaryOf(tree));
   EXPECT_EQ(back.activity(window.patch), 2);
   EXPECT_EQ(back.patchWidth(), 4);
+}
+
+TEST(Composites, RefuseStoredPartsThatAreNoFeatures) {
+  vlf_Sequence sequence;
+  sequence.arrE.append(ebs_ObjectRef(vlf_Specs()));
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Sequence>(test_support::TextOf(sequence)),
+                       "element 0 is no vlf_Feature");
+  vlf_Branch branch;
+  branch.negE = ebs_ObjectRef(vlf_Specs());
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Branch>(test_support::TextOf(branch)), "neg is no vlf_Feature");
+  vlf_Tree tree;
+  tree.rootE = ebs_ObjectRef(vlf_Specs());
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_Tree>(test_support::TextOf(tree)), "root is no vlf_Feature");
 }
 
 }  // namespace

@@ -177,6 +177,14 @@ TEST(LocalDetector, RefusesFeaturesThatDoNotFitTheScanNodes) {
   large.patchSizeE = {12, 12};
   EXPECT_GT(large.process(image, RoughGraph(), found), 0);
 
+  // Binary data whose tags and positions differ in number is refused.
+  vlf_LocalDetector untagged;
+  untagged.tagsE.append("eye");
+  untagged.tagsE.append("extra");
+  untagged.scanNodesE.append({3, 4});
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_LocalDetector>(test_support::BinaryOf(untagged)),
+                       "2 tags for 1 scan nodes");
+
   vlf_LocalDetector wrong = Detector();
   wrong.featureArrE = egp_SpatialGraph();
   EXPECT_TOOLKIT_ERROR(wrong.process(image, RoughGraph(), found),

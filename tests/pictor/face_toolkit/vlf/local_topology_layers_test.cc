@@ -298,6 +298,12 @@ TEST(LocalTopologyLayer, MirrorsTurnedFeaturesOntoTheirPartnerLandmark) {
   EXPECT_EQ(mirrored(101), (std::vector<bool>{true}));         // the left eye's, mirrored
   EXPECT_EQ(mirrored(102), (std::vector<bool>{false, true}));  // no partner: its own id
   EXPECT_EQ(mirrored(103), (std::vector<bool>{false}));        // frontal: not duplicated
+
+  // An element that is no feature is named first in the error.
+  vlf_LocalTopologyLayer foreign;
+  foreign.featureSetE.set(100, egp_SpatialGraph());
+  EXPECT_TOOLKIT_ERROR(foreign.initFeatures(true, names),
+                       "egp_SpatialGraph:\nunhandled feature (void vlf_LocalTopologyLayer::");
   // The feature set's objects are shared, not copied.
   EXPECT_EQ(working.object<ebs_ObjectArr>(working.position(100)).objectPtrAt(0).get(),
             layer.featureSetE.objectPtrAt(layer.featureSetE.position(100)).get());

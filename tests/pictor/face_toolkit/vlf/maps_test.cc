@@ -68,6 +68,18 @@ TEST(MclRegSclMap, PolynomialOffsetsAndClamp) {
   EXPECT_FLOAT_EQ(map.map(Vec({2})), 2);
   EXPECT_TOOLKIT_ERROR(map.map(Vec({2, 3})), "refVecA has incorrect size");
   EXPECT_FLOAT_EQ(Parse<vlf_MclRegSclMap>(TextOf(map)).map(Vec({0})), 2);
+
+  // The coefficient count is the only check: a negative order fits an empty input and sums
+  // nothing; any other input has the wrong count for it.
+  vlf_MclRegSclMap negative;
+  negative.orderE = -1;
+  EXPECT_EQ(negative.fPrd(ets_FloatVec(), ets_FloatVec()), 0);
+  EXPECT_TOOLKIT_ERROR(negative.fPrd(Vec({2}), ets_FloatVec()), "refVecA has incorrect size");
+
+  // A stored pre map of another class is refused, not passed over.
+  vlf_MclRegSclMap stored;
+  stored.preMapE.create<vlf_AngleMap>();
+  EXPECT_TOOLKIT_ERROR(Parse<vlf_MclRegSclMap>(TextOf(stored)), "pre map is no ets_VectorMap");
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ TEST(ScanPyramid, RefusesWindowsBordersAndScalesThatNoPictureCanUse) {
     EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), params, "vlf_ChannelDetector"),
                          "vlf_ChannelDetector::start()");
   }
+  // A negative border would give the work image fewer columns or rows than its inner image.
+  vlf_ScanParams negative = Window20();
+  negative.borderHeight = -2;
+  vlf_ScanPyramid pyramid;
+  EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), negative, "vlf_ChannelDetector"),
+                       "void vlf_ChannelDetector::createWorkImage() const:\nnegative border");
 }
 
 TEST(ScanPyramid, SmallMinScaleDoublesTheOctaveImage) {

@@ -158,6 +158,9 @@ TEST(SingleLocalDetector, RefusesWhatItCannotRun) {
   detector.confMapE = egp_SpatialGraph();
   EXPECT_NE(errorOf(detector).find("invalid confidence map"), std::string::npos);
   detector = Detector(BoxFeature());
+  detector.graphMergerE = egp_SpatialGraph();
+  EXPECT_NE(errorOf(detector).find("invalid graph merger"), std::string::npos);
+  detector = Detector(BoxFeature());
   detector.strideE = 0;
   EXPECT_NE(errorOf(detector).find("stride 0 does not advance"), std::string::npos);
   detector = Detector(BoxFeature());

@@ -130,6 +130,10 @@ TEST(TiledDetector, RegionAndExclusionsAreInImageCoordinates) {
   const ets_Float2DVec centre = CentreOf(detections[0], detector);
   EXPECT_NEAR(centre.x, 40, 1.5);
   EXPECT_NEAR(centre.y, 20, 1.5);
+  // A region turned inside out has a positive area but no pixels: the whole image is searched.
+  ASSERT_EQ(detector.process(Disc(), ets_IntRect(60, 40, 20, 4), detections), 1);
+  EXPECT_GT(detections[0].actE, 0);
+  EXPECT_NEAR(CentreOf(detections[0], detector).x, centre.x, 0.01);
 
   detector.addExcludedRegion(ets_IntRect(30, 10, 50, 30));
   detector.process(Disc(), ets_IntRect(), detections);
@@ -243,6 +247,20 @@ TEST(TiledDetector, TextWithOnlyTheTiledMethodKeepsTheRest) {
   EXPECT_EQ(detector.minDistanceE, 10);
   EXPECT_EQ(detector.scalesPerOctaveE, 2);
   EXPECT_EQ(detector.patchWidthE, 28);
+  // Text of an older version may name the later fields: only binary data leaves them out.
+  const auto older = Parse<vlf_TiledDetector>(
+      "vlf_TiledDetector 1.00\n{\n\tpatch width = 30\n\ttiled method = 2\n}\n");
+  EXPECT_EQ(older.patchWidthE, 30);
+  EXPECT_EQ(older.tiledMethodE, 2);
+  // Binary data of each version still ends where its fields do, and both forms round-trip.
+  vlf_TiledDetector stored;
+  stored.tiledMethodE = 2;
+  stored.patchHeightE = 31;
+  for (const std::string& bytes : {test_support::TextOf(stored), test_support::BinaryOf(stored)}) {
+    const auto back = Parse<vlf_TiledDetector>(bytes);
+    EXPECT_EQ(back.tiledMethodE, 2);
+    EXPECT_EQ(back.patchHeightE, 31);
+  }
 }
 
 TEST(TiledDetector, GraphIsPlacedOnTheDetectionWindow) {

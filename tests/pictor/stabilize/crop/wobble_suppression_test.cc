@@ -341,6 +341,95 @@ TEST(WobbleSuppression, ReducesItsMapsByTheChosenMode) {
   }
 }
 
+TEST(WobbleSuppression, OutputVerticesScaleToTheInputAsVTimesWOverW) {
+  // A 100-pixel-wide frame shown 99 wide: vertex x = 15 becomes 15 * 100 / 99 = 15.151515, where
+  // 15 * (100 / 99) would give 15.1515141. The identity crop over the whole frame shows it as is.
+  constexpr int kFrameWidth = 100, kFrameHeight = 60, kShownWidth = 99, kShownHeight = 59;
+  std::vector<CropTransform> crops(2);
+  for (CropTransform& crop : crops) {
+    *crop.mutable_transform() = Homography();
+    crop.set_clip_boundary(true);
+  }
+  WobbleSuppression wobble(WithoutDisplacements(), kFrameWidth, kFrameHeight);
+  wobble.SetOutputSize(kShownWidth, kShownHeight);
+  wobble.InitializeFromMotionModels(crops, 1, 1, std::vector<AffineModel>(2),
+                                    std::vector<Homography>(2), nullptr, nullptr);
+  const Vector2f vertex = wobble.GetMappingGrid(0).verts[1];
+  EXPECT_EQ(vertex.x, 15.0f * kFrameWidth / kShownWidth);
+  EXPECT_EQ(vertex.y, 2);  // Row 0, clamped into the frame.
+}
+
+TEST(WobbleSuppression, FeatureDataGoToTheMapPixelOfTheirLocationOverTheFactor) {
+  // With factor 3, x = 13.499999 lies at 13.499999 / 3 = 4.4999995, map pixel 4; times the
+  // float 1 / 3 it would round to 4.5 and share pixel 5 with the feature at x = 15, which then
+  // replaced it. Its residual of 0 must take part: a point at x = 12 moves by less than the other
+  // feature's 3 pixels.
+  WobbleSuppressionOptions options;
+  options.set_downsample_mode(WobbleSuppressionOptions::DOWNSAMPLE_BY_FACTOR);
+  options.set_downsample_factor(3);
+  options.set_displacement_caching(true);
+  options.set_max_residual_in_pixels(true);
+  options.set_max_residual_displacement(10);
+  std::vector<CropTransform> crops(3);
+  for (int i = 0; i < 3; ++i) crops[i].set_clip_boundary(i != 1);
+  std::vector<RegionFlowFeatureList> lists(3);
+  for (const auto& [x, dx] : {std::pair{13.499999f, 0.0f}, {15.0f, 3.0f}}) {
+    RegionFlowFeature* feature = lists[1].add_feature();
+    feature->set_x(x);
+    feature->set_y(30);
+    feature->set_dx(dx);
+  }
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+  WobbleSuppression wobble(options, kWidth, kHeight);
+  wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+  wobble.InitializeFromMotionModels(crops, 1, 1, std::vector<AffineModel>(3),
+                                    std::vector<Homography>(3), nullptr, &views);
+  EXPECT_GT(wobble.InverseWarpPoint({12, 30}, 1).x, 12 - 2.0f);
+}
+
+TEST(WobbleSuppression, FeaturesMeetTheirMixtureByItsOwnPointMapping) {
+  // At (318.77121, 91.8500137) this mixture's weighted sums give x = 318.999969, inside the frame,
+  // where the blended homography gives 319, on its last column: the feature, whose residual is
+  // 3 pixels to the left, takes part and moves the points of its frame 3 pixels.
+  MixtureHomography mixture;
+  Homography* first = mixture.add_model();
+  first->set_h_00(1.0001f);
+  first->set_h_02(0.3f);
+  first->set_h_20(1e-6f);
+  Homography* second = mixture.add_model();
+  second->set_h_11(0.999f);
+  second->set_h_02(-0.2f);
+  second->set_h_21(2e-6f);
+  CameraMixtures mixtures;
+  mixtures.homography.assign(3, mixture);
+  mixtures.row_sigma = 0.1f;
+  std::vector<CropTransform> crops(3);
+  for (int i = 0; i < 3; ++i) crops[i].set_clip_boundary(i != 1);
+  std::vector<RegionFlowFeatureList> lists(3);
+  RegionFlowFeature* feature = lists[1].add_feature();
+  feature->set_x(318.77121f);
+  feature->set_y(91.8500137f);
+  feature->set_dx(-3.2f);
+  std::vector<const RegionFlowFeatureList*> views;
+  for (const auto& list : lists) views.push_back(&list);
+
+  const auto carried = [&](bool displacements) {
+    WobbleSuppressionOptions options;
+    options.set_enable_displacements(displacements);
+    options.set_displacement_caching(true);
+    options.set_max_residual_in_pixels(true);
+    options.set_max_residual_displacement(10);
+    WobbleSuppression wobble(options, kWidth, kHeight);
+    wobble.SetOutputSize(kOutputWidth, kOutputHeight);
+    wobble.InitializeFromMotionModels(crops, 1, 1, std::vector<AffineModel>(3),
+                                      std::vector<Homography>(3), &mixtures,
+                                      displacements ? &views : nullptr);
+    return wobble.InverseWarpPoint({100, 100}, 1);
+  };
+  EXPECT_GT(carried(true).x, carried(false).x + 2);
+}
+
 TEST(WobbleSuppression, RefusesWhatItCannotDo) {
   const Clip clip(4);
   WobbleSuppression wobble(WobbleSuppressionOptions(), kWidth, kHeight);
@@ -355,6 +444,8 @@ TEST(WobbleSuppression, RefusesWhatItCannotDo) {
   wobble.InitializeFromMotionModels(clip.crops, kCropScale, kCropScale, clip.lower,
                                     clip.homographies, nullptr, &views);
   EXPECT_DEATH(wobble.SetOutputSize(100, 100), "without activating displacement_caching");
+  EXPECT_DEATH(wobble.GetMappingGrid(4),
+               "Check failed: frame_num < transformed_warp_grids_.size\\(\\) ");
 
   // A line of its own, not a failed check.
   WobbleSuppressionOptions visualized;

@@ -180,6 +180,12 @@ TEST(MotionStabilization, RefusesWhatItCannotDo) {
                                                nullptr);
               }),
               ::testing::HasSubstr("Set to at least 45"));
+  // With auto crop the pre-smoothed type still warns of its look-ahead before it is refused.
+  smoothing.set_auto_crop(true);
+  EXPECT_DEATH(
+      MotionStabilization(smoothing, kWidth, kHeight)
+          .ComputeStabilizedPath(Jitter(40, 1, 1), 10, 4, nullptr, &crops, nullptr, nullptr),
+      "Set to at least 45(.|\n)*Auto-crop is not supported");
 }
 
 TEST(MotionStabilization, GaussianSmoothingMirrorsAtTheEnds) {
@@ -261,7 +267,7 @@ TEST(MotionStabilization, PathFramesContinueAcrossBatches) {
   for (int i = 0; i < 12; ++i) crops[i] = AffineAdapter::FromParameters(i, -i, 1, 0, 0, 1);
   MotionStabilization one(MotionStabilizationOptions(), kWidth, kHeight);
   std::vector<StabilizedCameraPathFrame> all;
-  one.ComputeCameraPathFrames(motions, crops, &all);
+  one.ComputeCameraPathFrames(motions.begin(), motions.end(), crops, &all);
   ASSERT_EQ(all.size(), 12u);
   EXPECT_EQ(all[0].stabilized_motion().SerializeAsString(),
             AffineAdapter::Compose3(AffineAdapter::Invert(crops[0]), motions[0].affine(), crops[0])
@@ -285,7 +291,7 @@ TEST(MotionStabilization, PathFramesContinueAcrossBatches) {
   invalid[6].set_type(CameraMotion::INVALID);
   MotionStabilization restart(MotionStabilizationOptions(), kWidth, kHeight);
   std::vector<StabilizedCameraPathFrame> frames;
-  restart.ComputeCameraPathFrames(invalid, crops, &frames);
+  restart.ComputeCameraPathFrames(invalid.begin(), invalid.end(), crops, &frames);
   EXPECT_EQ(frames[6].camera_path().SerializeAsString(), AffineModel().SerializeAsString());
   EXPECT_EQ(frames[6].motion_status(), StabilizedCameraPathFrame::MOTION_INVALID);
 }

@@ -111,6 +111,23 @@ TEST(PathSolverL1, KeepsCornersInsideTheFrame) {
   EXPECT_NEAR(model_first.GetParameter(0, 0), 20, 1e-4);  // 80 + dx <= 100.
 }
 
+TEST(PathSolverL1, DropsTinyCornerCoefficientsOnlyThroughAModel) {
+  // A similarity corner at x = 1e-7 puts x on a and -y on b: kept as they stand without a model,
+  // dropped below 1e-6 once the corner goes through one.
+  const AffineModel identity;
+  const struct {
+    const AffineModel* model;
+    size_t coefficients;
+  } cases[] = {{nullptr, 3}, {&identity, 2}};
+  for (const auto& c : cases) {
+    PathSolverL1 solver = Solver(1, 4);
+    solver.AddCornerConstraintsPathThenModel(0, {{1e-7f, 1}}, c.model, 10, 10, 0, 0);
+    const auto& rows = solver.solver().constraints();
+    ASSERT_EQ(rows[0]->name(), "cpc0c0x");
+    EXPECT_EQ(rows[0]->coefficients().size(), c.coefficients) << (c.model != nullptr);
+  }
+}
+
 TEST(PathSolverL1, SoftenedBoundsTradeCostAgainstRange) {
   // The variable's hard range [0.9, 1.1] becomes soft at weight 2 against a pull of 1 per unit
   // upwards; the new hard range [0, 2] is what stops it.

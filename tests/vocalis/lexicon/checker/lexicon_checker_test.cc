@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "tests/support/lexicon/small_language.h"
 
 namespace speech::tts {
@@ -26,7 +28,7 @@ const LexiconChecker& Checker() {
 
 std::vector<std::string> Texts(const LexiconReports& reports) {
   std::vector<std::string> texts;
-  for (const LexiconReport& report : reports) texts.push_back(LexiconChecker::ReportText(report));
+  for (const LexiconReport& report : reports) texts.push_back(Checker().ReportText(report));
   return texts;
 }
 
@@ -161,10 +163,36 @@ TEST(LexiconChecker, SwitchesChecksOnAndOff) {
 TEST(LexiconChecker, WritesAReportAsText) {
   LexiconReport report;
   report.set_description("illegal onset");
-  EXPECT_EQ(LexiconChecker::ReportText(report), "illegal onset");
+  EXPECT_EQ(Checker().ReportText(report), "illegal onset");
   report.set_part("s,t,r");
   report.set_full("F");
-  EXPECT_EQ(LexiconChecker::ReportText(report), "illegal onset [s,t,r] found in F");
+  EXPECT_EQ(Checker().ReportText(report), "illegal onset [s,t,r] found in F");
+}
+
+// A checker that takes every spelling and writes reports by their description alone.
+class LenientChecker : public LexiconChecker {
+ public:
+  LexiconReports CheckSpelling(const std::string&, const LexicalWord*) const override { return {}; }
+  std::string ReportText(const LexiconReport& report) const override {
+    return report.description();
+  }
+};
+
+TEST(LexiconChecker, LetsACheckerOfAnotherKindCheckSpellingsAndWriteReports) {
+  const auto lenient = std::make_unique<LenientChecker>();
+  LexiconChecker& checker = *lenient;
+  ASSERT_TRUE(checker.Init(SmallDefinitions()));
+  LexiconReports reports;
+  LexicalWord word = Word("kata", {"k a1 . t a2"});
+  word.AddSpelling("xx.1", "k?t@");
+  checker.Check(word, &reports);
+  EXPECT_THAT(Texts(reports), testing::Not(Contains(testing::HasSubstr("spelling definition"))));
+  ASSERT_FALSE(Checker().Check(word, &reports));
+  EXPECT_THAT(Texts(reports), Contains(testing::HasSubstr("Illegal characters in spelling")));
+  LexiconReport report;
+  report.set_description("illegal onset");
+  report.set_part("s,t,r");
+  EXPECT_EQ(checker.ReportText(report), "illegal onset");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Accented {
 };
 
 // Silences around the words, whose morae are syllables "t a".
-LinguisticStructure Phrase(const std::vector<Accented>& words) {
+Utterance Phrase(const std::vector<Accented>& words) {
   Utterance utterance;
   AddSilence(&utterance);
   for (const Accented& accented : words) {
@@ -32,7 +32,7 @@ LinguisticStructure Phrase(const std::vector<Accented>& words) {
     word->set_pitch_accent_phrase_start(accented.phrase_start);
   }
   AddSilence(&utterance);
-  return utterance.linguistic();
+  return utterance;
 }
 
 std::unique_ptr<Phonology> Japanese(const std::string& language = "ja") {
@@ -42,11 +42,10 @@ std::unique_ptr<Phonology> Japanese(const std::string& language = "ja") {
 }
 
 // Per mora of the words: the four counts (-1 when unset) and the stress.
-std::vector<std::vector<int>> Annotated(LinguisticStructure structure,
-                                        const std::string& language = "ja") {
-  SetJapaneseSyllableFeatures(*Japanese(language), &structure);
+std::vector<std::vector<int>> Annotated(Utterance utterance, const std::string& language = "ja") {
+  SetJapaneseSyllableFeatures(*Japanese(language), &utterance);
   std::vector<std::vector<int>> morae;
-  for (const Syllable& syllable : structure.syllables()) {
+  for (const Syllable& syllable : utterance.linguistic().syllables()) {
     const auto& j = syllable.japanese_linguistic_features();
     const auto value = [](bool has, int field) { return has ? field : -1; };
     morae.push_back({value(j.has_number_of_preceding_morae_in_pitch_accent_phrase(),
@@ -84,8 +83,8 @@ TEST(JapanesePitchAccent, CountsMoraeAroundTheNucleus) {
 }
 
 TEST(JapanesePitchAccent, LeavesOtherLanguagesAlone) {
-  const LinguisticStructure phrase = Phrase({{2, 1, true}});
-  LinguisticStructure annotated = phrase;
+  const Utterance phrase = Phrase({{2, 1, true}});
+  Utterance annotated = phrase;
   SetJapaneseSyllableFeatures(*Japanese("xx"), &annotated);
   EXPECT_EQ(annotated.SerializeAsString(), phrase.SerializeAsString());
   EXPECT_EQ(Annotated(phrase, "").size(), 4);

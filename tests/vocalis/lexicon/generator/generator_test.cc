@@ -140,6 +140,27 @@ TEST(PronunciationGenerator, RefusesWhatItCannotRepair) {
   EXPECT_TRUE(word.pronunciations().empty());
 }
 
+// A generator that makes every word the same way, reached through the base class.
+class FixedGenerator : public PronunciationGenerator {
+ public:
+  FixedGenerator() : PronunciationGenerator(nullptr) {}
+
+  bool Generate(const std::string& spelling, const std::string&, LexicalWord* word) const override {
+    word->SetId(spelling);
+    return true;
+  }
+  using PronunciationGenerator::Generate;
+};
+
+TEST(PronunciationGenerator, LetsAGeneratorOfAnotherKindMakeTheWord) {
+  const std::unique_ptr<PronunciationGenerator> generator = std::make_unique<FixedGenerator>();
+  LexicalWord word;
+  EXPECT_TRUE(generator->Generate("kata", &word));
+  EXPECT_EQ(word.GetId(), "kata");
+  EXPECT_TRUE(generator->Generate("kota", "ko'ta", &word));
+  EXPECT_EQ(word.GetId(), "kota");
+}
+
 TEST(PronunciationGenerator, DecodesThroughAModel) {
   std::vector<test_support::G2pReading> readings;
   for (const char* letter : {"k", "a", "t", "o"}) readings.push_back({letter, letter});

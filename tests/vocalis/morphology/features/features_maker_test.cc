@@ -108,6 +108,23 @@ TEST(FeaturesMaker, AnEmptySentenceGivesNoSets) {
   EXPECT_THAT(Make(RussianFeaturesMaker(), {}, {}), IsEmpty());
 }
 
+// A maker that gives every token the one feature "Any", whatever the sentence.
+class AnyFeatureMaker : public FeaturesMaker {
+ public:
+  void MakeFeatures(const TokenAnalyses& token_analyses, const std::vector<std::string>&, int,
+                    std::vector<FeatureSet>* features) const override {
+    features->assign(token_analyses.size(), {"Any"});
+  }
+};
+
+TEST(FeaturesMaker, AMakerOfAnotherKindMakesTheFeaturesThroughTheBaseClass) {
+  const AnyFeatureMaker any;
+  const FeaturesMaker& maker = any;
+  std::vector<FeatureSet> features;
+  maker.MakeFeatures({{}, {}}, {"a", "b"}, 0, &features);
+  EXPECT_THAT(features, ElementsAre(FeatureSet{"Any"}, FeatureSet{"Any"}));
+}
+
 TEST(FeaturesMakerDeathTest, DifferentCountsAreFatal) {
   EXPECT_DEATH(Make(FeaturesMaker(), {{}}, {}), "num_tokens == surface_forms.size()");
 }

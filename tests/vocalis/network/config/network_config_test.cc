@@ -621,6 +621,12 @@ TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
   EXPECT_EQ(loaded0.layers[1]->layer_mode, kOutputLayer);
 
   host::LogCapture log;
+  // A config built in code may hold a null layer, which a version-1 network cannot upgrade.
+  NeuralNetworkConfig empty_layer = Version1Chain(2, TYPE_FLOAT);
+  empty_layer.layers[1].reset();
+  EXPECT_FALSE(NeuralNetworkConfigUpdater().Update(&empty_layer));
+  EXPECT_TRUE(log.Contains("Layer 1 of a version-1 network has no description."));
+
   NeuralNetworkConfig missing;
   EXPECT_EQ(CreateModelLoader(&missing)->Load("/no/such/network"), kReadFailed);
   EXPECT_TRUE(log.Contains("Failed to read field_count for NeuralNetworkConfig"));

@@ -112,6 +112,20 @@ TEST(ConvolutionNetwork, EightBitFiltersWithAStoredProductRangeRunOptimised) {
               testing::Pointwise(testing::FloatNear(0.1f), {0.0f, 3.0f}));
 }
 
+// The layer's log holds the record of its kind, which 8-bit products leave empty.
+TEST(ConvolutionNetwork, EightBitFiltersLogAnEmptyRecordOfTheirKind) {
+  const NeuralNetworkConfig config = Network({-1, 0, 1}, 0, false, TYPE_UINT8);
+  auto engine = CreateNeuralNetworkInference(config, 1, 1, 1);
+  ASSERT_NE(engine, nullptr);
+  NetworkInferenceLog log;
+  engine->EnableLogging(&log);
+  std::fill_n(engine->GetInputBuffer(0), kInputs, 1.0f);
+  ASSERT_TRUE(engine->Run());
+  const LayerInferenceLog& layer_log = log.inference_step_log(0).layer_log(0);
+  EXPECT_TRUE(layer_log.HasExtension(ConvolutionLayerInferenceLog::ext));
+  EXPECT_EQ(layer_log.GetExtension(ConvolutionLayerInferenceLog::ext).ByteSizeLong(), 0u);
+}
+
 TEST(ConvolutionNetwork, RefusesWindowsThatLeaveTheInput) {
   NeuralNetworkConfig config = Network({1, 0, -1}, 0, false, TYPE_FLOAT);
   config.layers[0]->convolution()->n_convolutions = 6;

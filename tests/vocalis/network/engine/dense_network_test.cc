@@ -306,6 +306,82 @@ TEST(DenseNetwork, RefusesAnotherFormatVersionBeforeBuildingAnyLayer) {
   }
 }
 
+// Records the layers that Init hands over, one operation per layer kind.
+class RecordingNetwork : public NeuralNetworkData {
+ public:
+  std::vector<std::string> added;
+  bool refuse = false;
+  bool finalized = false;
+
+ protected:
+  NeuralNetworkLayerData* AddLayer(const LstmLayerConfig&, int id, int mode,
+                                   Connections connections) override {
+    return Note("lstm", id, mode, connections);
+  }
+  NeuralNetworkLayerData* AddLayer(const ConvolutionLayerConfig&, int id, int mode,
+                                   Connections connections) override {
+    return Note("convolution", id, mode, connections);
+  }
+  NeuralNetworkLayerData* AddLayer(const DnnLayerConfig&, int id, int mode,
+                                   Connections connections) override {
+    return Note("dnn", id, mode, connections);
+  }
+  NeuralNetworkLayerData* AddLayer(const RecurrentLayerConfig&, int id, int mode,
+                                   Connections connections) override {
+    return Note("recurrent", id, mode, connections);
+  }
+  bool Finalize() override {
+    finalized = true;
+    return true;
+  }
+
+ private:
+  NeuralNetworkLayerData* Note(const char* kind, int id, int mode, const Connections& connections) {
+    std::string line = std::string(kind) + " " + std::to_string(id) + " " + std::to_string(mode);
+    for (const auto& c : connections)
+      line += " " + std::to_string(c->id) + ">" + std::to_string(c->to);
+    added.push_back(line);
+    return refuse ? nullptr : &data_;
+  }
+
+  NeuralNetworkLayerData data_;
+};
+
+TEST(NeuralNetworkData, HandsEachLayerToTheOperationOfItsKind) {
+  NeuralNetworkConfig config;
+  const auto add = [&](int32_t kind, std::unique_ptr<LayerRecord> record, int16_t id, int mode) {
+    auto layer = std::make_unique<LayerConfig>();
+    layer->config_type = kind;
+    layer->config = std::move(record);
+    layer->id = id;
+    layer->layer_mode = mode;
+    config.layers.push_back(std::move(layer));
+  };
+  add(kLstmLayer, std::make_unique<LstmLayerConfig>(), 3, kInputLayer);
+  config.layers.back()->connections.resize(2);
+  config.layers.back()->connections[0].id = 1;
+  config.layers.back()->connections[0].to = 2;
+  config.layers.back()->connections[1].id = 4;
+  config.layers.back()->connections[1].to = 0;
+  add(kDnnLayer, std::make_unique<DnnLayerConfig>(), 2, 0);
+  add(kRecurrentLayer, std::make_unique<RecurrentLayerConfig>(), 1, 0);
+  add(kConvolutionLayer, std::make_unique<ConvolutionLayerConfig>(), 0, kOutputLayer);
+  config.layers_size = config.layers.size();
+
+  RecordingNetwork network;
+  ASSERT_TRUE(network.Init(config));
+  EXPECT_THAT(network.added,
+              ElementsAre("lstm 3 1 1>2 4>0", "dnn 2 0", "recurrent 1 0", "convolution 0 2"));
+  EXPECT_TRUE(network.finalized);
+
+  // A refused layer ends the build before the next one and before Finalize.
+  RecordingNetwork refusing;
+  refusing.refuse = true;
+  EXPECT_FALSE(refusing.Init(config));
+  EXPECT_THAT(refusing.added, ElementsAre("lstm 3 1 1>2 4>0"));
+  EXPECT_FALSE(refusing.finalized);
+}
+
 TEST(Layers, ShareTheirWorkAndActivate) {
   std::vector<std::pair<int, int>> shards;
   for (int shard = 0; shard < 3; ++shard) {

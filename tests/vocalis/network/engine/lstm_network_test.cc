@@ -337,9 +337,16 @@ TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
     QuantizeLstm(&config, with_ranges);
     auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
     ASSERT_NE(engine, nullptr);
+    NetworkInferenceLog log;
+    engine->EnableLogging(&log);
     // Products within a step or two of their 8-bit codes, through the gates' slopes of at most 1.
     EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
                 testing::Pointwise(testing::DoubleNear(0.1), expected));
+    // Each layer's log holds the record of its kind, which 8-bit products leave empty.
+    const NetworkInferenceStepLog& step = log.inference_step_log(0);
+    const LayerInferenceLog& lstm_log = step.layer_log(step.layer_log_size() - 1);
+    EXPECT_TRUE(lstm_log.HasExtension(LstmLayerInferenceLog::ext));
+    EXPECT_EQ(lstm_log.GetExtension(LstmLayerInferenceLog::ext).ByteSizeLong(), 0u);
   }
 }
 

@@ -124,8 +124,14 @@ TEST(RecurrentNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
     }
     auto engine = CreateNeuralNetworkInference(config, 1, 2, kSteps);
     ASSERT_NE(engine, nullptr);
+    NetworkInferenceLog log;
+    engine->EnableLogging(&log);
     std::copy(input.begin(), input.end(), engine->GetInputBuffer(0));
     ASSERT_TRUE(engine->Run());
+    // The layer's log holds the record of its kind, which 8-bit products leave empty.
+    const LayerInferenceLog& layer_log = log.inference_step_log(0).layer_log(0);
+    EXPECT_TRUE(layer_log.HasExtension(RecurrentLayerInferenceLog::ext));
+    EXPECT_EQ(layer_log.GetExtension(RecurrentLayerInferenceLog::ext).ByteSizeLong(), 0u);
     const float* output = engine->GetOutputBuffer(0);
     // Weights, inputs and state each off by half a code over ranges of about 1.4, 2 and 3, and an
     // 8-bit product result by half a code of 8, over sums of seven terms carried for four steps.

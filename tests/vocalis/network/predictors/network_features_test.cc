@@ -57,6 +57,7 @@ TEST(CoarseCoding, RefusesValuesAboveTheMaximumAndShortVectors) {
 TEST(NeuralNetworkUtils, ExtraFeaturesAreThePositionCodeAndTheSquashedDuration) {
   const NeuralNetworkUtils utils(3);
   std::vector<float> extra;
+  EXPECT_EQ(utils.NumExtraFeatures(), 4);
   ASSERT_TRUE(utils.SetExtraFeatures(0.25f, 11, 5, &extra));
   EXPECT_THAT(extra, Pointwise(FloatNear(1e-6), {0.5f, 1.0f, 0.5f, 1 / (1 + std::exp(-0.25f))}));
 

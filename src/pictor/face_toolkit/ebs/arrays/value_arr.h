@@ -101,7 +101,8 @@ class ebs_IntArr : public ebs_TmplValueArr<int32_t> {
   void sort(const ebs_IntArr& source, int32_t order);
   ebs_IntArr sortedIndexArr(const ebs_IntArr& source, int32_t order);
 
-  // ebs_sortedPosition over the elements, or over the elements at `positions`.
+  // ebs_sortedPosition over the elements, or over the elements at `positions`. Those positions
+  // are checked (ert_RangeError), so a short or stale position array cannot read outside either.
   int32_t sortedPosition(int32_t value) const;
   int32_t sortedPosition(int32_t value, const ebs_IntArr& positions) const;
 

@@ -115,7 +115,10 @@ int32_t ebs_IntArr::sortedPosition(int32_t value, const ebs_IntArr& positions) c
 ebs_IntArr ebs_IntArr::intersection(const ebs_IntArr& other) const {
   ebs_IntArr sorted;
   sorted.sort(other, ebs_ASCENDING);
+  // Room for every element from the start: the result never reallocates, and its capacity is this
+  // array's size.
   ebs_IntArr common;
+  common.reserve(size());
   for (const int32_t value : *this) {
     if (std::binary_search(sorted.begin(), sorted.end(), value)) common.append(value);
   }

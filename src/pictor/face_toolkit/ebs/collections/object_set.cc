@@ -59,6 +59,9 @@ int32_t ebs_ObjectSet::addId(int32_t id) {
   if (contains(id)) {
     throw ert_Error("int32 ebs_ObjectSet::addId( int32 idA ): id = %i is already in use", id);
   }
+  // A full identifier array grows by 64 identifiers at a time.
+  constexpr int32_t kIdGrowth = 64;
+  if (idsE.size() == idsE.capacity()) idsE.reserve(ert_sizeProduct(idsE.capacity() + kIdGrowth, 1));
   const int32_t place = idsE.sortedPosition(id);
   elementsE.insert(place);
   idsE.insert(place, id);

@@ -26,9 +26,12 @@ void ebs_ObjectStack::describe(ebs_Schema<Self>& s) {
 
 ebs_ObjectStack::~ebs_ObjectStack() {
   if (sizeE == 0) return;
-  ert_printMessage(
+  // The broken balance is reported as the error it is, but not thrown: a destructor that throws
+  // would end the process. Destruction goes on and releases the storage.
+  const ert_Error report(
       "ebs_ObjectStack::~ebs_ObjectStack():\nStack is not empty at destruction.\nThis can be an "
       "indiaction for a stack leak.\nPlease check the code where this instance was used.\n");
+  ert_printMessage("%s", report.message());
 }
 
 ebs_ObjectRef& ebs_ObjectStack::push() {
@@ -54,6 +57,8 @@ ebs_ObjectRef& ebs_ObjectStack::pop() {
   return storageE.at(--sizeE);
 }
 
+// A negative count is refused with the same error: it would raise the height past the elements
+// that were pushed, and later pops would hand out elements that no push prepared.
 void ebs_ObjectStack::pop(int32_t count) {
   if (count < 0 || count > sizeE) {
     throw ert_Error("%s:\nStack size (%i) is smaller than sizeA (%i).",

@@ -17,6 +17,8 @@ void describeNumber(ebs_Schema<Box>& s) {
   s.tightConvertText();
 }
 
+// Integers convert to their low bits. A floating-point value beyond the target's range, where the
+// conversion would be undefined, gives the nearest limit (NaN gives 0).
 template <class Target, class Source>
 Target convertNumber(Source value) {
   if constexpr (std::is_integral_v<Target> && std::is_floating_point_v<Source>) {
@@ -26,6 +28,8 @@ Target convertNumber(Source value) {
   }
 }
 
+// The leading number of a text, as atol and strtod read it; an integer beyond the int32 range gives
+// the nearest limit, as atol does with 32-bit longs, on every target.
 template <class T>
 T leadingNumber(const ebs_String& text) {
   if constexpr (std::is_integral_v<T>) {

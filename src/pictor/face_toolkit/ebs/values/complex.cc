@@ -103,7 +103,10 @@ void ebs_Phase::read(esm_InStream& in) {
   }
   const auto halfTurns = in.value<float>();
   in.expect("PI");
-  angle = static_cast<int16_t>(base::SaturatingCast<int32_t>(std::rint(halfTurns * kHalfTurn)));
+  // The rounded units wrap into the 16 bits, so 70000PI is 0 like any whole number of turns. Only
+  // beyond 64 bits, where the conversion itself would be undefined, do they saturate first.
+  const auto units = base::SaturatingCast<int64_t>(std::rint(halfTurns * kHalfTurn));
+  angle = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(units)));
 }
 
 void ebs_AbsPhase::write(esm_OutStream& out) const {

@@ -48,6 +48,9 @@ double ebs_Time::now() {
   return static_cast<double>(seconds) + microseconds / 1e6;
 }
 
+// The whole seconds are taken as 32 unsigned bits. A time outside them, where that conversion would
+// be undefined, gives the nearest limit: times before 1970 show the epoch. The milliseconds stay
+// below 1000 also where the product rounds up to it.
 ert_String ebs_Time::toString() const {
   const auto wholeSeconds = base::SaturatingCast<uint32_t>(secondsE);
   const uint32_t milliseconds =

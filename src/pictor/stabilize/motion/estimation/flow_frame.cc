@@ -72,6 +72,8 @@ FlowFrame EstimationContext::Normalize(const RegionFlowFeatureList& list) const 
   return frame;
 }
 
+// Row and column are each held to the grid, so that a position on or past the far edge stays in
+// its own row; features lie within the frame, where this and clamping the cell's number agree.
 int EstimationContext::GridCell(Vector2f position, int cells_per_side) const {
   const int column =
       ClampedIndex(position.x / normalized_domain.x * cells_per_side, cells_per_side);

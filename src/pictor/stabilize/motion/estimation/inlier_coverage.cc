@@ -92,6 +92,7 @@ std::vector<float> MixtureInlierCoverage(const EstimationContext& context,
       if (texturedness < 0.5f && weight < weight_threshold) continue;
       weight /= texturedness + 1e-6f;
     }
+    // A feature past the frame's sides counts in the outermost column, not outside the table.
     const float x = feature.position.x * (side - 1) / context.normalized_domain.x;
     const int left = ClampedIndex(x, side);
     const int right = std::min(left + 1, side - 1);

@@ -27,7 +27,9 @@ struct Tap {
   float share;
 };
 
-// The four nodes around a position, of a grid whose outer nodes lie on the frame's edges.
+// The four nodes around a position, of a grid whose outer nodes lie on the frame's edges. A
+// position past the frame's edges counts at the nearest edge, whose nodes exist, where the
+// grid's index would run past its nodes or below them.
 std::array<Tap, 4> BilinearTaps(Vector2f position, Vector2f domain, int side) {
   const float last = side - 1;
   const float x = std::clamp(position.x * last / domain.x, 0.0f, last);
@@ -115,7 +117,8 @@ void NormalizeFeatureDensity(const EstimationContext& context, const FlowFrame& 
   const int side = context.options.feature_grid_size();
   CHECK(irls_weights);
   CHECK_EQ(num_features, irls_weights->size());
-  CHECK_GT(side, 0);
+  // A grid without nodes has none for the first feature; a frame without features needs none.
+  CHECK_WITH_TEXT(num_features == 0 || side > 0, "bin_idx < max_bins");
 
   std::vector<float> grid(side * side);
   for (const FlowFeature& feature : frame.features) {

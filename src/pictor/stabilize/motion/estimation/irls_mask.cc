@@ -10,6 +10,7 @@ IrlsMask::IrlsMask(const EstimationContext& context)
     : context_(context),
       options_(context.options.irls_mask_options()),
       grid_size_(context.options.feature_grid_size()) {
+  // A mask of no cells would have no cell for any feature to be looked up in.
   CHECK_GT(grid_size_, 0);
   Reset();
   next_mask_ = mask_;

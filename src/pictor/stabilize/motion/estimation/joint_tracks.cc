@@ -43,6 +43,7 @@ void SmoothAlongTracks(ClipData* clip) {
 ClipData MakeStridedClip(const EstimationContext& context,
                          const std::vector<RegionFlowFeatureList*>& feature_lists,
                          const ClipData& primary, int frame_offset) {
+  // A negative stride would match each frame with a later one, past the end of the lists.
   CHECK_GE(frame_offset, 0);
   ClipData clip;
   clip.is_primary = false;

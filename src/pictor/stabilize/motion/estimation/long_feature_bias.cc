@@ -195,6 +195,8 @@ void LongFeatureBias::ApplyBiasAsPrior(int model_index, ClipFrame* frame) const 
     // Squaring pushes the outliers further down.
     const float weight = record->Weight();
     feature.weight = weight < 1 ? weight * weight : weight;
+    // A frame of small motion keeps the priors it had, which are none when nothing initialised
+    // them; there is then no entry to write.
     if (!frame->prior.priors.empty()) frame->prior.priors[j] = feature.weight;
   }
 }

@@ -249,7 +249,7 @@ std::optional<MixtureHomography> MixtureEstimator::Fit(const FlowFrame& frame,
 
 bool MixtureEstimator::IsInvertibleAtEveryRow(const MixtureHomography& mixture) const {
   constexpr float kStepInRows = 10;
-  const float step = kStepInRows / row_weights_.YScale();
+  const float step = kStepInRows / context_.frame_height * context_.normalized_domain.y;
   for (float y = -step; y < context_.normalized_domain.y + step; y += step) {
     const float* const weights = row_weights_.RowWeightsBoundChecked(y);
     if (!HomographyAdapter::TryInvert(MixtureHomographyAdapter::ToBaseModel(mixture, weights))) {

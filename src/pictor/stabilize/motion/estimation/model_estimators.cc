@@ -50,9 +50,11 @@ std::optional<LinearSimilarityModel> FitSimilarity(const Features& features) {
     const T y_row[] = {0, 1, y, x};
     system.AddRowPair(x_row, feature.flow.x, y_row, feature.flow.y, feature.weight);
   }
-  std::vector<float> solution;
-  if (!system.Solve(&solution)) return std::nullopt;
-  return LinearSimilarityAdapter::FromFloatPointer(solution.data(), true);
+  // The scale is 1 plus its solved deviation, added in the sums' precision and rounded once.
+  std::vector<T> u;
+  if (!system.SolveInPrecision(&u)) return std::nullopt;
+  return LinearSimilarityAdapter::FromParameters(float(u[0]), float(u[1]), float(1 + u[2]),
+                                                 float(u[3]));
 }
 
 // `row_weight(feature)` is the weight of the feature's squared residuals. Each feature adds
@@ -194,7 +196,9 @@ void ComputeHomographyStatistics(const EstimationContext& context, ClipFrame* fr
 
 void EstimateAverageMagnitude(const EstimationContext& context, ClipFrame* frame) {
   std::vector<float> magnitudes;
-  for (const FlowFeature& feature : frame->flow.features) magnitudes.push_back(feature.flow.Norm());
+  for (const FlowFeature& feature : frame->flow.features) {
+    magnitudes.push_back(std::hypot(feature.flow.x, feature.flow.y));
+  }
   std::sort(magnitudes.begin(), magnitudes.end());
   const int begin = magnitudes.size() / 10;
   const int end = 9 * magnitudes.size() / 10;
@@ -277,6 +281,8 @@ bool EstimateAffineIRLS(const EstimationContext& context, int iterations, ClipFr
     }
     if (!system.Solve(&solution)) return MarkSingular(&frame->motion);
 
+    // Each solution goes to the motion in pixels at once, so that a later iteration that fails
+    // leaves the motion with a model in its own units, not one of the normalised domain.
     const AffineModel model = AffineAdapter::FromFloatPointer(solution.data(), false);
     *frame->motion.mutable_affine() = context.ModelToPixels(model);
     for (FlowFeature& feature : frame->flow.features) {

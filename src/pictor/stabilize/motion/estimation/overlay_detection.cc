@@ -31,6 +31,7 @@ void DetectOverlays(const EstimationContext& context, bool input_weights, ClipDa
     translations[k] = RoughTranslation(context, flow);
   });
 
+  // Chunks of no frames would never reach the end of the clip.
   const int chunk_size = context.options.overlay_analysis_chunk_size();
   CHECK_GT(chunk_size, 0);
   for (int first = 0; first < num_frames; first += chunk_size) {
@@ -56,6 +57,7 @@ float OverlayAnalysis(const EstimationContext& context,
   CHECK_WITH_TEXT(frames.size() == translations.size(),
                   "feature_lists->size() == translations.size()");
   const auto& options = context.options.overlay_detection_options();
+  // A grid of no cells has none to count a feature in.
   const int side = options.overlay_domain();
   CHECK_GT(side, 0);
 

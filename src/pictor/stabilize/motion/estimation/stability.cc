@@ -130,7 +130,8 @@ bool IsStableSimilarity(const EstimationContext& context, const LinearSimilarity
   const Options::SimilarityBounds& bounds = context.options.similarity_bounds();
   return !(bounds.only_stable_input() && frame.unstable) &&
          IsWithin(model.a(), bounds.lower_scale(), bounds.upper_scale()) &&
-         std::abs(model.b()) <= bounds.limit_rotation() && num_inliers >= bounds.min_inliers() &&
+         std::abs(model.b()) <= bounds.limit_rotation() &&  // false for NaN, as IsWithin
+         num_inliers >= bounds.min_inliers() &&
          num_inliers >= frame.size() * bounds.min_inlier_fraction();
 }
 

@@ -23,6 +23,7 @@ class LongFeatureInfo {
   int GlobalTrackLength(float fraction) const;
 
  private:
+  // Only the lengths: where a track began and how many frames were added is read by nothing.
   std::unordered_map<int, int> length_of_track_;
 };
 

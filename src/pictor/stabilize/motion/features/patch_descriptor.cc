@@ -26,6 +26,7 @@ void DivideWeightByMeasure(float measure, float threshold, float outlier_clamp,
 void ComputePatchDescriptor(const cvx::Mat& rgb_frame, Vector2i center, int radius,
                             PatchDescriptor* descriptor) {
   CHECK(descriptor);
+  // A patch that reaches beyond the frame would be read outside its rows.
   CHECK(radius >= 0 && center.x >= radius && center.x < rgb_frame.cols - radius &&
         center.y >= radius && center.y < rgb_frame.rows - radius);
 

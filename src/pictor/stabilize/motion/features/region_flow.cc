@@ -125,8 +125,10 @@ void IntersectRegionFlowFeatureLists(
 void ScaleSalientPoint(float scale_x, float scale_y, SalientPoint* point) {
   const float cos = std::cos(point->angle());
   const float sin = std::sin(point->angle());
-  const Vector2f major = Vector2f{cos * scale_x, sin * scale_y} * point->norm_major();
-  const Vector2f minor = Vector2f{-sin * scale_x, cos * scale_y} * point->norm_minor();
+  const float major_axis = point->norm_major();
+  const float minor_axis = point->norm_minor();
+  const Vector2f major{cos * major_axis * scale_x, sin * major_axis * scale_y};
+  const Vector2f minor{-sin * minor_axis * scale_x, cos * minor_axis * scale_y};
   const float angle = std::atan2(major.y, major.x);
 
   point->set_norm_point_x(point->norm_point_x() * scale_x);
@@ -156,8 +158,10 @@ bool EllipseFromCovariance(float xx, float xy, float yy, Vector2f* axis_magnitud
     // that is tall across.
     *angle = M_PI / 2;
   }
+  // The axes are the roots of the eigenvalues' magnitudes, so that a covariance whose eigenvalues
+  // are both negative still gives numbers rather than NaN; such a one is never usable.
   *axis_magnitude = {std::sqrt(std::abs(major)), std::sqrt(std::abs(minor))};
-  return std::abs(minor) >= 1.5f;
+  return minor >= 1.5f;
 }
 
 }  // namespace video::stabilization

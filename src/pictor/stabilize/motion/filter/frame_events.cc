@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
-#include <set>
 
 #include "base/logging.h"
 #include "pictor/stabilize/motion/models/camera_motion.h"
@@ -106,11 +105,12 @@ std::vector<float> MedianFiltered(const std::vector<float>& values, int radius) 
 std::vector<std::vector<int>> OverlayBinsOverTime(const std::vector<CameraMotion>& motions,
                                                   int num_overlay_bins) {
   std::vector<std::vector<int>> present(num_overlay_bins, std::vector<int>(motions.size(), 0));
-  std::set<int> bins;
+  // The frame's list as it stands, so that its entries are checked in their own order.
+  std::vector<int> bins;
   for (size_t i = 0; i < motions.size(); ++i) {
     const auto& indices = motions[i].overlay_indices();
     const bool repeats_previous_frame = !indices.empty() && indices[0] < 0;
-    if (!repeats_previous_frame) bins = {indices.begin(), indices.end()};
+    if (!repeats_previous_frame) bins.assign(indices.begin(), indices.end());
     for (const int index : bins) {
       CHECK_GE(index, 0);
       CHECK_LT(index, num_overlay_bins);
@@ -159,7 +159,8 @@ void DetectFades(const MotionFilterOptions::FadeOptions& options,
         << "with long_features and verify_long_features. Fades will not be detected.";
     rejected.push_back(motion.frac_long_features_rejected());
   }
-  // The radius is checked once the frames have been read and filtered, as the derivative needs it.
+  // The radius is checked once the frames have been read and filtered, as the derivative needs it;
+  // until then a negative one filters over the frame alone rather than over a negative window.
   rejected = MedianFiltered(rejected, std::max(filter_radius, 0));
   CHECK_LE(kDerivWidth, filter_radius)
       << "fade_filter_radius needs to be at least of size " << kDerivWidth;
@@ -187,6 +188,7 @@ void DetectOverlays(const MotionFilterOptions::OverlayOptions& options,
 
   // Each cell's presence is box-filtered over time, mirrored at both ends, and scaled by
   // 1 / (2 r + 1); a frame's filtered presences are then summed cell by cell.
+  // A negative radius would make the window, and so the scale, negative.
   const int radius = std::clamp(options.filter_radius(), 0, count / 2 - 1);
   const float scale = 1.0f / (2 * radius + 1);
   std::vector<float> mean_bins(count, 0);

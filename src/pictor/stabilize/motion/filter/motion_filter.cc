@@ -115,6 +115,7 @@ void MotionFilter::ProcessStreaming(bool flush, std::vector<CameraMotion>* camer
 
 void MotionFilter::HoldBackOverlap(std::vector<CameraMotion>* motions) {
   const int count = motions->size();
+  // A negative overlap would hold back a negative number of motions.
   int overlap = std::max(options_.streaming_overlap(), 0);
   if (count < overlap) {
     LOG(WARNING) << "Specified overlap is larger than number of "
@@ -155,6 +156,8 @@ int MotionFilter::DetectRollingShutter(const std::vector<CameraMotion>& motions)
   std::vector<float> positive;
   std::copy_if(rs_guesses_.begin(), rs_guesses_.end(), std::back_inserter(positive),
                [](float guess) { return guess > 0; });
+  // Without positive guesses there is no quantile to select, even when min_guess_fraction lets
+  // an empty share pass.
   if (num_levels == 0 || positive.empty() ||
       positive.size() < rs_guesses_.size() * options.min_guess_fraction()) {
     return -1;

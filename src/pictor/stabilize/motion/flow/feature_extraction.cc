@@ -39,6 +39,8 @@ class FeatureExtractor::OccupancyGrid {
   }
 
  private:
+  // A spacing too large to give a cell at all (an infinite one) still leaves one cell, which the
+  // first feature takes, rather than a grid without cells that every position would index past.
   int CellsAlong(int pixels) const {
     return std::max(Truncate(std::ceil(pixels * cells_per_pixel_)), 1);
   }
@@ -134,11 +136,12 @@ void RemoveMaskedFeatures(FrameTrackingData* data) {
 }
 
 // Old tracks end at random, so that they do not all end in one frame. From 0.8 times the typical
-// length on, each extraction ends so many that one in twenty outlives 1.2 times that length.
+// length on, each extraction ends so many that one in twenty outlives 1.2 times that length. A
+// typical length of 0 leaves no chance: every track ends once it is a frame old.
 struct TrackLifetime {
   explicit TrackLifetime(int typical_frames)
       : min_age(Truncate(std::max(0.8f * typical_frames, 1.0f))) {
-    const int chances = std::max(Truncate(1.2f * typical_frames) - min_age + 1, 1);
+    const int chances = Truncate(1.2f * typical_frames) - min_age + 1;
     end_probability = 1 - std::pow(0.05, 1.0 / chances);
   }
 
@@ -231,6 +234,8 @@ void FeatureExtractor::ExtractCorners(int max_features, OccupancyGrid* occupancy
   std::vector<FrameFeature>& features = data->features.list;
   std::vector<cvx::Mat>& pyramid = data->extraction_pyramid;
 
+  // Each level is made from the one above when it is reached; nothing else reads the levels, so
+  // those after the budget is spent are never made.
   for (int level = 0; level < pyramid.size() && features.size() < max_features; ++level) {
     if (level > 0) cvx::pyramidDown(pyramid[level - 1], pyramid[level], pyramid[level].size());
     ComputeCornerResponse(pyramid[level], level);

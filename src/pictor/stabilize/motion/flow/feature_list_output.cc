@@ -69,6 +69,7 @@ float FillFeatureList(const RegionFlowComputationOptions& options,
 
 bool HasSufficientFeatures(const RegionFlowComputationOptions& options,
                            const RegionFlowFeatureList& list) {
+  // A grid of no cells would have no cell to mark; it is one cell, which any feature covers.
   const int side = std::max(options.cover_grid_size(), 1);
   const float columns_per_pixel = static_cast<float>(side) / list.frame_width();
   const float rows_per_pixel = static_cast<float>(side) / list.frame_height();

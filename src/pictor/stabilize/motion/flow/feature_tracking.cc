@@ -144,7 +144,7 @@ void FeatureTracker::AssignTrackIds(int start_frame, std::vector<FrameFeature>* 
   };
   float total_motion = 0;
   for (const FrameFeature& feature : *tracked) total_motion += motion_of(feature);
-  const bool is_static = total_motion < kStaticMotion * tracked->size();
+  const bool is_static = !tracked->empty() && total_motion / tracked->size() < kStaticMotion;
   const float max_change = options_.long_track_max_motion_change();
 
   for (FrameFeature& feature : *tracked) {

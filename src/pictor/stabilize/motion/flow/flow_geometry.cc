@@ -45,6 +45,7 @@ FlowGeometry::FlowGeometry(const Options& options, cvx::Size size)
       resizes_frames(options.downsample_mode() != Options::DOWNSAMPLE_NONE &&
                      options.downsample_mode() != Options::DOWNSAMPLE_TO_INPUT_SIZE),
       tracking_window_size(options.tracking_options().tracking_window_size()) {
+  // A side that a large factor rounds to nothing keeps one pixel: no image can be made without one.
   const auto tracking_side = [&](int side) {
     const int scaled = std::max(RoundToInt(side / downsample_scale), 1);
     return resizes_frames ? scaled + scaled % 2 : scaled;

@@ -54,6 +54,8 @@ bool FrameIntake::HasExpectedSize(const cvx::Mat& frame, const cvx::Mat& mask) c
 
 bool FrameIntake::Accepts(const cvx::Mat& frame, const cvx::Mat& mask) {
   if (!HasExpectedSize(frame, mask)) return false;
+  // Every stage reads the frame and the mask as bytes; wider samples would be read as several
+  // pixels each, past the rows' ends.
   CHECK(frame.depth() == CV_8U && mask.type() == CV_8UC1);
 
   if (frame.channels() == 1 && image_format_ != Options::FORMAT_GRAYSCALE) {
@@ -83,6 +85,8 @@ void FrameIntake::InitFrame(const cvx::Mat& frame, const cvx::Mat& mask, FrameTr
   }
 
   const Options::VisualConsistencyOptions& consistency = options_.visual_consistency_options();
+  // Without a side no tiny image can be made; the first pair then fails its check that the tiny
+  // image has pixels, as it would with an image of no size.
   if (const int side = consistency.tiny_image_dimension();
       consistency.compute_consistency() && side > 0) {
     ResizeInto(source, {side, side}, cv::INTER_AREA, &data->tiny_image);

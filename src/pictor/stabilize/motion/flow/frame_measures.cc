@@ -65,6 +65,7 @@ float BlurScorer::ComputeBlurScore(const cvx::Mat& frame) {
     }
   }
   const int rank = Truncate(strengths.size() * options_.response_percentile());
+  // A percentile above 1 ranks past the last strength; like a percentile of 1 it finds none.
   if (rank >= static_cast<int>(strengths.size()) || strengths.empty()) return kScoreWithoutCorners;
   const float strength = SelectRank(&strengths, rank);
   return strength > 1 / kScoreWithoutCorners ? 1 / strength : kScoreWithoutCorners;
@@ -92,6 +93,7 @@ float MedianAbsoluteDifference(const cvx::Mat& img_1, const cvx::Mat& img_2) {
       for (int k = 0; k < channels; ++k) sum += std::abs(*a++ - *b++);
     }
   }
+  // Images without pixels have no median; they differ by nothing.
   return sums.empty() ? 0 : static_cast<float>(SelectMedian(&sums)) / channels;
 }
 

@@ -87,9 +87,8 @@ bool GainCorrectFrame(const Options& options, const cvx::Mat& reference_frame,
   if (!model) model = EstimateFromPatches(options, reference_frame, input_frame);
   if (!model) return false;
 
-  GainBiasModelAdapter::TransformSingleChannelImage(*model, /*log_domain=*/false,
-                                                    /*normalize=*/true, input_frame,
-                                                    calibrated_frame);
+  GainBiasModelAdapter::TransformImage<1>(*model, /*log_domain=*/false,
+                                          /*normalize=*/true, input_frame, calibrated_frame);
   return true;
 }
 
@@ -99,6 +98,8 @@ void MakeZeroMotionGrid(int width, int height, float diameter_fraction, float st
   const int diameter =
       std::min(Truncate(diagonal * diameter_fraction), std::min(width, height) / 2 - 1);
   const int radius = std::max(diameter / 2, 1);
+  // A step beyond the frame gives the same single column or row as the frame's width or height
+  // does, and keeps the position from overflowing.
   const int step_x = std::clamp(Truncate(width * step_x_fraction), 1, std::max(width, 1));
   const int step_y = std::clamp(Truncate(height * step_y_fraction), 1, std::max(height, 1));
 

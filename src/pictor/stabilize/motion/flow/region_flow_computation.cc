@@ -272,6 +272,7 @@ void RegionFlowComputation::ComputeRegionFlow(FramePair pair, bool synthetic,
 
   RecordMotion(FillFeatureList(options_, &tracked.features, result) / distance);
   if (long_track_data_) long_track_data_->features = std::move(tracked.features);
+  // The numbering wraps around after the largest id, as 32-bit ids do, rather than overflowing.
   for (RegionFlowFeature& feature : *result->mutable_feature()) {
     feature.set_feature_idx(feature_id_counter_ = base::WrappingAdd(feature_id_counter_, 1));
   }

@@ -39,6 +39,7 @@ Parameters ParametersOf(const Homography& h) {
 
 Parameters BlendParameters(const MixtureHomography& mixture, const float* weights) {
   const unsigned varying = VaryingParameters(mixture.variation());
+  // Every blend takes its fixed parameters from the first model, which must exist.
   CHECK_GT(mixture.model_size(), 0);
   Parameters blended = ParametersOf(mixture.model(0));
   if (varying == 0) return blended;
@@ -63,6 +64,7 @@ MixtureRowWeights::MixtureRowWeights(int num_rows, int margin, float sigma, floa
       sigma_(sigma),
       y_scale_(y_scale),
       num_models_(num_models) {
+  // A table without rows or models, or with a negative margin, would have no row to look up.
   CHECK(num_rows > 0 && margin >= 0 && num_models > 0);
   if (catmull_rom_mixture_weights && margin > 0) {
     LOG(WARNING) << "No margin support when flag catmull_rom_mixture_weights is set. Margin is "

@@ -70,6 +70,8 @@ LinearSimilarityModel ProjectToLinearSimilarity(const AffineModel& model, float 
                      -center);
 }
 
+// The perspective terms are dropped about the centre. Moving back is composed as affine models:
+// as homographies the products would be the same, each divided by a bottom-right entry of 1.
 AffineModel ProjectToAffine(const Homography& model, float frame_width, float frame_height) {
   const Vector2f center{frame_width / 2, frame_height / 2};
   return AboutOrigin(AffineAdapter::FromHomography(AboutOrigin(model, center)), -center);

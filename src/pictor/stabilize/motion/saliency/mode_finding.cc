@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "base/logging.h"
 #include "pictor/stabilize/motion/features/feature_grid.h"
@@ -91,7 +92,6 @@ std::vector<SalientMode> FindSaliencyModes(std::vector<SalientLocation> location
   const auto negligible = [](const SalientLocation& l) { return l.weight <= kMinLocationWeight; };
   locations.erase(std::remove_if(locations.begin(), locations.end(), negligible), locations.end());
   if (locations.empty()) return {};
-  SortHeaviestFirst(&locations);
 
   const float cell_side = 1.5f * band_width;
   const FeatureGrid location_grid = BuildFeatureGrid(locations, frame_size, cell_side, 1);
@@ -101,11 +101,16 @@ std::vector<SalientMode> FindSaliencyModes(std::vector<SalientLocation> location
     peak.position = MeanShift(locations, location_grid, kernel, band_width, peak.position);
   }
 
-  // Each peak that is still free absorbs the free ones within a band width, itself among them.
+  // Heaviest first, each peak that is still free absorbs the free ones within a band width, itself
+  // among them. The grids keep the locations in list order, and so does every sum over a cell.
   const FeatureGrid peak_grid = BuildFeatureGrid(peaks, frame_size, cell_side, 1);
+  std::vector<int> seeds(peaks.size());
+  std::iota(seeds.begin(), seeds.end(), 0);
+  std::stable_sort(seeds.begin(), seeds.end(),
+                   [&](int a, int b) { return peaks[a].weight > peaks[b].weight; });
   std::vector<bool> absorbed(peaks.size());
   std::vector<SalientMode> modes;
-  for (size_t seed = 0; seed < peaks.size(); ++seed) {
+  for (const int seed : seeds) {
     if (absorbed[seed]) continue;
     absorbed[seed] = true;
     Cluster cluster;

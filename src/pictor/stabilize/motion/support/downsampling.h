@@ -8,6 +8,8 @@
 namespace video::stabilization {
 
 // Brings a side down to the target length, unless it exceeds that by no more than 3 %.
+// A target of 0 or less would give an infinite or negative scale, hence frames of no size; it is
+// refused instead.
 inline float DownsampleScale(int side, int target) {
   CHECK_GT(target, 0);
   return side > target * 1.03f ? static_cast<float>(side) / target : 1;

@@ -198,6 +198,8 @@ void rectSubPixel(const Mat& src, Size patch_size, Point2f center, Mat& patch) {
   cv::getRectSubPix(src, patch_size, center, patch);
 }
 
+// A line or a text is drawn at least one pixel thick: OpenCV refuses a thinner one, where a
+// circle of negative thickness is filled.
 void drawLine(Mat& image, Point from, Point to, const Scalar& color, int thickness, int line_type,
               int shift) {
   image.CheckValid();

@@ -36,6 +36,7 @@ Mat Mat::ViewOf(const cv::Mat& source) { return source.empty() ? Mat() : Sharing
 
 Mat Mat::MatRegion(const Mat& source, Range row_range, Range col_range) {
   source.CheckValid();
+  // A range past the source's extent would make a view of memory that the source does not hold.
   CHECK(IsWithin(row_range, source.rows) && IsWithin(col_range, source.cols));
   return Sharing(source(row_range, col_range));
 }
@@ -74,6 +75,7 @@ void Mat::setTo(const Scalar& value, const Mat& mask) {
 
 void Mat::resize(int sz, const Scalar& value) {
   CHECK_GE(sz, 0);
+  // A Mat without a matrix has no column count or type that further rows could take.
   CheckValid();
   if (sz <= rows) {
     cv::Mat::resize(sz);

@@ -31,12 +31,19 @@ bool StoreAsFloats(const std::vector<T>& values, std::vector<float>* floats) {
 }  // namespace
 
 template <typename T>
-bool NormalEquations<T>::Solve(std::vector<float>* solution) {
-  std::vector<T> values(unknowns_);
-  cvx::Mat x = ViewAsMatrix(&values, unknowns_);
+bool NormalEquations<T>::SolveInPrecision(std::vector<T>* solution) {
+  solution->assign(unknowns_, 0);
+  cvx::Mat x = ViewAsMatrix(solution, unknowns_);
+  std::vector<float> floats;
   return cvx::solve(CompleteSymmetric(&matrix_, unknowns_), ViewAsMatrix(&right_side_, unknowns_),
                     x, cv::DECOMP_LU) &&
-         StoreAsFloats(values, solution);
+         StoreAsFloats(*solution, &floats);
+}
+
+template <typename T>
+bool NormalEquations<T>::Solve(std::vector<float>* solution) {
+  std::vector<T> values;
+  return SolveInPrecision(&values) && StoreAsFloats(values, solution);
 }
 
 template <>
@@ -53,5 +60,7 @@ bool NormalEquations<double>::SolveMinimumNorm(std::vector<float>* solution) {
 
 template bool NormalEquations<float>::Solve(std::vector<float>*);
 template bool NormalEquations<double>::Solve(std::vector<float>*);
+template bool NormalEquations<float>::SolveInPrecision(std::vector<float>*);
+template bool NormalEquations<double>::SolveInPrecision(std::vector<double>*);
 
 }  // namespace video::stabilization

@@ -55,6 +55,10 @@ class NormalEquations {
   // By LU decomposition. False when the system is singular or the solution is not finite.
   bool Solve(std::vector<float>* solution);
 
+  // The same, with the solution in the precision of the sums, for a caller that computes with it
+  // before rounding to floats. False also when a value does not fit a float.
+  bool SolveInPrecision(std::vector<T>* solution);
+
   // By singular-value decomposition: where the rows leave the solution open, it is the shortest
   // one. False when it is not finite. Needs double precision, since the sums square the condition.
   bool SolveMinimumNorm(std::vector<float>* solution);

@@ -32,7 +32,8 @@ void ReadString(const TreeMap& map, const char* key, std::string* field) {
   if (const Val* value = map.Find(key)) *field = value->AsString();
 }
 
-// A NaN lies in no range: passed on, it would turn every duration and F0 value into NaN.
+// A NaN lies in no range: passed on, it would turn every duration and F0 value into NaN. The
+// plain comparisons of the GV settings refuse a NaN too, which would make the GV trajectories NaN.
 bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 
 }  // namespace

@@ -167,6 +167,8 @@ bool GetNearestOdfwwClass(
   float best = std::numeric_limits<float>::max();
   for (int c = 0; c < local.size(); ++c) {
     const auto& class_mean = local.Get(c).source_mcep_class_mean();
+    // A class mean longer than the density is compared over the density's length, rather than
+    // read past its end.
     const int length = std::min(class_mean.size(), static_cast<int>(mean.rows()));
     float distance = 0;
     for (int k = 0; k < length; ++k) {

@@ -175,6 +175,8 @@ bool PdfPools::ConvertFrom(const PdfPools& standard) {
       } else if (const auto* plain = dynamic_cast<const StandardStream*>(source)) {
         streams_[row.type] = std::make_unique<StandardStream>(*plain);
       } else {
+        // Only a standard pool's streams can be copied as they are; a packed one is refused
+        // rather than read as the wrong kind.
         FENRA_LOG_ERROR("Densities convert only from standard pools");
         return false;
       }

@@ -152,6 +152,8 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
 bool StandardStream::Save(tts::FileResource& file) const {
   bool ok = true;
   if (durations_) {
+    // The form stores one count for every state: a state with fewer PDFs than the first would be
+    // read past its end, and one with more would lose its last ones.
     const size_t count = pdfs_.empty() ? 0 : pdfs_[0].size();
     for (const auto& state : pdfs_) {
       if (state.size() != count) {

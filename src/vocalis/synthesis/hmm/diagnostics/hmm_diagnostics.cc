@@ -65,6 +65,8 @@ std::unique_ptr<TreeTraces> CollectTreeTraces(const HmmVoice& voice,
   for (const LinguisticItem* item = utterance.specifications().head(); item != nullptr;
        item = item->next()) {
     const std::string& label = item->GetString("hmm_label");
+    // A voice without one of the two tree sets leaves its list short, which the report then
+    // refuses, instead of walking trees that are not there.
     if (f0_trees != nullptr) f0.push_back(TraceModel(*f0_trees, label));
     if (mcp_trees != nullptr) mcp.push_back(TraceModel(*mcp_trees, label));
   }

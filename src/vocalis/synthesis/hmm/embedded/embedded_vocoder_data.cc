@@ -116,6 +116,7 @@ bool EmbeddedVocoderData::InitExcitation(EmbeddedHmmSynthesisState& state,
   FrameStream* aperiodicity = workspace.uses_excitation ? &workspace.excitation : nullptr;
   switch (excitation_type_) {
     case kExcitationEmbedded:
+      // A voice without aperiodicities has no bands for the mixed excitation to read.
       if (aperiodicity == nullptr) {
         FENRA_LOG_ERROR("The embedded mixed excitation needs the voice's aperiodicities");
         return false;

@@ -21,7 +21,9 @@ void Moments(const float* c, int frames, float* mean, float* variance) {
 
 int MlParameterStream::WorkspaceSize(const GvModel* gv) {
   // A window at frame s ties frames s + left .. s + right together, so the normal equations have
-  // as many diagonals on each side as the widest window spans.
+  // as many diagonals on each side as the widest window spans. That holds for a stream of static
+  // values alone too: one window wider than a frame still ties its frames, and a band of 1 would
+  // drop those terms and solve another system.
   band = 1;
   for (int j = 0; j < num_windows(); ++j) {
     const DynamicWindow& window = windows->window(j);
@@ -48,6 +50,8 @@ void MlParameterStream::BindWorkspace(float* buffer, const GvModel* gv) {
   gv_trajectory = par + t * static_dim;
   gv_mean = gv_trajectory + t;
   gv_var = gv_mean + static_dim;
+  // A GV model shorter than the stream gives its last dimensions a target variance of 0 rather
+  // than values read past its end.
   for (int d = 0; d < static_dim; ++d) {
     gv_mean[d] = d < gv->dimension() ? static_cast<float>(gv->means[d]) : 0.0f;
     gv_var[d] = d < gv->dimension() ? static_cast<float>(gv->variances[d]) : 0.0f;

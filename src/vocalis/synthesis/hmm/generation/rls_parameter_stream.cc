@@ -28,6 +28,8 @@ bool RlsParameterStream::Init(const DynamicWindowSet& windows, int vector_length
     FENRA_LOG_ERROR("condition failed: range (%d) > 0 (0).", range);
     return false;
   }
+  // Each window reads its own D values of a frame: a stream with more windows' worth of values
+  // than the set has windows would read windows that are not there.
   if (static_dim < 1 || vector_length % static_dim != 0 ||
       vector_length / static_dim > windows.size()) {
     FENRA_LOG_ERROR("A stream of %d values in %d dimensions does not fit %d windows", vector_length,
@@ -70,6 +72,8 @@ bool RlsParameterStream::Init(const DynamicWindowSet& windows, int vector_length
   counter_ = -max_right - 1;
   gv_target_.clear();
   if (gv != nullptr) {
+    // A GV model shorter than the stream gives its last dimensions a target variance of 0 rather
+    // than values read past the model.
     gv_target_.assign(static_dim, 0);
     for (int m = 0; m < static_dim && m < gv->dimension(); ++m) {
       gv_target_[m] = static_cast<float>(gv->means[m]);
@@ -180,7 +184,8 @@ void RlsParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVecto
 }
 
 // The mask is read at the emitted frame, counted from the first frame given, so that its bits are
-// those of the frames that the caller gave.
+// those of the frames that the caller gave. Only the emitted frame's estimate is scaled and
+// blended: the other frames that a step touches would be scaled alike and then never read.
 float RlsParameterStream::GlobalVarianceOutput(int m, int slot, int frame, const BitVector* mask) {
   const float estimate = Estimate(m, slot);
   if (mask == nullptr || frame < 0 || !mask->Get(static_cast<uint32_t>(frame))) return estimate;

@@ -79,6 +79,8 @@ bool LmgeUpdater::RefinesExcitation() const {
 
 void LmgeUpdater::AccumulateFrame(const std::string& name, const LmgeFrameEntry& entry,
                                   const Track& generated, const Track& natural, int t) {
+  // Only the channels both tracks have, and the density's mean has, are compared: a natural
+  // track with fewer channels than the generated one is not read past its rows.
   const int dims = std::min(generated.num_channels(), natural.num_channels());
   std::vector<double>& errors = error_sum_[name][entry.state][entry.distribution];
   std::vector<double>& cross = cross_sum_[name][entry.state][entry.distribution];

@@ -13,7 +13,8 @@ bool Model::SetDurations(float target, int dur_pdf_index, const TreeMap* feature
   total_duration_ = 0;
   for (ModelState& state : states_) {
     state.dur_pdf_index = dur_pdf_index;
-    // States that have no durations yet share the target equally.
+    // States that have no durations yet share the target equally, where scaling by their sum
+    // would divide 0 by 0.
     const float exact = sum > 0 ? target * static_cast<float>(state.duration) / sum
                                 : target / static_cast<float>(states_.size());
     const double rounded = std::floor(double{exact} + *carry + 0.5);

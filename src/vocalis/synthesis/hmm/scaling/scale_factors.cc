@@ -167,6 +167,7 @@ void AssignScaleRows(const ScaleTable& table, const ModelList& models,
       const uint32_t duration = model->state(k).duration;
       if (frame >= rows->size()) rows->resize(frame + duration);
       for (uint32_t i = 0; i < duration; ++i, ++frame) {
+        // Rows the list already held may end inside this state.
         if (frame >= rows->size()) rows->resize(frame + 1);
         std::vector<float>& row = (*rows)[frame];
         if (row.empty()) {

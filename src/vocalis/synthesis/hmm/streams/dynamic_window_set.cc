@@ -11,7 +11,7 @@ bool DynamicWindowSet::Parse(const std::string& text) {
   std::vector<DynamicWindow> windows;
   for (const std::string& line : SplitString(text, '\n')) {
     const int count = StringToInt(line);
-    const std::vector<std::string> pieces = SplitAnyOf(line, " \t\r");
+    const std::vector<std::string> pieces = SplitString(line, ' ');
     if (count <= 0 || pieces.size() != static_cast<size_t>(count) + 1) return false;
     DynamicWindow window;
     window.left = -(count / 2);
@@ -24,6 +24,7 @@ bool DynamicWindowSet::Parse(const std::string& text) {
     }
     windows.push_back(std::move(window));
   }
+  // A stream without windows would have its values split over none.
   if (windows.empty()) return false;
   windows_ = std::move(windows);
   max_left_width_ = 0;

@@ -232,6 +232,8 @@ int SynthesizeChunk(HmmSynthesisState* state, int16_t* buffer, int capacity) {
   }
   int written = 0;
   if (set.pending > 0) {
+    // A buffer smaller than one frame, which callers should not pass, takes the split frame in
+    // parts instead of being written past its end.
     written = std::min(period - set.pending, capacity);
     std::memcpy(buffer, set.output.data() + set.pending, written * sizeof(int16_t));
     set.pending += written;

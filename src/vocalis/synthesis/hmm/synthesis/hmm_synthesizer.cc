@@ -22,6 +22,7 @@ std::unique_ptr<SynthesisState> HmmSynthesizer::CreateSynthesisState(
 
 int HmmSynthesizer::SynthesizeChunk(SynthesisRequest*, int16_t* samples, int capacity,
                                     SynthesisState* state) {
+  // A state made by another synthesizer holds no HMM stream: it gives no samples.
   auto* hmm_state = dynamic_cast<hmm::HmmSynthesisState*>(state);
   return hmm_state != nullptr ? hmm::SynthesizeChunk(hmm_state, samples, capacity) : 0;
 }

@@ -102,17 +102,22 @@ bool VocoderData::NextExcitation(const SynthesisControlParams& control,
 
 bool VocoderData::PulseExcitationFrame(const ParameterStreamSet& streams, float* out) {
   const int frame = pulse_frame_++;
+  // Past the contour (an excitation asked for more frames than were generated) the pulses go
+  // unvoiced rather than read beyond it.
   const float f0 = frame < static_cast<int>(streams.f0.size()) ? streams.f0[frame] : 0.0f;
   return pulse_excitation_.Generate(f0, out);
 }
 
-// The frame's band aperiodicities; past the last frame, the last frame's.
+// The frame's band aperiodicities; past the last frame, the last frame's, so that an excitation
+// that runs a frame ahead never reads beyond the stream.
 const float* VocoderData::Aperiodicities(const ParameterStreamSet& streams, int frame) const {
   const MlParameterStream& me = streams.me;
   if (frame >= me.frames) frame = me.frames - 1;
   return me.par + frame * me.static_dim;
 }
 
+// One form serves both callers: the whole utterance passes its next frame's place in the
+// waveform, the buffered synthesis its chunk or its split-frame buffer.
 bool VocoderData::SynthesizeFrame(const SynthesisControlParams& control,
                                   const ParameterStreamSet& streams, int t, int16_t* samples) {
   const MlParameterStream& mcp = streams.mcp;

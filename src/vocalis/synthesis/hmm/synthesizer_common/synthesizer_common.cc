@@ -94,6 +94,7 @@ std::unique_ptr<SynthesisState> SynthesizerCommon::NewSynthesisState(SynthesisRe
 
 int SynthesizerCommon::SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                           SynthesisState* state) {
+  // A missing state has no stream to continue: no samples, rather than a null dereference.
   if (!HasVoice() || state == nullptr) return 0;
   return SynthesizeChunk(request, samples, capacity, state);
 }

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "base/bytes.h"
+#include "base/logging.h"
 #include "vocalis/framework/file/memory_file_resource.h"
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/common/string_utils.h"
@@ -178,10 +179,10 @@ bool CompactDecisionTree::Evaluate(const CompactQuestions& questions, FastSpecQu
   while (HasChildren(k)) {
     bool answer = false;
     for (uint16_t index : questions.patterns[value(k)]) {
+      // The failed query and the failed question, as the checks of the walk word them.
       if (!query.Query(index, &answer)) {
-        FENRA_LOG_ERROR("Error: !(query_engine->Query(index, query_answer))");
-        FENRA_LOG_ERROR(
-            "Error: !(QuestionMatches( questions, q, spec, query_engine, &query_answer))");
+        LOG(ERROR) << "Error: !(query_engine->Query(index, query_answer))";
+        LOG(ERROR) << "Error: !(QuestionMatches( questions, q, spec, query_engine, &query_answer))";
         return false;
       }
       if (answer) break;
@@ -441,6 +442,7 @@ const CompactDecisionTreeSet* CompactDecisionTreeRegistry::Find(ModelType type) 
 
 bool CompactDecisionTreeRegistry::Query(const CompactDecisionTreeSet& set, int state,
                                         FastSpecQueryBase& query, uint16_t* pdf) const {
+  // A negative state is refused as well: it would index before the first tree.
   if (state < 0 || state >= static_cast<int>(set.size())) {
     FENRA_LOG_ERROR("[hmm decision tree] Invalid state ID %d (models have %d states)", state,
                     static_cast<int>(set.size()));

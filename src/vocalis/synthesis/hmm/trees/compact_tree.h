@@ -39,7 +39,9 @@ struct CompactQuestions {
   std::vector<std::vector<uint16_t>> patterns;
 };
 
-// What tells one question from another in the compact tables: its name and its patterns.
+// What tells one question from another in the compact tables: its name and its patterns. Streams
+// may ask different patterns under one name; keyed by the name alone, the trees of every stream
+// after the first would ask the first stream's patterns and select the wrong densities.
 std::string CompactQuestionKey(const QuestionBase* question);
 
 class CompactDecisionTree {

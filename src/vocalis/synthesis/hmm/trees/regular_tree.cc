@@ -141,6 +141,7 @@ class TreeReader {
     } else {
       defined_.insert(root_node);
     }
+    // A question node that no line defines would stand as a leaf without a density.
     for (const RegularTreeNode* node : pending_) {
       if (defined_.count(node) == 0) {
         FENRA_LOG_ERROR("Node %d of tree %s is never defined", node->number, tree_->name.c_str());
@@ -286,6 +287,8 @@ bool WriteTree(tts::FileResource& file, const RegularDecisionTree& tree, bool wi
 template <typename Visit>
 bool Walk(const RegularDecisionTreeSet& set, const std::string& label, int state, int* pdf,
           Visit visit) {
+  // A state that the stream has no tree for is refused, as the compact trees refuse it, rather
+  // than read past the trees.
   if (state < 0 || state >= static_cast<int>(set.trees.size())) {
     FENRA_LOG_ERROR("[hmm decision tree] Invalid state ID %d (models have %d states)", state,
                     static_cast<int>(set.trees.size()));

@@ -44,6 +44,8 @@ bool TrieSpecQuery::Prepare(const std::string& label) {
   return true;
 }
 
+// An index beyond the patterns (which the callers never pass) answers no rather than reading past
+// the answers.
 bool TrieSpecQuery::Query(int index, bool* answer) {
   *answer = index >= 0 && index < static_cast<int>(answers_.size()) && answers_[index];
   return true;

@@ -1,5 +1,8 @@
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -32,6 +35,21 @@ bool ParseCompression(const std::string& line, int* type) {
   return *type >= 0 && *type <= 3;
 }
 
+// The <CHECKSUM> text as an unsigned 32-bit decimal, read the same on every host: a magnitude
+// beyond 32 bits gives the largest value, and a minus sign negates modulo 2^32. The C library's
+// unsigned reading would keep 64 bits of the magnitude on a 64-bit host.
+uint32_t ParseChecksum(const std::string& text) {
+  const char* digits = text.c_str();
+  while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+  const bool negative = *digits == '-';
+  if (*digits == '-' || *digits == '+') ++digits;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return 0;
+  const unsigned long long magnitude = std::strtoull(digits, nullptr, 10);
+  if (magnitude > UINT32_MAX) return UINT32_MAX;
+  const auto value = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - value : value;
+}
+
 // Calls `leaf` with every leaf's density number of a set's tree.
 void ForEachLeaf(const RegularDecisionTree& tree, const std::function<void(int)>& leaf) {
   for (std::vector<const RegularTreeNode*> todo = {tree.root_node()}; !todo.empty();) {
@@ -62,7 +80,8 @@ const RegularDecisionTree& TreeAt(const std::vector<std::unique_ptr<RegularDecis
 }
 
 // Whether every leaf of `trees` names a density of `stream`: tree i of state i, or the single
-// duration tree of every state. Density numbers count from 1.
+// duration tree of every state. Density numbers count from 1. A voice that fails is refused at
+// load, so that no synthesis reads a density past the end of its pool.
 template <typename Trees>
 bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream& stream) {
   bool valid = true;
@@ -85,7 +104,8 @@ bool LeavesHaveDensities(ModelType type, const Trees& trees, const DensityStream
 }
 
 // Whether a stream's values split evenly over its windows: the spectral streams hold the same
-// number of values for every window, log F0 one value for each of its first windows.
+// number of values for every window, log F0 one value for each of its first windows. A voice that
+// fails is refused at load, so that parameter generation never reads windows past a frame.
 bool FitsWindows(ModelType type, const DensityStream& stream, const DynamicWindowSet* windows) {
   const int count = windows == nullptr ? 0 : windows->size();
   const bool fits = count > 0 && (type == kModelLogF0 ? stream.dimension() <= count
@@ -229,7 +249,7 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   checksum_ = 0;
   if (NextTokenIs(file, OpeningTag("CHECKSUM"))) {
     if (!ReadSection(file, "CHECKSUM", &text)) return false;
-    checksum_ = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    checksum_ = ParseChecksum(text);
   }
   for (const char* ignored : {"DESCRIPTION", "TIMESTAMP"}) {
     if (NextTokenIs(file, OpeningTag(ignored)) && !ReadSection(file, ignored, &text)) return false;
@@ -269,9 +289,10 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
   } else {
     FENRA_LOG_ERROR("Opening tag \"%s\" not found", "MGC-GAMMA-STAGE");
   }
-  if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA")) &&
-      !ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) {
-    return false;
+  // Read and dropped; an unterminated one is passed over like the gamma stage.
+  if (NextTokenIs(file, OpeningTag("F0-BOX-COX-LAMBDA"))) {
+    const int64_t lambda_start = file.tell();
+    if (!ReadSection(file, "F0-BOX-COX-LAMBDA", &text)) file.seek(SEEK_SET, lambda_start);
   }
   if (ReadToken(file) != ClosingTag("DSP")) {
     FENRA_LOG_ERROR("Closing tag \"%s\" not found", "DSP");
@@ -453,6 +474,7 @@ bool HmmVoice::Save(tts::FileResource& file) const {
   return WritePaddedLine(file, ClosingTag(kVoiceTag));
 }
 
+// A failed write fails the save: a header cut short would not load.
 bool HmmVoice::SaveHeader(tts::FileResource& file) const {
   return WriteSection(file, "COMPRESSION", UIntToString(static_cast<int>(storage()))) &&
          WriteSection(file, "CHECKSUM", UIntToString(checksum_)) &&
@@ -597,6 +619,7 @@ bool HmmVoice::CopyFrom(const HmmVoice& other) {
 
 bool HmmVoice::ConvertFrom(const HmmVoice& flexible) {
   if (family_ == VoiceFamily::kEmbedded) return false;
+  // Only text trees compile into compact ones; a compact source has none to give.
   if (flexible.regular_trees_ == nullptr) {
     FENRA_LOG_ERROR("Only a flexible voice converts");
     return false;

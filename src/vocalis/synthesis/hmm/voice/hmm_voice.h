@@ -61,7 +61,7 @@ class HmmVoice {
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
   // cannot use: a damaged section, a tree leaf without its density, a rate above 48 kHz, a frame
-  // longer than a second, a warping factor outside [-1, 1], a gamma stage out of 0 .. 16, a value
+  // longer than a second, a warping factor outside [0, 1], a gamma stage out of 0 .. 16, a value
   // that is not finite, a stream that its windows do not fit.
   bool Load(tts::FileResource& file);
   // The whole file, header line included.

@@ -75,6 +75,7 @@ float HmmVoiceModification::ScalingFactor(const TreeMap& features, const char* n
   } else if (list != nullptr && list->type() == Val::TYPE_INT_LIST && !list->AsIntList().empty()) {
     factor = static_cast<float>(list->AsIntList()[0]);  // A list written as whole numbers.
   } else {
+    // No list, or an empty one, has no first value to read: the factor stays neutral.
     return 1.0f;
   }
   if (factor < kMinFactor) {

@@ -16,8 +16,8 @@ std::string RightPhoneOf(std::string_view unit_name) {
   return phones.empty() ? std::string(unit_name) : phones.back();
 }
 
-std::string ContextLabelHead(std::string_view left, std::string_view centre,
-                             std::string_view right) {
+std::string TriphoneContext(std::string_view left, std::string_view centre,
+                            std::string_view right) {
   std::string escaped(centre);
   ReplaceAll(escaped, "-", "__");
   return base::StrCat("^", left, "-", escaped, "+", right, "=");
@@ -28,7 +28,7 @@ std::string QuinphoneLabelHead(std::string_view outer_left, std::string_view hea
   return base::StrCat("<", outer_left, head, outer_right, ">");
 }
 
-std::string SanitizePhoneName(std::string_view value) {
+std::string SanitizeLabelValue(std::string_view value) {
   std::string sanitized;
   sanitized.reserve(value.size());
   for (const char c : value) {
@@ -53,7 +53,7 @@ std::string SanitizePhoneName(std::string_view value) {
 }
 
 void AppendLabelElement(std::string_view name, std::string_view value, std::string* label) {
-  base::StrAppend(label, "/", name, ":", SanitizePhoneName(value), ":");
+  base::StrAppend(label, "/", name, ":", SanitizeLabelValue(value), ":");
 }
 
 std::string_view StreamLetter(std::string_view stream) {

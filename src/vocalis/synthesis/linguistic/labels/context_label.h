@@ -16,8 +16,7 @@ std::string LeftPhoneOf(std::string_view unit_name);
 std::string RightPhoneOf(std::string_view unit_name);
 
 // "^" left "-" centre "+" right "=", with each "-" of the centre written "__".
-std::string ContextLabelHead(std::string_view left, std::string_view centre,
-                             std::string_view right);
+std::string TriphoneContext(std::string_view left, std::string_view centre, std::string_view right);
 
 // The quinphone form of a head: "<" outer_left, the head, outer_right ">".
 std::string QuinphoneLabelHead(std::string_view outer_left, std::string_view head,
@@ -25,7 +24,7 @@ std::string QuinphoneLabelHead(std::string_view outer_left, std::string_view hea
 
 // A name or feature value made safe inside a label: "#" by "|", "-" by "_", "'" by "~", and "*"
 // and "?" removed. Both label builders pass every value they append through it.
-std::string SanitizePhoneName(std::string_view value);
+std::string SanitizeLabelValue(std::string_view value);
 
 // Appends "/" name ":" the sanitized value ":".
 void AppendLabelElement(std::string_view name, std::string_view value, std::string* label);

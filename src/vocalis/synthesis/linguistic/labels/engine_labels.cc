@@ -31,7 +31,7 @@ std::string NextUnitContext(int position, const std::vector<std::string>& names)
 
 bool AppendPhoneContext(int position, const std::vector<std::string>& names, int context_size,
                         std::string* label) {
-  const std::string head = fenra::ContextLabelHead(
+  const std::string head = fenra::TriphoneContext(
       PreviousUnitContext(position, names), names[position], NextUnitContext(position, names));
   if (context_size == kTriphone) {
     *label += head;

@@ -124,14 +124,13 @@ std::unique_ptr<AudioCollection> AudioCollection::OverComposite(const CompositeA
 bool AudioCollection::LocationOf(const UnitAudio& unit, UnitLocation* location) {
   const TreeMap* features = unit.spec_features;
   if (features == nullptr) return false;
-  const Val* filename_id = features->Find("filename_id");
-  const Val* start_pm = features->Find("start_pm");
-  const Val* num_pm_to_end = features->Find("num_pm_to_end");
+  // Each missing key is named as the map names it; the unit then fails to load, as a unit that
+  // cannot be read does, instead of ending the process in the middle of a sentence.
+  const Val* filename_id = features->Require("filename_id");
+  const Val* start_pm = features->Require("start_pm");
+  const Val* num_pm_to_end = features->Require("num_pm_to_end");
   const Val* num_pm_to_mid = features->Find("num_pm_to_mid");
-  if (filename_id == nullptr || start_pm == nullptr || num_pm_to_end == nullptr) {
-    FENRA_LOG_ERROR("Unit features lack filename_id, start_pm or num_pm_to_end");
-    return false;
-  }
+  if (filename_id == nullptr || start_pm == nullptr || num_pm_to_end == nullptr) return false;
   location->filename_id = filename_id->AsInt();
   location->start_pm = start_pm->AsInt();
   location->num_pm_to_end = num_pm_to_end->AsInt();

@@ -59,6 +59,7 @@ void MultiplyByCurve(const UnitAudio& unit, float y0, float y1, float y2,
                                     unit.span / unit.sample_rate};
   const std::vector<float> values = {y0, y1, y2};
   InterpolatorLinear curve;
+  // A unit whose join or span does not lie after its start has no curve: its factors stay.
   if (!curve.Initialize(times, values)) return;
   float time = 0;
   for (float& factor : *factors) {
@@ -153,6 +154,8 @@ bool ProcessUnitAudio::StablyVoiced(const UnitAudio* unit, bool at_start) {
     }
   }
   const auto [shortest, longest] = std::minmax_element(periods.begin(), periods.end());
+  // A period of no length (marks at or past the unit's end) is no stable voicing, and is not
+  // divided by.
   return *shortest > 0 && static_cast<float>(*longest) / *shortest < kStablePeriodRatio;
 }
 
@@ -463,6 +466,7 @@ bool ProcessUnitAudio::ApplyPauseCommand(const TreeMap& command, UnitAudio* unit
       }
       samples.resize(static_cast<size_t>(unit->join_sample) + right_target, 0);
       const int new_count = static_cast<int>(samples.size());
+      // Below 100 Hz a step has no samples, and would add marks without end.
       for (int x = pitchmarks.back(); step > 0 && x + 2 * step < new_count;) {
         x += step;
         pitchmarks.push_back(x - 1);

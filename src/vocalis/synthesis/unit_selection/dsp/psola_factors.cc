@@ -205,6 +205,8 @@ bool Psola::SetPulseEffectFactors(const std::vector<float>& secpulse,
       return true;
     }
     if (!interpolate) {
+      // A list shorter than the marks leaves the rest without the effect rather than reading
+      // past its end.
       for (int i = 0; i < n && i < static_cast<int>(values.size()); ++i) store(i, values[i]);
       return true;
     }
@@ -250,6 +252,8 @@ void Psola::SetFrequencyScaling(float factor) {
   const float unscaled = std::round(sample_rate_ / kRateGranularity);
   const auto scaled_rate = static_cast<int>(scaled * kRateGranularity);
   const auto unscaled_rate = static_cast<int>(unscaled * kRateGranularity);
+  // A rate too low to have a whole 100 Hz step after scaling keeps the factor 1 rather than
+  // dividing by 0.
   if (scaled_rate > 0) frequency_scaling_ = static_cast<float>(unscaled_rate) / scaled_rate;
 }
 

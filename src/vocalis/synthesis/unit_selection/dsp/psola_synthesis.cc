@@ -146,6 +146,8 @@ void Psola::FrameWindow(const AnalysisFrame& frame, bool first, bool last,
                         std::vector<double>* window) const {
   const int ts_left = frame.ts_left;
   const int ts_right = frame.ts_right;
+  // Synthesis marks that do not rise leave a side with no length; that side stays empty rather
+  // than sizing its half window by a negative count.
   window->assign(std::max(ts_left + ts_right, 0), 0.0);
   std::vector<double> h;
   if (frame.ta_left >= 1 && ts_left > 0) {
@@ -255,6 +257,7 @@ bool Psola::AddNoise(int j, int e) {
     fade[length - 1 - after + i] = 1 - window[frames_[e].ts_left - after + i];
   fade[length - 1] = 0;
   const int end = synthesis_[e] - 1;
+  // Grown only, as for the frames: nothing already added is cut off.
   if (static_cast<int>(output_.size()) < end) output_.resize(end, 0.0);
   for (int i = std::max(start, 0); i < end && i - start < static_cast<int>(noise.size()); ++i) {
     output_[i] += kNoiseGain * fade[i - start] * noise[i - start];
@@ -294,6 +297,9 @@ bool Psola::OverLapAdd() {
         repeats = 0;
         continue;
       }
+      // Noise that could not be made, too long or from marks it cannot use, leaves the repeated
+      // frames to be copied like voiced ones, so that the run is not left silent; the overlap-add
+      // still reports the failure.
       ok = false;
     }
     // The run counts as for the synthesis pitchmarks: repeats of the first frame keep their gain.
@@ -337,7 +343,10 @@ bool Psola::OverLapAdd() {
     for (const Pulse& pulse : pulses) {
       if (!(pulse.amplitude > 0)) continue;
       const int centre = synthesis_[j] + pulse.offset;
+      // A pulse moved before the start of the output has nowhere to go.
       if (centre < 0) continue;
+      // The output only grows: a second pulse placed before the first must not cut off what the
+      // first one added.
       if (static_cast<int>(output_.size()) < centre + frame.ts_right) {
         output_.resize(centre + frame.ts_right, 0.0);
       }
@@ -365,6 +374,7 @@ void Psola::ApplyPower() {
   for (int j = 1; j < m; ++j) {
     const int from = synthesis_[j - 1];
     const int to = std::min(synthesis_[j], size);
+    // Marks that do not rise have no samples between them to ramp, and no step to divide by.
     if (synthesis_[j] <= from) continue;
     const double start = power_[map_frames_[j - 1]];
     const double step = (power_[map_frames_[j]] - start) / (synthesis_[j] - from);
@@ -382,6 +392,7 @@ void Psola::ApplyPower() {
 bool Psola::TaperUnit(int start, int fade_in, int end, int fade_out, std::vector<double>* signal) {
   std::vector<double>& y = *signal;
   const int size = static_cast<int>(y.size());
+  // Edges outside the signal are taken at its bounds, so that the fades never reach outside it.
   start = std::clamp(start, 0, size);
   const int f = std::max(std::min(start, fade_in), 0);
   for (int i = 0; i < start - f; ++i) y[i] = 0;
@@ -420,6 +431,8 @@ bool Psola::Process() {
   MapFrames();
   PlaceSynthesisPitchmarks();
   if (!OverLapAdd()) FENRA_LOG_WARNING("error occurred during overlap-add");
+  // An overlap-add that produced nothing leaves the unit as it was, rather than replacing its
+  // audio by silence.
   if (frames_.empty() || output_.empty()) return false;
   ApplyPower();
   const AnalysisFrame& first = frames_.front();
@@ -446,6 +459,7 @@ void Psola::GetOutput(UnitAudio* unit) const {
     synthesis[j] = static_cast<float>(synthesis_[j]);
   }
   unit->time_warper = std::make_unique<TimeWarper>(analysis, synthesis);
+  // Without a usable warp (marks that do not rise) the join stays where it was.
   if (unit->time_warper->valid()) {
     unit->join_sample = static_cast<int>(unit->time_warper->AnalysisToSynthesis(join_sample_));
   }

@@ -97,12 +97,14 @@ void FloatToUnitAudio(const std::vector<float>& signal, UnitAudio* unit) {
 bool ApplyGainRamp(const std::vector<float>& in, int start, int end, float g0, float g1,
                    std::vector<float>* out) {
   const int m = end - start;
+  // A stretch must also lie inside the signal, not only fit its length, to be read.
   if (m + 1 <= 0 || m + 1 > static_cast<int>(in.size()) || start < 0 ||
       end >= static_cast<int>(in.size())) {
     return false;
   }
   *out = in;
   for (int i = start; i <= end; ++i) {
+    // A stretch of one sample takes g0, rather than dividing by its length of 0.
     const float gain = m == 0 ? g0 : g0 + static_cast<float>(i - start) * (g1 - g0) / m;
     (*out)[i] = in[i] * gain;
   }
@@ -212,6 +214,7 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
   const float offset = 0.5f * std::log(right.left_energy / left.right_energy);
   const float nyquist = left.sample_rate / 2;
   const auto size = static_cast<float>(a.size());
+  // The bounds stay inside the envelopes whatever the rate.
   const int lo = static_cast<int>(std::round(size * kDecisionLowHz / nyquist));
   const int hi = static_cast<int>(
       std::round(size * std::min(nyquist - kDecisionMarginHz, kDecisionHighHz) / nyquist));
@@ -331,6 +334,7 @@ bool SpectralSmoother::SmoothRight(const UnitQueue& queue, UnitAudio* cur,
   const float gain = filter.join_gain;
   const float filter_gain = filter.gain;
   std::vector<float> y;
+  // A ramp that fails leaves the signal unscaled.
   ApplyGainRamp(*x, 0, total - 1, 1.0f, gain, &y);
   if (y.empty()) y = *x;
   const int stretch = count - static_cast<int>(cur->extension_after.size());
@@ -338,6 +342,8 @@ bool SpectralSmoother::SmoothRight(const UnitQueue& queue, UnitAudio* cur,
   const int e = std::min(s + ramp, total);
   const std::vector<float> zeros(k.size(), 0.0f);
   std::vector<float> state;
+  // A stretch with no samples (the ramp reaching the end of the signal, or none at all) has
+  // nothing to filter: it is passed over instead of failing the join as a bad stretch.
   const bool filtered =
       (e <= s || InterpolatedLatticeFilter(y, s, e - 1, 1.0f, filter_gain, zeros, k, &state, &y)) &&
       (e > total - 1 ||
@@ -359,6 +365,7 @@ bool SpectralSmoother::SmoothLeft(const UnitQueue& queue, UnitAudio* cur,
   const int n = static_cast<int>(cur->samples.size());
   const int before = static_cast<int>(cur->extension_before.size());
   const int total = static_cast<int>(x->size());
+  // The join stretch ends inside the signal, also for a join sample beyond the unit's samples.
   const int s2 =
       std::min(before + std::max(static_cast<int>(0.35f * n), cur->join_sample), total - 1);
   if (!((s2 + 1) / fs > kShortestSeconds) || !JoinIsVoiced(*previous, *cur) ||
@@ -381,6 +388,7 @@ bool SpectralSmoother::SmoothLeft(const UnitQueue& queue, UnitAudio* cur,
   const int split = before + d;
   const std::vector<float> zeros(k.size(), 0.0f);
   std::vector<float> state;
+  // With no samples before the ramp, the fixed stretch is passed over as on the right.
   const bool filtered =
       ApplyGainRamp(*x, 0, total - 1, gain, 1.0f, &y) &&
       (split <= 0 ||
@@ -401,6 +409,7 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
   const float fs = current->sample_rate;
   if (trace) SaveAudioQueue(queue, units_smoothed_);
   ++units_smoothed_;
+  // A unit without a rate has no length in seconds to judge.
   if (!(fs > 0) || !(current->samples.size() / fs > kShortestSeconds)) return false;
   std::vector<float> x = UnitAudioToFloat(*current);
   if (smooth_right && !SmoothRight(queue, current, &x)) return false;

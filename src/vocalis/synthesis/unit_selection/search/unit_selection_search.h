@@ -67,11 +67,12 @@ class UnitSelectionSearch {
     std::unique_ptr<Unit> dynamic_unit;  // The fixed unit's own record, when the target gave one.
   };
 
-  // Reads "unit_type", "num_search_units" (100) and "hard_prune_search_units" (true).
+  // Reads "unit_type", "num_search_units" (100) and "hard_prune_search_units" (true). Without
+  // "unit_type", after the ERROR line "Feature 'unit_type' not defined!", every search fails.
   UnitSelectionSearch(const Voice& voice, const TreeMap& config);
 
   // The lattice with `num_paths` paths per candidate; false, with an error, when a target yields
-  // no candidate.
+  // no candidate or the voice does not name its unit type.
   bool FillLatticeSlots(LinguisticUtterance* utterance, int num_paths);
   void ClearLattice() { slots_.clear(); }
 
@@ -157,6 +158,9 @@ class UnitSelectionSearch {
   const TreeMap& config_;
   JoinCost<Traits> join_;
   std::vector<LatticeSlot> slots_;
+  // The name of the voice's first base type is not kept: no search step reads it, and the voice
+  // gives it whenever it is wanted.
+  bool unit_type_known_ = false;
   bool phone_units_ = false;
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;

@@ -87,7 +87,9 @@ struct JoinWeights {
   float obstruent_mfc_weight = 0.0f;
   float duration_scale = 0.0f;  // Read; no cost uses it.
 };
-void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights);
+// The nine weights of the map under "join_function"; each missing one is named (see
+// RequiredParam) and clears `found`.
+void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* found);
 
 // The weights of unit scoring under "target_function.unit".
 struct UnitWeights {

@@ -129,6 +129,7 @@ bool DBaseType::CopyFrom(const BaseType& source) {
 }
 
 int8_t QuantizeMfc(float value) {
+  // A NaN fits no byte either, and is refused with the values out of range rather than rounded.
   if (!(value <= 126.5f && value >= -127.5f)) {
     FENRA_LOG_FATAL("MFC coefficient does not fit in an 8-bit integer: %f", value);
   }

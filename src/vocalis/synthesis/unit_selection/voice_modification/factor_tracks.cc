@@ -350,7 +350,9 @@ float RandomLevelFactor(float max_level, float step, bool decibels, Rand48* rand
   const float center = std::round(max_level);
   const float unit = random->RandomUnit();
   const double half_range = double{center} + 0.5;
-  const auto level = static_cast<float>(std::floor(half_range + (2.0 * unit - 1.0) * half_range));
+  // The level is computed in double and floored as a float: a sum a hair below a whole level in
+  // double rounds up to it first.
+  const float level = std::floor(static_cast<float>(half_range + (2.0 * unit - 1.0) * half_range));
   const float value = 1 + (level - center) * step;
   if (decibels) return std::pow(10.0f, 0.05f * value);
   return std::clamp(value, kMinFactor, kMaxFactor);
@@ -482,6 +484,7 @@ void Compand(const FactorLimits& limits, float low, float high, std::vector<floa
 
 void ApplyFactorConstraints(const TreeMap& constraints, FactorTracks* modulated) {
   for (auto& [name, track] : *modulated) {
+    // An empty track has no extremes to judge.
     if (track.empty()) continue;
     FactorLimits limits;
     limits.Read(constraints);
@@ -529,6 +532,8 @@ bool PropagateModificationFactorsToSpecificationStream(const FactorTracks& modul
 bool CompileVoiceModificationFactorsToSpecification(const TreeMap& params, bool output_diagnostics,
                                                     SourceProsody* prosody, Rand48* random,
                                                     LinguisticUtterance* utt) {
+  // With diagnostics on, the label files cannot be written and the compilation ends here; the
+  // factor dump that would follow the constraints is therefore never reached, and is left out.
   if (output_diagnostics) {
     REQUIRE_AS(SaveLinguisticUtteranceToTranscriptionLabelFiles(*utt, "diagnostics_utt"),
                "SaveLinguisticUtteranceToTranscriptionLabelFiles( *utt, \"diagnostics_utt\")");

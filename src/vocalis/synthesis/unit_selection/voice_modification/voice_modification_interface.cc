@@ -357,6 +357,7 @@ bool VoiceModificationInterface::IntroduceDurationsToUtterance(LinguisticUtteran
     const float right = unit->GetFloat("val_duration_right");
     const float duration = right + unit->next()->GetFloat("val_duration_left");
     LinguisticItem* phoneme = unit->parent();
+    // A unit outside the phoneme stream gives no phoneme its length.
     if (phoneme == nullptr) continue;
     phoneme->features().SetFloat("duration", duration);
     phoneme->features().SetFloat("duration_midpoint", right);

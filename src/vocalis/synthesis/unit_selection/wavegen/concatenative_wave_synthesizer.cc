@@ -189,6 +189,7 @@ bool ConcatenativeWaveSynthesizer::Advance() {
     current->item->features().SetFloat("mid", (current->join_sample + base) / fs);
     current->item->features().SetFloat("end", (current->last_sample_index + base) / fs);
   }
+  // The last unit counts once, like every other.
   ++state_->units_done;
   if (state_->next == nullptr) {
     state_->ReleaseQueuedAudio();

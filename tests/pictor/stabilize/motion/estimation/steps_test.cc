@@ -79,6 +79,69 @@ TEST_F(EstimationSteps, SimilarityRowsAreSummedBeforeTheirWeightScalesThem) {
   }
 }
 
+// In double precision the solution stays in double until the model is made: the scale is 1 plus
+// the deviation rounded once to a float, not the deviation's float plus 1.
+TEST_F(EstimationSteps, SimilarityScaleIsRoundedOnceFromTheDoubleSolution) {
+  int rounded_twice_differs = 0;
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    ClipFrame frame;
+    frame.flow.features = RandomFeatures(30, seed);
+    cv::Matx44d matrix = cv::Matx44d::zeros();
+    cv::Vec4d right_side = cv::Vec4d::all(0);
+    for (const FlowFeature& f : frame.flow.features) {
+      const double x = f.position.x;
+      const double y = f.position.y;
+      const double jx[] = {1, 0, x, -y};
+      const double jy[] = {0, 1, y, x};
+      for (int i = 0; i < 4; ++i) {
+        for (int j = i; j < 4; ++j) matrix(i, j) += f.weight * (jx[i] * jx[j] + jy[i] * jy[j]);
+        right_side[i] += f.weight * (jx[i] * double{f.flow.x} + jy[i] * double{f.flow.y});
+      }
+    }
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < i; ++j) matrix(i, j) = matrix(j, i);
+    }
+    cv::Vec4d u;
+    ASSERT_TRUE(cv::solve(matrix, right_side, u, cv::DECOMP_LU));
+    const LinearSimilarityModel expected = LinearSimilarityAdapter::FromParameters(
+        float(u[0]), float(u[1]), float(1 + u[2]), float(u[3]));
+    rounded_twice_differs += float(1 + u[2]) != 1 + float(u[2]);
+
+    ASSERT_TRUE(EstimateLinearSimilarityIRLS(context_, {1, false}, &frame));
+    EXPECT_EQ(LinearSimilarityAdapter::GetParameters(frame.motion.linear_similarity()),
+              LinearSimilarityAdapter::GetParameters(context_.ModelToPixels(expected)))
+        << seed;
+  }
+  EXPECT_GT(rounded_twice_differs, 0);  // the seeds reach the case
+}
+
+// The mean flow magnitude is the mean of the hypotenuses, each rounded once, of the middle 80 % of
+// the features.
+TEST_F(EstimationSteps, AverageMagnitudeAveragesHypotenusesOfTheMiddleFeatures) {
+  int rounded_twice_differs = 0;
+  for (uint64_t seed = 1; seed <= 50; ++seed) {
+    ClipFrame frame;
+    frame.flow.features = RandomFeatures(20, seed);
+    std::vector<float> magnitudes;
+    for (const FlowFeature& f : frame.flow.features) {
+      magnitudes.push_back(std::hypot(f.flow.x, f.flow.y));
+      rounded_twice_differs +=
+          magnitudes.back() != std::sqrt(f.flow.x * f.flow.x + f.flow.y * f.flow.y);
+    }
+    std::sort(magnitudes.begin(), magnitudes.end());
+    float sum = 0;
+    for (int i = 2; i < 18; ++i) sum += magnitudes[i];
+    EstimateAverageMagnitude(context_, &frame);
+    EXPECT_EQ(frame.motion.average_magnitude(), context_.ToPixels(sum / 16)) << seed;
+  }
+  EXPECT_GT(rounded_twice_differs, 0);
+
+  ClipFrame single;
+  single.flow.features = RandomFeatures(1, 1);
+  EstimateAverageMagnitude(context_, &single);
+  EXPECT_FALSE(single.motion.has_average_magnitude());
+}
+
 // The affine fit adds J^T J and J^T t for the rows J and targets t scaled by the weight.
 TEST_F(EstimationSteps, AffineRowsAreScaledByTheWeightBeforeTheyAreMultiplied) {
   ClipFrame frame;
@@ -285,6 +348,17 @@ TEST_F(EstimationSteps, IsolatedFeaturesAndLongTracksStartHeavier) {
   weights = {2, 2};
   BoostLongFeatures(list, info, {0, 0.1, 1}, 5, &weights);
   EXPECT_THAT(weights, ElementsAre(10, 2));
+
+  // A density grid without nodes has none for a feature, but a frame without features is fine.
+  MotionEstimationOptions no_grid = Options();
+  no_grid.set_feature_grid_size(0);
+  const EstimationContext context(no_grid, 800, 600);
+  weights.clear();
+  NormalizeFeatureDensity(context, FlowFrame(), &weights);
+  EXPECT_TRUE(weights.empty());
+  weights = {1};
+  EXPECT_DEATH(NormalizeFeatureDensity(context, FrameWith({1}), &weights),
+               "Check failed: bin_idx < max_bins");
 }
 
 // Priors and starting weights as the initialisation rounds them: the position weighting in double

@@ -81,13 +81,38 @@ TEST(RegionFlow, EllipsesFollowTheCovariance) {
                {1, 0, 1, 1, 1, 0, false},
                {4, 0, 9, 3, 2, M_PI / 2, true},
                {10, 6, 10, 4, 2, M_PI / 4, true},
-               {10, -6, 10, 4, 2, -M_PI / 4, true}};
+               {10, -6, 10, 4, 2, -M_PI / 4, true},
+               // Both eigenvalues negative: axes from their magnitudes, never usable.
+               {-4, 0, -3, 2, std::sqrt(3.0f), 0, false}};
   for (const auto& c : cases) {
     Vector2f axes;
     float angle;
     EXPECT_EQ(EllipseFromCovariance(c.xx, c.xy, c.yy, &axes, &angle), c.usable);
     EXPECT_EQ(axes, (Vector2f{c.major, c.minor}));
     EXPECT_FLOAT_EQ(angle, c.angle);
+  }
+}
+
+TEST(RegionFlow, SalientPointAxesScaleAsCosineTimesAxisTimesScale) {
+  const struct {
+    float angle, major, minor, scale_x, scale_y;
+  } cases[] = {{0.7f, 37.3f, 11.9f, 1 / 640.0f, 1 / 480.0f},
+               {2.3f, 123.4f, 45.6f, 1 / 800.0f, 1 / 400.0f},
+               {1.1f, 9.87f, 3.21f, 1 / 1280.0f, 1 / 720.0f}};
+  for (const auto& c : cases) {
+    SalientPoint point;
+    point.set_angle(c.angle);
+    point.set_norm_major(c.major);
+    point.set_norm_minor(c.minor);
+    ScaleSalientPoint(c.scale_x, c.scale_y, &point);
+    const float cos = std::cos(c.angle);
+    const float sin = std::sin(c.angle);
+    EXPECT_EQ(point.norm_major(),
+              (Vector2f{cos * c.major * c.scale_x, sin * c.major * c.scale_y}).Norm())
+        << c.angle;
+    EXPECT_EQ(point.norm_minor(),
+              (Vector2f{-sin * c.minor * c.scale_x, cos * c.minor * c.scale_y}).Norm())
+        << c.angle;
   }
 }
 

@@ -126,6 +126,12 @@ TEST(MotionFilter, InvalidatesFramesUnderALastingOverlay) {
   motions[3].add_overlay_indices(-1);
   motions[4].add_overlay_indices(-2);
   EXPECT_EQ(TypesOf(Filtered(options, motions)), "0044400000");
+
+  // A list is checked in its own order: here the bin beyond the grid comes before the negative.
+  const int bins = motions[0].overlay_domain() * motions[0].overlay_domain();
+  motions[5].add_overlay_indices(bins);
+  motions[5].add_overlay_indices(-3);
+  EXPECT_DEATH(Filtered(options, motions), "Check failed: index < num_overlay_bins ");
 }
 
 // Each cell's presence is filtered and scaled by 1 / (2 r + 1) before the cells are summed. With

@@ -266,14 +266,22 @@ TEST(RegionFlow, OldTracksEndAndChangedPatchesAreRejected) {
   EXPECT_GT(Track(options, {frame, frame + cv::Scalar::all(50)})[1].frac_long_features_rejected(),
             0.9);
 
-  options.mutable_tracking_options()->set_long_tracks_max_frames(1);
-  const auto lists = Track(options, {frame, frame, frame});
-  std::set<int> ids;
-  for (const auto& list : lists) {
-    for (const auto& feature : list.feature()) ids.insert(feature.track_id());
+  // A typical length of 1 frame lets one track in twenty live on; a length of 0 lets none.
+  for (const int max_frames : {1, 0}) {
+    SCOPED_TRACE(max_frames);
+    options.mutable_tracking_options()->set_long_tracks_max_frames(max_frames);
+    const auto lists = Track(options, {frame, frame, frame});
+    std::set<int> ids;
+    for (const auto& list : lists) {
+      for (const auto& feature : list.feature()) ids.insert(feature.track_id());
+    }
+    const int survivors = lists[1].feature_size() + lists[2].feature_size() - ids.size();
+    if (max_frames == 0) {
+      EXPECT_EQ(survivors, 0);
+    } else {
+      EXPECT_NEAR(survivors, 0.05 * lists[1].feature_size(), 0.04 * lists[1].feature_size());
+    }
   }
-  const int survivors = lists[1].feature_size() + lists[2].feature_size() - ids.size();
-  EXPECT_NEAR(survivors, 0.05 * lists[1].feature_size(), 0.04 * lists[1].feature_size());
 }
 
 TEST(RegionFlow, GainCorrectionRescuesTracksAcrossAnExposureStep) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "pictor/stabilize/motion/saliency/mode_finding.h"
 #include "tests/support/stabilize/scene.h"
 
 namespace video::stabilization {
@@ -58,6 +59,40 @@ TEST(MotionSaliency, DescribesTheHeaviestClusters) {
   EXPECT_NEAR(first.norm_major() * 400, 10 * std::sqrt(143 / 12.0), 0.1);
   EXPECT_NEAR(first.norm_minor() * 800, 10 * std::sqrt(15 / 12.0), 0.1);
   EXPECT_NEAR(frame.point(1).norm_point_x() * 800, 150, 0.5);
+}
+
+TEST(MotionSaliency, ModeSumsRunInListOrder) {
+  // Locations closer together than one step of the kernel table, so that every kernel value is
+  // 1: each mean shift lands on the weighted mean of all of them, summed in list order, and the
+  // heaviest then absorbs the others in list order.
+  const struct {
+    std::vector<SalientLocation> locations;
+    int heaviest;
+  } cases[] = {
+      {{{{100.01f, 50.02f}, 0.3f}, {{100.13f, 50.11f}, 0.9f}, {{100.2f, 50.05f}, 0.7f}}, 1},
+      {{{{300.3f, 200.1f}, 0.11f}, {{300.1f, 200.2f}, 0.37f}, {{300.2f, 200.3f}, 0.93f}}, 2},
+      {{{{17.7f, 9.9f}, 0.6f}, {{17.6f, 9.8f}, 0.1f}, {{17.5f, 9.7f}, 0.8f}}, 2},
+  };
+  for (const auto& c : cases) {
+    Vector2f sum;
+    float total = 0;
+    for (const auto& [position, weight] : c.locations) {
+      sum += position * weight;
+      total += weight;
+    }
+    const Vector2f peak = sum / total;
+    Vector2f peaks = peak * c.locations[c.heaviest].weight;
+    float weight = c.locations[c.heaviest].weight;
+    for (int i = 0; i < 3; ++i) {
+      if (i == c.heaviest) continue;
+      peaks += peak * c.locations[i].weight;
+      weight += c.locations[i].weight;
+    }
+    const std::vector<SalientMode> modes = FindSaliencyModes(c.locations, {640, 480}, 80, 0.1f);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].position, peaks / weight) << c.heaviest;
+    EXPECT_EQ(modes[0].weight, weight) << c.heaviest;
+  }
 }
 
 TEST(MotionSaliency, KeepsOnlyPointsThatOtherFramesSupport) {

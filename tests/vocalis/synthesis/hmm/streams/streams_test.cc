@@ -36,7 +36,8 @@ TEST(DynamicWindowSetTest, ParsesWidthsFromTheCoefficientCount) {
 }
 
 TEST(DynamicWindowSetTest, RefusesCountsThatDoNotMatch) {
-  for (const char* text : {"3 1 2\n", "0\n", "-1 2\n", "", "2 1 2 3\n"}) {
+  // Coefficients are separated by blanks alone.
+  for (const char* text : {"3 1 2\n", "0\n", "-1 2\n", "", "2 1 2 3\n", "3\t-0.5 0 0.5\n"}) {
     DynamicWindowSet windows;
     EXPECT_FALSE(windows.Parse(text)) << text;
     EXPECT_EQ(windows.size(), 0);

@@ -6,6 +6,7 @@
 
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
+#include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/files/test_files.h"
 
 namespace speech::fenra::hmm {
@@ -71,6 +72,31 @@ TEST(CompactTreeTest, StoresATreeInLevelOrder) {
   uint16_t pdf;
   EXPECT_FALSE(registry.Query(*registry.Find(kModelSpectrum), 2, query, &pdf));
   EXPECT_THAT(log.Take(), HasSubstr("Invalid state ID 2 (models have 2 states)"));
+}
+
+// A query engine that cannot answer.
+class FailingQuery : public FastSpecQueryBase {
+ public:
+  bool Prepare(const std::string&) override { return true; }
+  bool Query(int, bool*) override { return false; }
+};
+
+// The walk names the failed query and the failed question through the base library's log.
+TEST(CompactTreeTest, AQueryThatFailsFailsTheWalkWithItsChecks) {
+  RegularDecisionTreeRegistry regular;
+  regular.Put(kModelSpectrum, ReadSet("QS Q { \"*q*\" }\n{*}[2]\n{\n 0 Q \"x_2\" \"x_3\"\n}"));
+  CompactDecisionTreeRegistry registry;
+  ASSERT_TRUE(registry.Compile(regular));
+  FailingQuery query;
+  uint16_t pdf = 0;
+  EngineLogCapture engine_log;
+  NativeLogCapture native_log;
+  EXPECT_FALSE(registry.Query(*registry.Find(kModelSpectrum), 0, query, &pdf));
+  const std::string native = native_log.Take();
+  EXPECT_THAT(native, HasSubstr("Error: !(query_engine->Query(index, query_answer))"));
+  EXPECT_THAT(native, HasSubstr("Error: !(QuestionMatches( questions, q, spec, query_engine, "
+                                "&query_answer))"));
+  EXPECT_THAT(engine_log.Take(), ::testing::Not(HasSubstr("Error: !(")));
 }
 
 TEST(CompactTreeTest, RefusesWhatItCannotStore) {

@@ -540,14 +540,48 @@ TEST(HmmVoiceTest, AVoiceWithoutGammaStageLoadsButSaysSo) {
   EXPECT_THAT(log.Take(), HasSubstr("Opening tag \"MGC-GAMMA-STAGE\" not found"));
 }
 
-TEST(HmmVoiceTest, AnUnterminatedGammaStageIsPassedOverAndTheBlockEndReported) {
-  const std::string file =
-      Edited("<MGC-GAMMA-STAGE>\n0\n</MGC-GAMMA-STAGE>", "<MGC-GAMMA-STAGE>\n0");
-  EngineLogCapture log;
-  EXPECT_EQ(HmmVoice::Read(*OpenBytes(file)), nullptr);
-  const std::string text = log.Take();
-  EXPECT_THAT(text, HasSubstr("Closing tag \"MGC-GAMMA-STAGE\" not found"));
-  EXPECT_THAT(text, HasSubstr("Closing tag \"DSP\" not found"));
+// Both optional sections of the block: the unterminated section is passed over, and the block's
+// end then reports that the file breaks off.
+TEST(HmmVoiceTest, AnUnterminatedOptionalSectionIsPassedOverAndTheBlockEndReported) {
+  const struct {
+    std::string file;
+    const char* section;
+  } cases[] = {
+      {Edited("<MGC-GAMMA-STAGE>\n0\n</MGC-GAMMA-STAGE>", "<MGC-GAMMA-STAGE>\n0"),
+       "MGC-GAMMA-STAGE"},
+      {Edited("</MGC-GAMMA-STAGE>", "</MGC-GAMMA-STAGE>\n<F0-BOX-COX-LAMBDA>\n0.5"),
+       "F0-BOX-COX-LAMBDA"},
+  };
+  for (const auto& c : cases) {
+    EngineLogCapture log;
+    EXPECT_EQ(HmmVoice::Read(*OpenBytes(c.file)), nullptr) << c.section;
+    const std::string text = log.Take();
+    EXPECT_THAT(text, HasSubstr("Closing tag \"" + std::string(c.section) + "\" not found"));
+    EXPECT_THAT(text, HasSubstr("Closing tag \"DSP\" not found")) << c.section;
+  }
+}
+
+// The checksum reads as an unsigned 32-bit decimal on every host.
+TEST(HmmVoiceTest, ReadsTheChecksumAsAnUnsigned32BitNumber) {
+  const struct {
+    const char* text;
+    uint32_t checksum;
+  } cases[] = {
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967295u},
+      {"99999999999999999999", 4294967295u},
+      {"-1", 4294967295u},
+      {"-5", 4294967291u},
+      {"12abc", 12},
+      {"abc", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string file =
+        Edited("<CHECKSUM>\n4294967295\n", std::string("<CHECKSUM>\n") + c.text + "\n");
+    const auto loaded = HmmVoice::Read(*OpenBytes(file));
+    ASSERT_NE(loaded, nullptr) << c.text;
+    EXPECT_EQ(loaded->checksum(), c.checksum) << c.text;
+  }
 }
 
 TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {

@@ -116,6 +116,19 @@ TEST_F(AudioCollectionTest, UnitsOutsideTheRecordingFail) {
   }
 }
 
+TEST_F(AudioCollectionTest, AMissingLocationKeyIsNamedAndTheUnitIsNotRead) {
+  for (const char* key : {"filename_id", "start_pm", "num_pm_to_end"}) {
+    SCOPED_TRACE(key);
+    EngineLogCapture log;
+    UnitAudio& unit = UnitAt(4, 2);
+    item_.features().Erase(key);
+    EXPECT_FALSE(collection_->ReadUnitAudioParam(&unit));
+    EXPECT_FALSE(collection_->ReadSamplesAndPitchmarks(&unit));
+    EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' not defined!"),
+              std::string::npos);
+  }
+}
+
 TEST_F(AudioCollectionTest, ShortReadsSayHowManyValuesArrived) {
   enum What { kPitchmarks, kVoicing };
   struct Case {

@@ -43,6 +43,22 @@ TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
   EXPECT_TRUE(configured.phone_units());
 }
 
+TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeIsRefusedByEverySearch) {
+  this->MakeVoice();
+  TreeMap params = this->params_;
+  params.Erase("unit_type");
+  std::mt19937 random(11);
+  auto utterance = RandomTargets(this->voice(), 3, &random);
+  EngineLogCapture log;
+  typename TestFixture::Search search(this->voice(), params);
+  EXPECT_NE(log.Take().find("Feature 'unit_type' not defined!"), std::string::npos);
+  EXPECT_FALSE(search.SearchLattice(utterance.get(), -1));
+  EXPECT_FALSE(search.NBestSearchLattice(utterance.get(), 2));
+  EXPECT_FALSE(search.PruningSearchLattice(utterance.get()));
+  EXPECT_TRUE(search.slots().empty());
+  EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
+}
+
 TYPED_TEST(LatticeSearchTest, WithoutDiagnosticsTheSelectedRecordIsShort) {
   this->MakeVoice();
   std::mt19937 random(3);

@@ -196,5 +196,18 @@ TEST(RandomFactors, LevelsAreStepsAroundOne) {
   EXPECT_EQ(mirrored, 1.0f);
 }
 
+TEST(RandomFactorTest, TheLevelIsFlooredAsAFloat) {
+  // Seeds whose first draw puts the level's double sum just below 1, 2 and 3 at level 15: as a
+  // float it is the whole level, so the factor is 1 + (level - 15) * 0.05.
+  const struct {
+    int32_t seed;
+    float factor;
+  } cases[] = {{12927, 0.3f}, {13902, 0.35f}, {14877, 0.4f}};
+  for (const auto& c : cases) {
+    Rand48 random(c.seed);
+    EXPECT_FLOAT_EQ(RandomLevelFactor(15, 0.05f, false, &random), c.factor) << c.seed;
+  }
+}
+
 }  // namespace
 }  // namespace speech::fenra
