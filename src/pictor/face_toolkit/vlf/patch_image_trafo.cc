@@ -117,6 +117,7 @@ void vlf_PatchImageTrafo::flipGraph(egp_SpatialGraph& graph) const {
   for (egp_SpatialNode& node : graph.nodes()) {
     for (int32_t k = 0; k < pairs->size(); ++k) {
       if ((*pairs)[k] == node.idE) {
+        // The last id of a map of odd length has no partner to read; it stays.
         if ((k ^ 1) < pairs->size()) node.idE = (*pairs)[k ^ 1];
         break;
       }

@@ -139,6 +139,18 @@ TEST(PatchImageTrafo, FaceLookingTheWrongWayIsMirrored) {
   EXPECT_EQ(graph.node(1).idE, kLeftEye);
   EXPECT_GT(vde_poseVec(graph.principalMatE, vde_CONVENTION_1).y, 0);
 
+  // The last id of a map of odd length has no partner and keeps its id.
+  ebs_IntArr odd;
+  odd.append(kMouth);
+  odd.append(kLeftEye);
+  odd.append(kRightEye);
+  trafo.nodeIdMapE = ebs_ObjectRef(odd);
+  egp_SpatialGraph flipped = face;
+  trafo.flipGraph(flipped);
+  EXPECT_EQ(flipped.node(0).idE, kMouth);     // paired with the mouth at places 0 and 1
+  EXPECT_EQ(flipped.node(1).idE, kRightEye);  // at place 2, without partner
+  EXPECT_EQ(flipped.node(2).idE, kLeftEye);
+
   trafo.nodeIdMapE.release();
   EXPECT_TOOLKIT_ERROR(trafo.process(Gradient(160, 120), face, patch, graph), "nodeIdMapE not set");
 }

@@ -1,4 +1,4 @@
-// How a network voice's frames extend and share the features of their specification.
+// How a network voice groups its frames: each group of frames runs one step of the network.
 #pragma once
 
 namespace speech::tts {
