@@ -131,10 +131,6 @@ void vqc_Converter::inProcess() const {
   if (!fvc) throw ert_Error("%s:\nwrong or missing feature vector creator", kInProcess);
   const auto* quantizer = qtzRefE.as<vqc_Quantizer>();
   if (!quantizer) throw ert_Error("%s:\nwrong or missing vector quantizer", kInProcess);
-  const auto* normRelator = normRelatorRefE.as<vqc_Relator>();
-  if (!normRelatorRefE.empty() && !normRelator) {
-    throw ert_Error("%s:\nnormRelatorRefE must be NULL or vqc_Relator", kInProcess);
-  }
   const auto* image = ebs_cast<eim_ByteImage>(face.image.get());
   if (!image) {
     throw ert_Error("%s:\nface image is %s, not eim_ByteImage", kInProcess,
@@ -147,6 +143,10 @@ void vqc_Converter::inProcess() const {
   quantizer->map(vec, cue);
   cue.formatIdE = cueFormatIdE;
   cue.imageStampE = image->signature(kStampPixels);
+  const auto* normRelator = normRelatorRefE.as<vqc_Relator>();
+  if (!normRelatorRefE.empty() && !normRelator) {
+    throw ert_Error("%s:\nnormRelatorRefE must be NULL or vqc_Relator", kInProcess);
+  }
   if (normRelator) cue.invNormE = vqc_invNorm(normRelator->rawSim(cue, cue));
   carrier.remove(epi_PRE_CUE);
   carrier.setObject(epi_MAIN_VISUAL_CUE, cue);

@@ -66,6 +66,7 @@ void vqc_Cue::describe(ebs_Schema<Self>& s) {
 }
 
 void vqc_Cue::setSize(int32_t size) {
+  // Without a pack size the word count would divide by zero, and a negative count has no words.
   if (packSizeE < 1 || size < 0) {
     throw ert_Error("%s:\n%i values cannot be packed %i a word",
                     "void vqc_Cue::setSize( int32 sizeA )", size, packSizeE);
@@ -139,12 +140,15 @@ void vqc_AdvancedCue::describe(ebs_Schema<Self>& s) {
   s.assignFrom<vqc_Cue>(&Self::convertFrom);
 }
 
+// An empty (or cut) template has no header words to read; it answers as a cue without a template
+// does.
 int32_t vqc_AdvancedCue::formatId() const {
   if (wordCount() < vqc_kAdvHeaderWords) return -1;
   return static_cast<int32_t>(words()[vqc_kAdvFormatWord]);
 }
 
 float vqc_AdvancedCue::score() const {
+  // As formatId(): no header, no score word to read.
   if (wordCount() < vqc_kAdvHeaderWords) return -1.0f;
   return vqc_scoreOf(static_cast<int32_t>(words()[vqc_kAdvScoreWord]));
 }
@@ -189,6 +193,8 @@ void vqc_AdvancedCue::alloc(int32_t values) {
   words()[vqc_kAdvSizeWord] = 4 * n;
   words()[vqc_kAdvClassWord] = staticClassId().id();
   words()[vqc_kAdvValuesWord] = values;
+  // The score is written as score() writes it, and score() seals the template again, so a new
+  // template leaves sealed rather than with a checksum its own check refuses.
   words()[vqc_kAdvScoreWord] = static_cast<uint32_t>(vqc_scoreWord(-1.0f));
   seal();
 }

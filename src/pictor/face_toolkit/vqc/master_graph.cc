@@ -98,6 +98,8 @@ static_assert(sizeof kLandmarks / sizeof kLandmarks[0] == 68, "the model has 68 
 
 }  // namespace
 
+// Built node by node rather than parsed from its text form: the graph is the same (no tags, the
+// identity principal matrix, every node flagged as read nodes are), without a parse at start-up.
 egp_SpatialGraph vqc_masterGraph() {
   egp_SpatialGraph graph;
   for (const Landmark& landmark : kLandmarks) {

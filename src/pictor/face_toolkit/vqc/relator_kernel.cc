@@ -293,6 +293,7 @@ void vqc_TemplateRelation::check(const uint32_t* words1, int32_t size1, const ui
     }
     throw ert_Error("%s:\n%s", simSignature, problem);
   };
+  // A missing template holds no words: it fails the size checks below instead of being read.
   if (!words1) size1 = 0;
   if (!words2) size2 = 0;
   if (size1 <= 1 && size2 <= 1) fail("Incorrect cue formet");
@@ -392,6 +393,8 @@ bool vqc_TemplateRelation::isConsistent(const void* cueTemplate, int32_t availab
     ++errors;
   } else if (errors == 0) {
     const auto size = static_cast<int32_t>(claimed);
+    // Compared without a diagnosis of its own: a failing check would diagnose this template again,
+    // and so without end. The report says what failed all the same.
     try {
       const float self = sim(words, size, words, size, false);
       if (self < kLeastSelfSim) {

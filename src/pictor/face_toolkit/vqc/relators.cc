@@ -171,6 +171,7 @@ uint32_t vqc_Relator::imageStamp(const evc_Cue& cue) const {
 }
 
 uint32_t vqc_Relator::imageStamp(const uint32_t* words, int32_t size) const {
+  // A template too short to hold its stamp word is no plain template either, and is not read.
   if (!words || size <= vqc_kCueStampWord ||
       words[vqc_kCueClassWord] != vqc_Cue::staticClassId().id()) {
     throw ert_Error("%s:\ninput cue is not vqc_Cue",
@@ -216,6 +217,8 @@ void vqc_AdvancedRelator::prepareAgain() {
 
 void vqc_AdvancedRelator::init() {
   if (initialisedE) return;
+  // As vqc_Relator::init: the flag is set only once the weights are ready, so that a failure
+  // leaves no half-prepared relator that would compare.
   kernelE = vqc_RelatorKernel::prepare(*this, kNibbleBits, kAdvancedInit);
   initialisedE = true;
 }

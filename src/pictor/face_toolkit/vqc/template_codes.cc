@@ -69,7 +69,9 @@ StoredCode diagnose(const uint32_t* data, int32_t size, int32_t posIdx, int32_t 
 
 int32_t vqc_scoreWord(float score) {
   const double scaled = std::nearbyint(score * kScoreUnit);
-  // Beyond the word's range the nearest word stands in; what is no number has no score.
+  // Beyond the word's range the nearest word stands in, where a plain conversion would wrap a
+  // score of 8 or more round to a negative one; what is no number has no score, where it would
+  // read back as some arbitrary score.
   if (std::isnan(scaled)) return vqc_scoreWord(-1.0f);
   constexpr double kLowest = std::numeric_limits<int32_t>::min();
   constexpr double kHighest = std::numeric_limits<int32_t>::max();

@@ -60,6 +60,7 @@ const ets_VectorMap& vqc_SubVecMap::map(const ets_FloatVec& in, ets_FloatVec& ou
   }
   const int32_t n = in.size();
   const int32_t start = std::min(offsE, n);
+  // Any other negative size would copy a negative number of elements; it copies none.
   const int32_t length = std::min(sizeE == -1 ? n : std::max(sizeE, 0), n - start);
   out = in.subVec(length, start);
   return *this;

@@ -139,6 +139,23 @@ TEST(SortedSetTest, AgreesWithAMapThroughMergesAndRemovals) {
   EXPECT_FALSE(copy == set);
 }
 
+TEST(SortedSetTest, InsertionsAndRemovalsLeaveExactFitAndDoubleTheCapacity) {
+  ebs_ObjectISet set;
+  set.exactFit(true);
+  std::vector<int32_t> capacities;
+  for (const int64_t key : {5, 3, 9}) {
+    set.set(key);
+    capacities.push_back(set.capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{1, 2, 4}));
+  EXPECT_FALSE(set.exactFit());
+  set.exactFit(true);
+  set.remove(3);
+  EXPECT_FALSE(set.exactFit());
+  EXPECT_EQ(set.capacity(), 4);
+  EXPECT_EQ(set.key(0), 5);
+}
+
 TEST(SortedSetTest, UnboxesValuesAndChecksKeys) {
   auto set =
       Parse<ebs_ObjectSSet>(R"(ebs_ObjectSSet 1.00 interpret { "real" = 0 "text" = "2.5x" })");

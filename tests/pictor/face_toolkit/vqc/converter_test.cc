@@ -295,6 +295,12 @@ TEST(Converter, RefusesWhatItCannotUse) {
   for (const Case& c : cases) {
     EXPECT_TOOLKIT_ERROR(Converted(c.converter, c.carrier), kInProcess + c.error);
   }
+
+  // The norm relator is checked once the cue is quantised: a quantiser that fails first says so.
+  vqc_Converter wrongRelatorShortThresholds = wrongRelator;
+  wrongRelatorShortThresholds.qtzRefE.object<vqc_Quantizer>().thrArrE.size(3, true);
+  EXPECT_TOOLKIT_ERROR(Converted(wrongRelatorShortThresholds, Face()),
+                       "thrArrE has incorrect size");
 }
 
 TEST(Converter, ReadsItsThreeVersions) {

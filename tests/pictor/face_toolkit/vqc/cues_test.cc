@@ -199,6 +199,23 @@ TEST(AdvancedCue, SettingTheScoreKeepsTheTemplateSealed) {
   EXPECT_EQ(advanced.words()[6], 134217728u);
 }
 
+TEST(AdvancedCue, EmptyAnswersAsACueWithoutTemplateAndANewOneIsSealed) {
+  vqc_AdvancedCue empty;
+  EXPECT_EQ(empty.formatId(), -1);
+  EXPECT_EQ(empty.score(), -1.0f);
+  vqc_AdvancedCue made;
+  made.alloc(16);
+  EXPECT_EQ(made.words()[6], 0xF0000000u);
+  EXPECT_NO_THROW(made.checkConsistency());
+
+  vqc_Cue unpacked;
+  EXPECT_EQ(ErrorOf([&] { unpacked.setSize(3); }),
+            "void vqc_Cue::setSize( int32 sizeA ):\n3 values cannot be packed 0 a word");
+  unpacked.packSizeE = 8;
+  EXPECT_EQ(ErrorOf([&] { unpacked.setSize(-1); }),
+            "void vqc_Cue::setSize( int32 sizeA ):\n-1 values cannot be packed 8 a word");
+}
+
 TEST(AdvancedCue, ConsistencyChecksInTheirOrder) {
   const vqc_AdvancedCue sealed(NibbleCue(16));
   const auto damaged = [&](auto change) {

@@ -467,6 +467,9 @@ TEST(Relator, DiagnosesTemplates) {
             "Checksum test failed\nQuantum exponent 3 is incorrect. Expected was 4\n");
   EXPECT_FALSE(unit.isConsistent(nullptr, &report));
   EXPECT_EQ(std::string(report.c_str()), "Template pointer is NULL\n");
+  // A missing template given with a size holds no words: it is diagnosed, not read.
+  EXPECT_EQ(ErrorOf([&] { unit.sim(nullptr, 13, t.data(), 13); }),
+            std::string(kSim) + "Cue 1 has errors:\nTemplate pointer is NULL\n\n");
 
   // Two bytes before the template: size, sum and class are all wrong, and the probe finds the
   // header two bytes on.

@@ -23,7 +23,8 @@ TEST(QuantiserVectorMapsTest, SubRangeIsClampedToTheInput) {
     int32_t offs, size;
     std::vector<float> out;
   } cases[] = {
-      {3, -1, {4, 5}}, {7, -1, {}}, {1, 2, {2, 3}}, {3, 9, {4, 5}}, {0, -1, {1, 2, 3, 4, 5}},
+      {3, -1, {4, 5}},          {7, -1, {}}, {1, 2, {2, 3}}, {3, 9, {4, 5}},
+      {0, -1, {1, 2, 3, 4, 5}}, {1, -3, {}},
   };
   for (const auto& c : cases) {
     vqc_SubVecMap map;

@@ -61,7 +61,8 @@ int32_t ebs_ObjectSet::addId(int32_t id) {
   }
   // A full identifier array grows by 64 identifiers at a time.
   constexpr int32_t kIdGrowth = 64;
-  if (idsE.size() == idsE.capacity()) idsE.reserve(ert_sizeProduct(idsE.capacity() + kIdGrowth, 1));
+  if (idsE.size() == idsE.capacity())
+    idsE.reserve(ert_sizeProduct(int64_t{idsE.capacity()} + kIdGrowth, 1));
   const int32_t place = idsE.sortedPosition(id);
   elementsE.insert(place);
   idsE.insert(place, id);

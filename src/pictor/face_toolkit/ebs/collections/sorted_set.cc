@@ -120,10 +120,19 @@ ebs_ObjectRef& ebs_TmplSortedSet<Key>::set(const Key& key) {
   KeyTraits<Key>::checkNewKey(key);
   const auto place = static_cast<int32_t>(
       std::upper_bound(keysE.begin() + blockSizeE, keysE.end(), key) - keysE.begin());
+  // Insertions grow both arrays by doubling, also when a caller had set them to fit exactly.
+  leaveExactFit();
   insert(place, {});
   keysE.insert(place, key);
   if (size() - blockSizeE >= fillMergeSizeE) mergeBlocks();
-  return objectRef(key);
+  // The key is searched again as any caller would search it: failing to find it means the block
+  // or the tail lost its order.
+  const int32_t inserted = position(key);
+  if (inserted < 0) {
+    throw ert_Error("ebs_ObjectRef& %s::set( %s ):\ninternal error - lookup failed",
+                    KeyTraits<Key>::kClass, KeyTraits<Key>::kArgument);
+  }
+  return at(inserted);
 }
 
 template <class Key>
@@ -142,9 +151,17 @@ template <class Key>
 void ebs_TmplSortedSet<Key>::remove(const Key& key) {
   const int32_t found = position(key);
   if (found < 0) return;
+  // Shrinks within the buffers, which an exact fit would reallocate.
+  leaveExactFit();
   ebs_ObjectArr::remove(found);
   keysE.remove(found);
   if (found < blockSizeE) --blockSizeE;
+}
+
+template <class Key>
+void ebs_TmplSortedSet<Key>::leaveExactFit() {
+  exactFit(false);
+  keysE.exactFit(false);
 }
 
 template <class Key>
@@ -252,7 +269,9 @@ void ebs_TmplSortedSet<Key>::readContent(esm_InStream& in) {
   checkConsistency();
 }
 
-// The form that writeContent produces, behind the label of the block size.
+// The form that writeContent produces, behind the label of the block size. Entries are appended
+// as they are read rather than sized to the stored count first, so a read that fails holds the
+// entries read so far and no empty ones behind them.
 template <class Key>
 void ebs_TmplSortedSet<Key>::readCounted(esm_InStream& in) {
   const int32_t storedBlockSize = in.readCount();

@@ -75,6 +75,7 @@ class ebs_TmplSortedSet : public ebs_ObjectArr {
 
  private:
   int32_t requirePosition(const Key& key, bool constForm) const;
+  void leaveExactFit();
   void writeContent(esm_OutStream& out) const;
   void readContent(esm_InStream& in);
   void readCounted(esm_InStream& in);

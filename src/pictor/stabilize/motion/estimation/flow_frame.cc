@@ -99,6 +99,9 @@ float EstimationContext::InitialIrlsWeight(Vector2f position) const {
     case MotionEstimationOptions::IRLS_WEIGHT_PERIMETER_GAUSSIAN:
       return 1 - centrality / 2;
   }
+  // The options' enumeration holds only the three weightings, so no value parsed or set through
+  // it gets here; one cast from another number ends the process at once rather than leaving the
+  // features without starting weights for a later size check to find.
   LOG(FATAL) << "Unsupported IRLS weighting.";
 }
 

@@ -33,8 +33,11 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
   // The harmonic vocoder leaves the filter unused, so its failure is ignored there; the other
   // excitations would filter through a vocoder that never set up its buffers.
   const bool filtered = !IsLumethExcitation(excitation_type_);
-  if (!vocoder_.Initialize(mlsa_settings_, order_, signal.sample_rate, signal.frame_period,
-                           signal.gamma_stage, mel_cepstral) &&
+  // The filter is set up, as in full synthesis, for the whole spectral order (statics and
+  // deltas), from which it judges whether the fixed-point line-spectral conversion can serve; the
+  // frames then filter with the static order alone.
+  if (!vocoder_.Initialize(mlsa_settings_, spectrum->dimension() - 1, signal.sample_rate,
+                           signal.frame_period, signal.gamma_stage, mel_cepstral) &&
       filtered) {
     FENRA_LOG_ERROR("Failed to initialize vocoder");
     return false;

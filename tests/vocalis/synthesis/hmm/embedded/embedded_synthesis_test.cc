@@ -10,6 +10,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "vocalis/synthesis/hmm/embedded/embedded_vocoder_data.h"
 #include "vocalis/synthesis/hmm/embedded/pdf2speech_converter.h"
 
 namespace speech::fenra::hmm {
@@ -292,6 +293,27 @@ TEST(EmbeddedSynthesisTest, RefusesExcitationsThatEmbeddedVoicesLack) {
   EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), ExcitationConfiguration("ap_embedded"),
                                          nullptr, PhoneUtterance({"sil", "aa", "sil"}).get()),
             nullptr);
+}
+
+// The filter is set up for the voice's whole spectral order, statics and deltas, as in full
+// synthesis: an LSP voice of 36 static coefficients is too wide for the fixed-point conversion.
+TEST(EmbeddedSynthesisTest, TheFilterIsSetUpForTheWholeSpectralOrder) {
+  test_support::TinyVoiceSpec spec;
+  spec.voice_type = 1;
+  spec.signal.gamma_stage = 1;
+  std::vector<float> lsp(36);
+  for (size_t k = 0; k < lsp.size(); ++k) lsp[k] = 0.08f * static_cast<float>(k + 1);
+  spec.phones = {{"sil", 0, lsp, 3, 1, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}};
+  const std::unique_ptr<HmmVoice> voice = test_support::MakeTinyVoice(spec);
+  ASSERT_NE(voice, nullptr);
+  SynthesisControlParams params;
+  params.excitation_type = kExcitationPulseNoise;
+  params.fast_lsp2lpc = true;
+  EngineLogCapture log;
+  EmbeddedVocoderData vocoder;
+  EXPECT_TRUE(vocoder.Initialize(params, *voice));
+  EXPECT_THAT(log.Take(), HasSubstr("Fixed point LSP conversion cannot be used for static order "
+                                    "of 36. Switching to floating point."));
 }
 
 }  // namespace
