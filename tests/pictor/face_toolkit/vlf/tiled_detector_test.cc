@@ -130,10 +130,12 @@ TEST(TiledDetector, RegionAndExclusionsAreInImageCoordinates) {
   const ets_Float2DVec centre = CentreOf(detections[0], detector);
   EXPECT_NEAR(centre.x, 40, 1.5);
   EXPECT_NEAR(centre.y, 20, 1.5);
-  // A region turned inside out has a positive area but no pixels: the whole image is searched.
-  ASSERT_EQ(detector.process(Disc(), ets_IntRect(60, 40, 20, 4), detections), 1);
-  EXPECT_GT(detections[0].actE, 0);
-  EXPECT_NEAR(CentreOf(detections[0], detector).x, centre.x, 0.01);
+  // A region turned inside out has a positive area but no pixels: nothing is searched, as for a
+  // region beside the image, and only the best candidate comes back.
+  for (const ets_IntRect& outside : {ets_IntRect(60, 40, 20, 4), ets_IntRect(90, 4, 120, 40)}) {
+    ASSERT_EQ(detector.process(Disc(), outside, detections), 1);
+    EXPECT_EQ(detections[0].actE, -1);
+  }
 
   detector.addExcludedRegion(ets_IntRect(30, 10, 50, 30));
   detector.process(Disc(), ets_IntRect(), detections);
