@@ -576,6 +576,18 @@ TEST(HmmVoiceTest, AnUnterminatedOptionalSectionIsPassedOverAndTheBlockEndReport
   }
 }
 
+// A whole F0 lambda section is read and dropped.
+TEST(HmmVoiceTest, AnF0LambdaIsReadAndDropped) {
+  const std::string file =
+      Edited("</MGC-GAMMA-STAGE>\n",
+             "</MGC-GAMMA-STAGE>\n<F0-BOX-COX-LAMBDA>\n0.5\n</F0-BOX-COX-LAMBDA>\n");
+  EngineLogCapture log;
+  const auto loaded = HmmVoice::Read(*OpenBytes(file));
+  ASSERT_NE(loaded, nullptr) << log.Take();
+  EXPECT_TRUE(loaded->Equals(*FlexibleVoice(), 1e-6f));
+  EXPECT_EQ(Saved(*loaded).find("F0-BOX-COX-LAMBDA"), std::string::npos);
+}
+
 // The checksum reads as an unsigned 32-bit decimal on every host.
 TEST(HmmVoiceTest, ReadsTheChecksumAsAnUnsigned32BitNumber) {
   const struct {
