@@ -59,7 +59,9 @@ TEST(AutoRotationTest, OnlyAClearMajorityOfConfidentFacesTurnsThePhoto) {
       faces.Add()->set_roll_angle(roll);
       faces.rbegin()->set_detection_confidence(confidence);
     }
-    return ComputeAutoRotation(faces);
+    int degrees = -1;
+    EXPECT_TRUE(ComputeAutoRotation(faces, &degrees));
+    return degrees;
   };
   EXPECT_EQ(rotation({}), 0);
   EXPECT_EQ(rotation({85}), 270);
