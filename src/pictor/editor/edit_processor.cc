@@ -83,7 +83,8 @@ bool EditProcessor::InitializeImage(const buffer_t& input) {
   auto ycbcr = std::make_unique<PixelBytes>();
   if (!auto_enhance_.Initialize(input) || !ComputeLowResImage(input, low_res.get()) ||
       !ComputeYCbCrImage(low_res->buffer(), ycbcr.get()) ||
-      !color_light_->ComputeStatistics(input, ycbcr->buffer(), assets.awb_model())) {
+      !color_light_->ComputeStatistics(input, low_res->buffer(), ycbcr->buffer(),
+                                       assets.awb_model())) {
     return false;
   }
   low_res_image_ = std::move(low_res);

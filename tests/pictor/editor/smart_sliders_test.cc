@@ -33,7 +33,8 @@ std::unique_ptr<ColorLightInterface> Analysed(std::unique_ptr<ColorLightInterfac
   PixelBytes low_res;
   PixelBytes ycbcr;
   EXPECT_TRUE(ComputeLowResImage(image, &low_res) && ComputeYCbCrImage(low_res.buffer(), &ycbcr) &&
-              color_light->ComputeStatistics(image, ycbcr.buffer(), samples::ImpulseAwbModel()));
+              color_light->ComputeStatistics(image, low_res.buffer(), ycbcr.buffer(),
+                                             samples::ImpulseAwbModel()));
   return color_light;
 }
 
@@ -52,7 +53,7 @@ TEST(SmartSlidersTest, NothingWorksWithoutStatistics) {
   EXPECT_EQ(light, 7);
   EXPECT_TRUE(log.Contains("GetAutofixValueForLight() called on invalid data"));
   EXPECT_FALSE(NewColorLightStandard()->GenerateLut({}, {}));
-  EXPECT_FALSE(NewColorLightAdvanced()->ComputeStatistics({}, {}, {}));
+  EXPECT_FALSE(NewColorLightAdvanced()->ComputeStatistics({}, {}, {}, {}));
   EXPECT_TRUE(log.Contains("Invalid awb model blob."));
 }
 
