@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "pictor/face_toolkit/vfr/face_finder.h"
+#include "pictor/face_toolkit/vfr/multi_pose_detector.h"
+#include "pictor/face_toolkit/vfr/vbf_face_finder.h"
+#include "pictor/face_toolkit/vtk/module.h"
 #include "pictor/faces/face_detection_core.h"
 
 namespace {
@@ -23,6 +27,32 @@ std::vector<uint8_t> Photo(int width, int height) {
   return rgb;
 }
 
+// Each roll angle is a scan of the whole picture. A tiny stored step gives tens of thousands of
+// them: sound, but longer than the fuzzer allows one input, so such finders are not run.
+constexpr int32_t kMaxRollAngles = 361;
+
+// The angles that the finder scans once the face layer has sent it its roll setting; 0 for a
+// module that does not load or has no roll scan.
+int32_t RollAngles(const uint8_t* data, size_t size, float roll) {
+  try {
+    pictor::vtk_GeneralModule loaded;
+    loaded.read(data, static_cast<uint32_t>(size));
+    if (loaded.canExecute("set roll")) loaded.execute("set roll", &roll);
+    const pictor::epi_Module& module = loaded.module();
+    if (const auto* finder = pictor::ebs_cast<pictor::vfr_VdeFaceFinder>(&module)) {
+      return finder->slantStepsE;
+    }
+    if (const auto* finder = pictor::ebs_cast<pictor::vfr_VbfFaceFinder>(&module)) {
+      return finder->slantStepsE;
+    }
+    if (const auto* finder = pictor::ebs_cast<pictor::vfr_MultiPoseFaceDetector>(&module)) {
+      return finder->slantStepsE;
+    }
+  } catch (...) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modules.finder.assign(data, data + size);
   pictor::FaceDetectorSettings settings;
   settings.min_face_size = 8;
+  pictor::vtk_initLib();
+  if (RollAngles(data, size, settings.roll) > kMaxRollAngles) return 0;
   pictor::FaceDetector detector;
   detector.Init(modules, settings);
   std::vector<pictor::CompactFaceParams> faces;

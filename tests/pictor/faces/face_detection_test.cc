@@ -228,8 +228,9 @@ TEST(FaceDetector, RefusesAFinderWhoseBorderIsWiderThanItsWindow) {
   }
 }
 
-// A finder that turned the picture for each of a billion slant steps once scanned for hours.
-TEST(FaceDetector, RefusesAFinderWithMoreSlantStepsThanDegreesInATurn) {
+// A finder that turned the picture for each of a billion slant steps once scanned for hours. No
+// command sets more than 65535.
+TEST(FaceDetector, RefusesAFinderWithMoreSlantStepsThanTheCommandsCanSet) {
   std::string finder = samples::SampleFaceFinderText();
   const std::string stored = "slant steps =           0";
   ASSERT_NE(finder.find(stored), std::string::npos);
@@ -240,7 +241,7 @@ TEST(FaceDetector, RefusesAFinderWithMoreSlantStepsThanDegreesInATurn) {
   FaceDetector detector;
   detector.Init(modules, FaceDetectorSettings());
   EXPECT_FALSE(detector.initialized());
-  EXPECT_TRUE(log.Contains("slant steps 1000000000 exceed 361"));
+  EXPECT_TRUE(log.Contains("slant steps 1000000000 exceed 65535"));
 }
 
 // The reference face's own points, scaled and moved in the picture plane, fit a face centred at

@@ -194,7 +194,7 @@ void epi_CommonDCR::imageTag(const ebs_String& tag) {
 }
 
 const ets_FloatRect& epi_CommonDCR::boundingBox() const {
-  if (const auto* box = itemAs<ets_FloatRectObj>(*this, epi_TOOLKIT_BOUNDING_BOX)) return box->rect;
+  if (const auto* box = itemAs<ets_FloatRect>(*this, epi_TOOLKIT_BOUNDING_BOX)) return *box;
   throw ert_Error(
       "const ets_FloatRect& epi_CommonDCR::boundingBox() const: no bounding box available");
 }
@@ -262,7 +262,7 @@ void epi_CommonDCR::convertOldItems(bool binary) {
   if (contains(epi_MAIN_SPATIAL_GRAPH)) {
     const egp_SpatialGraph& graph = spatialGraph(epi_MAIN_SPATIAL_GRAPH);
     setObject(epi_TOOLKIT_GRAPH, graph);
-    set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = graph.boundingBox();
+    set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = graph.boundingBox();
   }
 }
 

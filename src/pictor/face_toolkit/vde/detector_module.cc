@@ -94,7 +94,7 @@ void vde_DetectorModule::outProcess() const {
 
   vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((confidence + 1.0) * 0.5));
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = box;
   carrier.approved(info.actE > 0);
   carrier.set<ebs_FloatArr>(epi_POSE_INFO) = ebs_FloatArr{info.tiltE, info.panE, info.rollE};
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);

@@ -74,7 +74,7 @@ void vde_LandmarkerModule::inProcess() const {
   }
   if (!boxParamE.empty()) {
     const egp_SpatialGraph toolkitGraph = carrier.spatialGraph(epi_TOOLKIT_GRAPH);
-    carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect =
+    carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) =
         boxParamE.object<vde_BoxParam>().box(toolkitGraph);
   }
   if (!confMapE.empty()) confidence = confMapE.object<ets_ScalarOperator>().map(confidence);

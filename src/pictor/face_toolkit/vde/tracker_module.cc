@@ -85,7 +85,7 @@ void vde_TrackerModule::outProcess() const {
   const ets_FloatRect box = boxParamE.box(track.graphE);
   vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((track.confE + 1.0) * 0.5));
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = box;
   carrier.approved(track.confE > 0);
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, track.graphE);
   carrier.setObject(epi_TOOLKIT_GRAPH, track.graphE);

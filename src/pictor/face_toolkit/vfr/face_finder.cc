@@ -160,7 +160,7 @@ void vfr_VdeFaceFinder::outProcess() const {
 
   vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((face.actE + 1.0) * 0.5));
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = box;
   carrier.approved(face.actE > 0);
   carrier.set<ebs_FloatArr>(epi_POSE_INFO) = ebs_FloatArr{face.tiltE, face.panE, face.rollE, 1.0f};
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);

@@ -45,7 +45,7 @@ void vfr_ToolkitGraphCreator::inProcess() const {
     throw ert_Error("%s: epi_MAIN_SPATIAL_GRAPH missing", kInProcess);
   }
   const egp_SpatialGraph& landmarks = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = landmarks.boundingBox();
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = landmarks.boundingBox();
 
   if (!outGraphE.empty()) {
     auto& placed = carrier.setClone(epi_TOOLKIT_GRAPH, outGraphE.object<egp_SpatialGraph>());

@@ -22,13 +22,11 @@ vfr_RollScan symmetricScan(float rangeDeg, float stepDeg, const char* signature)
     throw ert_Error("%s:\nmodule is not configured for roll adjustment (slantStepAngleDegE == 0)",
                     signature);
   }
+  // The half count is kept in 16 bits. It saturates rather than wraps: for a step below
+  // 180 / 32767 degrees a wrapped count could turn negative and silently switch the scan off.
   const auto half =
       base::SaturatingCast<int16_t>(std::nearbyint(std::min(rangeDeg, kMaxRollDeg) / stepDeg));
   if (half == 0) return {0, stepDeg, 0};
-  if (2 * half + 1 > vfr_kMaxRollSteps) {
-    throw ert_Error("%s:\nroll step %g gives more than %i angles", signature, double{stepDeg},
-                    vfr_kMaxRollSteps);
-  }
   return {-half * stepDeg, stepDeg, 2 * half + 1};
 }
 

@@ -16,9 +16,11 @@ struct vfr_RollScan {
   int32_t steps = 0;  // 0: no roll scan
 };
 
-// The most angles that one roll scan visits: one a degree around the whole turn. The picture is
-// scanned once for each, so a count from a file beyond this is refused as damaged.
-constexpr int32_t vfr_kMaxRollSteps = 361;
+// The most angles that the commands can set: the half count is kept in 16 bits. A stored count
+// beyond it comes from a damaged file, and is refused on reading: the finders keep a list of
+// detections for each step and scan the picture once for each, so up to 2^31 steps would ask for
+// more memory than there is and scan for days.
+constexpr int32_t vfr_kMaxRollSteps = 2 * INT16_MAX + 1;
 
 // Throws under the signature for a stored count of roll steps beyond that.
 void vfr_checkRollSteps(int32_t steps, const char* signature);
@@ -28,8 +30,7 @@ enum class vfr_RollCommand { kNone, kRoll, kStepRange };
 vfr_RollCommand vfr_rollCommand(const ebs_String& command);
 
 // The scan after the command; throws under the signature for a negative range, a step that is not
-// positive, a range for a scan without a step, or more than vfr_kMaxRollSteps angles. The scan
-// given is never changed.
+// positive, or a range for a scan without a step. The scan given is never changed.
 vfr_RollScan vfr_rollScanAfter(vfr_RollCommand command, const void* arguments,
                                const vfr_RollScan& scan, const char* signature);
 

@@ -1,8 +1,5 @@
 #include "pictor/face_toolkit/vfr/vbf_face_finder.h"
 
-#include <algorithm>
-#include <numeric>
-
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/scan_detector.h"
@@ -79,10 +76,9 @@ void vfr_VbfFaceFinder::inProcess() const {
     rollsE.fill(0);
   }
 
-  orderE.size(activitiesE.size());
-  std::iota(orderE.begin(), orderE.end(), 0);
-  std::stable_sort(orderE.begin(), orderE.end(),
-                   [this](int32_t a, int32_t b) { return activitiesE[a] > activitiesE[b]; });
+  // The toolkit's heap sort, whose order of equal activations the faces come out in.
+  ebs_FloatArr sorted;
+  orderE = sorted.sortedIndexArr(activitiesE, ebs_DESCENDING);
   // When no face is positive, the best one alone comes out, not approved.
   if (!orderE.empty() && activitiesE[orderE[0]] < 0) orderE.size(1, true);
   nextE = 0;
@@ -135,7 +131,7 @@ void vfr_VbfFaceFinder::outProcess() const {
 
   vde_shareFrameItems(carrier, savedItemsE);
   carrier.confidence(static_cast<float>((activity + 1.0) * 0.5));
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = box;
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = box;
   carrier.approved(activity > 0);
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, graph);
   carrier.setObject(epi_TOOLKIT_GRAPH, graph);

@@ -154,7 +154,7 @@ TEST(DetectorModuleTest, ResultsHandedOnEarlierKeepTheirFindings) {
   const vde_DetectorModule module = ModuleFinding({0.3f, 0.9f});
   epi_CommonDCR input = WithImage();
   input.confidence(0.1f);
-  input.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = ets_FloatRect(0, 0, 1, 1);
+  input.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = ets_FloatRect(0, 0, 1, 1);
   const auto results = Results(module, input, 2);
   EXPECT_FLOAT_EQ(results[0].confidence(), 0.95f);
   EXPECT_FLOAT_EQ(results[0].items().object<eim_ImageInfo>(epi_MAIN_IMAGE_INFO).confidence, 0.95);

@@ -83,6 +83,7 @@ std::vector<Face> FacesOf(const vfr_VdeFaceFinder& finder, const eim_ByteImage& 
   for (int i = 0; i < 20; ++i) {
     const epi_CommonDCR result = finder.out();
     if (!result.approved() && !result.contains(epi_TOOLKIT_GRAPH)) break;
+    EXPECT_NE(ebs_cast<ets_FloatRect>(&result.item(epi_TOOLKIT_BOUNDING_BOX)), nullptr);
     const auto& graph = result.spatialGraph(epi_TOOLKIT_GRAPH);
     Face face{result.approved(), result.confidence(), result.boundingBox(), graph.findNode(0)->posE,
               graph.findNode(1)->posE};
@@ -229,6 +230,9 @@ TEST(FaceFinder, RollCommandsSetTheScanOrFailLeavingItAsItWas) {
       {"set roll", {-1}, 22.5f, 0, 22.5f, 0, "roll angle must be positive or zero"},
       {"set roll step range", {15, 0}, 22.5f, 0, 15, 0, nullptr},
       {"set roll step range", {10, 25}, 22.5f, -20, 10, 5, nullptr},
+      {"set roll step range", {0.25f, 180}, 22.5f, -180, 0.25f, 1441, nullptr},
+      // The half count is kept in 16 bits: it stops at the largest such count.
+      {"set roll step range", {0.001f, 180}, 22.5f, -32767 * 0.001f, 0.001f, 65535, nullptr},
       {"set roll step range", {0, 30}, 22.5f, 0, 22.5f, 0, "roll step must be positive"},
       {"set roll step range", {15, -1}, 22.5f, 0, 22.5f, 0, "roll angle must be positive or zero"},
   };

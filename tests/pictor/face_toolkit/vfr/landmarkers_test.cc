@@ -344,8 +344,7 @@ TEST(VfrToolkitGraphCreator, PicksTheRequestedLandmarksFirst) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     // The box is set before any failure.
-    const ets_FloatRect box =
-        ebs_checkedCast<ets_FloatRectObj>(face.item(epi_TOOLKIT_BOUNDING_BOX)).rect;
+    const ets_FloatRect box = ebs_checkedCast<ets_FloatRect>(face.item(epi_TOOLKIT_BOUNDING_BOX));
     EXPECT_EQ(box.x1(), 10);
     EXPECT_EQ(box.x2(), 12);
     EXPECT_EQ(box.y1(), 20);

@@ -48,7 +48,7 @@ const vfr_FaceQuality& Measure(vfr_QualityFilter& filter, const eim_ByteImage& p
   epi_CommonDCR carrier;
   carrier.setObject(epi_MAIN_BYTE_IMAGE, picture);
   carrier.setObject(epi_MAIN_SPATIAL_GRAPH, Square());
-  carrier.set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = ets_FloatRect(0, 0, kSide, kSide);
+  carrier.set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = ets_FloatRect(0, 0, kSide, kSide);
   carrier.approved(true);
   carrier.confidence(0.4f);
   filter.in(carrier);

@@ -11,6 +11,41 @@
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
+
+// Finds the windows it is given, 24 x 24 at scale 1, with their activations.
+class GivenBitDetector : public vbf_Detector {
+  EBS_CLASS(GivenBitDetector, vbf_Detector);
+
+ public:
+  GivenBitDetector() {
+    graphE.appendNode(0, {7, 9, 0});
+    graphE.appendNode(1, {17, 9, 0});
+  }
+
+  int32_t patchWidth() const override { return 24; }
+  int32_t patchHeight() const override { return 24; }
+  const egp_SpatialGraph& refGraph() const override { return graphE; }
+  void setRange(float, float) override {}
+  using vbf_Detector::process;
+  int32_t process(const eim_ByteImage&, ets_Float3DVecArr& uls,
+                  ebs_FloatArr& activities) const override {
+    uls = ulsE;
+    activities = activitiesE;
+    return activities.size();
+  }
+
+  ets_Float3DVecArr ulsE;
+  ebs_FloatArr activitiesE;
+  egp_SpatialGraph graphE;
+};
+
+EBS_DEFINE_UNLISTED_CLASS(GivenBitDetector);
+void GivenBitDetector::describe(ebs_Schema<Self>& s) {
+  s.copied(&Self::ulsE);
+  s.copied(&Self::activitiesE);
+  s.copied(&Self::graphE);
+}
+
 namespace {
 
 using namespace test_support;
@@ -100,6 +135,27 @@ TEST(VbfFaceFinder, FindsATurnedFaceByTurningThePicture) {
   const float dx = faces[0].rightEye.x - faces[0].leftEye.x;
   const float dy = faces[0].rightEye.y - faces[0].leftEye.y;
   EXPECT_NEAR(std::fabs(std::atan2(dy, dx)) * 180 / M_PI, 30, 5);
+}
+
+// Equal activations come out in the order that the toolkit's heap sort leaves them in, and the
+// box is stored as a float rectangle.
+TEST(VbfFaceFinder, OrdersEqualActivationsAsTheHeapSortDoes) {
+  GivenBitDetector given;
+  for (const float activity : {0.5f, 0.5f, 0.5f, 0.2f, 0.5f, 0.9f, 0.5f}) {
+    given.ulsE.append(ets_Float3DVec(static_cast<float>(30 * given.ulsE.size()), 0, 1));
+    given.activitiesE.append(activity);
+  }
+  vfr_VbfFaceFinder finder;
+  finder.detectorE = given;
+  epi_CommonDCR carrier;
+  ToImage(GreyImage(240, 40, 90)) >> carrier;
+  finder.in(carrier);
+  std::vector<int> order;
+  for (epi_CommonDCR face = finder.out(); face.approved(); face = finder.out()) {
+    ASSERT_NE(ebs_cast<ets_FloatRect>(&face.item(epi_TOOLKIT_BOUNDING_BOX)), nullptr);
+    order.push_back(static_cast<int>(face.boundingBox().x1()) / 30);
+  }
+  EXPECT_EQ(order, (std::vector<int>{5, 2, 1, 4, 0, 6, 3}));
 }
 
 TEST(VbfFaceFinder, TakesRangeAndRollCommandsOnly) {

@@ -111,6 +111,20 @@ TEST_F(NormalisedFaceCreators, RefusesOtherPicturesAndMissingOrWrongCueModels) {
   fvc.cueModelE.object<vfv_CueInfoList>().listE[1].object<vfv_CueInfo>().sigmaE = 0;
   EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
             "ert_Error void vfv_AdvancedFvc::getJet(....):\nsigma == 0");
+
+  // A frame needs a reference graph, and eyes apart to scale it by.
+  fvc = Advanced();
+  fvc.refGraphE.release();
+  EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
+            signature + "reference graph missing or no egp_SpatialGraph");
+  egp_SpatialGraph oneEyed;
+  oneEyed.appendNode(0, {3, 4, 0});
+  oneEyed.appendNode(1, {3, 4, 0});
+  oneEyed.appendNode(2, {0, 9, 1});
+  fvc.refGraphE = oneEyed;
+  EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
+            signature + "reference graph's eye nodes coincide");
+  EXPECT_EQ(vec.size(), 2);  // unchanged
 }
 
 vfv_PatchFvc Patches() {

@@ -109,7 +109,7 @@ TEST(VtkDcr, ReadsNodesPoseBoxAndAge) {
   float x1, y1, x2, y2;
   EXPECT_NE(VtkErrorOf([&] { dcr.boundingBox(x1, y1, x2, y2); }).find("No bounding box"),
             std::string::npos);
-  dcr.carrier().set<ets_FloatRectObj>(epi_TOOLKIT_BOUNDING_BOX).rect = ets_FloatRect(1, 2, 3, 4);
+  dcr.carrier().set<ets_FloatRect>(epi_TOOLKIT_BOUNDING_BOX) = ets_FloatRect(1, 2, 3, 4);
   dcr.boundingBox(x1, y1, x2, y2);
   EXPECT_EQ(x1 + y1 * 10 + x2 * 100 + y2 * 1000, 4321);
 
