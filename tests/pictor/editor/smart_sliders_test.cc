@@ -57,6 +57,30 @@ TEST(SmartSlidersTest, NothingWorksWithoutStatistics) {
   EXPECT_TRUE(log.Contains("Invalid awb model blob."));
 }
 
+TEST(SmartSlidersTest, TheLevelsGiveTheMedianTheStretchAndTheContrast) {
+  const ColorSmartSlidersUtil middle = SlidersFor(64, 191);
+  EXPECT_NEAR(middle.luma_median(), 0.5, 0.02);
+  EXPECT_NEAR(middle.luma_scale(), 2, 0.1);
+  // The levels that the photo spans, widened a little by the smoothing, fill 0 to 1.
+  EXPECT_NEAR(64 / 255.0f * middle.luma_scale() + middle.luma_offset(), 0, 0.05);
+  EXPECT_NEAR(191 / 255.0f * middle.luma_scale() + middle.luma_offset(), 1, 0.05);
+  EXPECT_GE(middle.contrast_factor(), 0.3f);
+  EXPECT_LT(middle.contrast_factor(), 1);
+  EXPECT_GT(middle.shadows_saturation_p95(), 20 / 255.0f);
+  EXPECT_LT(middle.shadows_saturation_p95(), 30 / 255.0f);
+
+  // Without counts the levels keep their defaults, and the contrast follows the highlight peak
+  // that the statistics start with.
+  Histogram none;
+  ColorSmartSlidersUtil empty;
+  ASSERT_TRUE(empty.SetStatistics(none.buffer(), none.buffer(), none.buffer()));
+  EXPECT_EQ(empty.luma_median(), 0.5f);
+  EXPECT_EQ(empty.luma_scale(), 1);
+  EXPECT_EQ(empty.luma_offset(), 0);
+  EXPECT_FLOAT_EQ(empty.contrast_factor(), 1 - 0.3f * 0.36f + 0.3f * 0.36f * 0.3f);
+  EXPECT_EQ(empty.shadows_saturation_p95(), 0.4f);
+}
+
 TEST(SmartSlidersTest, AutomaticValuesFollowTheHistograms) {
   float value;
   ASSERT_TRUE(SlidersFor(0, 100).GetAutofixValueForLight(&value));
