@@ -78,7 +78,9 @@ void vmm_WgtModel::wgtVec(const ets_DoubleVec& weights) {
   if (weights.size() != entryCount()) {
     throw ert_Error("%s:\nsize mismatch", "void vmm_WgtModel::wgtVec( const ets_DoubleVec& vecA )");
   }
-  for (int32_t i = 0; i < entryCount(); ++i) entryAt(i);  // all entries are weighted cues
+  // Every entry is checked to be a weighted cue before any weight is written, so that a model
+  // holding another object refuses the vector with all its weights as they were.
+  for (int32_t i = 0; i < entryCount(); ++i) entryAt(i);
   for (int32_t i = 0; i < entryCount(); ++i) entryAt(i).weightE = weights[i];
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
@@ -65,7 +66,8 @@ class HybridSynthesizer : public Synthesizer {
   const AudioCollection* audio_collection() const { return audio_collection_.get(); }
 
  private:
-  std::string Method() const;
+  // The configured "synthesis_method"; none, after the map's error line, when it is missing.
+  std::optional<std::string> Method() const;
   // The request's own configuration, else the synthesizer's.
   const TreeMap& ParamsFor(const SynthesisRequest& request) const;
   bool HmmSynthesis(SynthesisRequest* request);
@@ -74,10 +76,11 @@ class HybridSynthesizer : public Synthesizer {
   // HMM synthesis, then its prosody as the units' targets.
   bool HmmProsodyForUnits(SynthesisRequest* request);
   bool SelectUnits(SynthesisRequest* request, int n_best);
-  bool ComputeTargetCosts(const TreeMap& params, LinguisticUtterance* utterance) const;
+  bool ComputeTargetCosts(const TreeMap& params, const std::string& method, const std::string& set,
+                          LinguisticUtterance* utterance) const;
   // The words' "alternative" markup: frees their items from the best path and searches again
   // for the alternatives they ask for.
-  bool SearchAlternatives(SynthesisRequest* request);
+  bool SearchAlternatives(SynthesisRequest* request, const std::string& cost_function_set);
   bool LoadHmmVoice(tts::FileResource& file, bool check_header);
 
   const hmm::HmmVoice* hmm_voice_ = nullptr;

@@ -249,13 +249,14 @@ TEST_F(NormalisedFaceCreators, BoxAverageRoundsBlockMeans) {
       EXPECT_EQ(averaged.at(x, y), std::lrint(sum / 4.0)) << x << ", " << y;
     }
   }
-  // Step 1 copies the section, 0 outside the picture.
+  // Step 1 copies the section; outside the picture the nearest edge pixel is repeated.
   const eim_ByteImage section = vfv_boxAverage(picture, ets_IntRect(5, 3, 9, 6), 1);
   ASSERT_EQ(section.width(), 4);
   EXPECT_EQ(section.at(0, 0), picture.at(5, 3));
   EXPECT_EQ(section.at(1, 1), picture.at(6, 4));
-  EXPECT_EQ(section.at(2, 0), 0);
-  EXPECT_EQ(section.at(0, 2), 0);
+  EXPECT_EQ(section.at(2, 0), picture.at(6, 3));
+  EXPECT_EQ(section.at(3, 2), picture.at(6, 4));
+  EXPECT_EQ(section.at(0, 2), picture.at(5, 4));
 }
 
 TEST_F(NormalisedFaceCreators, StreamsKeepTheirLabelsAndOldVersions) {

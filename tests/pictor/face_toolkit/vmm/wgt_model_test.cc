@@ -157,6 +157,12 @@ TEST(WgtModelTest, KeepsWeightedEntriesByKey) {
   EXPECT_TOOLKIT_ERROR(model.wgtVec(ets_DoubleVec{1, 2, 3}),
                        "void vmm_WgtModel::wgtVec( const ets_DoubleVec& vecA ):\nsize mismatch");
   EXPECT_EQ(model.wgtVec(), (ets_DoubleVec{2, 3}));
+  // An entry that is no weighted cue refuses the whole vector; no weight moves.
+  vmm_WgtModel mixed = model;
+  mixed.wgtCueSetE.set("c") = ebs_FloatObj(1);
+  EXPECT_NE(test_support::ErrorOf([&] { mixed.wgtVec(ets_DoubleVec{5, 6, 7}); }), "no error");
+  EXPECT_EQ(mixed.weightAt(0), 2);
+  EXPECT_EQ(mixed.weightAt(1), 3);
 
   model.set("a", vmm_WgtCue(LevelCue(0.1f), 4));
   EXPECT_EQ(model.entryCount(), 2);

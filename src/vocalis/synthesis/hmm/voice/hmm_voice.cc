@@ -410,6 +410,8 @@ bool HmmVoice::Validate() const {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
   }
+  // A negative stage count would size the generalized filter's delays below zero, and a damaged
+  // count a cascade of any length run for every sample: both are refused.
   if (signal_.gamma_stage < 0 || signal_.gamma_stage > kMaxGammaStage) {
     FENRA_LOG_ERROR("Invalid gamma stage: %d", signal_.gamma_stage);
     return false;

@@ -40,6 +40,7 @@ bool CepstralTransform::Initialize(const Options& options,
 void CepstralTransform::Apply(float* v, int m) {
   if (frame_index_ + 1 >= static_cast<int>(control_track_.size())) return;
   const std::vector<float>& row = control_track_[frame_index_ + 1];
+  // An empty row has no control value to read; it counts as 0 rather than reading past it.
   const float next = row.empty() ? 0 : row[0];
   // The control value is smoothed over the two frames before.
   const float x = 0.7f * history_[1] + 0.15f * history_[0] + 0.15f * next;
@@ -108,7 +109,7 @@ bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* 
                                      bool first, float* out) {
   if (!use_mglsa_) {
     std::copy(spectrum, spectrum + m + 1, out);
-    if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(out, m);
+    ApplySpectralTransform(m, out);
     McToB(out, out, m, settings.alpha);
     // A refused postfilter has logged its reason and left the coefficients as they were.
     MelCepstrumPostfilter(out, settings.postfilter_coef, settings.alpha, m, &scratch_);
@@ -121,7 +122,7 @@ bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* 
     return false;
   }
   LspToMgc(lsp_.data(), out, m, gamma_, stages_, &lsp_to_lpc_);
-  if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(out, m);
+  ApplySpectralTransform(m, out);
   McToB(out, out, m, settings.alpha);
   GainNormalize(out, out, m, gamma_);
   if (first || gamma_ != 1) {
@@ -130,7 +131,12 @@ bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* 
   return true;
 }
 
+void MlsaVocoder::ApplySpectralTransform(int m, float* v) {
+  if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(v, m);
+}
+
 bool MlsaVocoder::PrepareFirstFrame(const MlsaSettings& settings, const float* spectrum, int m) {
+  // The work area was sized for the order given at initialisation; a higher one would overrun it.
   REQUIRE_LE(m, order_);
   if (!prepared_) {
     PlaceViews(m);
@@ -153,6 +159,8 @@ float MlsaVocoder::OutputSample(const MlsaSettings& settings, float x) {
 bool MlsaVocoder::Synthesize(const MlsaSettings& settings, const float* spectrum, int m,
                              int16_t* output, int* counter, const float* excitation,
                              bool apply_gain) {
+  // Before the first frame the coefficient views are not placed, and a higher order than the
+  // initialisation's would overrun the work area: both are refused rather than written through.
   REQUIRE_AS(prepared_, "PrepareFirstFrame(params, spectrum, m)");
   REQUIRE_LE(m, order_);
   if (use_warped_lattice_) {
@@ -183,9 +191,11 @@ bool MlsaVocoder::SynthesizeFilter(const MlsaSettings& settings, const float* sp
         x = MglsaStage(x, c_, m, settings.alpha, delays_ + s * (m + 1));
       }
     } else {
-      if (x != 0 && apply_gain) x *= settings.output_gain * std::exp(c_[0]);
+      if (x != 0 && apply_gain) x = x * settings.output_gain * std::exp(c_[0]);
       x = MlsaFilter(x, c_, m, settings.alpha, kPadeOrder, delays_);
     }
+    // The output stage keeps samples within 16 bits; the saturating cast truncates toward zero
+    // as a plain conversion would, and gives 0 for a NaN, whose conversion is undefined.
     output[(*counter)++] = base::SaturatingCast<int16_t>(OutputSample(settings, x));
     if (--countdown == 0) {
       for (int i = 0; i <= m; ++i) c_[i] += cinc_[i];

@@ -90,6 +90,9 @@ class MlsaVocoder {
   bool Synthesize(const MlsaSettings& settings, const float* spectrum, int m,
                   const FrameBuffers& buffers);
 
+  // Applies the installed cepstral transform to v[1..m]; without one it does nothing.
+  void ApplySpectralTransform(int m, float* v);
+
   // Installs the emphasis of the mel-cepstra, or removes it with null.
   void set_cepstral_transform(std::unique_ptr<CepstralTransform> transform) {
     cepstral_transform_ = std::move(transform);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -77,6 +78,31 @@ TEST(MlsaVocoder, ScalesTheExcitationByTheGainOnlyWhenAsked) {
   for (int n = 0; n < kFramePeriod; ++n) EXPECT_NEAR(with_gain[n], without_gain[n], 1) << n;
 }
 
+TEST(MlsaVocoder, ScalesBySampleGainThenExpOfTheGainTerm) {
+  // Without warping, postfilter or coefficients beyond the gain, the MLSA filter passes its input
+  // unchanged, so each sample is trunc((x * output_gain) * exp(c[0])). These samples fall on
+  // either side of an integer when the two factors are multiplied together first.
+  MlsaSettings settings;
+  settings.alpha = 0;
+  settings.postfilter_coef = 0;
+  settings.output_gain = 0.931293845f;
+  const std::vector<float> mcep = {0.461f, 0, 0};
+  std::vector<float> excitation(kFramePeriod, 0);
+  const int sevenths[] = {9362, 9727, 18724, 19089, 19454, 19819};
+  for (int i = 0; i < 6; ++i) excitation[10 * i] = sevenths[i] / 7.0f;
+  MlsaVocoder vocoder;
+  ASSERT_TRUE(vocoder.Initialize(settings, 2, kRate, kFramePeriod, 0, true));
+  ASSERT_TRUE(vocoder.PrepareFirstFrame(settings, mcep.data(), 2));
+  std::vector<int16_t> samples(kFramePeriod);
+  ASSERT_TRUE(
+      vocoder.Synthesize(settings, mcep.data(), 2, {samples.data(), excitation.data(), true}));
+  for (int n = 0; n < kFramePeriod; ++n) {
+    const float x = excitation[n];
+    const float expected = x != 0 ? x * settings.output_gain * std::exp(mcep[0]) : 0;
+    EXPECT_EQ(samples[n], static_cast<int16_t>(expected)) << n;
+  }
+}
+
 TEST(MlsaVocoder, FlatCepstrumThroughTheLatticePassesTheExcitation) {
   MlsaSettings settings;
   settings.mcep_wlf = true;
@@ -131,6 +157,19 @@ TEST(CepstralTransform, ScalesCoefficientsBySmoothedControl) {
   v = {7, 1, 1};
   transform.Apply(v.data(), 2);  // Past the track.
   EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
+}
+
+TEST(CepstralTransform, IsAppliedByTheVocoderWhenInstalled) {
+  MlsaVocoder vocoder;
+  std::vector<float> v = {7, 1, 1};
+  vocoder.ApplySpectralTransform(2, v.data());  // None installed.
+  EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
+  auto transform = std::make_unique<CepstralTransform>();
+  ASSERT_TRUE(transform->Initialize({false, false, 0.5f}, {{0}, {2}}));
+  vocoder.set_cepstral_transform(std::move(transform));
+  vocoder.ApplySpectralTransform(2, v.data());
+  EXPECT_FLOAT_EQ(v[1], std::exp(0.3f * 0.5f));
+  EXPECT_FLOAT_EQ(v[2], std::exp(0.3f * 0.5f * 2));
 }
 
 }  // namespace
