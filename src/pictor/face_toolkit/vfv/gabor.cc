@@ -63,6 +63,8 @@ void vfv_Gabor::clear() {
 
 void vfv_Gabor::fillEnvelope(std::vector<int16_t>& row, int32_t count, float d0,
                              int32_t gstep) const {
+  // A support wider than the 256 entries made at first would be written past their end; the
+  // buffer grows instead.
   if (static_cast<int32_t>(row.size()) < count) row.resize(count);
   // a counts 1/256 of a table step; the tables take x = offset * sqrt(t / 2).
   int32_t a = std::lrintf(d0 * static_cast<float>(gstep));

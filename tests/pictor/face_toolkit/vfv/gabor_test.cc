@@ -102,6 +102,22 @@ TEST(Gabor, ResponseAgreesWithItsClosedForm) {
   }
 }
 
+// A disc more than 256 pixels across needs longer envelope buffers than the first ones.
+TEST(Gabor, ResponseOfAWideDiscAgreesWithItsClosedForm) {
+  eim_ByteImage ramp(320, 24);
+  for (int32_t y = 0; y < ramp.height(); ++y) {
+    for (int32_t x = 0; x < ramp.width(); ++x) ramp.data()[y * ramp.width() + x] = x * 255 / 319;
+  }
+  const vfv_Gabor gabor;
+  double scale = 0;
+  const std::complex<double> expected = ClosedForm(ramp, 160, 12, 0.02, 0, 6.2832, 100, &scale);
+  const vfv_Gabor::Response r =
+      gabor.response(ramp, {160, 12}, {0.02f, 0}, 6.2832f, std::log(100.0f));
+  EXPECT_NEAR(r.re, expected.real(), 0.005 * scale);
+  EXPECT_NEAR(r.im, expected.imag(), 0.005 * scale);
+  EXPECT_GT(std::abs(expected), 0.01 * scale);
+}
+
 TEST(Gabor, ResponseIsZeroWithoutWaveSigmaContrastOrPixels) {
   const eim_ByteImage noise = NoisePicture(3, 40, 40);
   eim_ByteImage uniform(40, 40);
