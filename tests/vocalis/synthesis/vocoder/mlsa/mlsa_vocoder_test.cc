@@ -141,13 +141,16 @@ TEST(MlsaVocoder, ReportsWhatItCannotSetUp) {
   EXPECT_TRUE(vocoder.lsp_converter().fixed_point());
 
   CepstralTransform transform;
-  EXPECT_FALSE(transform.Initialize({true, false, 0.1f}, {}));
-  EXPECT_THAT(log.Take(), HasSubstr("mcep_do_deemphasis and apply_mcep_hp_filter"));
+  EXPECT_FALSE(transform.Initialize({true, false, 0.1f}, {}, 40));
+  EXPECT_THAT(log.Take(), HasSubstr("tables reach order 39, not 40"));
+  EXPECT_FALSE(transform.Initialize({false, true, 0.1f}, {}, 40));
+  EXPECT_TRUE(transform.Initialize({true, true, 0.1f}, {}, 39));
+  EXPECT_TRUE(transform.Initialize({false, false, 0.1f}, {}, 40));
 }
 
 TEST(CepstralTransform, ScalesCoefficientsBySmoothedControl) {
   CepstralTransform transform;
-  ASSERT_TRUE(transform.Initialize({false, false, 0.5f}, {{0}, {2}, {4}}));
+  ASSERT_TRUE(transform.Initialize({false, false, 0.5f}, {{0}, {2}, {4}}, 2));
   std::vector<float> v = {7, 1, 1};
   transform.Apply(v.data(), 2);  // Control 2 of the next frame, weighted 0.15.
   EXPECT_FLOAT_EQ(v[0], 7);
@@ -159,13 +162,53 @@ TEST(CepstralTransform, ScalesCoefficientsBySmoothedControl) {
   EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
 }
 
+TEST(CepstralTransform, TablesStartWithTheirFixedValues) {
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(0), -1.1891177f);
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(3), -0.2716258f);
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(39), -0.00037853065f);
+  for (int i = 4; i <= 39; ++i) {
+    EXPECT_LT(CepstralTransform::Offset(i - 1), CepstralTransform::Offset(i)) << i;
+  }
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(0, 0), 0.92409003f);
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(0, 1), -0.07449f);
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(7, 8), CepstralTransform::HighPass(0, 1));
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(8, 7), CepstralTransform::HighPass(0, 1));
+}
+
+TEST(CepstralTransform, ScalesAroundTheOffsetOrThroughTheMatrix) {
+  const float x = 0.15f * 2;  // Control 2 of the next frame, weighted 0.15.
+  const float k = 0.5f;
+  const float w1 = std::exp(x * k * 1);
+  const float w2 = std::exp(x * k * 2);
+  const std::vector<float> start = {7, 1, -2};
+
+  CepstralTransform offset;
+  ASSERT_TRUE(offset.Initialize({false, true, k}, {{0}, {2}}, 2));
+  std::vector<float> v = start;
+  offset.Apply(v.data(), 2);
+  const float o1 = CepstralTransform::Offset(1);
+  const float o2 = CepstralTransform::Offset(2);
+  EXPECT_FLOAT_EQ(v[0], 7);
+  EXPECT_FLOAT_EQ(v[1], (start[1] + o1) * w1 - o1);
+  EXPECT_FLOAT_EQ(v[2], (start[2] + o2) * w2 - o2);
+
+  // The matrix takes the change of every coefficient, each from the value before the change.
+  CepstralTransform matrix;
+  ASSERT_TRUE(matrix.Initialize({true, false, k}, {{0}, {2}}, 2));
+  v = start;
+  matrix.Apply(v.data(), 2);
+  const auto m = &CepstralTransform::HighPass;
+  EXPECT_FLOAT_EQ(v[1], start[1] + m(1, 1) * (w1 - 1) * start[1] + m(1, 2) * (w2 - 1) * start[2]);
+  EXPECT_FLOAT_EQ(v[2], start[2] + m(2, 1) * (w1 - 1) * start[1] + m(2, 2) * (w2 - 1) * start[2]);
+}
+
 TEST(CepstralTransform, IsAppliedByTheVocoderWhenInstalled) {
   MlsaVocoder vocoder;
   std::vector<float> v = {7, 1, 1};
   vocoder.ApplySpectralTransform(2, v.data());  // None installed.
   EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
   auto transform = std::make_unique<CepstralTransform>();
-  ASSERT_TRUE(transform->Initialize({false, false, 0.5f}, {{0}, {2}}));
+  ASSERT_TRUE(transform->Initialize({false, false, 0.5f}, {{0}, {2}}, 2));
   vocoder.set_cepstral_transform(std::move(transform));
   vocoder.ApplySpectralTransform(2, v.data());
   EXPECT_FLOAT_EQ(v[1], std::exp(0.3f * 0.5f));
