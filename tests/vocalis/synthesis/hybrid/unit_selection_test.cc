@@ -773,6 +773,24 @@ TEST(HybridUnitSelectionTest, WhatItIsLentBackItDoesNotDelete) {
   // Both are still alive, and deleted once, here.
   EXPECT_EQ(composite->SampleRate(), 16000);
   EXPECT_GT(hmm->signal().sample_rate, 0);
+  {
+    // The resource's way: first say that what follows is lent, then set it.
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.SetOwnsCompositeAudio(false);
+    synthesizer.SetOwnsHmmVoice(false);
+    synthesizer.SetCompositeAudio(composite.get());
+    synthesizer.SetHmmVoice(hmm.get());
+    EXPECT_EQ(synthesizer.hmm_voice(), hmm.get());
+    EXPECT_NE(synthesizer.audio_collection(), nullptr);
+  }
+  EXPECT_EQ(composite->SampleRate(), 16000);
+  // Given to it, and then owned after all: the synthesizer deletes the voice.
+  {
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.SetHmmVoice(hmm.get(), /*owned=*/false);
+    synthesizer.SetOwnsHmmVoice(true);
+    static_cast<void>(hmm.release());
+  }
 }
 
 TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
