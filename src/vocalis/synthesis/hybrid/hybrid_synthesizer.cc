@@ -87,17 +87,35 @@ const TreeMap& HybridSynthesizer::ParamsFor(const SynthesisRequest& request) con
 }
 
 void HybridSynthesizer::SetHmmVoice(const hmm::HmmVoice* voice, bool owned) {
+  owns_hmm_voice_ = owned;
   Hold(voice, owned, &hmm_voice_, &owned_hmm_voice_);
 }
 
 void HybridSynthesizer::SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned) {
+  owns_unit_selection_voice_ = owned;
   Hold(voice, owned, &unit_selection_voice_, &owned_unit_selection_voice_);
 }
 
 void HybridSynthesizer::SetCompositeAudio(const CompositeAudio* audio, bool owned) {
+  owns_composite_audio_ = owned;
   audio_collection_.reset();
   Hold(audio, owned, &composite_audio_, &owned_composite_audio_);
   if (audio != nullptr) audio_collection_ = AudioCollection::OverComposite(audio);
+}
+
+void HybridSynthesizer::SetOwnsHmmVoice(bool owned) {
+  owns_hmm_voice_ = owned;
+  Hold(hmm_voice_, owned, &hmm_voice_, &owned_hmm_voice_);
+}
+
+void HybridSynthesizer::SetOwnsUnitSelectionVoice(bool owned) {
+  owns_unit_selection_voice_ = owned;
+  Hold(unit_selection_voice_, owned, &unit_selection_voice_, &owned_unit_selection_voice_);
+}
+
+void HybridSynthesizer::SetOwnsCompositeAudio(bool owned) {
+  owns_composite_audio_ = owned;
+  Hold(composite_audio_, owned, &composite_audio_, &owned_composite_audio_);
 }
 
 bool HybridSynthesizer::Process(SynthesisRequest* request) {
