@@ -166,6 +166,8 @@ void MlsaVocoder::PlaceViews(int m) {
   delays_ = cinc_ + m + 1;
 }
 
+// The frame's spectrum is transformed, repaired and sharpened in a copy, so that the caller's
+// frame stays as it was generated.
 bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* spectrum, int m,
                                      bool first, float* out) {
   if (!use_mglsa_) {
