@@ -68,9 +68,11 @@ bool ComputeAutoCropRotateResult(buffer_t low_res, const FaceList& faces, float*
   const PixelRect& rect = rects.front();
   const float width = low_res.extent[0];
   const float height = low_res.extent[1];
-  // The rectangle's last column and row are its own: a strip of 4 rows, as a very flat photo
-  // has, would otherwise lose a quarter of its height to a crop that found nothing to trim.
-  *crop = {rect.x0 / width, rect.y0 / height, (rect.x1 + 1) / width, (rect.y1 + 1) / height};
+  // A side that reaches the photo's last column or row trimmed nothing there, and stays whole:
+  // on a strip of 4 rows, as a very flat photo has, its last row's own fraction would cut away a
+  // quarter of the height, far beyond what the estimates snap back to the whole photo.
+  const auto far_side = [](int last, float side) { return last + 1 == side ? 1.0f : last / side; };
+  *crop = {rect.x0 / width, rect.y0 / height, far_side(rect.x1, width), far_side(rect.y1, height)};
   return true;
 }
 
@@ -125,7 +127,11 @@ bool AutoEnhanceProcessor::EstimateParams(const buffer_t& low_res, const buffer_
     return false;
   }
 
-  const int rotation = auto_orientation_ ? ComputeAutoRotation(face_list) : 0;
+  int rotation = 0;
+  if (auto_orientation_ && !ComputeAutoRotation(face_list, &rotation)) {
+    return FAIL_WITH("AutoEnhanceProcessor failed when computing auto orientation"
+                     << " results.");
+  }
   out->rotateAngle = static_cast<float>(rotation * kPi / 180);
   float straighten_angle;
   CropRect crop;

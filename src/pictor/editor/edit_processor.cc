@@ -83,7 +83,8 @@ bool EditProcessor::InitializeImage(const buffer_t& input) {
   auto ycbcr = std::make_unique<PixelBytes>();
   if (!auto_enhance_.Initialize(input) || !ComputeLowResImage(input, low_res.get()) ||
       !ComputeYCbCrImage(low_res->buffer(), ycbcr.get()) ||
-      !color_light_->ComputeStatistics(input, ycbcr->buffer(), assets.awb_model())) {
+      !color_light_->ComputeStatistics(input, low_res->buffer(), ycbcr->buffer(),
+                                       assets.awb_model())) {
     return false;
   }
   low_res_image_ = std::move(low_res);
@@ -251,11 +252,13 @@ bool EditProcessor::GetEditList(EditList* list, bool skip_noop_filters) const {
   if (second_generation_) {
     LOG_IF(WARNING, !skip_noop_filters)
         << "GetEditList: not implemented for IncludeNoopFilters + V2 protos.";
-    ConvertPipelineParamsToConsumerEditingV2Protos(current_params_, image->width(), image->height(),
-                                                   list);
-  } else {
-    ConvertPipelineParamsToEditList(estimated_params_, current_params_, image->width(),
-                                    image->height(), skip_noop_filters, list);
+    if (!ConvertPipelineParamsToConsumerEditingV2Protos(current_params_, image->width(),
+                                                        image->height(), list)) {
+      return FAIL_WITH("GetEditList: ConvertPipelineParamsToConsumerEditingV2Protos failed");
+    }
+  } else if (!ConvertPipelineParamsToEditList(estimated_params_, current_params_, image->width(),
+                                              image->height(), skip_noop_filters, list)) {
+    return FAIL_WITH("GetEditList: ConvertPipelineParamsToEditList failed");
   }
   *list->mutable_edit_list_data() = edit_list_data_;
   list->set_version(edit_list_version_);

@@ -87,9 +87,12 @@ void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m
 void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m, int n, int k,
                      const uint8_t* a, int a_offset, int lda, const uint8_t* b, int b_offset,
                      int ldb, float* c, float c_scale, int ldc, BitDepthSetting bit_depth) {
+  // Each sum is scaled as it is unpacked and lands in C at once: no int32 copy of the result is
+  // kept between calls, and C outside the m x n window is never written either way.
   const MatrixSink sink(c, OrderOf(transpose_c), ldc,
                         [c_scale](int32_t sum) { return sum * c_scale; });
   Multiply(transpose_a, transpose_b, m, n, k, a, a_offset, lda, b, b_offset, ldb, sink, bit_depth);
+  // Without depth no sum is formed; each element of the window gets the scaled empty sum, 0.
   if (k > 0) return;
   const int32_t empty_sum = 0;
   for (int col = 0; col < n; ++col) {

@@ -27,6 +27,9 @@ int WatchedValue::WaitForChange(int old) {
   return value_;
 }
 
+// A worker keeps no state of its own beyond the count of its orders: each order is a task, a null
+// task is the order to exit, and the pool's count of unfinished tasks tells the caller when all are
+// done. Nothing can then move a worker into a state it must not take, so there is none to refuse.
 class WorkerPool::WorkerThread {
  public:
   explicit WorkerThread(WatchedValue* unfinished) : thread_([=] { Main(unfinished); }) {}

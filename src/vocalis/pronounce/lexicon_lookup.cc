@@ -126,6 +126,8 @@ std::vector<LexicalWord> LexiconLookup::FindUserEntriesBySpelling(
 const Say* LexiconLookup::FindSay(const Utterance& utterance, const Word& word) {
   const auto& tokens = utterance.linguistic().tokens();
   const int token_index = ParentIndex(word);
+  // A parent index beyond the list, from links that another step left stale, finds no say rather
+  // than reading past the end.
   if (!IsIndexOf(tokens, token_index)) return nullptr;
   const int say_index = ParentIndex(tokens[token_index]);
   if (!IsIndexOf(utterance.sentence().say(), say_index)) return nullptr;

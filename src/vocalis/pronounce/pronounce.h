@@ -52,6 +52,20 @@ class Pronounce : public GrmAlgorithm {
   void SelectFunctionWordVariant(const LexicalWord& entry, Word* word) const {
     lookup_.ChooseVariant(entry, LexiconLookup::MissingVariant::kKeep, word, name(), nullptr);
   }
+  // The sentence's first entry with the id that populates.
+  bool FindUserEntryById(const Utterance& utterance, const std::string& id,
+                         LexicalWord* entry) const {
+    return lookup_.FindUserEntryById(utterance, id, entry);
+  }
+  // Every entry of the sentence, in its order, that has the spelling and populates; each once.
+  std::vector<LexicalWord> FindUserEntriesBySpelling(const Utterance& utterance,
+                                                     const std::string& spelling) const {
+    return lookup_.FindUserEntriesBySpelling(utterance, spelling);
+  }
+  // The word's spelling in the lexicon of its detected language, then of each hint in turn.
+  bool LookupCrossLingual(const Word& word, const CrossLingual& hints, LexicalWord* entry) const {
+    return lookup_.LookupCrossLingual(word, hints, entry);
+  }
   // The sentence's lexicon by id, then the voice's.
   bool LookupWord(const Utterance& utterance, const std::string& id, LexicalWord* entry) const;
 

@@ -51,6 +51,8 @@ void BitVector::Set(uint32_t index, bool value) {
 }
 
 void BitVector::Resize(uint32_t size, bool fill) {
+  // As in Set: the file's memory is neither changed nor left behind unfreed-yet-unowned; the
+  // vector resizes a copy of its own.
   if (!owns()) TakeCopyOf(mapped_words_);
   const uint32_t old_size = std::exchange(size_, size);
   const uint64_t old_capacity = uint64_t{32} * std::exchange(num_words_, WordsFor(size));

@@ -66,6 +66,7 @@ bool MarisaKeyValueTrie::ReadParts(tts::FileResource& file) {
     FENRA_LOG_ERROR("Failed to read values");
     return false;
   }
+  // Each part consumes exactly its serialised size, so this is the count of bytes read.
   if (total_size != SerializedSize()) {
     FENRA_LOG_ERROR("Corrupt trie structure: Expected %d bytes, got %d!", total_size,
                     SerializedSize());

@@ -31,6 +31,7 @@ bool ShrunkArrayStorage::Read(tts::FileResource& file) {
     FENRA_LOG_ERROR("Failed to read size of container");
     return false;
   }
+  // A key whose layout does not fit the words read would have every lookup decode past them.
   if (!words_.Read(file, uint64_t{count} * sizeof(uint64_t)) || !InitReader()) {
     FENRA_LOG_ERROR("Failed to read values!");
     Clear();

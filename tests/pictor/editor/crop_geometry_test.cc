@@ -77,6 +77,26 @@ TEST(CropCoordinatesTest, TheStoredRectangleIsOnTheUnturnedUnzoomedImage) {
   }
 }
 
+// A rotation is counted in quarter turns toward zero, as the crop geometry tells a sideways photo.
+TEST(StraightenAndCropTest, QuarterTurnsRoundTowardZero) {
+  const struct {
+    float degrees;
+    int quarter_turns;
+  } cases[] = {{0, 0}, {44.9f, 0}, {46, 1}, {90, 1}, {270, 3}, {-60, 0}, {-90, 0}};
+  for (const auto& c : cases) {
+    PipelineParams params;
+    params.rotateAngle = static_cast<float>(c.degrees * kPi / 180);
+    const auto sizes = ComputeStraightenAndCropSizes(4000, 3000, params);
+    ASSERT_TRUE(sizes) << c.degrees;
+    EXPECT_EQ(sizes->quarter_turns, c.quarter_turns) << c.degrees;
+    EXPECT_EQ(sizes->canvas_width, c.quarter_turns % 2 ? 3000 : 4000) << c.degrees;
+    // Only a whole turn keeps the crop on the canvas.
+    if (std::fmod(c.degrees, 90) == 0) {
+      EXPECT_EQ(sizes->width, IsSideways(params.rotateAngle) ? 3000 : 4000) << c.degrees;
+    }
+  }
+}
+
 TEST(CropCoordinatesTest, SnappingPrefersTheReference) {
   CropRect crop = {0.0004f, 0, 0.9995f, 1};
   EXPECT_FALSE(SnapCropToDefaults(false, {0.0008f, 0, 1, 1}, &crop));

@@ -199,6 +199,18 @@ TEST(EditListConversionTest, WritesTheFirstGenerationInOrderWithOnlyRealChanges)
   EXPECT_EQ(ValidateEditList(list), EditListClass::kKnownFilters);
 }
 
+// The first generation's straighten entry is of the photo's whole pixels.
+TEST(EditListConversionTest, TheStraightenEntryIsOfTheWholePixelsOfTheSize) {
+  PipelineParams params;
+  params.straightenAngle = 0.2f;
+  params.set_crop({0.1f, 0.2f, 0.7f, 0.9f});
+  EditList whole;
+  EditList fractional;
+  ASSERT_TRUE(ConvertPipelineParamsToEditList({}, params, 400, 30, true, &whole));
+  ASSERT_TRUE(ConvertPipelineParamsToEditList({}, params, 400.9f, 30.9f, true, &fractional));
+  EXPECT_EQ(fractional.SerializeAsString(), whole.SerializeAsString());
+}
+
 TEST(EditListConversionTest, AnUneditedPhotoGetsNoEntries) {
   PipelineParams params;
   params.set_crop({0.0004f, 0, 1, 0.9996f});

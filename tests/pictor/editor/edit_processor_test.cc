@@ -291,7 +291,8 @@ TEST_F(EditProcessorTest, StoredFacesTurnThePhotoAndItsCropAndAreSparedFromPop) 
 
   const PipelineParams params = Estimates(processor_);
   EXPECT_FLOAT_EQ(params.rotateAngle, kPi / 2);
-  EXPECT_TRUE(IsNearlyEqual(params.crop(), {1 - 0.6f, 0.04f, 1, 0.46f}));
+  // The found rectangle's far sides are its last column and row, taken as they are.
+  EXPECT_TRUE(IsNearlyEqual(params.crop(), {1 - 0.59f, 0.04f, 1, 0.455f}));
 
   EditProcessor::Image pop;
   ASSERT_TRUE(processor_.GetPopImage(100, &pop));

@@ -59,7 +59,9 @@ TEST(AutoRotationTest, OnlyAClearMajorityOfConfidentFacesTurnsThePhoto) {
       faces.Add()->set_roll_angle(roll);
       faces.rbegin()->set_detection_confidence(confidence);
     }
-    return ComputeAutoRotation(faces);
+    int degrees = -1;
+    EXPECT_TRUE(ComputeAutoRotation(faces, &degrees));
+    return degrees;
   };
   EXPECT_EQ(rotation({}), 0);
   EXPECT_EQ(rotation({85}), 270);
@@ -99,6 +101,23 @@ TEST(VignetteEstimationTest, LeavesAVignettedPhotoAlone) {
                                      &estimate));
   EXPECT_EQ(estimate.strength, 0);
   EXPECT_EQ(estimate.center.x, 0.5f);
+}
+
+// Without a centre the score is taken at the middle; without a score the image is only prepared.
+TEST(VignetteEstimationTest, TheScoreDefaultsToTheMiddle) {
+  ByteImage photo(400, 300, 3);
+  photo.Generate([](int x, int y, int) { return 255 - std::hypot(x - 200, y - 150); });
+  const Point middle = {0.5f, 0.5f};
+  const Point corner = {0.1f, 0.1f};
+  float at_middle = 0;
+  float by_default = 1;
+  float at_corner = 0;
+  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), &middle, &at_middle));
+  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), nullptr, &by_default));
+  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), &corner, &at_corner));
+  EXPECT_EQ(by_default, at_middle);
+  EXPECT_GT(at_middle, at_corner);
+  EXPECT_TRUE(ComputeVignetteScore(*photo.buffer(), &middle, nullptr));
 }
 
 TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {

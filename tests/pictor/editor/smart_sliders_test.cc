@@ -33,7 +33,8 @@ std::unique_ptr<ColorLightInterface> Analysed(std::unique_ptr<ColorLightInterfac
   PixelBytes low_res;
   PixelBytes ycbcr;
   EXPECT_TRUE(ComputeLowResImage(image, &low_res) && ComputeYCbCrImage(low_res.buffer(), &ycbcr) &&
-              color_light->ComputeStatistics(image, ycbcr.buffer(), samples::ImpulseAwbModel()));
+              color_light->ComputeStatistics(image, low_res.buffer(), ycbcr.buffer(),
+                                             samples::ImpulseAwbModel()));
   return color_light;
 }
 
@@ -52,8 +53,32 @@ TEST(SmartSlidersTest, NothingWorksWithoutStatistics) {
   EXPECT_EQ(light, 7);
   EXPECT_TRUE(log.Contains("GetAutofixValueForLight() called on invalid data"));
   EXPECT_FALSE(NewColorLightStandard()->GenerateLut({}, {}));
-  EXPECT_FALSE(NewColorLightAdvanced()->ComputeStatistics({}, {}, {}));
+  EXPECT_FALSE(NewColorLightAdvanced()->ComputeStatistics({}, {}, {}, {}));
   EXPECT_TRUE(log.Contains("Invalid awb model blob."));
+}
+
+TEST(SmartSlidersTest, TheLevelsGiveTheMedianTheStretchAndTheContrast) {
+  const ColorSmartSlidersUtil middle = SlidersFor(64, 191);
+  EXPECT_NEAR(middle.luma_median(), 0.5, 0.02);
+  EXPECT_NEAR(middle.luma_scale(), 2, 0.1);
+  // The levels that the photo spans, widened a little by the smoothing, fill 0 to 1.
+  EXPECT_NEAR(64 / 255.0f * middle.luma_scale() + middle.luma_offset(), 0, 0.05);
+  EXPECT_NEAR(191 / 255.0f * middle.luma_scale() + middle.luma_offset(), 1, 0.05);
+  EXPECT_GE(middle.contrast_factor(), 0.3f);
+  EXPECT_LT(middle.contrast_factor(), 1);
+  EXPECT_GT(middle.shadows_saturation_p95(), 20 / 255.0f);
+  EXPECT_LT(middle.shadows_saturation_p95(), 30 / 255.0f);
+
+  // Without counts the levels keep their defaults, and the contrast follows the highlight peak
+  // that the statistics start with.
+  Histogram none;
+  ColorSmartSlidersUtil empty;
+  ASSERT_TRUE(empty.SetStatistics(none.buffer(), none.buffer(), none.buffer()));
+  EXPECT_EQ(empty.luma_median(), 0.5f);
+  EXPECT_EQ(empty.luma_scale(), 1);
+  EXPECT_EQ(empty.luma_offset(), 0);
+  EXPECT_FLOAT_EQ(empty.contrast_factor(), 1 - 0.3f * 0.36f + 0.3f * 0.36f * 0.3f);
+  EXPECT_EQ(empty.shadows_saturation_p95(), 0.4f);
 }
 
 TEST(SmartSlidersTest, AutomaticValuesFollowTheHistograms) {

@@ -583,7 +583,7 @@ EditorFaces ModuleFacesAnyTurn(const RgbPhoto& photo) {
   EditorFaces faces;
   for (const Box& box : BoxesOf(face_data))
     faces.boxes.push_back(InPhoto(box, photo, DetectionSize(photo, target)));
-  faces.rotation = kelvra_editing_mobile::ComputeAutoRotation(face_data.compact_faces());
+  kelvra_editing_mobile::ComputeAutoRotation(face_data.compact_faces(), &faces.rotation);
   return faces;
 }
 

@@ -88,6 +88,39 @@ TEST_F(Pronouncing, StopsAtAVariantThatTheEntryLacks) {
   EXPECT_EQ(utterance.linguistic().syllables_size(), 1);
 }
 
+// A pronouncer of its own, as the language pronouncers are, reaching the sentence's lexicon.
+class UserLexiconReader : public Pronounce {
+ public:
+  using Pronounce::FindUserEntriesBySpelling;
+  using Pronounce::FindUserEntryById;
+  using Pronounce::LookupCrossLingual;
+};
+
+TEST_F(Pronouncing, OffersItsLookUpsToDerivedPronouncers) {
+  UserLexiconReader reader;
+  ASSERT_TRUE(reader.Init(&phonology_, lexicon_.get(), nullptr, nullptr));
+  Utterance utterance;
+  for (const char* entry :
+       {"id: 'dog_a' c: '' s { id: 'en.0' v: 'dog' } s { id: 'en.1' v: 'dog' }"
+        " p { id: 'en-US.0' v: 'd ow1 g' }",
+        "id: 'cat' c: '' s { id: 'en.0' v: 'cat' } p { id: 'en-US.0' v: 'k ae1 t' }",
+        "id: 'dog_b' c: '' s { id: 'en.0' v: 'dog' } p { id: 'en-US.0' v: 'd aa1 g' }"}) {
+    *utterance.mutable_sentence()->add_entry() = FromText<LexiconProto::Entry>(entry);
+  }
+  std::vector<std::string> ids;
+  for (const LexicalWord& word : reader.FindUserEntriesBySpelling(utterance, "dog")) {
+    ids.push_back(word.GetId());
+  }
+  EXPECT_THAT(ids, ElementsAre("dog_a", "dog_b"));
+  LexicalWord found(&phonology_.GetLegalVowels());
+  EXPECT_TRUE(reader.FindUserEntryById(utterance, "cat", &found));
+  EXPECT_EQ(found.GetId(), "cat");
+  EXPECT_FALSE(reader.FindUserEntryById(utterance, "dog", &found));
+  EXPECT_FALSE(reader.LookupCrossLingual(FromText<Word>("spelling: 'dog'"),
+                                         FromText<CrossLingual>("foreign_language_hint: 'de'"),
+                                         &found));
+}
+
 class GrammarPronouncing : public Pronouncing {
  protected:
   std::vector<std::string> Run(const std::vector<nlp_fst::rules::NamedRule>& rules,

@@ -78,6 +78,25 @@ TEST_F(Verbalizing, DropsAVerbatimTokenThatNoRuleReadsWithoutComplaint) {
       log.Contains("Failure to verbalize in FST ALL: for markup [cardinal { integer: \"1\" } ]"));
 }
 
+TEST_F(Verbalizing, GivesAnUtteranceWithoutWordsASilenceWordMadeFromItsLastToken) {
+  VerbalizeGrm verbalize;
+  ASSERT_TRUE(
+      verbalize.Init(grammar_.get(), TextnormParams(), &phonology_, lexicon_.get(), nullptr));
+  Utterance utterance;
+  *utterance.mutable_linguistic() = FromText<LinguisticStructure>(
+      "tokens { links { own_index: 0 } type: WORD spelling: 'zq' spelling_with_stress: 'z\\'q' }");
+  const host::LogCapture log;
+  EXPECT_TRUE(verbalize.Process(&utterance, false));
+  ASSERT_EQ(utterance.linguistic().words_size(), 1);
+  const Word& word = utterance.linguistic().words(0);
+  EXPECT_EQ(word.id(), "sil");
+  EXPECT_EQ(word.type(), Word::WORD);
+  EXPECT_EQ(word.spelling(), "zq");
+  EXPECT_EQ(word.spelling_with_stress(), "z'q");
+  EXPECT_EQ(word.links().parent(), 0);
+  EXPECT_EQ(utterance.linguistic().tokens(0).links().first_child(), 0);
+}
+
 TEST_F(Verbalizing, RefusesUnknownSchemesAndMissingSpecs) {
   VerbalizeGrm verbalize;
   const host::LogCapture log;

@@ -115,7 +115,8 @@ void MakeGrey(buffer_t table) {
 
 }  // namespace
 
-bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
+bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image,
+                                            const buffer_t& /*low_res*/, const buffer_t& ycbcr,
                                             const std::vector<float>& awb_model) {
   without_chroma_ = input_image.host != nullptr && IsWithoutChroma(input_image);
   return ComputeOwnStatistics(input_image, ycbcr, awb_model);

@@ -16,9 +16,10 @@ class ColorLightInterface {
  public:
   virtual ~ColorLightInterface() = default;
 
-  // `ycbcr` is the low-resolution copy of `input_image`.
-  bool ComputeStatistics(const buffer_t& input_image, const buffer_t& ycbcr,
-                         const std::vector<float>& awb_model);
+  // `low_res` is the low-resolution copy of `input_image`, and `ycbcr` that copy in YCbCr. Neither
+  // estimator needs more of the copy than its YCbCr form.
+  bool ComputeStatistics(const buffer_t& input_image, const buffer_t& low_res,
+                         const buffer_t& ycbcr, const std::vector<float>& awb_model);
 
   // Fills a table that was made by InitColorTable(). That of a photo without chroma, whose every
   // pixel is grey, is grey too unless the sliders tint it, so that the photo stays grey: at a grey

@@ -38,6 +38,15 @@ class ColorSmartSlidersUtil {
   // Whether the statistics are set; until they are, the other operations fail and log it.
   bool valid() const { return valid_; }
 
+  // What the statistics say of the photo's levels beyond what the sliders read.
+  float luma_median() const { return luma_median_; }
+  float shadows_saturation_p95() const { return shadows_saturation_p95_; }
+  // Luma x stretched to fill the levels is x * luma_scale() + luma_offset().
+  float luma_scale() const { return luma_scale_; }
+  float luma_offset() const { return luma_offset_; }
+  // From 0.3 for a photo of strong contrast to 1.
+  float contrast_factor() const { return contrast_factor_; }
+
   // The automatic values (smart_sliders_autofix.cc).
 
   bool GetAutofixValueForLight(float* light) const;
@@ -70,6 +79,7 @@ class ColorSmartSlidersUtil {
   bool CheckValid(const char* operation) const;
 
   bool ComputeLumaStatistics(const buffer_t& histogram);
+  void SetDerivedLevels();
 
   // The unused levels at each end, as far as the light slider takes them up.
   static constexpr float kMaxHeadroom = 0.24f;
@@ -95,6 +105,7 @@ class ColorSmartSlidersUtil {
   float black_level_ = 0;  // 0.1 % of the pixels are darker.
   float white_level_ = 1;  // 0.1 % of the pixels are brighter.
   float luma_p25_ = 0.25f;
+  float luma_median_ = 0.5f;
   float luma_p75_ = 0.75f;
   float mid_fraction_ = 0;       // The share of the pixels in the dark half.
   float shadow_peak_ = 0;        // The greatest height just above the black level.
@@ -102,9 +113,10 @@ class ColorSmartSlidersUtil {
   float saturation_p999_ = 0.3f;
   float saturation_p95_ = 0;
   float shadows_saturation_p999_ = 0.3f;
-  // No operation reads the luma median, the shadows' 95 % saturation level, or a luma scale, offset
-  // and contrast weight derived from the levels, so none of them is kept or computed: only these
-  // fields decide what the sliders give.
+  float shadows_saturation_p95_ = 0.3f;
+  float luma_offset_ = 0;
+  float luma_scale_ = 1;
+  float contrast_factor_ = 1;
 
   // The corrections that take the neutral colour, the highlights and the shadows to grey.
   TemperatureTint neutral_;

@@ -160,6 +160,7 @@ bool ColorSmartSlidersUtil::ComputeLumaStatistics(const buffer_t& histogram) {
   const bool empty = luma->empty();
   black_level_ = empty ? 0 : luma->LevelAbove(kDarkestShare);
   luma_p25_ = empty ? 0.25f : luma->LevelAbove(0.25f);
+  luma_median_ = empty ? 0.5f : luma->LevelAbove(0.5f);
   luma_p75_ = empty ? 0.75f : luma->LevelAbove(0.75f);
   white_level_ = empty ? 1 : luma->LevelAbove(kBrightestShare);
   mid_fraction_ = 1;
@@ -174,6 +175,18 @@ bool ColorSmartSlidersUtil::ComputeLumaStatistics(const buffer_t& histogram) {
   return true;
 }
 
+void ColorSmartSlidersUtil::SetDerivedLevels() {
+  const float range = white_level_ - black_level_;
+  luma_scale_ = range > 0 ? 1 / range : 1;
+  luma_offset_ = -(black_level_ * luma_scale_);
+  // The sum of the terms is taken in the order written.
+  const float contrast =
+      std::min(shadow_peak_ * 0.44f + darkness() * 0.4f + highlight_peak_ * 0.36f +
+                   (bright_headroom() - dark_headroom()) * 1.24f,
+               1.0f);
+  contrast_factor_ = 1 - contrast + contrast * 0.3f;
+}
+
 bool ColorSmartSlidersUtil::SetStatistics(const buffer_t& ycbcr_histogram,
                                           const buffer_t& saturation_histogram,
                                           const buffer_t& shadows_saturation_histogram) {
@@ -186,6 +199,8 @@ bool ColorSmartSlidersUtil::SetStatistics(const buffer_t& ycbcr_histogram,
   saturation_p999_ = overall->p999;
   saturation_p95_ = overall->p95;
   shadows_saturation_p999_ = shadows->p999;
+  shadows_saturation_p95_ = shadows->p95;
+  SetDerivedLevels();
   valid_ = true;
   return true;
 }

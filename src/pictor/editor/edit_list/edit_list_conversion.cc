@@ -1,6 +1,7 @@
 #include "pictor/editor/edit_list/edit_list_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "pictor/editor/edit_list/edit_list_validator.h"
@@ -178,12 +179,16 @@ bool AddStraightenFilter(const PipelineParams& params, float width, float height
   return true;
 }
 
-// An angle that is no whole number of quarter turns cannot be stored.
-void SetEditListRotation(float rotate_angle, EditList* list) {
+// An angle that is no whole number of quarter turns cannot be stored. Whether a turn was stored.
+bool SetEditListRotation(float rotate_angle, EditList* list) {
   if (IsNearlyEqual(rotate_angle, 0)) list->clear_rotation();
   for (const Rotation rotation : {ROTATION_90, ROTATION_180, ROTATION_270}) {
-    if (IsNearlyEqual(rotate_angle, kRotateAngles[rotation])) list->set_rotation(rotation);
+    if (IsNearlyEqual(rotate_angle, kRotateAngles[rotation])) {
+      list->set_rotation(rotation);
+      return true;
+    }
   }
+  return false;
 }
 
 bool V2SlidersAreNeutral(const PipelineParams& params) {
@@ -223,11 +228,12 @@ bool ConvertEditListToPipelineParams(const EditList& list, float width, float he
   return true;
 }
 
-void ConvertPipelineParamsToEditList(const PipelineParams& estimated, const PipelineParams& current,
+bool ConvertPipelineParamsToEditList(const PipelineParams& estimated, const PipelineParams& current,
                                      float width, float height, bool skip_noop_filters,
                                      EditList* list) {
   list->clear_filters();
-  const bool straightened = AddStraightenFilter(current, width, height, list);
+  const bool straightened =
+      AddStraightenFilter(current, std::trunc(width), std::trunc(height), list);
   const bool is_noop = !straightened && current.look == 0 &&
                        SlidersEqual(current, kNeutral,
                                     {&PipelineParams::rotateAngle, &PipelineParams::colorStrength,
@@ -241,9 +247,10 @@ void ConvertPipelineParamsToEditList(const PipelineParams& estimated, const Pipe
     if (current.look != 0) AddLookFilter(current, list);
   }
   SetEditListRotation(current.rotateAngle, list);
+  return true;
 }
 
-void ConvertPipelineParamsToConsumerEditingV2Protos(const PipelineParams& current, float width,
+bool ConvertPipelineParamsToConsumerEditingV2Protos(const PipelineParams& current, float width,
                                                     float height, EditList* list) {
   list->clear_filters();
   AddStraightenFilter(current, width, height, list);
@@ -252,6 +259,7 @@ void ConvertPipelineParamsToConsumerEditingV2Protos(const PipelineParams& curren
                                       AddAutoEnhanceEntry(consumer_editing_v2_filter_params, list));
   }
   SetEditListRotation(current.rotateAngle, list);
+  return true;
 }
 
 }  // namespace kelvra_editing_mobile

@@ -15,14 +15,16 @@ bool ConvertEditListToPipelineParams(const EditList& list, float width, float he
                                      PipelineParams* estimated, PipelineParams* current);
 
 // Replaces the list's entries by those of the first generation: straighten, pop, colour, light,
-// vignette and look. With `skip_noop_filters`, an unedited photo gets none.
-void ConvertPipelineParamsToEditList(const PipelineParams& estimated, const PipelineParams& current,
+// vignette and look. With `skip_noop_filters`, an unedited photo gets none. The straighten entry
+// is of the whole pixels of the size. Always true.
+bool ConvertPipelineParamsToEditList(const PipelineParams& estimated, const PipelineParams& current,
                                      float width, float height, bool skip_noop_filters,
                                      EditList* list);
 
 // Replaces the list's entries by those of the second generation: straighten, and one for all
-// sliders but `brightness` and `midtones`. Each is left out when it would change nothing.
-void ConvertPipelineParamsToConsumerEditingV2Protos(const PipelineParams& current, float width,
+// sliders but `brightness` and `midtones`. Each is left out when it would change nothing. Always
+// true.
+bool ConvertPipelineParamsToConsumerEditingV2Protos(const PipelineParams& current, float width,
                                                     float height, EditList* list);
 
 }  // namespace kelvra_editing_mobile

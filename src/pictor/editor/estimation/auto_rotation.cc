@@ -17,7 +17,7 @@ int NearestQuarterTurns(float degrees) {
 
 }  // namespace
 
-int ComputeAutoRotation(const pictor::FaceList& faces) {
+bool ComputeAutoRotation(const pictor::FaceList& faces, int* rotation_degrees) {
   std::array<int, 4> votes = {};
   for (const pictor::CompactFaceParams& face : faces) {
     if (face.has_roll_angle() && face.detection_confidence() > kMinVotingConfidence) {
@@ -26,8 +26,9 @@ int ComputeAutoRotation(const pictor::FaceList& faces) {
   }
   const auto winner = std::max_element(votes.begin(), votes.end());
   const auto is_contender = [&](int count) { return count > *winner / 2; };
-  if (std::count_if(votes.begin(), votes.end(), is_contender) != 1) return 0;
-  return (4 - static_cast<int>(winner - votes.begin())) % 4 * 90;
+  const bool clear_majority = std::count_if(votes.begin(), votes.end(), is_contender) == 1;
+  *rotation_degrees = clear_majority ? (4 - static_cast<int>(winner - votes.begin())) % 4 * 90 : 0;
+  return true;
 }
 
 }  // namespace kelvra_editing_mobile

@@ -88,6 +88,7 @@ std::vector<CropRect> FaceRects(const pictor::FaceList& faces) {
         face.has_detection_bounding_box() ? face.detection_bounding_box() : face.bounding_box();
     const float image_width = face.image_width();
     const float image_height = face.image_height();
+    // In 64 bits: a stored box may span more than an int holds.
     const float width = int64_t{box.bottom_right().x()} - box.top_left().x();
     const float height = int64_t{box.bottom_right().y()} - box.top_left().y();
     if (width <= kMinFaceSide * image_width || height <= kMinFaceSide * image_height) continue;
@@ -126,21 +127,25 @@ VignetteEstimate VignetteAroundMainFaces(std::vector<CropRect> faces) {
 
 }  // namespace
 
-bool ComputeVignetteScore(const buffer_t& image, Point center, float* score) {
+bool ComputeVignetteScore(const buffer_t& image, const Point* center, float* score) {
   if (image.extent[0] == 0 || image.extent[1] == 0) {
     LOG(ERROR) << "ComputeVignetteScore failed: image width or height is zero.";
     return false;
   }
   PixelBytes grey;
   if (!MakeSmallGrey(image, &grey) || !BlurAndNormalize(grey.mutable_buffer())) return false;
+  if (score == nullptr) return true;
 
   const int last_x = grey.width() - 1;
   const int last_y = grey.height() - 1;
+  const Point at = center != nullptr
+                       ? Point{last_x * center->x, last_y * center->y}
+                       : Point{static_cast<float>(last_x * 0.5), static_cast<float>(last_y * 0.5)};
   float mean = 0;
   buffer_t mean_image = pictor::MakeBufferT(&mean, {1, 1, 1});
-  if (!ScoreStep("gaussian_weighted_mean",
-                 pipelines::gaussian_weighted_mean(grey.mutable_buffer(), last_x * center.x,
-                                                   last_y * center.y, &mean_image) == 0)) {
+  if (!ScoreStep(
+          "gaussian_weighted_mean",
+          pipelines::gaussian_weighted_mean(grey.mutable_buffer(), at.x, at.y, &mean_image) == 0)) {
     return false;
   }
   float excess = 0;
@@ -164,7 +169,7 @@ bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces
 
   const VignetteEstimate candidate = VignetteAroundMainFaces(std::move(rects));
   float score;
-  if (!ComputeVignetteScore(image, candidate.center, &score)) {
+  if (!ComputeVignetteScore(image, &candidate.center, &score)) {
     LOG(ERROR) << "EstimateVignetteParams failed at ComputeVignetteScore.";
     return false;
   }

@@ -18,8 +18,9 @@ struct VignetteEstimate {
 bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces,
                             VignetteEstimate* estimate);
 
-// By how much, from -1 to 1, a planar RGB image is brighter around `center` than in its corners.
-// Logs and returns false on failure.
-bool ComputeVignetteScore(const buffer_t& image, Point center, float* score);
+// By how much, from -1 to 1, a planar RGB image is brighter around `center` (in fractions; the
+// middle when null) than in its corners. With a null `score` the image is only prepared, as for
+// one. Logs and returns false on failure.
+bool ComputeVignetteScore(const buffer_t& image, const Point* center, float* score);
 
 }  // namespace kelvra_editing_mobile

@@ -23,6 +23,8 @@ bool AutoEnhanceBufferManager::SwapAndResize(int width, int height) {
   std::swap(current_, other_);
 
   const int channels = other_->channels();
+  // The scratch image starts with one channel: a stage must never write three into it, not even
+  // on a photo of one pixel, which fits it already.
   if (current_->channels() == channels && current_->width() >= width &&
       current_->height() >= height) {
     // A smaller output is the top left of the storage that is there.

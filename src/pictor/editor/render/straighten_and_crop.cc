@@ -48,7 +48,9 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
   const float rotate_degrees = ToDegrees(params.rotateAngle);
   const float straighten_degrees = ToDegrees(params.straightenAngle);
   const float straighten_angle = ToRadians(straighten_degrees);
-  const float turns = std::floor(rotate_degrees / 90 + 0.5f);
+  // Rounded as the crop geometry tells a sideways photo, toward zero; the application turns by 0
+  // to 3 quarter turns, where that is to the nearest.
+  const float turns = std::trunc(rotate_degrees / 90 + 0.5f);
 
   // The size comes from the rectangle that an edit list stores, so that reopening keeps it.
   CropRect rect = CropRectToImageRect(params.crop(), straighten_angle, ToRadians(rotate_degrees),
@@ -75,6 +77,8 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
     LOG(ERROR) << "ComputeStraightenAndCropSizes: the crop is out of range.";
     return std::nullopt;
   }
+  // Whole turns less are the same turn: a turn of -1 is a turn of 3, for the size as for the
+  // canvas.
   return {{(static_cast<int>(turns) % 4 + 4) % 4, straighten_degrees, canvas.x, canvas.y,
            static_cast<int>(offset.x), static_cast<int>(offset.y), static_cast<int>(size.x),
            static_cast<int>(size.y)}};

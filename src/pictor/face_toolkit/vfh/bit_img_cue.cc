@@ -58,6 +58,8 @@ void vfh_BitImgCue::describe(ebs_Schema<Self>& s) {
 }
 
 void vfh_BitImgCue::create(const eim_ByteImage& image, int32_t radius) {
+  // A negative radius has no window: its rows and columns would run backwards and leave the
+  // first rows unset, so it is refused.
   if (radius < 0) {
     throw ert_Error("%s:\nradius %i is negative",
                     "void vfh_BitImgCue::create( const eim_ByteImage& imageA, int32 radiusA )",

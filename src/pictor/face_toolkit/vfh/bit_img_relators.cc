@@ -76,6 +76,7 @@ class Labels {
 
 float vfh_coherence(const ert_TmplArr<ets_Int2DVec>& displacements, int32_t rows, int32_t cols,
                     int32_t maxDev) {
+  // No blocks are no evidence of likeness: 0, where the share would be 0 / 0.
   if (rows <= 0 || cols <= 0) return 0;
   const double limit = static_cast<double>(maxDev) * maxDev;
   const auto close = [&](int32_t a, int32_t b) {
@@ -119,6 +120,8 @@ float vfh_BitImgRelator::sim(const evc_Cue& cue1A, const evc_Cue& cue2A) const {
   if (patchWidthE != 32 && patchWidthE != 16) {
     throw ert_Error("%s:\npatch width %i is not supported", kBitImgSim, patchWidthE);
   }
+  // The grid is placed from the relator's graph onto the one stored in the first cue, in rows
+  // of cols blocks: without either graph, or without a column, there is no grid to place.
   const auto* reference = refGraphE.as<egp_SpatialGraph>();
   if (!reference) throw ert_Error("%s:\nref graph is no egp_SpatialGraph", kBitImgSim);
   const auto* face = cue1.refGraphE.as<egp_SpatialGraph>();

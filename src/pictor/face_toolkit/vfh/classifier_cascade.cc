@@ -20,6 +20,7 @@ float stageValue(const ebs_ObjectRef& stage, const ets_FloatVec& vec, int32_t in
     return ebs_dotProduct(linear->data(), vec.data(), std::min(linear->size(), vec.size()));
   }
   if (const auto* map = dynamic_cast<const ets_ScalarMap*>(stage.get())) return map->map(vec);
+  // A stage of any other class has no value to give; it is refused rather than misread.
   throw ert_Error("%s:\nstage %i (%s) is neither ets_FloatVec nor ets_ScalarMap", kMap, index,
                   stage.empty() ? "empty" : stage->className());
 }

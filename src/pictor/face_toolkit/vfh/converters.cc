@@ -74,6 +74,7 @@ namespace {
 
 ets_FloatVec mappedBy(const ebs_ObjectRef& map, const ets_FloatVec& vec, const char* signature) {
   if (map.empty()) return vec;
+  // A map object of another class has no vector map to apply; it is refused rather than misread.
   const auto* vectorMap = map.as<ets_VectorMap>();
   if (!vectorMap) throw ert_Error("%s:\n'%s' is no vector map", signature, map->className());
   return vectorMap->apply(vec);

@@ -83,6 +83,7 @@ vfh_NormalisedFace vfh_normaliseFace(const epi_CommonDCR& carrier, const ebs_Obj
                                      const char* signature) {
   const auto& picture = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
   const egp_SpatialGraph& landmarks = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
+  // Without a reference graph there are no eye nodes either, and it is refused as such.
   const auto* referenceGraph = reference.as<egp_SpatialGraph>();
   if (!referenceGraph) throw ert_Error("%s:\nreference graph has no eye nodes", signature);
 

@@ -67,20 +67,12 @@ void vfh_storeCue(epi_CommonDCR& carrier, const evc_Cue& cue);
 // The pixel positions of a patch centre: rounded, halves to the even neighbour, kept to 16 bits.
 ets_Int2DVec vfh_patchCentre(const ets_Float3DVec& position);
 
-// The section of side `side` from (x, y) on, as an image of the same or another pixel type;
-// pixels outside the image are 0.
+// The section of side `side` from (x, y) on, as an image of the same or another pixel type, cut
+// by the images' section copy: where it leaves the image, the nearest edge pixel is repeated.
 template <class Section = void, class Image>
 auto vfh_section(const Image& image, int32_t x, int32_t y, int32_t side) {
   std::conditional_t<std::is_void_v<Section>, Image, Section> section;
-  section.size(side, side);
-  for (int32_t v = 0; v < side; ++v) {
-    for (int32_t u = 0; u < side; ++u) {
-      const int32_t sx = x + u;
-      const int32_t sy = y + v;
-      const bool inside = sx >= 0 && sy >= 0 && sx < image.width() && sy < image.height();
-      section.at(u, v) = inside ? image.at(sx, sy) : 0;
-    }
-  }
+  section.copy(image, ets_IntRect(x, y, x + side, y + side));
   return section;
 }
 

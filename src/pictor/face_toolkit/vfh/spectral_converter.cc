@@ -43,6 +43,7 @@ ebs_IntArr patchList(const vfh_Converter& converter, int32_t patches) {
   list.size(patches);
   list.fillSequence();
   const int32_t kept = converter.cueVectorsE;
+  // Any negative count keeps all, as -1 does: cutting the list to it would leave no size at all.
   if (kept < 0 || kept >= patches) return list;
   ebs_FloatArr rates;
   for (int32_t j = 0; j < patches; ++j) rates.append(converter.eer(j));
@@ -52,6 +53,7 @@ ebs_IntArr patchList(const vfh_Converter& converter, int32_t patches) {
   return list;
 }
 
+// A map object of another class has no vector map to apply; it is refused rather than misread.
 const ets_VectorMap& vectorMapOf(const ebs_Object& object, const char* what) {
   const auto* map = dynamic_cast<const ets_VectorMap*>(&object);
   if (!map) throw ert_Error("%s:\n%s (%s) is no vector map", kInProcess, what, object.className());
@@ -68,11 +70,13 @@ void finishVector(const vfh_Converter& converter, int32_t j, ets_FloatVec& vec) 
   if (!converter.uniMapE.empty()) vec = vectorMapOf(*converter.uniMapE, "uni map").apply(vec);
   if (!converter.vectorMapArrE.empty()) {
     const auto& maps = converter.vectorMapArrE.object<ebs_ObjectArr>();
+    // The array must reach every patch index that it serves; none past its end is read.
     if (j >= maps.size()) {
       throw ert_Error("%s:\nvector map arr has no map for patch %i", kInProcess, j);
     }
     vec = vectorMapOf(maps.object(j), "vector map").apply(vec);
   }
+  // Any other negative size keeps nothing: the vector cannot be cut to a negative length.
   if (converter.subDimE != -1 && converter.subDimE < vec.size()) {
     vec.size(std::max(converter.subDimE, 0), true);
   }

@@ -73,6 +73,8 @@ float vfh_TwinCue::sim(const evc_Cue& other) const {
     throw ert_Error("%s:\ncue1 of either vfh_TwinCue is empty", kSignature);
   }
   const float first = cue1()->sim(*partner->cue1());
+  // A second member is compared only with another: against a twin without one there is nothing
+  // to compare it with, and the first members decide alone.
   if (!cue2() || !partner->cue2()) return first;
   return 0.5f * (first + cue2()->sim(*partner->cue2()));
 }
@@ -201,15 +203,16 @@ float vfh_TwinRelator::sim(const uint32_t* words1, int32_t size1, const uint32_t
   const auto* rel2 = rel2RefE.as<evc_Relator>();
   if (!rel2) throw ert_Error("%s:\nno relator 2 assigned", kSignature);
 
-  // The second members follow the first, whose byte lengths must leave room for them.
-  const int64_t skip1 = (member1[0] >> 2) + int64_t{evc_kCommonHeaderWords};
-  const int64_t skip2 = (member2[0] >> 2) + int64_t{evc_kCommonHeaderWords};
-  if (skip1 >= size1 || skip2 >= size2) {
-    throw ert_Error("%s:\nfirst member claims more words than the cue data holds", kSignature);
-  }
   const float firstSim =
       rel1->sim(member1, size1 - evc_kCommonHeaderWords, member2, size2 - evc_kCommonHeaderWords);
   return decisionE.map(firstSim, [&] {
+    // The second members follow the first, whose byte lengths must leave room for them; they are
+    // only read where the second similarity is asked for.
+    const int64_t skip1 = (member1[0] >> 2) + int64_t{evc_kCommonHeaderWords};
+    const int64_t skip2 = (member2[0] >> 2) + int64_t{evc_kCommonHeaderWords};
+    if (skip1 >= size1 || skip2 >= size2) {
+      throw ert_Error("%s:\nfirst member claims more words than the cue data holds", kSignature);
+    }
     const uint32_t* second1 = words1 + skip1;
     const uint32_t* second2 = words2 + skip2;
     if (second1[0] == 0 || second2[0] == 0) return std::pair(false, 0.0f);

@@ -46,6 +46,8 @@ const vfv_CueModel& vfv_cueModelOf(const ebs_ObjectRef& model, const char* signa
 
 egp_SpatialGraph vfv_referenceFrame(const ebs_ObjectRef& reference, float eyeDistance,
                                     const char* signature) {
+  // Without a graph there is no frame to copy, and eyes at one place would scale it by 1 / 0 into
+  // a frame of infinities and NaN, and every vector with it: both are refused.
   const auto* graph = reference.as<egp_SpatialGraph>();
   if (!graph) throw ert_Error("%s:\nreference graph missing or no egp_SpatialGraph", signature);
   egp_SpatialGraph frame(*graph);
@@ -91,6 +93,7 @@ void vfv_patchVector(const eim_ByteImage& patch, ets_FloatVec& vec) {
 }
 
 void vfv_applyVectorMap(const ebs_ObjectRef& map, ets_FloatVec& vec, const char* signature) {
+  // A map object of another class has no vector map to apply; it is refused rather than misread.
   const auto* vectorMap = map.as<ets_VectorMap>();
   if (!vectorMap) throw ert_Error("%s:\ninvalid vector map %s", signature, map->className());
   vec = vectorMap->apply(vec);

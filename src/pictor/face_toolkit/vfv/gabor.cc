@@ -63,6 +63,8 @@ void vfv_Gabor::clear() {
 
 void vfv_Gabor::fillEnvelope(std::vector<int16_t>& row, int32_t count, float d0,
                              int32_t gstep) const {
+  // A support wider than the 256 entries made at first would be written past their end; the
+  // buffer grows instead.
   if (static_cast<int32_t>(row.size()) < count) row.resize(count);
   // a counts 1/256 of a table step; the tables take x = offset * sqrt(t / 2).
   int32_t a = std::lrintf(d0 * static_cast<float>(gstep));
@@ -86,9 +88,11 @@ vfv_Gabor::Response vfv_Gabor::response(const eim_ByteImage& image, const ets_Fl
   const auto r = static_cast<float>(std::sqrt(double{r2}));
   const int32_t x1 = std::max<int32_t>(0, std::lrintf(q.x - r));
   const int32_t y1 = std::max<int32_t>(0, std::lrintf(q.y - r));
-  const int32_t nx = std::min<int32_t>(image.width(), std::lrintf(q.x + r)) - x1;
-  const int32_t ny = std::min<int32_t>(image.height(), std::lrintf(q.y + r)) - y1;
-  if (nx <= 0 || ny <= 0) return {};
+  int32_t nx = std::min<int32_t>(image.width(), std::lrintf(q.x + r)) - x1;
+  int32_t ny = std::min<int32_t>(image.height(), std::lrintf(q.y + r)) - y1;
+  // A disc beside the picture visits no pixel, and its response is that of a disc without pixel
+  // centres: (0, -0).
+  if (nx <= 0 || ny <= 0) nx = ny = 0;
 
   // Offsets of the first pixel centre from q.
   const float dx0 = static_cast<float>(x1) - q.x + 0.5f;
@@ -175,6 +179,8 @@ ets_Float3DMat vfv_limitDepth(const ets_Float3DMat& a, float maxDegrees) {
   if (!(angle > maxAngle)) return a;
   ets_Float3DVec axis(-v.y, v.x, 0);
   const double axisLength = axis.norm();
+  // A surface facing straight away from the viewer gives no axis to turn it back about; the turn
+  // by (maxAngle - angle) / 0 would fill the frame, and so the jet, with NaN.
   if (axisLength == 0) return a;
   axis *= static_cast<float>((maxAngle - angle) / axisLength);
   return ets_Float3DMat().setRotation(axis) * a;
@@ -197,7 +203,7 @@ void vfv_sampleJet(const vfv_CueInfo& cue, const eim_ByteImage& image, const vfv
 
   const float sign = cue.spinE > 0 ? 1.0f : -1.0f;
   const int32_t directions = std::abs(cue.spinE);
-  const int32_t levels = std::max(0, cue.levelsE);
+  const int32_t levels = cue.levelsE;
   jet.size(levels * directions);
   std::fill(jet.begin(), jet.end(), 0.0f);
 

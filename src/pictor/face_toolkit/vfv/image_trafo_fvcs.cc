@@ -128,6 +128,7 @@ float vfv_ImageTrafoSampling::sampleModel(const vfv_CueModel& model, int32_t ste
   }
   float confidence = 1;
   if (!confMapE.empty()) {
+    // A conf map of another class has no scalar map to ask; it is refused rather than misread.
     const auto* confMap = confMapE.as<ets_ScalarMap>();
     if (!confMap) {
       throw ert_Error("%s:\ninvalid conf map %s", signature, confMapE->className());
@@ -206,6 +207,7 @@ void vfv_ImageTrafoSampling::patchData(const vfv_CueInfo& cue, const eim_ByteIma
   if (imageMap.empty()) {
     vfv_patchVector(patch, vec);
   } else {
+    // Likewise an image map of another class.
     const auto* map = imageMap.as<eim_ImageVecMap>();
     if (!map) throw ert_Error("%s:\ninvalid image map %s", signature, imageMap->className());
     map->map(patch, vec);

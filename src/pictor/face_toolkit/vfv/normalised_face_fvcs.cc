@@ -263,16 +263,9 @@ int32_t vfv_CompactFvc::cueVecSize(int32_t index) const {
 eim_ByteImage vfv_boxAverage(const eim_ByteImage& image, const ets_IntRect& rect, int32_t step) {
   eim_ByteImage face;
   if (step <= 1) {
-    // The section as it is, 0 where it leaves the picture.
-    face.size(std::max(0, rect.width()), std::max(0, rect.height()));
-    for (int32_t y = 0; y < face.height(); ++y) {
-      for (int32_t x = 0; x < face.width(); ++x) {
-        const int32_t sx = rect.x1() + x, sy = rect.y1() + y;
-        const bool inside = sx >= 0 && sy >= 0 && sx < image.width() && sy < image.height();
-        face.data()[static_cast<int64_t>(y) * face.width() + x] =
-            inside ? image.data()[static_cast<int64_t>(sy) * image.width() + sx] : 0;
-      }
-    }
+    // The section as the picture's section copy cuts it: where it leaves the picture, the
+    // nearest edge pixel is repeated.
+    face.copy(image, rect);
     return face;
   }
   const ets_IntRect cut = rect.intersection(image.rect());

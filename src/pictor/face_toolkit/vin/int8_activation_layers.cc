@@ -47,9 +47,11 @@ void vin_BundledMaxPoolInt8Layer::describe(ebs_Schema<Self>& s) { vin_describeMa
 void vin_BiasedTanhInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
                                      const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                      ebs_ObjectStack&) const {
-  vin_checkBias(vin_PassCheck(*this, true), rAreaE, biasE);
+  // The front's exponent is read before the result's is set, which may be the same image's.
   const double frontUnit = std::ldexp(1.0, fImg.exp());
   const double biasUnit = std::ldexp(1.0, biasE.exp());
+  rImg.exp(kUnitExp);
+  vin_checkBias(vin_PassCheck(*this, true), rAreaE, biasE);
   mapValues(fOff, rOff, fImg, rImg, kUnitExp, [&](int8_t q, int32_t j, int32_t i) {
     return vin_unitCode(vin_tanh(biasE.row(i)[j] * biasUnit + q * frontUnit));
   });
@@ -85,15 +87,15 @@ void vin_BundledNormInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offset& 
                                       const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                       ebs_ObjectStack&) const {
   const vin_BundleRows& geometry = geometryE;
-  geometry.check(vin_PassCheck(*this, true), fOff, rOff, fImg, rImg);
   const int32_t exp = fImg.exp();
+  rImg.exp(kUnitExp);
+  geometry.check(vin_PassCheck(*this, true), fOff, rOff, fImg, rImg);
   // q^2 2^(2 e_f) is the real square; k is the scale in units of 2^-(23 + e_f), so that k q
   // shifted by 16 is in units of 2^-7.
   const double unit = std::ldexp(1.0, exp);
   const auto squareUnit = static_cast<float>(unit * unit);
   const auto scaleUnit = static_cast<float>(std::ldexp(unit, 23));
   const int32_t bundle = geometry.fBundle;
-  rImg.exp(kUnitExp);
   geometry.forEachBundle(
       fOff, rOff, fImg.data(), fImg.width(), rImg.data(), rImg.width(),
       [&](const int8_t* in, int8_t* out) {
@@ -117,8 +119,8 @@ void vin_BundledMaxPoolInt8Layer::fwdMap(const vin_Offset& fOff, const vin_Offse
                                          const vin_Int8Image& fImg, vin_Int8Image& rImg,
                                          ebs_ObjectStack&) const {
   const vin_MaxPoolGeometry& geometry = geometryE;
-  geometry.check(vin_PassCheck(*this, true), fOff, rOff, fImg, rImg);
   rImg.exp(fImg.exp());
+  geometry.check(vin_PassCheck(*this, true), fOff, rOff, fImg, rImg);
   geometry.forEachWindow(fOff, rOff, [&](const vin_Offset& in, const vin_Offset& out) {
     fImg.windowMax(in, geometry.fBundle, geometry.poolArea, rImg.row(out.y) + out.x);
   });

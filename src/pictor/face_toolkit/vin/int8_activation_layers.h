@@ -25,12 +25,13 @@ class vin_Int8ElementLayer : public vin_Int8Net {
  protected:
   vin_Int8ElementLayer() = default;
 
-  // rImg's exponent becomes `exp` once the block is checked; f(q, j, i) maps each value.
+  // rImg's exponent becomes `exp` before the block is checked, so a pass that fails has set it too;
+  // f(q, j, i) maps each value.
   template <class Function>
   void mapValues(const vin_Offset& fOff, const vin_Offset& rOff, const vin_Int8Image& fImg,
                  vin_Int8Image& rImg, int32_t exp, Function f) const {
-    vin_checkBlock(vin_PassCheck(*this, true), rAreaE, fOff, rOff, fImg, rImg);
     rImg.exp(exp);
+    vin_checkBlock(vin_PassCheck(*this, true), rAreaE, fOff, rOff, fImg, rImg);
     vin_mapBlock(rAreaE, fOff, rOff, fImg, rImg, f);
   }
 };

@@ -330,7 +330,7 @@ void vin_TileMergeScanInt8Tracer::describe(ebs_Schema<Self>& s) {
   s.version(101);
   describeActivityTracer(s);
   // Binary data has the switch from 1.01 on; text names it whenever it holds it.
-  s.field("optimized tiling = ", &Self::optimizedTilingE).since(101).binaryOnly();
+  s.field("optimized tiling = ", &Self::optimizedTilingE).since(101).binaryOnly().notCopied();
   s.field("optimized tiling = ", &Self::optimizedTilingE).textOnly();
   s.afterChange([](Self& self) { self.resolve(); });
 }

@@ -17,7 +17,7 @@ void vin_TracerSequence::describe(ebs_Schema<Self>& s) {
   s.field("specs ref =     ", &Self::specsRefE);
   s.field("sample size =   ", &Self::sampleSizeE);
   // Binary data has the shared data from 1.01 on; text names it whenever it holds it.
-  s.field("shared data =   ", &Self::sharedDataE).since(101).binaryOnly();
+  s.field("shared data =   ", &Self::sharedDataE).since(101).binaryOnly().notCopied();
   s.field("shared data =   ", &Self::sharedDataE).textOnly();
   s.afterChange([](Self& self) { self.attachOwnSharedData(); });
 }

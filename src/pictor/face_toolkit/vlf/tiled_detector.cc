@@ -452,9 +452,10 @@ int32_t vlf_TiledDetector::process(const eim_Image& image, const ets_IntRect& re
   // The searched part of the image.
   const eim_ByteImage whole(image);
   const ets_IntRect bounds(0, 0, whole.width(), whole.height());
-  // A region turned inside out has a positive area too, but no pixels to search; it is taken as
-  // no region, as an empty one is, rather than cut as an image of no pixels.
-  const bool partial = region.width() > 0 && region.height() > 0;
+  // A region of positive area is cut from the image, even one turned inside out: it overlaps no
+  // pixel, so nothing is searched and only the best candidate is reported, as for a region beside
+  // the image. Only a region without area means the whole image.
+  const bool partial = int64_t{region.width()} * region.height() > 0;
   const ets_IntRect searched = partial ? region.intersection(bounds) : bounds;
   scan.origin = searched.vecMin;
   if (searched == bounds) {

@@ -54,10 +54,7 @@ const evc_Cue& vmm_WgtModel::cueOf(const ebs_String& key) const {
   return evc_asCue(*wgtCueSetE.objectRef(key).object<vmm_WgtCue>().cueRefE);
 }
 
-void vmm_WgtModel::remove(const ebs_String& key) {
-  wgtCueSetE.remove(key);
-  wgtCueSetE.mergeBlocks();
-}
+void vmm_WgtModel::remove(const ebs_String& key) { wgtCueSetE.remove(key); }
 
 void vmm_WgtModel::remove(int32_t index) {
   if (index >= 0 && index < entryCount()) remove(ebs_String(keyAt(index)));
@@ -65,7 +62,6 @@ void vmm_WgtModel::remove(int32_t index) {
 
 void vmm_WgtModel::set(const ebs_String& key, const ebs_Object& object) {
   wgtCueSetE.set(key) = object;
-  wgtCueSetE.mergeBlocks();
 }
 
 ets_DoubleVec vmm_WgtModel::wgtVec() const {
@@ -78,7 +74,9 @@ void vmm_WgtModel::wgtVec(const ets_DoubleVec& weights) {
   if (weights.size() != entryCount()) {
     throw ert_Error("%s:\nsize mismatch", "void vmm_WgtModel::wgtVec( const ets_DoubleVec& vecA )");
   }
-  for (int32_t i = 0; i < entryCount(); ++i) entryAt(i);  // all entries are weighted cues
+  // Every entry is checked to be a weighted cue before any weight is written, so that a model
+  // holding another object refuses the vector with all its weights as they were.
+  for (int32_t i = 0; i < entryCount(); ++i) entryAt(i);
   for (int32_t i = 0; i < entryCount(); ++i) entryAt(i).weightE = weights[i];
 }
 

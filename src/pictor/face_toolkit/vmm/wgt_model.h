@@ -28,8 +28,9 @@ class vmm_WgtCue : public ebs_Object {
   double weightE = 1.0;
 };
 
-// The entries are vmm_WgtCues, in the order of their keys. Indices and keys outside the model
-// throw where the model hands out an entry.
+// The entries are vmm_WgtCues, in the order of the set that holds them: the keys it was read or
+// copied with, sorted, then those added since, sorted among themselves until the set merges
+// them in. Indices and keys outside the model throw where the model hands out an entry.
 class vmm_WgtModel : public vcv_Model {
   EBS_CLASS(vmm_WgtModel, vcv_Model);
 

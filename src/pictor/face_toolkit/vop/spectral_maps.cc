@@ -42,6 +42,9 @@ void vop_Fd2AbsWork::map(int32_t width, float fMin, float fMax, const ets_FloatV
   }
   imageE.size(w, h);
   std::copy(in.begin(), in.end(), imageE.data());
+  // The fade takes its logistic's slope as (d - r0) 8 / (w / 2) in double, where this map's own
+  // rule multiplies by 8 / (w / 2) rounded to float. The transform takes only widths that are
+  // powers of two, for which that factor is a power of two too: both give the same bits.
   imageE.fadeToMean();
   fftE.forward(imageE, magnitudesE);
 

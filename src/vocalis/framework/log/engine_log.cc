@@ -22,7 +22,10 @@ std::atomic<FenraLogCallback> log_callback{nullptr};
   if (!FenraLogEnabled(level)) return 0;
   char text[kFormatBufferSize];
   {
+    // Numbers keep their decimal point whatever locale the JVM set for the process, as the C
+    // library of the devices prints them in any case.
     const base::ScopedCLocale c_locale;
+    // A format that fails leaves the buffer undefined; the line is then empty rather than garbage.
     if (std::vsnprintf(text, sizeof text, format, arguments) < 0) text[0] = '\0';
   }
   return FenraLogSink(level, text);

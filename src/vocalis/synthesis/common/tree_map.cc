@@ -80,6 +80,7 @@ void TreeMap::Erase(std::string_view key) {
 TreeMap* TreeMap::GetOrCreateSubMap(std::string_view key) {
   auto entry = entries().find(key);
   if (entry == end()) entry = entries().emplace(key, TreeMap()).first;
+  // A key that holds a plain value has no map to give: that is said, and the result is null.
   TreeMap* map = entry->second.AsMap();
   if (map == nullptr) ComplainAboutAtomicValue(key);
   return map;
@@ -100,6 +101,7 @@ const Val* TreeMap::GetAtPath(std::string_view path) const {
   for (std::string_view head; TakeHead(&path, &head);) {
     FindOrComplain(*map, head);
     map = map->Get(head).AsMap();
+    // A head that holds a plain value has no map to look in: that is said, and there is no value.
     if (map == nullptr) {
       ComplainAboutAtomicValue(head);
       return nullptr;
@@ -134,6 +136,9 @@ void TreeMap::Merge(const TreeMap& other) {
 
 void TreeMap::MergeEntries(const TreeMap& other) {
   for (const auto& [key, value] : other) {
+    // Maps merge into maps. Anything else is copied over what the key held, also a map over a
+    // plain value, which has no map to merge into; a key that was absent receives a copy of the
+    // whole nested map, as merging into a new empty one would give.
     Val& target = entries()[key];
     if (target.AsMap() != nullptr && value.AsMap() != nullptr) {
       target.AsMap()->MergeEntries(*value.AsMap());

@@ -76,6 +76,7 @@ bool WaveIO::ReadAudio(int num_bytes, std::vector<int16_t>* samples,
 
 bool WaveIO::ReadSamples(int coding_type, int offset, int count, std::vector<int16_t>* samples,
                          tts::FileResource& file) {
+  // A negative count cannot size the vector: it is left empty, and the count check below fails.
   samples->resize(std::max(count, 0));
   if (coding_type != kCodingPcm16 && coding_type != kCodingMuLaw) {
     FENRA_LOG_ERROR("WaveIO::ReadSamples: Unsupported coding type (%d)", coding_type);

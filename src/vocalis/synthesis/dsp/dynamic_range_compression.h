@@ -25,6 +25,8 @@ class AdaptiveCompressor {
  private:
   void UpdateGain(float magnitude);
 
+  // Only these change while samples pass; the sample rate, the slope and the table of thresholds
+  // are needed by Initialize alone and are not kept.
   float level_ = 0;  // The smoothed natural logarithm of the gain.
   float gain_ = 1;
   float attack_ = 0;
@@ -51,6 +53,8 @@ class DynamicRangeCompressor {
   float Process(float sample);
 
  private:
+  // A compressor not yet configured, or given an unknown name, clips just as one told to use no
+  // compression does, so the three share one state.
   Type type_ = kNoCompression;
   AdaptiveCompressor adaptive_;
   InterpolatorLinear linear_curve_;

@@ -27,6 +27,7 @@ class InterpolatorBase {
   // Returns on_segment(i) for the segment [x_[i], x_[i + 1]] that holds `x`, or an end value.
   template <typename OnSegment>
   T Evaluate(T x, OnSegment on_segment) {
+    // An empty table passes the order check but has no first point to read: it gives 0.
     if (size_ == 0) return 0;
     const int last = size_ - 1;
     const int current = segment_;

@@ -18,6 +18,8 @@ bool LowShelfEqualizer::Initialize(float sample_rate) {
   const double twice_cosine = 2 * std::cos(corner);
   const double denominator = 2 + twice_sine;
   *this = LowShelfEqualizer();
+  // (denominator * gain) / denominator in double is within a few double steps of the gain, which as
+  // a float is the gain itself.
   b0_ = kGain;
   b1_ = -(twice_cosine * (2 * kGain)) / denominator;
   b2_ = ((2 - twice_sine) * kGain) / denominator;

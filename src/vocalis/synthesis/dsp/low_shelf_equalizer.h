@@ -21,7 +21,7 @@ class LowShelfEqualizer {
 
  private:
   float b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-  float x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+  float x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;  // y1_ is also the last output.
 };
 
 }  // namespace speech::fenra

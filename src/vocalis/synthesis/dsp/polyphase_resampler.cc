@@ -43,6 +43,8 @@ bool PolyphaseResampler::Initialize(double input_rate, double output_rate) {
   REQUIRE_GE(up_sample_factor_, 1);
   REQUIRE_LE(up_sample_factor_, kMaxUpSampleFactor);
   down_sample_factor_ = truncate(input_rate / divisor);
+  // A negative output rate leaves the divisor -1 and turns the step through the input backwards,
+  // before its first sample.
   REQUIRE_GE(down_sample_factor_, 1);
   ready_ = true;
   return true;

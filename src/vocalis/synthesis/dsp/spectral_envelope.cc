@@ -188,6 +188,8 @@ bool EstimateSpectralEnvelope(const std::vector<float>& signal, int first_sample
   std::vector<float> spectrum;
   if (!LogSpectrum(std::move(frame), window, &spectrum)) return false;
 
+  // Without a finite, positive fundamental there is no harmonic to seek, and the spline could not
+  // be drawn through the two end points alone.
   const float f0 = sample_rate / period;
   if (!(sample_rate > 0 && f0 > 0 && std::isfinite(f0))) return false;
   const int num_bins = spectrum.size();

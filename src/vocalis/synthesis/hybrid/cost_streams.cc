@@ -50,6 +50,7 @@ sarno::Res Fenra1UnitSelectionStage::Init(const sarno::Params& params) {
 
 std::unique_ptr<Fenra1ControllerEvent> Fenra1UnitSelectionStage::Process(
     const Fenra1ControllerEvent& input) {
+  // An event made without its linguistic utterance has nothing to score or search.
   if (input.utterance == nullptr) {
     FENRA_LOG_ERROR("No linguistic utterance");
     return nullptr;

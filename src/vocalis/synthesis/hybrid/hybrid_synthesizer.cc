@@ -1,6 +1,7 @@
 #include "vocalis/synthesis/hybrid/hybrid_synthesizer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
@@ -26,6 +27,15 @@ const TreeMap& ParamsOf(const Synthesizer& synthesizer) {
 std::string StringOr(const TreeMap& params, const char* key, const char* otherwise) {
   const Val* value = params.Find(key);
   return value != nullptr ? value->AsString() : otherwise;
+}
+
+// A key that the voice's configuration must hold. The map names a missing one ("Feature '...' not
+// defined!") and the call fails, where reading it as empty would report a method '' as unknown or
+// end the process.
+std::optional<std::string> Required(const TreeMap& params, const char* key) {
+  const Val* value = params.Require(key);
+  if (value == nullptr) return std::nullopt;
+  return value->AsString();
 }
 
 int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
@@ -68,8 +78,8 @@ void Hold(const T* object, bool owned, const T** current, std::unique_ptr<const 
 
 HybridSynthesizer::~HybridSynthesizer() = default;
 
-std::string HybridSynthesizer::Method() const {
-  return StringOr(ParamsOf(*this), "synthesis_method", "");
+std::optional<std::string> HybridSynthesizer::Method() const {
+  return Required(ParamsOf(*this), "synthesis_method");
 }
 
 const TreeMap& HybridSynthesizer::ParamsFor(const SynthesisRequest& request) const {
@@ -77,17 +87,35 @@ const TreeMap& HybridSynthesizer::ParamsFor(const SynthesisRequest& request) con
 }
 
 void HybridSynthesizer::SetHmmVoice(const hmm::HmmVoice* voice, bool owned) {
+  owns_hmm_voice_ = owned;
   Hold(voice, owned, &hmm_voice_, &owned_hmm_voice_);
 }
 
 void HybridSynthesizer::SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned) {
+  owns_unit_selection_voice_ = owned;
   Hold(voice, owned, &unit_selection_voice_, &owned_unit_selection_voice_);
 }
 
 void HybridSynthesizer::SetCompositeAudio(const CompositeAudio* audio, bool owned) {
+  owns_composite_audio_ = owned;
   audio_collection_.reset();
   Hold(audio, owned, &composite_audio_, &owned_composite_audio_);
   if (audio != nullptr) audio_collection_ = AudioCollection::OverComposite(audio);
+}
+
+void HybridSynthesizer::SetOwnsHmmVoice(bool owned) {
+  owns_hmm_voice_ = owned;
+  Hold(hmm_voice_, owned, &hmm_voice_, &owned_hmm_voice_);
+}
+
+void HybridSynthesizer::SetOwnsUnitSelectionVoice(bool owned) {
+  owns_unit_selection_voice_ = owned;
+  Hold(unit_selection_voice_, owned, &unit_selection_voice_, &owned_unit_selection_voice_);
+}
+
+void HybridSynthesizer::SetOwnsCompositeAudio(bool owned) {
+  owns_composite_audio_ = owned;
+  Hold(composite_audio_, owned, &composite_audio_, &owned_composite_audio_);
 }
 
 bool HybridSynthesizer::Process(SynthesisRequest* request) {
@@ -96,6 +124,7 @@ bool HybridSynthesizer::Process(SynthesisRequest* request) {
 }
 
 bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
+  // A synthesizer lent only units has no HMM voice to generate with.
   if (hmm_voice_ == nullptr) {
     FENRA_LOG_ERROR("No HMM voice loaded");
     return false;
@@ -105,14 +134,17 @@ bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
 
 bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int, int) {
   const TreeMap& params = ParamsFor(*request);
-  const std::string method = StringOr(params, "synthesis_method", "");
+  const std::optional<std::string> method_key = Required(params, "synthesis_method");
+  if (!method_key) return false;
+  const std::string& method = *method_key;
   const std::string prosody = StringOr(params, "prosody_method", "");
   if (method == "hmm") {
     if (prosody == "unit_selection") {
       if (!UnitProsodyForHmm(request, n_best)) return false;
       request->copycat = true;
     } else if (prosody == "copycat") {
-      // The specification items carry the prosody to copy.
+      // No caller hands over a separate utterance to copy from: the specification items carry the
+      // prosody to copy, and the flag tells HMM synthesis to take it from them.
       request->copycat = true;
     }
     if (!HmmSynthesis(request)) {
@@ -158,10 +190,9 @@ bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   return transplanted;
 }
 
-bool HybridSynthesizer::ComputeTargetCosts(const TreeMap& params,
+bool HybridSynthesizer::ComputeTargetCosts(const TreeMap& params, const std::string& method,
+                                           const std::string& set,
                                            LinguisticUtterance* utterance) const {
-  const std::string method = StringOr(params, "target_cost_method", "");
-  const std::string set = StringOr(params, "cost_function_set", "");
   if (method == "manhattan") {
     if (set != "D" && set != "DI") {
       FENRA_LOG_ERROR("Unknown cost function set '%s' for Manhattan", set.c_str());
@@ -186,6 +217,8 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
     FENRA_LOG_ERROR("Not a unit selection voice!");
     return false;
   }
+  // The targets are prepared over the compiled attributes; a synthesizer whose compile failed has
+  // none.
   if (attributes() == nullptr) {
     FENRA_LOG_ERROR("Linguistic attributes are not compiled");
     return false;
@@ -193,25 +226,29 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
   const TreeMap& params = ParamsFor(*request);
   LinguisticUtterance* utterance = request->utterance.get();
   unit_selection_voice_->PrepareTargets(utterance, *attributes());
+  const std::optional<std::string> method = Required(params, "target_cost_method");
+  if (!method) return false;
+  const std::optional<std::string> set = Required(params, "cost_function_set");
+  if (!set) return false;
   if (unit_selection_voice_->data_kind() == UnitSelectionVoice::kFlexible &&
-      StringOr(params, "target_cost_method", "") == "manhattan") {
+      *method == "manhattan") {
     // Without target costs there is nothing to search, and no path to play.
     FENRA_LOG_ERROR("Flexible target cost is not supported for synthesis");
     return false;
   }
-  if (!ComputeTargetCosts(params, utterance)) return false;
-  const std::string set = StringOr(params, "cost_function_set", "");
+  if (!ComputeTargetCosts(params, *method, *set, utterance)) return false;
   // A search that failed has left no path to play: its failure ends the synthesis here rather
   // than surfacing later as a silent or missing waveform.
-  if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
-      !SearchAlternatives(request)) {
+  if (!RunSearch(*set, params, *unit_selection_voice_, n_best, utterance) ||
+      !SearchAlternatives(request, *set)) {
     return false;
   }
   request->searched = true;
   return true;
 }
 
-bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
+bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request,
+                                           const std::string& cost_function_set) {
   LinguisticUtterance* utterance = request->utterance.get();
   int64_t largest_key = 0;
   for (LinguisticItem* word = utterance->words().head(); word != nullptr; word = word->next()) {
@@ -246,14 +283,15 @@ bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request) {
     item->features().SetInt("unit_fix", unit->AsInt());
   }
   request->path_id = static_cast<int>(largest_key - 1);
-  const TreeMap& params = ParamsFor(*request);
-  return RunSearch(StringOr(params, "cost_function_set", ""), params, *unit_selection_voice_,
+  return RunSearch(cost_function_set, ParamsFor(*request), *unit_selection_voice_,
                    static_cast<int>(largest_key + 1), utterance);
 }
 
 bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
   const TreeMap& params = ParamsFor(*request);
-  const std::string method = StringOr(params, "synthesis_method", "");
+  const std::optional<std::string> method_key = Required(params, "synthesis_method");
+  if (!method_key) return false;
+  const std::string& method = *method_key;
   if (method == "hmm" || method == "tamsel") {
     // The HMM method's synthesis has made the waveform already; it would come out the same.
     const WaveformHolder* waveform = request->waveform.get();
@@ -262,6 +300,8 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
     }
     return HmmSynthesis(request);
   }
+  // The generator reads the units' audio from the collection and the units from the paths that a
+  // search wrote: without either it would read nothing or stale paths.
   if (audio_collection_ == nullptr) {
     FENRA_LOG_ERROR("Invalid composite audio!");
     return false;
@@ -281,7 +321,10 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
 
 std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRequest* request) {
   const TreeMap& params = ParamsFor(*request);
-  const std::string method = StringOr(params, "synthesis_method", "");
+  const std::optional<std::string> method_key = Required(params, "synthesis_method");
+  if (!method_key) return nullptr;
+  const std::string& method = *method_key;
+  // A state that no voice or audio could feed would only fail at its first block.
   if (!IsHmmMethod(method)) {
     if (audio_collection_ == nullptr || !request->searched) {
       FENRA_LOG_ERROR("No selected units and audio for buffered synthesis with method '%s'",
@@ -303,8 +346,9 @@ std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRe
 int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                           SynthesisState* state) {
   const TreeMap& params = ParamsFor(*request);
-  const std::string method = StringOr(params, "synthesis_method", "");
-  if (method == "tamsel") {
+  const std::optional<std::string> method = Required(params, "synthesis_method");
+  if (!method) return 0;
+  if (*method == "tamsel") {
     bool phones = false;
     if (!ReadPhoneUnits(params, &phones)) return 0;
     if (phones) {
@@ -336,7 +380,10 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* sa
 int HybridSynthesizer::SampleRate() const {
   const bool units = unit_selection_voice_ != nullptr;
   const bool hmm = hmm_voice_ != nullptr;
-  const std::string method = hmm == units ? Method() : (hmm ? "hmm" : "unit_selection");
+  const std::optional<std::string> configured =
+      hmm == units ? Method() : std::optional<std::string>(hmm ? "hmm" : "unit_selection");
+  if (!configured) return -1;
+  const std::string& method = *configured;
   if (method == "hmm") return hmm ? hmm_voice_->signal().sample_rate : -1;
   if (method == "unit_selection") {
     if (composite_audio_ == nullptr) {
@@ -386,10 +433,9 @@ bool HybridSynthesizer::LoadVoice(tts::FileResource& file) {
         auto* flexible = dynamic_cast<FlexibleUnitSelectionVoice*>(voice.get());
         if (flexible != nullptr) flexible->inventory().data.set_composite_audio(composite_audio_);
       }
-      if (!(mapped ? voice->LoadMemoryMapped(file) : voice->Load(file))) {
-        FENRA_LOG_ERROR("Failed to load unit selection voice");
-        return false;
-      }
+      // The voice's load names what it could not read.
+      if (!(mapped ? voice->LoadMemoryMapped(file) : voice->Load(file))) return false;
+      // A voice whose data could not be set up from the configuration is not searched half made.
       if (!voice->Configure(params)) {
         FENRA_LOG_ERROR("Failed to configure unit selection voice");
         return false;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
@@ -55,17 +56,30 @@ class HybridSynthesizer : public Synthesizer {
                        std::vector<std::unique_ptr<tts::FileResource>>* opened) override;
 
   // A voice or audio that the synthesizer does not own must outlive it. Setting the composite
-  // audio (or none) rebuilds the audio collection over it.
+  // audio (or none) rebuilds the audio collection over it. Each setter records whether the
+  // synthesizer owns what it is given; the one-argument forms keep the last choice (at first:
+  // owned), and the SetOwns forms change it for what is held now and what is set later.
   void SetHmmVoice(const hmm::HmmVoice* voice, bool owned);
   void SetUnitSelectionVoice(const UnitSelectionVoice* voice, bool owned);
   void SetCompositeAudio(const CompositeAudio* audio, bool owned);
+  void SetHmmVoice(const hmm::HmmVoice* voice) { SetHmmVoice(voice, owns_hmm_voice_); }
+  void SetUnitSelectionVoice(const UnitSelectionVoice* voice) {
+    SetUnitSelectionVoice(voice, owns_unit_selection_voice_);
+  }
+  void SetCompositeAudio(const CompositeAudio* audio) {
+    SetCompositeAudio(audio, owns_composite_audio_);
+  }
+  void SetOwnsHmmVoice(bool owned);
+  void SetOwnsUnitSelectionVoice(bool owned);
+  void SetOwnsCompositeAudio(bool owned);
   const hmm::HmmVoice* hmm_voice() const { return hmm_voice_; }
   const UnitSelectionVoice* unit_selection_voice() const { return unit_selection_voice_; }
   const CompositeAudio* composite_audio() const { return composite_audio_; }
   const AudioCollection* audio_collection() const { return audio_collection_.get(); }
 
  private:
-  std::string Method() const;
+  // The configured "synthesis_method"; none, after the map's error line, when it is missing.
+  std::optional<std::string> Method() const;
   // The request's own configuration, else the synthesizer's.
   const TreeMap& ParamsFor(const SynthesisRequest& request) const;
   bool HmmSynthesis(SynthesisRequest* request);
@@ -74,10 +88,11 @@ class HybridSynthesizer : public Synthesizer {
   // HMM synthesis, then its prosody as the units' targets.
   bool HmmProsodyForUnits(SynthesisRequest* request);
   bool SelectUnits(SynthesisRequest* request, int n_best);
-  bool ComputeTargetCosts(const TreeMap& params, LinguisticUtterance* utterance) const;
+  bool ComputeTargetCosts(const TreeMap& params, const std::string& method, const std::string& set,
+                          LinguisticUtterance* utterance) const;
   // The words' "alternative" markup: frees their items from the best path and searches again
   // for the alternatives they ask for.
-  bool SearchAlternatives(SynthesisRequest* request);
+  bool SearchAlternatives(SynthesisRequest* request, const std::string& cost_function_set);
   bool LoadHmmVoice(tts::FileResource& file, bool check_header);
 
   const hmm::HmmVoice* hmm_voice_ = nullptr;
@@ -87,6 +102,9 @@ class HybridSynthesizer : public Synthesizer {
   const CompositeAudio* composite_audio_ = nullptr;
   std::unique_ptr<const CompositeAudio> owned_composite_audio_;
   std::unique_ptr<AudioCollection> audio_collection_;
+  bool owns_hmm_voice_ = true;
+  bool owns_unit_selection_voice_ = true;
+  bool owns_composite_audio_ = true;
 };
 
 }  // namespace speech::fenra

@@ -67,6 +67,8 @@ sarno::Res Fenra1WaveGenStream::Read(sarno::MessagePtr* message) {
   sarno::MessagePtr input_message;
   RETURN_IF_FAILED(ReadSource(&input_message));
   const auto* input = sarno::UnwrapMessage<Fenra1ControllerEvent>(input_message);
+  // An event made without its linguistic utterance carries nothing to play; it is dropped as a
+  // message of another type is, rather than read through its null utterance.
   if (input == nullptr || input->utterance == nullptr) return sarno::Res();
   const fenra::Val* id = input->utterance->features().Find(kUtteranceIdFeature);
   utterance_id_ = id != nullptr ? id->AsInt() : -1;

@@ -11,7 +11,8 @@
 
 namespace speech::tts {
 
-// The utterance's record, created when absent; null unless `collect` is set.
+// The utterance's record, created when absent; null unless `collect` is set. It takes no step:
+// every entry names its component when it is added.
 TextnormDiagnostics* GetTextnormDiagnostics(Utterance* utterance, bool collect);
 
 // A new, empty operation under the component: in the record's last StreamDiagnostics when that is

@@ -69,6 +69,8 @@ GrmCore::GrmCore(std::string component) : component_(std::move(component)) {
   output_path_components_ = SplitComponents(listing.output_components);
 }
 
+// A step set up without a required rule may have no manager (its Init still succeeds); every rule
+// operation then answers false, as for a missing rule, instead of reaching through a null manager.
 bool GrmCore::HasRule(const std::string& name) const {
   return manager_ != nullptr && manager_->GetFst(name) != nullptr;
 }

@@ -35,6 +35,8 @@ ProtobufParser::ProtobufParser(const nlp_fst::StdFst& path, Values values)
     : path_(path), values_(values), state_(path.Start()), previous_state_(path.Start()) {}
 
 bool ProtobufParser::Advance() {
+  // A path without a start state (an empty rewrite) ends at once instead of being read from an
+  // invalid state.
   if (state_ == nlp_fst::kNoStateId || path_.NumArcs(state_) == 0) return false;
   const nlp_fst::StdArc arc = nlp_fst::Arcs(path_, state_).Value();
   output_label_ = arc.olabel;
@@ -194,6 +196,8 @@ bool ProtobufParser::ParseBody(Message* message, bool nested) {
   }
 
   const FieldDescriptor* preserve_order = type->FindFieldByName("preserve_order");
+  // Only a singular bool field of that name asks for the order; reading another kind as a bool
+  // would abort in reflection.
   if (preserve_order == nullptr || preserve_order->cpp_type() != FieldDescriptor::CPPTYPE_BOOL ||
       preserve_order->is_repeated() || !reflection->GetBool(*message, preserve_order)) {
     return true;

@@ -178,8 +178,8 @@ bool VerbalizeGrm::Process(Utterance* utterance, bool collect_diagnostics) const
     }
   }
   if (structure->words_size() <= 1 && structure->tokens_size() > 0) {
-    Word* word = AddWord(structure->tokens(structure->tokens_size() - 1), "", utterance);
-    word->set_type(Word::WORD);
+    Word* word =
+        AddTypedWord(structure->tokens(structure->tokens_size() - 1), Word::WORD, utterance);
     word->set_id(kSilence);
   }
   const auto ends_with_pause = [structure](const Word& word) {
@@ -321,6 +321,7 @@ Word* VerbalizeGrm::AddWord(const Token& token, const std::string& spelling,
   Word* word = LinguisticStructureHelper(utterance).AppendWordWithoutLinks();
   const int word_index = structure->words_size() - 1;
   const int token_index = OwnIndex(token);
+  // A token handed in from outside the utterance has no stored copy whose children could be set.
   if (IsIndexOf(structure->tokens(), token_index)) {
     Token* stored = structure->mutable_tokens(token_index);
     if (FirstChildIndex(*stored) < 0) SetFirstChild(stored, word_index);

@@ -31,6 +31,7 @@ TEST(BitImgCoherence, CountsLinkedGroupsOfAtLeastThreeBlocks) {
   EXPECT_FLOAT_EQ(vfh_coherence(Same(16, {2, -1}), 4, 4, 1), 14.0f / 16);
   EXPECT_EQ(vfh_coherence(Same(16, {2, -1}), 4, 4, 0), 0.0f);
   EXPECT_EQ(vfh_coherence(Same(2, {0, 0}), 1, 2, 5), 0.0f);
+  EXPECT_EQ(vfh_coherence(Same(0, {0, 0}), 0, 0, 5), 0.0f);  // no grid: 0, not 0 / 0
 
   // Left column moved by 3 (a group of 3), the other six blocks agree (a group of 6): 1 + 4.
   ert_TmplArr<ets_Int2DVec> split = Same(9, {0, 0});
@@ -127,6 +128,9 @@ TEST(BitImgRelator, PlacesItsGridOnTheFirstFaceAndSeeksTheBlocksInTheSecond) {
   relator.colsE = 0;
   EXPECT_TOOLKIT_ERROR(relator.sim(first, second), "cols is 0");
   relator.colsE = 3;
+  vfh_BitImgRelator ungridded = relator;
+  ungridded.refGraphE.release();
+  EXPECT_TOOLKIT_ERROR(ungridded.sim(first, second), "ref graph is no egp_SpatialGraph");
   relator.maxDevE = 0;
   EXPECT_EQ(relator.sim(first, second), 0.0f);
   EXPECT_TOOLKIT_ERROR(relator.sim(first, evc_Cue()), ": cues must be vfh_BitImgCue");

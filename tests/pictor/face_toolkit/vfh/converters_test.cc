@@ -240,6 +240,20 @@ TEST(AdvancedConverter, JoinsUnitPatchVectorsAroundThePatchNodes) {
   }
 }
 
+// Patches are cut by the section copy: past the picture's edge its edge pixels repeat.
+TEST(AdvancedConverter, PatchSectionsRepeatTheEdgeBeyondThePicture) {
+  const eim_ByteImage picture = NoisePicture(6, 10, 8);
+  const eim_ByteImage bytes = vfh_section(picture, -2, 5, 4);
+  const auto floats = vfh_section<eim_FloatImage>(picture, 8, -1, 4);
+  ASSERT_EQ(bytes.width(), 4);
+  ASSERT_EQ(floats.height(), 4);
+  EXPECT_EQ(bytes.at(0, 0), picture.at(0, 5));
+  EXPECT_EQ(bytes.at(1, 3), picture.at(0, 7));
+  EXPECT_EQ(bytes.at(3, 2), picture.at(1, 7));
+  EXPECT_EQ(floats.at(0, 0), picture.at(8, 0));
+  EXPECT_EQ(floats.at(3, 2), picture.at(9, 1));
+}
+
 TEST(AdvancedConverter, CentresEachMappedPatchAgainButNotTheMappedWhole) {
   const eim_ByteImage picture = NoisePicture(5, 150, 150);
   vfh_AdvancedConverter converter = AdvancedConverter();

@@ -233,6 +233,11 @@ TEST(SpectralConverter, KeepsThePatchesOfLowestEqualErrorRateInThatOrder) {
     const auto& same = all.vecArrE[i + 1].object<ets_FloatVec>();
     EXPECT_EQ(test_support::TextOf(kept), test_support::TextOf(same)) << i;
   }
+  // Any negative count keeps every patch in its own order, as -1 does.
+  converter.cueVectorsE = -2;
+  const auto& negative = ebs_checkedCast<vfr_SivCue>(Convert(converter, Carrier(), result));
+  ASSERT_EQ(negative.vecArrE.size(), 3);
+  EXPECT_EQ(negative.thrArrE[0], 10);
 }
 
 TEST(SpectralConverter, PostProcessesAndStoresVectorsInTheAskedForm) {
@@ -249,6 +254,9 @@ TEST(SpectralConverter, PostProcessesAndStoresVectorsInTheAskedForm) {
     lengths += Length(vec);
   }
   EXPECT_NEAR(lengths, 3.0f, 1e-4);  // a mean length of 1
+  converter.subDimE = -3;            // any other negative size keeps nothing
+  const auto& emptied = ebs_checkedCast<vfr_SivCue>(Convert(converter, Carrier(), result));
+  EXPECT_EQ(emptied.vecArrE[0].object<ets_FloatVec>().size(), 0);
 
   converter = Converter();
   converter.cueBitsE = vfh_Converter::kSignBits;

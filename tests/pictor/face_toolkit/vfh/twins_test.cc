@@ -262,10 +262,25 @@ TEST(TwinRelator, FusesExportedTwinsThroughItsRelators) {
   empty[2] = 0;
   EXPECT_TOOLKIT_ERROR(relator.sim(empty.data(), size(empty), right.data(), size(right)),
                        "cue1 of either twin cue is empty");
+  // A first member that claims more words than there are: its relator judges it first, and the
+  // second members, which it would hide, are only looked for in the band.
   std::vector<uint32_t> boastful = left;
   boastful[2] = 0x7FFFFFFC;
   EXPECT_TOOLKIT_ERROR(relator.sim(boastful.data(), size(boastful), right.data(), size(right)),
-                       "first member claims more words than the cue data holds");
+                       "float vfh_BitVecArrCueRelator::sim( const uint32* arr1A, int32 size1A, "
+                       "const uint32* arr2A, int32 size2A ) const:\ncues have different size");
+  std::vector<uint32_t> boastfulToo = right;
+  boastfulToo[2] = 0x7FFFFFFC;
+  EXPECT_TOOLKIT_ERROR(
+      relator.sim(boastful.data(), size(boastful), boastfulToo.data(), size(boastfulToo)),
+      "first member claims more words than the cue data holds");
+  relator.decisionE.us1ThrE = 0;  // now every first similarity decides alone
+  const float s1Boastful = members.sim(boastful.data() + 2, size(boastful) - 2,
+                                       boastfulToo.data() + 2, size(boastfulToo) - 2);
+  EXPECT_FLOAT_EQ(
+      relator.sim(boastful.data(), size(boastful), boastfulToo.data(), size(boastfulToo)),
+      d.map(s1Boastful, none));
+  relator.decisionE.us1ThrE = 1;
   for (int32_t length = 2; length < size(left) - 1; ++length) {  // the checksum is not read
     std::vector<uint32_t> cut(left.begin(), left.begin() + length);
     EXPECT_NE(ErrorOf([&] { relator.sim(cut.data(), length, cut.data(), length); }), "no error")

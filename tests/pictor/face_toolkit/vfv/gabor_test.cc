@@ -102,6 +102,22 @@ TEST(Gabor, ResponseAgreesWithItsClosedForm) {
   }
 }
 
+// A disc more than 256 pixels across needs longer envelope buffers than the first ones.
+TEST(Gabor, ResponseOfAWideDiscAgreesWithItsClosedForm) {
+  eim_ByteImage ramp(320, 24);
+  for (int32_t y = 0; y < ramp.height(); ++y) {
+    for (int32_t x = 0; x < ramp.width(); ++x) ramp.data()[y * ramp.width() + x] = x * 255 / 319;
+  }
+  const vfv_Gabor gabor;
+  double scale = 0;
+  const std::complex<double> expected = ClosedForm(ramp, 160, 12, 0.02, 0, 6.2832, 100, &scale);
+  const vfv_Gabor::Response r =
+      gabor.response(ramp, {160, 12}, {0.02f, 0}, 6.2832f, std::log(100.0f));
+  EXPECT_NEAR(r.re, expected.real(), 0.005 * scale);
+  EXPECT_NEAR(r.im, expected.imag(), 0.005 * scale);
+  EXPECT_GT(std::abs(expected), 0.01 * scale);
+}
+
 TEST(Gabor, ResponseIsZeroWithoutWaveSigmaContrastOrPixels) {
   const eim_ByteImage noise = NoisePicture(3, 40, 40);
   eim_ByteImage uniform(40, 40);
@@ -116,6 +132,9 @@ TEST(Gabor, ResponseIsZeroWithoutWaveSigmaContrastOrPixels) {
   // A disc wholly outside the picture.
   EXPECT_TRUE(isZero(gabor.response(noise, {-60, 20}, {0.7f, 0.2f}, 3.14f, lnP)));
   EXPECT_TRUE(isZero(gabor.response(noise, {20, 140}, {0.7f, 0.2f}, 3.14f, lnP)));
+  // Its imaginary part is -(t x 0), as for a disc without pixel centres.
+  EXPECT_TRUE(std::signbit(gabor.response(noise, {-60, 20}, {0.7f, 0.2f}, 3.14f, lnP).im));
+  EXPECT_FALSE(std::signbit(gabor.response(noise, {20, 20}, {0, 0}, 3.14f, lnP).im));
 }
 
 vfv_CueInfo JetCue() {
@@ -212,6 +231,10 @@ TEST(Gabor, DepthLimitTurnsTheSurfaceBackToTheMaximalAngle) {
   EXPECT_EQ(limited, vfv_surfaceRotation({std::sin(thirty), 0, -std::cos(thirty)}));
   EXPECT_EQ(vfv_limitDepth(frame, 60), frame);
   EXPECT_EQ(vfv_limitDepth(frame, 200), frame);
+  // Facing straight away there is no axis to turn about: the frame stays as it is.
+  ets_Float3DMat away = ets_Float3DMat::identity();
+  away.m[1][1] = away.m[2][2] = -1;
+  EXPECT_EQ(vfv_limitDepth(away, 30), away);
 }
 
 TEST(Gabor, JetsAreNormalisedUnlessAllZeroAndEmptyWithoutLevelsOrSpin) {
@@ -235,6 +258,12 @@ TEST(Gabor, JetsAreNormalisedUnlessAllZeroAndEmptyWithoutLevelsOrSpin) {
     vfv_sampleJet(empty, image, gabor, sampling, jet);
     EXPECT_EQ(jet.size(), 0);
   }
+  // Negative levels are no size for the jet.
+  vfv_CueInfo negative = JetCue();
+  negative.levelsE = -1;
+  EXPECT_EQ(ErrorOf([&] { vfv_sampleJet(negative, image, gabor, sampling, jet); }),
+            "ert_Error void ert_TmplArr<Type>::size( int32 sizeA ):\nFailed to allocate -4 units "
+            "of 4 bytes\n");
 }
 
 TEST(Gabor, PrecisionZeroStandsForOneHundred) {

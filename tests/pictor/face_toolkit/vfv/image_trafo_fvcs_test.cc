@@ -83,6 +83,13 @@ TEST_F(ImageTrafoCreators, FixedSymmetricCreatorSamplesEachCueAndItsMirrorAboutT
   for (const float value : pair) sum += value;
   EXPECT_NEAR(confidence, sum, 1e-4);
   ExpectNear(mapped, pair * 2, 1e-5);
+
+  // A conf map that is no scalar map is refused.
+  fvc.confMapE.create<vop_ScaleVecMap>();
+  EXPECT_EQ(ErrorOf([&] { fvc.process(picture, egp_SpatialGraph(), mapped); }),
+            "ert_Error float vfv_ImageTrafoFixedGaborFvc::process( const eim_Image& imageA, const "
+            "egp_SpatialGraph& graphA, ets_FloatVec& vecA ) const:\ninvalid conf map "
+            "vop_ScaleVecMap");
 }
 
 // The reference frame is the face's own graph: the warp leaves positions where they are.
@@ -195,6 +202,13 @@ TEST_F(ImageTrafoCreators, PatchesTurnWithTheCueAndMirrorWithNegativeSpin) {
   EXPECT_EQ(ErrorOf([&] { mapped.getData(cue, picture, plain); }),
             "ert_Error void vfv_ImageTrafoMappedPatchFvc::getData( const vfv_CueInfo& infoA, "
             "const eim_ByteImage& imageA, ets_FloatVec& vecA ) const:\ninvalid vector map "
+            "vop_LinSclMap");
+  // An image map of another class is refused as well.
+  cue.mapE.release();
+  mapped.localImgVecMapE.create<vop_LinSclMap>();
+  EXPECT_EQ(ErrorOf([&] { mapped.getData(cue, picture, plain); }),
+            "ert_Error void vfv_ImageTrafoMappedPatchFvc::getData( const vfv_CueInfo& infoA, "
+            "const eim_ByteImage& imageA, ets_FloatVec& vecA ) const:\ninvalid image map "
             "vop_LinSclMap");
 }
 

@@ -111,6 +111,20 @@ TEST_F(NormalisedFaceCreators, RefusesOtherPicturesAndMissingOrWrongCueModels) {
   fvc.cueModelE.object<vfv_CueInfoList>().listE[1].object<vfv_CueInfo>().sigmaE = 0;
   EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
             "ert_Error void vfv_AdvancedFvc::getJet(....):\nsigma == 0");
+
+  // A frame needs a reference graph, and eyes apart to scale it by.
+  fvc = Advanced();
+  fvc.refGraphE.release();
+  EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
+            signature + "reference graph missing or no egp_SpatialGraph");
+  egp_SpatialGraph oneEyed;
+  oneEyed.appendNode(0, {3, 4, 0});
+  oneEyed.appendNode(1, {3, 4, 0});
+  oneEyed.appendNode(2, {0, 9, 1});
+  fvc.refGraphE = oneEyed;
+  EXPECT_EQ(ErrorOf([&] { fvc.process(Texture(1), FaceGraph(48, 40), vec); }),
+            signature + "reference graph's eye nodes coincide");
+  EXPECT_EQ(vec.size(), 2);  // unchanged
 }
 
 vfv_PatchFvc Patches() {
@@ -235,13 +249,14 @@ TEST_F(NormalisedFaceCreators, BoxAverageRoundsBlockMeans) {
       EXPECT_EQ(averaged.at(x, y), std::lrint(sum / 4.0)) << x << ", " << y;
     }
   }
-  // Step 1 copies the section, 0 outside the picture.
+  // Step 1 copies the section; outside the picture the nearest edge pixel is repeated.
   const eim_ByteImage section = vfv_boxAverage(picture, ets_IntRect(5, 3, 9, 6), 1);
   ASSERT_EQ(section.width(), 4);
   EXPECT_EQ(section.at(0, 0), picture.at(5, 3));
   EXPECT_EQ(section.at(1, 1), picture.at(6, 4));
-  EXPECT_EQ(section.at(2, 0), 0);
-  EXPECT_EQ(section.at(0, 2), 0);
+  EXPECT_EQ(section.at(2, 0), picture.at(6, 3));
+  EXPECT_EQ(section.at(3, 2), picture.at(6, 4));
+  EXPECT_EQ(section.at(0, 2), picture.at(5, 4));
 }
 
 TEST_F(NormalisedFaceCreators, StreamsKeepTheirLabelsAndOldVersions) {

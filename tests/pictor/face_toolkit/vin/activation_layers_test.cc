@@ -223,6 +223,40 @@ TEST(Int8ActivationLayer, ValuesAndResultExponents) {
   EXPECT_EQ(shifted[1], 0);
 }
 
+TEST(Int8ActivationLayer, PassesSetTheResultExponentEvenWhenTheyFail) {
+  // Each pass below reaches past its input; the result's exponent is set before that is found.
+  const vin_Int8Image input = Int8Row({1, 2}, -3);
+  const vin_ImageSize wide(3, 1);
+  vin_TanhInt8Layer tanh;
+  tanh.rAreaE = wide;
+  vin_BiasedTanhInt8Layer biased;
+  biased.rAreaE = wide;  // its bias is smaller than the area too
+  vin_ClinActInt8Layer clipping;
+  clipping.rAreaE = wide;
+  vin_RlinActInt8Layer rectifier;
+  rectifier.rAreaE = wide;
+  vin_BundledNormInt8Layer norm;
+  norm.geometryE = {wide, 1, 3};
+  vin_BundledMaxPoolInt8Layer pool;
+  pool.geometryE.fBundle = 1;
+  pool.geometryE.poolArea = vin_ImageSize(2, 1);
+  pool.geometryE.step = ets_Int2DVec(1, 1);
+  pool.geometryE.steps = vin_ImageSize(2, 1);
+  const struct {
+    const vin_Int8Net& layer;
+    int32_t exp;
+  } cases[] = {{tanh, -7}, {biased, -7}, {clipping, -3}, {rectifier, -3}, {norm, -7}, {pool, -3}};
+  for (const auto& c : cases) {
+    vin_Int8Image result;
+    result.init(3, 1, 0, 99);
+    ebs_ObjectStack stack;
+    EXPECT_THROW(c.layer.fwdMap(vin_Offset(0, 0), vin_Offset(0, 0), input, result, stack),
+                 ert_Error)
+        << c.layer.className();
+    EXPECT_EQ(result.exp(), c.exp) << c.layer.className();
+  }
+}
+
 TEST(Int8ActivationLayer, FrontExponentsBeyondTheDoubleRangeGiveCodes) {
   // At exponent 2000 the unit is infinite: 1 is far beyond tanh's range and 0 x inf has no value.
   const vin_Int8Image tanh = RunInt8(vin_TanhInt8Layer(), Int8Row({0, 1, -1}, 2000));

@@ -88,6 +88,16 @@ TEST(TracerSequence, ReadingAndAssigningConnectNamedNetworks) {
   text.replace(text.find("1.01"), 4, "1.00");
   EXPECT_EQ(Parse<vin_TracerSequence>(text).tracerArrE.object<vlf_Tracer>(0).sampleSize().widthE,
             3);
+  // Binary data of 1.00 ends before it, and a read leaves it as it was.
+  std::string bytes = BinaryOf(sequence);
+  const std::string version = test_support::Bytes(int32_t{101});
+  const auto at = bytes.find(version);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, version.size(), test_support::Bytes(int32_t{100}));
+  bytes.resize(bytes.size() - BinaryOf(sequence.sharedDataE).size());
+  const auto old = Parse<vin_TracerSequence>(bytes);
+  EXPECT_TRUE(old.sharedDataE.empty());
+  EXPECT_EQ(old.sampleSize().heightE, 5);
 }
 
 TEST(TracerSequence, GettersNeedTheirReferences) {

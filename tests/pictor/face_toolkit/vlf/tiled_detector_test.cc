@@ -130,10 +130,12 @@ TEST(TiledDetector, RegionAndExclusionsAreInImageCoordinates) {
   const ets_Float2DVec centre = CentreOf(detections[0], detector);
   EXPECT_NEAR(centre.x, 40, 1.5);
   EXPECT_NEAR(centre.y, 20, 1.5);
-  // A region turned inside out has a positive area but no pixels: the whole image is searched.
-  ASSERT_EQ(detector.process(Disc(), ets_IntRect(60, 40, 20, 4), detections), 1);
-  EXPECT_GT(detections[0].actE, 0);
-  EXPECT_NEAR(CentreOf(detections[0], detector).x, centre.x, 0.01);
+  // A region turned inside out has a positive area but no pixels: nothing is searched, as for a
+  // region beside the image, and only the best candidate comes back.
+  for (const ets_IntRect& outside : {ets_IntRect(60, 40, 20, 4), ets_IntRect(90, 4, 120, 40)}) {
+    ASSERT_EQ(detector.process(Disc(), outside, detections), 1);
+    EXPECT_EQ(detections[0].actE, -1);
+  }
 
   detector.addExcludedRegion(ets_IntRect(30, 10, 50, 30));
   detector.process(Disc(), ets_IntRect(), detections);
@@ -252,7 +254,7 @@ TEST(TiledDetector, TextWithOnlyTheTiledMethodKeepsTheRest) {
       "vlf_TiledDetector 1.00\n{\n\tpatch width = 30\n\ttiled method = 2\n}\n");
   EXPECT_EQ(older.patchWidthE, 30);
   EXPECT_EQ(older.tiledMethodE, 2);
-  // Binary data of each version still ends where its fields do, and both forms round-trip.
+  // Both forms round-trip.
   vlf_TiledDetector stored;
   stored.tiledMethodE = 2;
   stored.patchHeightE = 31;
@@ -260,6 +262,40 @@ TEST(TiledDetector, TextWithOnlyTheTiledMethodKeepsTheRest) {
     const auto back = Parse<vlf_TiledDetector>(bytes);
     EXPECT_EQ(back.tiledMethodE, 2);
     EXPECT_EQ(back.patchHeightE, 31);
+  }
+}
+
+TEST(TiledDetector, OlderBinaryDataEndsBeforeTheLaterFields) {
+  vlf_TiledDetector stored;
+  stored.minStageE = 3;
+  stored.patchWidthE = 30;
+  stored.patchHeightE = 31;
+  stored.tiledMethodE = 2;
+  const std::string current = test_support::BinaryOf(stored);
+  const std::string version = test_support::Bytes(int32_t{103});
+  const auto at = current.find(version);
+  ASSERT_NE(at, std::string::npos);
+  const size_t sharedData = test_support::BinaryOf(ebs_ObjectRef()).size();
+  const size_t patch = 2 * sizeof(int32_t);
+  // Each version ends before what it lacks; those fields keep their values.
+  const struct {
+    int32_t version;
+    size_t cut;
+    bool hasPatch;
+  } cases[] = {
+      {102, sizeof(int32_t), true},
+      {101, sizeof(int32_t) + sharedData, true},
+      {100, sizeof(int32_t) + sharedData + patch, false},
+  };
+  const vlf_TiledDetector defaults;
+  for (const auto& c : cases) {
+    std::string bytes = current.substr(0, current.size() - c.cut);
+    bytes.replace(at, version.size(), test_support::Bytes(c.version));
+    const auto old = Parse<vlf_TiledDetector>(bytes);
+    EXPECT_EQ(old.minStageE, 3) << c.version;
+    EXPECT_EQ(old.patchWidthE, c.hasPatch ? 30 : defaults.patchWidthE) << c.version;
+    EXPECT_EQ(old.patchHeightE, c.hasPatch ? 31 : defaults.patchHeightE) << c.version;
+    EXPECT_EQ(old.tiledMethodE, defaults.tiledMethodE) << c.version;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -157,6 +159,12 @@ TEST(WgtModelTest, KeepsWeightedEntriesByKey) {
   EXPECT_TOOLKIT_ERROR(model.wgtVec(ets_DoubleVec{1, 2, 3}),
                        "void vmm_WgtModel::wgtVec( const ets_DoubleVec& vecA ):\nsize mismatch");
   EXPECT_EQ(model.wgtVec(), (ets_DoubleVec{2, 3}));
+  // An entry that is no weighted cue refuses the whole vector; no weight moves.
+  vmm_WgtModel mixed = model;
+  mixed.wgtCueSetE.set("c") = ebs_FloatObj(1);
+  EXPECT_NE(test_support::ErrorOf([&] { mixed.wgtVec(ets_DoubleVec{5, 6, 7}); }), "no error");
+  EXPECT_EQ(mixed.weightAt(0), 2);
+  EXPECT_EQ(mixed.weightAt(1), 3);
 
   model.set("a", vmm_WgtCue(LevelCue(0.1f), 4));
   EXPECT_EQ(model.entryCount(), 2);
@@ -166,6 +174,40 @@ TEST(WgtModelTest, KeepsWeightedEntriesByKey) {
   EXPECT_TOOLKIT_ERROR(model.cueAt(3), "index 3 is out of range [0, 1[");
   EXPECT_TOOLKIT_ERROR(model.keyAt(-1), "index -1 is out of range [0, 1[");
   EXPECT_TOOLKIT_ERROR(model.cueOf("z"), "'z' is not contained");
+}
+
+// A copied (or read) model keeps its keys as a block; keys added later follow it, sorted among
+// themselves, and a removal leaves both runs where they are. Stored, the set keeps its block size;
+// copied or read again, it is one block.
+TEST(WgtModelTest, EntriesFollowTheCopiedKeysThenTheAddedOnes) {
+  vmm_WgtModel model;
+  model = ModelOf({{0.5f, 1}, {0.6f, 2}, {0.7f, 3}});
+  model.remove(ebs_String("b"));
+  model.set("ba", vmm_WgtCue(LevelCue(0.1f), 1));
+  model.set("0", vmm_WgtCue(LevelCue(0.2f), 5));
+  const std::vector<std::string> keys = {"a", "c", "0", "ba"};
+  ASSERT_EQ(model.entryCount(), 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(model.keyAt(i), ebs_String(keys[i])) << i;
+    EXPECT_EQ(model.index(ebs_String(keys[i])), i);
+  }
+  EXPECT_EQ(ebs_checkedCast<LevelCue>(model.cueAt(2)).levelE, 0.2f);
+  EXPECT_EQ(model.wgtVec(), (ets_DoubleVec{1, 3, 5, 1}));
+  model.wgtVec(ets_DoubleVec{2, 3, 4, 6});
+  EXPECT_EQ(model.weightAt(3), 6);
+  EXPECT_EQ(ebs_checkedCast<LevelCue>(model.cueOf("ba")).levelE, 0.1f);
+
+  // Of two equally light entries the earlier in that order goes.
+  model.wgtVec(ets_DoubleVec{3, 3, 1, 1});
+  EXPECT_TRUE(Manager().shrink(3, model));
+  EXPECT_EQ(model.index("0"), -1);
+  EXPECT_EQ(model.keyAt(2), ebs_String("ba"));
+
+  EXPECT_NE(TextOf(model).find("block size =    2\n"), std::string::npos) << TextOf(model);
+  vmm_WgtModel copied;
+  copied = model;
+  EXPECT_EQ(copied.keyAt(1), ebs_String("ba"));
+  EXPECT_EQ(copied.wgtVec(), (ets_DoubleVec{3, 1, 3}));
 }
 
 TEST(WgtModelManagerTest, ComparesByAWeightedPowerMean) {

@@ -113,18 +113,25 @@ TEST(PathSolverL1, KeepsCornersInsideTheFrame) {
 
 TEST(PathSolverL1, DropsTinyCornerCoefficientsOnlyThroughAModel) {
   // A similarity corner at x = 1e-7 puts x on a and -y on b: kept as they stand without a model,
-  // dropped below 1e-6 once the corner goes through one.
+  // dropped below 1e-6 once the corner goes through one, whichever comes first.
   const AffineModel identity;
   const struct {
+    bool model_first;
     const AffineModel* model;
     size_t coefficients;
-  } cases[] = {{nullptr, 3}, {&identity, 2}};
+  } cases[] = {
+      {false, nullptr, 3}, {false, &identity, 2}, {true, nullptr, 3}, {true, &identity, 2}};
   for (const auto& c : cases) {
     PathSolverL1 solver = Solver(1, 4);
-    solver.AddCornerConstraintsPathThenModel(0, {{1e-7f, 1}}, c.model, 10, 10, 0, 0);
+    if (c.model_first) {
+      solver.AddCornerConstraintsModelThenPath(0, {{1e-7f, 1}}, c.model, 10, 10, 0, 0);
+    } else {
+      solver.AddCornerConstraintsPathThenModel(0, {{1e-7f, 1}}, c.model, 10, 10, 0, 0);
+    }
     const auto& rows = solver.solver().constraints();
     ASSERT_EQ(rows[0]->name(), "cpc0c0x");
-    EXPECT_EQ(rows[0]->coefficients().size(), c.coefficients) << (c.model != nullptr);
+    EXPECT_EQ(rows[0]->coefficients().size(), c.coefficients)
+        << c.model_first << (c.model != nullptr);
   }
 }
 

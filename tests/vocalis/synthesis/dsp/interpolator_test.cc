@@ -33,6 +33,11 @@ TEST(InterpolatorLinear, FindsTheSegmentWhereverTheLastQueryWas) {
       ASSERT_EQ(lines.Interpolate(at), left * left + (inside - left) * (2 * left + 1)) << at;
     }
   }
+
+  // An empty table is accepted, and gives 0 rather than reading a first point it does not have.
+  InterpolatorLinear empty;
+  ASSERT_TRUE(empty.Initialize(Floats{}, Floats{}));
+  EXPECT_EQ(empty.Interpolate(1), 0);
 }
 
 TEST(InterpolatorSplines, IsTheNaturalSplineThroughThePoints) {

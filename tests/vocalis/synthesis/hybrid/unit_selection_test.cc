@@ -670,6 +670,42 @@ TEST(HybridUnitSelectionTest, AVoiceThatDoesNotNameItsUnitsIsNotSearched) {
   }
 }
 
+// The keys that choose the method, its cost and its search have no default: a configuration
+// without one is named by the map, and the request fails before anything is searched.
+TEST(HybridUnitSelectionTest, AConfigurationWithoutAKeyOfItsMethodIsNamed) {
+  for (const char* key : {"synthesis_method", "target_cost_method", "cost_function_set"}) {
+    SCOPED_TRACE(key);
+    DirectSynthesizer direct("D");
+    auto request = direct.Request();
+    TreeMap params = test_support::ParseParams(ConfigText("D"));
+    params.Erase(key);
+    request->params = &params;
+    EngineLogCapture log;
+    fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
+    EXPECT_FALSE(synthesizer.RunSynthesis(request.get(), 1));
+    const std::string missing = "Feature '" + std::string(key) + "' not defined!";
+    EXPECT_THAT(log.Take(), HasSubstr(missing));
+    EXPECT_FALSE(request->utterance->specifications().head()->features().Contains("path_0"));
+    if (std::string(key) != "synthesis_method") continue;
+    EXPECT_FALSE(synthesizer.GenerateWaveform(request.get()));
+    EXPECT_EQ(synthesizer.NewSynthesisState(request.get()), nullptr);
+    fenra::UnitSelectionSynthesisState state;
+    int16_t samples[10];
+    EXPECT_EQ(synthesizer.SynthesizeBuffered(request.get(), samples, 10, &state), 0);
+    const std::string logged = log.Take();
+    EXPECT_THAT(logged, HasSubstr(missing));
+    EXPECT_THAT(logged, ::testing::Not(HasSubstr("Unknown synthesis method")));
+  }
+  // With both voices lent, the sample rate follows the configured method.
+  const fenra::TreeMap params = test_support::ParseParams("unit_type \"phone\" ;");
+  DirectSynthesizer direct("D");
+  fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
+  synthesizer.set_params(&params);
+  EngineLogCapture log;
+  EXPECT_EQ(synthesizer.SampleRate(), -1);
+  EXPECT_THAT(log.Take(), HasSubstr("Feature 'synthesis_method' not defined!"));
+}
+
 TEST(HybridUnitSelectionTest, ARequestWithoutUnitsToPlayFails) {
   const struct {
     const char* layout;
@@ -737,6 +773,24 @@ TEST(HybridUnitSelectionTest, WhatItIsLentBackItDoesNotDelete) {
   // Both are still alive, and deleted once, here.
   EXPECT_EQ(composite->SampleRate(), 16000);
   EXPECT_GT(hmm->signal().sample_rate, 0);
+  {
+    // The resource's way: first say that what follows is lent, then set it.
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.SetOwnsCompositeAudio(false);
+    synthesizer.SetOwnsHmmVoice(false);
+    synthesizer.SetCompositeAudio(composite.get());
+    synthesizer.SetHmmVoice(hmm.get());
+    EXPECT_EQ(synthesizer.hmm_voice(), hmm.get());
+    EXPECT_NE(synthesizer.audio_collection(), nullptr);
+  }
+  EXPECT_EQ(composite->SampleRate(), 16000);
+  // Given to it, and then owned after all: the synthesizer deletes the voice.
+  {
+    fenra::HybridSynthesizer synthesizer;
+    synthesizer.SetHmmVoice(hmm.get(), /*owned=*/false);
+    synthesizer.SetOwnsHmmVoice(true);
+    static_cast<void>(hmm.release());
+  }
 }
 
 TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {

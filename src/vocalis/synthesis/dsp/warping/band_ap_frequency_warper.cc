@@ -55,6 +55,7 @@ bool BandApFrequencyWarper::ComputeTransformMatrix(const std::vector<float>& sou
              "interpolator.Initialize( source_freq_extended, target_freq_extended)");
 
   // The bins that each old band lands on; the last one reaches the top whatever its edge maps to.
+  // The layout kept from Initialize is the one that building it again for the rate would give.
   const int num_bands = bands_.size();
   Eigen::MatrixXf moved = Eigen::MatrixXf::Zero(num_bins_, num_bands);
   for (int from = 0; from < num_bands; ++from) {

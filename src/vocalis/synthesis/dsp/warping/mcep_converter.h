@@ -9,8 +9,8 @@ namespace speech::fenra {
 class McepConverter {
  public:
   // Builds both matrices for the all-pass constant `alpha`. False, after an ERROR line, for fewer
-  // than two frequencies or no coefficients. The fit is only meaningful with at least as many
-  // frequencies as coefficients.
+  // than two frequencies or a negative count of coefficients. The fit is only meaningful with at
+  // least as many frequencies as coefficients.
   bool Initialize(int freq_size, int mcep_size, float alpha);
 
   // Log magnitudes from a mel-cepstrum: `freq_size` rows of `mcep_size`.

@@ -41,6 +41,8 @@ bool DynamicTimeWarping(const Track& target, const Track& source, Track* output,
     FENRA_LOG_ERROR("Dynamic frequency warping not implemented");
     return false;
   }
+  // Without source frames the path would end at source frame -1 and every target frame would
+  // copy a frame that does not exist.
   if (rows > 0 && columns == 0) {
     FENRA_LOG_ERROR("No source frames to align with %d target frames", rows);
     return false;
@@ -60,7 +62,8 @@ bool DynamicTimeWarping(const Track& target, const Track& source, Track* output,
         for (int k = 0; k < width; ++k) {
           sum += std::fabs(double{target.Value(i - 1, k)} * source.Value(j - 1, k));
         }
-        // A frame of zeros is like nothing.
+        // A frame of zeros is like nothing: its similarity is 0 rather than the NaN of 0 / 0,
+        // which would make every comparison of the path's costs false.
         if (norms > 0) similarity = sum / norms;
       }
       cost.at(i, j) = 1 - similarity;
@@ -125,7 +128,7 @@ bool DynamicTimeWarping(const Track& target, const Track& source, Track* output,
   return true;
 }
 
-void SelectRows(const std::vector<unsigned>& rows, Track* track) {
+bool SelectRows(const std::vector<unsigned>& rows, Track* track) {
   Track selected;
   const int width = track->num_channels();
   selected.Resize(static_cast<int>(rows.size()), width);
@@ -133,6 +136,7 @@ void SelectRows(const std::vector<unsigned>& rows, Track* track) {
     for (int k = 0; k < width; ++k) selected.Value(i, k) = track->Value(rows[i], k);
   }
   *track = std::move(selected);
+  return true;
 }
 
 const std::vector<std::vector<float>>& DeltaWindows() {
@@ -140,10 +144,13 @@ const std::vector<std::vector<float>>& DeltaWindows() {
   return windows;
 }
 
-void AppendDynamicFeatures(Track* track) {
+bool AppendDynamicFeatures(Track* track) {
   const int frames = track->num_frames();
   const int width = track->num_channels();
   const std::vector<std::vector<float>>& windows = DeltaWindows();
+  for (const std::vector<float>& window : windows) {
+    if (window.size() % 2 == 0) return false;
+  }
   std::vector<float> features(size_t(frames) * width * windows.size());
   for (size_t w = 0; w < windows.size(); ++w) {
     const std::vector<float>& window = windows[w];
@@ -169,6 +176,7 @@ void AppendDynamicFeatures(Track* track) {
       track->Value(t, k) = features[size_t(t) * track->num_channels() + k];
     }
   }
+  return true;
 }
 
 }  // namespace speech::fenra::hmm

@@ -21,15 +21,16 @@ inline constexpr float kUnvoicedMarker = -1e10f;
 bool DynamicTimeWarping(const Track& target, const Track& source, Track* output,
                         std::vector<unsigned>* map, bool time_warping = true);
 
-// Replaces the track by its frames `rows`, in that order; each must be one of its frames.
-void SelectRows(const std::vector<unsigned>& rows, Track* track);
+// Replaces the track by its frames `rows`, in that order; each must be one of its frames. True.
+bool SelectRows(const std::vector<unsigned>& rows, Track* track);
 
 // The windows of the static, delta and delta-delta features.
 const std::vector<std::vector<float>>& DeltaWindows();
 
 // Makes each frame of D values one of 3D: the values, their deltas and their delta-deltas under
-// DeltaWindows(). A window that covers an unvoiced marker in a dimension gives the marker. It
-// cannot fail, as every one of the fixed windows has a centre, so it returns nothing.
-void AppendDynamicFeatures(Track* track);
+// DeltaWindows(). A window that covers an unvoiced marker in a dimension gives the marker. False,
+// with the track unchanged, when a window has no centre (an even length); the fixed windows all
+// have one.
+bool AppendDynamicFeatures(Track* track);
 
 }  // namespace speech::fenra::hmm

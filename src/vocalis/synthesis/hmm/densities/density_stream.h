@@ -21,7 +21,7 @@ struct MeanVariance {
 using Pdf = std::vector<MeanVariance>;
 
 // 1 / x, guarded: 0 for |x| >= 1e19 (no weight), +-1e37 for |x| <= 1e-19 (all weight).
-inline float InverseVariance(float x) {
+inline float SafeReciprocal(float x) {
   constexpr float kHuge = 1.0e19f;
   constexpr float kTiny = 1.0e-19f;
   constexpr float kInfinite = 1.0e37f;

@@ -70,7 +70,8 @@ bool PdfPools::Load(tts::FileResource& file, bool has_excitation, bool has_supra
   // Any count from 0 on is taken; a negative or unreadable one fails without a message of its
   // own, the voice reporting the failed load.
   if (!ReadNumber(file, &states) || states < 0) return false;
-  // Every stream stores something per state, so a file holds at most one state in two bytes.
+  // Every stream stores something per state, so a file holds at most one state in two bytes. A
+  // damaged count beyond that is refused before the streams size their tables by it.
   if (!Fits(file, states, 2)) {
     FENRA_LOG_ERROR("hmm: %d states do not fit in the file", states);
     return false;

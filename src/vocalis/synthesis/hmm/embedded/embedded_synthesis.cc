@@ -80,7 +80,8 @@ int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* 
 
   int written = 0;
   if (workspace.pending > 0) {
-    // The rest of a frame that did not fit last time, as much of it as fits now.
+    // The rest of a frame that did not fit last time, as much of it as fits now: a block
+    // smaller than that rest takes part of it, rather than being written past its end.
     written = std::min(n - workspace.pending, capacity);
     std::copy_n(workspace.output.begin() + workspace.pending, written, samples);
     workspace.pending += written;

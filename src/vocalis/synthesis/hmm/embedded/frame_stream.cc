@@ -6,7 +6,7 @@ void FrameDensity(const Pdf& pdf, int static_dim, bool edge, FramePdf* frame) {
   frame->resize(pdf.size());
   for (size_t i = 0; i < pdf.size(); ++i) {
     const bool free = edge && static_cast<int>(i) >= static_dim;
-    (*frame)[i] = {pdf[i].mean, free ? 0.0f : InverseVariance(pdf[i].variance)};
+    (*frame)[i] = {pdf[i].mean, free ? 0.0f : SafeReciprocal(pdf[i].variance)};
   }
 }
 

@@ -43,6 +43,8 @@ class LumethSynthesizer {
 
   int type_ = 0;
   int frame_counter_ = 0;
+  // Only the vocoder of the configured type is ever made, so one member serves all three; the
+  // failure lines name it as its type's own.
   Lumeth lumeth_;
   std::vector<float> amplitudes_;
   std::vector<float> aperiodicities_;

@@ -40,6 +40,7 @@ struct StreamShape {
 bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_dim_or_zero,
            StreamShape* shape) {
   shape->windows = voice.windows(type);
+  // A stream without windows has no static part to size, and would divide by zero.
   if (shape->windows == nullptr || shape->windows->size() == 0) {
     FENRA_LOG_ERROR("No dynamic windows for the %s stream", ModelTypeName(type));
     return false;
@@ -139,6 +140,8 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
     const Model& model = *models.models[m];
     for (int s = 0; s < model.num_states(); ++s) {
       const ModelState& st = model.state(s);
+      // Densities narrower than their stream (a transform or voice that changed a width) are
+      // refused rather than read past their end.
       if (static_cast<int>(st.mcp_pdf.size()) != spectrum.vector_length ||
           static_cast<int>(st.lf0_pdf.size()) != log_f0.vector_length ||
           (workspace.uses_excitation &&
@@ -149,6 +152,7 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
       }
       const bool edge =
           (m == 0 && s == 0) || (m + 1 == models.models.size() && s + 1 == model.num_states());
+      // The lists hold no more frames than the voiced-frame bits, which the total sizes.
       const uint32_t frames =
           std::min(st.duration, static_cast<uint32_t>(std::max(total_frames - f, 0)));
       workspace.spectrum.AppendRun(st.mcp_pdf, frames, edge);
@@ -163,10 +167,12 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
         for (int c = 0; c < log_f0.vector_length; ++c) {
           const MeanVariance& pair = st.lf0_pdf[c];
           if (c == 0) {
-            frame[c] = {pair.mean, InverseVariance(pair.variance)};
+            frame[c] = {pair.mean, SafeReciprocal(pair.variance)};
             continue;
           }
-          // A delta is only known where every frame that its window reads is voiced.
+          // A delta is only known where every frame that its window reads is voiced. A voice
+          // has a window for every log-F0 value (it is refused at load otherwise); a component
+          // without one would have no frames to read.
           bool neighbours_voiced = true;
           if (c < f0_windows.size()) {
             const DynamicWindow& window = f0_windows.window(c);
@@ -175,7 +181,7 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
             }
           }
           frame[c] = {pair.mean * params.varscale_f0,
-                      neighbours_voiced ? InverseVariance(pair.variance) : 0.0f};
+                      neighbours_voiced ? SafeReciprocal(pair.variance) : 0.0f};
         }
         if (f0_gv != nullptr) f0_means.push_back(st.lf0_pdf[0].mean);
         f0_pdfs.push_back(std::move(frame));

@@ -114,8 +114,8 @@ void LmgeUpdater::UpdateState(const std::string& name, int position, Pdf* pdf, i
     MeanVariance& pair = (*pdf)[d];
     pair.mean -= static_cast<float>(errors[d] / n);
     // variance * exp(variance * cross / n), through the guarded reciprocals.
-    pair.variance = InverseVariance(std::exp(std::log(InverseVariance(pair.variance)) -
-                                             static_cast<float>(pair.variance * cross[d] / n)));
+    pair.variance = SafeReciprocal(std::exp(std::log(SafeReciprocal(pair.variance)) -
+                                            static_cast<float>(pair.variance * cross[d] / n)));
   }
 }
 
@@ -156,7 +156,7 @@ bool LmgeUpdater::Refill(const std::string& name, ModelList* models) {
       for (uint32_t i = 0; i < state.duration && row < target.frames; ++i, ++row) {
         for (int d = 0; d < channels && d < static_cast<int>(pdf->size()); ++d) {
           target.mean[row * target.vector_length + d] = (*pdf)[d].mean;
-          target.ivar[row * target.vector_length + d] = InverseVariance((*pdf)[d].variance);
+          target.ivar[row * target.vector_length + d] = SafeReciprocal((*pdf)[d].variance);
         }
       }
     }

@@ -36,6 +36,7 @@ bool Model::SetupDuration(const DensityStream& durations, int index, const TreeM
   constexpr double kMaxFrames = 1 << 24;
   total_duration_ = 0;
   for (int s = 0; s < num_states(); ++s) {
+    // A density past the end of the pool (a damaged voice) is refused rather than read.
     if (!durations.Contains(s, index)) {
       FENRA_LOG_ERROR("No duration PDF %d for state %d", index, s);
       return false;
@@ -82,8 +83,9 @@ bool Model::CopyStateDurations(const TreeMap& features) {
   const double frame = static_cast<float>(params_->frame_period) / params_->sample_rate;
   total_duration_ = 0;
   for (size_t i = 0; i < states_.size(); ++i) {
-    const int first = static_cast<int>(starts[i] / frame + 0.5);
-    const int last = static_cast<int>(ends[i] / frame + 0.5);
+    // The nearest frame, rounding halves up, also for times before the start.
+    const int first = static_cast<int>(std::floor(starts[i] / frame + 0.5));
+    const int last = static_cast<int>(std::floor(ends[i] / frame + 0.5));
     // A negative count would become some four billion frames of unsigned duration.
     if (last < first) {
       FENRA_LOG_ERROR("State %d of a copied model ends before it starts", int(i));

@@ -76,7 +76,7 @@ void FillFrame(const Pdf& pdf, bool without_dynamics, int t, MlParameterStream* 
   float* ivar = stream->ivar + t * stream->vector_length;
   for (int k = 0; k < stream->vector_length; ++k) {
     mean[k] = pdf[k].mean;
-    ivar[k] = without_dynamics && k >= stream->static_dim ? 0.0f : InverseVariance(pdf[k].variance);
+    ivar[k] = without_dynamics && k >= stream->static_dim ? 0.0f : SafeReciprocal(pdf[k].variance);
   }
 }
 
@@ -96,7 +96,7 @@ void FillLogF0Frame(const HmmSynthesisState& state, const Pdf& pdf, int t, int r
   if (state.f0_gtd) {
     for (int k = 0; k < lf0.vector_length; ++k) {
       mean[k] = pdf[k].mean;
-      ivar[k] = InverseVariance(pdf[k].variance);
+      ivar[k] = SafeReciprocal(pdf[k].variance);
     }
     return;
   }
@@ -105,7 +105,7 @@ void FillLogF0Frame(const HmmSynthesisState& state, const Pdf& pdf, int t, int r
     mean[k] = k == 0 ? pdf[k].mean : pdf[k].mean * state.params.varscale_f0;
     // A delta over an unvoiced or missing neighbour means nothing.
     const bool usable = k == 0 || WindowVoiced(lf0.windows->window(k), set->voiced, t, frames);
-    ivar[k] = usable ? InverseVariance(pdf[k].variance) : 0.0f;
+    ivar[k] = usable ? SafeReciprocal(pdf[k].variance) : 0.0f;
   }
 }
 

@@ -59,7 +59,8 @@ bool VocoderData::StartVocoderWithPoleScaling(const SynthesisControlParams& cont
   vocoder_->set_cepstral_transform(nullptr);
   if (streams.mcp_scale_rows.size() >= 2) {
     auto transform = std::make_unique<CepstralTransform>();
-    if (!transform->Initialize({high_pass, deemphasis, over_emphasis}, streams.mcp_scale_rows)) {
+    if (!transform->Initialize({high_pass, deemphasis, over_emphasis}, streams.mcp_scale_rows,
+                               streams.mcp.static_dim - 1)) {
       return false;
     }
     // The first row fills the smoothing history; it scales no coefficients. It is frame 0's row,

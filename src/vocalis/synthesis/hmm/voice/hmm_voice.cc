@@ -1,5 +1,6 @@
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -409,6 +410,8 @@ bool HmmVoice::Validate() const {
     FENRA_LOG_ERROR("Invalid frequency warping factor: %f", signal_.frequency_warping);
     return false;
   }
+  // A negative stage count would size the generalized filter's delays below zero, and a damaged
+  // count a cascade of any length run for every sample: both are refused.
   if (signal_.gamma_stage < 0 || signal_.gamma_stage > kMaxGammaStage) {
     FENRA_LOG_ERROR("Invalid gamma stage: %d", signal_.gamma_stage);
     return false;
@@ -501,7 +504,10 @@ bool HmmVoice::SaveWindows(tts::FileResource& file) const {
 }
 
 bool HmmVoice::SaveGlobalVariance(tts::FileResource& file) const {
-  if (gv_models_.empty()) return true;
+  // The block holds no duration model, so a voice whose only model is the durations' has none.
+  const bool any = std::any_of(gv_models_.begin(), gv_models_.end(),
+                               [](const auto& entry) { return entry.first != kModelDuration; });
+  if (!any) return true;
   if (!WritePaddedLine(file, OpeningTag("GLOBAL-VARIANCE"))) return false;
   for (ModelType type : model_types_) {
     if (type == kModelDuration) continue;

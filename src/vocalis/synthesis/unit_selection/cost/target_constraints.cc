@@ -59,6 +59,8 @@ std::vector<int32_t> ExcludedModelList(const LinguisticItem& item, int num_model
   if (listed == nullptr) return {};
   std::vector<int32_t> models = IdList(*listed);
   for (size_t i = 0; i < models.size(); ++i) {
+    // A negative number is no model either: it is refused as one beyond the index is, rather than
+    // read before the first model.
     if (models[i] < 0 || models[i] >= num_models) {
       FENRA_LOG_ERROR("Requested model number %d does not match any model in index",
                       static_cast<int>(i));

@@ -147,6 +147,7 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
                           : SIZE_MAX;
   for (size_t i = 0; i < cutoff && slot->candidates.size() < full; ++i) {
     const int32_t model_id = models[i].id;
+    // Scores come with the utterance; a model id outside the voice would read past its models.
     if (model_id < 0 || model_id >= voice_.NumModels()) {
       FENRA_LOG_ERROR("Model %d scored for \"%s\" is not in the voice", model_id,
                       slot->name.c_str());

@@ -130,6 +130,8 @@ bool EmbeddedMixedExcitation::StartUtterance(int frame_count, const std::vector<
   excitation_->set_linear(linear);
   frame_counter_ = 0;
   const int last = preroll_size() - 1;
+  // The size is checked before any value is pushed: a shorter buffer would be read past its end.
+  // A failed start leaves the utterance unusable either way.
   if (static_cast<int>(f0.size()) != last + 1) {
     FENRA_LOG_ERROR("Invalid size of F0 excitation buffer: %d <-> %d",
                     static_cast<int>(f0.size()) - 1, last);

@@ -74,6 +74,11 @@ extern template class MixedExcitation<CosineExcitationCore>;
 extern template class MixedExcitation<PulsesExcitation>;
 
 // The excitation of the embedded voices: the cosine core fed frame by frame.
+//
+// The band aperiodicities come from the synthesis state's parameter stream, which the caller owns:
+// it primes the stream before StartUtterance and steps it before each NextFrame, in the same order
+// as the frames, and passes the stream's output. The excitation sits below the synthesis state and
+// so takes the frame's vector rather than the state; what it generates is the same.
 class EmbeddedMixedExcitation {
  public:
   // False, after "Failed to initialize mixed excitation", for an unsupported rate.

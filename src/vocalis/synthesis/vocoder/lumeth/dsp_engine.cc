@@ -189,7 +189,9 @@ void DspEngine::AddHarmonic(Kind kind, const Harmonic& h, int first, int end,
       }
       break;
     case Kind::kPeriodic:
-      for (int k = first; k < end; ++k) o[k] += a[k] * kHarmonicGain * table[index[k]];
+      // The general formula with no aperiodicity, rounded as it rounds: the gain multiplies the
+      // harmonic's value, not its amplitude.
+      for (int k = first; k < end; ++k) o[k] += a[k] * table[index[k]] * kHarmonicGain;
       break;
     case Kind::kAperiodic: {
       const float aperiodicity = h.aperiodicity;

@@ -59,6 +59,8 @@ bool SpectralProcessor::set_maximum_voiced_frequency(float maximum_voiced_freque
   REQUIRE_GE(maximum_voiced_frequency, kLowerSuggestedNoiseCutoffFrequency);
   REQUIRE_LE(maximum_voiced_frequency, kHigherSuggestedNoiseCutoffFrequency);
   maximum_voiced_frequency_ = maximum_voiced_frequency;
+  // At the lowest rates the transition can pass the sample rate; the ramp's last point is then
+  // moved with it, so that its points stay in order and the top of the band is still 1.
   high_band_ = {
       {0, maximum_voiced_frequency * frequency_scale_,
        (maximum_voiced_frequency + kNoiseTransitionHz) * frequency_scale_,
@@ -75,6 +77,8 @@ bool SpectralProcessor::set_aperiodicity_boost(float aperiodicity) {
 }
 
 float SpectralProcessor::Randomisation(int curve, float aperiodicity) const {
+  // The curves cover aperiodicities 0 to 1; a raw value outside (the ramps keep the others in)
+  // takes the curve's end rather than a point past it.
   const float position = std::clamp(aperiodicity, 0.0f, 1.0f) * (kCurvePoints - 1);
   const int i = std::min(static_cast<int>(position), kCurvePoints - 2);
   return curves_[curve][i] + (position - i) * (curves_[curve][i + 1] - curves_[curve][i]);
@@ -93,6 +97,9 @@ void SpectralProcessor::ProcessVoiced(SpeechFrame* frame) {
 }
 
 void SpectralProcessor::ProcessUnvoiced(SpeechFrame* frame) {
+  // A frame at a low rate can have fewer than five harmonics: its last one then stands for the
+  // fifth, and one with none has nothing to shape. Silent low harmonics keep their level rather
+  // than be scaled by 0 / 0.
   const int count = frame->num_sinusoids;
   if (count == 0) return;
   const float fifth = frame->frequencies[std::min(4, count - 1)];
@@ -106,7 +113,8 @@ void SpectralProcessor::ProcessUnvoiced(SpeechFrame* frame) {
   }
   const float ratio =
       frame->amplitudes[largest] > 0 ? frame->amplitudes[smallest] / frame->amplitudes[largest] : 1;
-  // The low harmonics are brought down to the level of the weakest of the first five.
+  // The low harmonics are brought down to the level of the weakest of the first five. The cutoff
+  // lies above the loudest of them and below 2048, so the two maxima only keep the points in order.
   const Ramp gain = {{0, frame->frequencies[largest], std::max(cutoff, frame->frequencies[largest]),
                       std::max(2048.0f, cutoff)},
                      {ratio, ratio, 1, 1}};
@@ -118,6 +126,8 @@ void SpectralProcessor::ProcessUnvoiced(SpeechFrame* frame) {
 
 bool SpectralProcessor::Process(SpeechFrame* frame) {
   if (frame->processed) return true;
+  // The harmonics are read and written up to the frame's count; a sampler that left the vectors
+  // shorter is refused rather than read past.
   REQUIRE(frame->Sanity());
   if (frame->voiced()) {
     ProcessVoiced(frame);

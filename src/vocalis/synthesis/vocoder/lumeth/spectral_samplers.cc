@@ -78,11 +78,15 @@ bool SpectralSamplerDspBase::Initialize(const HarmonicSamplerContext& context) {
   return true;
 }
 
+// The warper holds rows for the period lengths of its table only; a period outside it (a frame
+// whose F0 the table was not made for) is refused rather than read past the table.
 const std::vector<float>* SpectralSamplerDspBase::Row(int t0) const {
   REQUIRE_OR_RETURN(t0 > 0 && t0 < context_.mel_warper->table_size(), nullptr);
   return &context_.mel_warper->Harmonics(t0);
 }
 
+// At an output rate below the warper's the count is the smaller one; the row's length bounds it
+// all the same, so that no harmonic is read beyond the row.
 int SpectralSamplerDspBase::Count(int t0) const {
   return std::min<int>(HarmonicCount(context_.output_sample_rate, *context_.mel_warper, t0),
                        context_.mel_warper->Harmonics(t0).size());

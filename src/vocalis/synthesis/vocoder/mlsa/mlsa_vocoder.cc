@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/numeric.h"
 #include "vocalis/framework/log/engine_log.h"
@@ -22,12 +23,50 @@ constexpr float kLspSpacing = 0.0001f;
 
 }  // namespace
 
+// The de-emphasis cepstrum: its first four entries and its last are fixed; those between fall
+// geometrically from the fourth to the last, as the cepstrum of a smooth tilt does.
+float CepstralTransform::Offset(int i) {
+  static const std::vector<float> table = [] {
+    std::vector<float> offset(kTableOrder + 1);
+    const float head[] = {-1.1891177f, -1.3248258f, -0.3211548f, -0.2716258f};
+    std::copy(std::begin(head), std::end(head), offset.begin());
+    const double first = head[3];
+    const double last = -0.00037853065;
+    for (int k = 4; k < kTableOrder; ++k) {
+      offset[k] = static_cast<float>(first * std::pow(last / first, (k - 3.0) / (kTableOrder - 3)));
+    }
+    offset[kTableOrder] = static_cast<float>(last);
+    return offset;
+  }();
+  return table[i];
+}
+
+// The high-pass matrix is the identity less a Gaussian smoothing across the coefficients, of
+// height 1 - 0.92409003 and falling to 0.07449 at the neighbours.
+float CepstralTransform::HighPass(int i, int j) {
+  static const std::vector<float> table = [] {
+    constexpr int kSize = kTableOrder + 1;
+    const double height = 1 - 0.92409003;
+    const double fall = std::log(height / 0.07449);
+    std::vector<float> matrix(kSize * kSize);
+    for (int r = 0; r < kSize; ++r) {
+      for (int s = 0; s < kSize; ++s) {
+        const double smoothing = height * std::exp(-fall * (r - s) * (r - s));
+        matrix[r * kSize + s] = static_cast<float>((r == s ? 1 : 0) - smoothing);
+      }
+    }
+    return matrix;
+  }();
+  return table[i * (kTableOrder + 1) + j];
+}
+
 bool CepstralTransform::Initialize(const Options& options,
-                                   std::vector<std::vector<float>> control_track) {
-  if (options.use_matrix || options.use_offset) {
+                                   std::vector<std::vector<float>> control_track, int order) {
+  if ((options.use_matrix || options.use_offset) && order > kTableOrder) {
     FENRA_LOG_ERROR(
-        "The cepstral transform's de-emphasis cepstrum and high-pass matrix are not available: "
-        "turn off mcep_do_deemphasis and apply_mcep_hp_filter");
+        "The cepstral transform's de-emphasis and high-pass tables reach order %d, not %d: turn "
+        "off mcep_do_deemphasis and apply_mcep_hp_filter",
+        kTableOrder, order);
     return false;
   }
   options_ = options;
@@ -40,12 +79,35 @@ bool CepstralTransform::Initialize(const Options& options,
 void CepstralTransform::Apply(float* v, int m) {
   if (frame_index_ + 1 >= static_cast<int>(control_track_.size())) return;
   const std::vector<float>& row = control_track_[frame_index_ + 1];
+  // An empty row has no control value to read; it counts as 0 rather than reading past it.
   const float next = row.empty() ? 0 : row[0];
   // The control value is smoothed over the two frames before.
   const float x = 0.7f * history_[1] + 0.15f * history_[0] + 0.15f * next;
   history_[0] = history_[1];
   history_[1] = next;
-  for (int i = 1; i <= m; ++i) v[i] *= std::exp(x * options_.factor * i);
+  if (v == nullptr) return;
+  // The tables stop at their order; Initialize refused a higher one where they are used.
+  if ((options_.use_matrix || options_.use_offset) && m > kTableOrder) m = kTableOrder;
+  if (options_.use_offset) {
+    for (int i = 1; i <= m; ++i) v[i] += Offset(i);
+  }
+  if (options_.use_matrix) {
+    // Each coefficient changes by the matrix applied to the change of the whole vector, taken
+    // from the values before any of them changed.
+    before_.assign(v, v + m + 1);
+    weights_.resize(m + 1);
+    for (int j = 1; j <= m; ++j) weights_[j] = std::exp(x * options_.factor * j);
+    for (int i = 1; i <= m; ++i) {
+      float change = 0;
+      for (int j = 1; j <= m; ++j) change += HighPass(i, j) * (weights_[j] - 1) * before_[j];
+      v[i] += change;
+    }
+  } else {
+    for (int i = 1; i <= m; ++i) v[i] *= std::exp(x * options_.factor * i);
+  }
+  if (options_.use_offset) {
+    for (int i = 1; i <= m; ++i) v[i] -= Offset(i);
+  }
 }
 
 bool MlsaVocoder::Initialize(const MlsaSettings& settings, int order, int sample_rate,
@@ -104,11 +166,13 @@ void MlsaVocoder::PlaceViews(int m) {
   delays_ = cinc_ + m + 1;
 }
 
+// The frame's spectrum is transformed, repaired and sharpened in a copy, so that the caller's
+// frame stays as it was generated.
 bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* spectrum, int m,
                                      bool first, float* out) {
   if (!use_mglsa_) {
     std::copy(spectrum, spectrum + m + 1, out);
-    if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(out, m);
+    ApplySpectralTransform(m, out);
     McToB(out, out, m, settings.alpha);
     // A refused postfilter has logged its reason and left the coefficients as they were.
     MelCepstrumPostfilter(out, settings.postfilter_coef, settings.alpha, m, &scratch_);
@@ -121,7 +185,7 @@ bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* 
     return false;
   }
   LspToMgc(lsp_.data(), out, m, gamma_, stages_, &lsp_to_lpc_);
-  if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(out, m);
+  ApplySpectralTransform(m, out);
   McToB(out, out, m, settings.alpha);
   GainNormalize(out, out, m, gamma_);
   if (first || gamma_ != 1) {
@@ -130,7 +194,12 @@ bool MlsaVocoder::TargetCoefficients(const MlsaSettings& settings, const float* 
   return true;
 }
 
+void MlsaVocoder::ApplySpectralTransform(int m, float* v) {
+  if (cepstral_transform_ != nullptr) cepstral_transform_->Apply(v, m);
+}
+
 bool MlsaVocoder::PrepareFirstFrame(const MlsaSettings& settings, const float* spectrum, int m) {
+  // The work area was sized for the order given at initialisation; a higher one would overrun it.
   REQUIRE_LE(m, order_);
   if (!prepared_) {
     PlaceViews(m);
@@ -153,6 +222,8 @@ float MlsaVocoder::OutputSample(const MlsaSettings& settings, float x) {
 bool MlsaVocoder::Synthesize(const MlsaSettings& settings, const float* spectrum, int m,
                              int16_t* output, int* counter, const float* excitation,
                              bool apply_gain) {
+  // Before the first frame the coefficient views are not placed, and a higher order than the
+  // initialisation's would overrun the work area: both are refused rather than written through.
   REQUIRE_AS(prepared_, "PrepareFirstFrame(params, spectrum, m)");
   REQUIRE_LE(m, order_);
   if (use_warped_lattice_) {
@@ -183,9 +254,11 @@ bool MlsaVocoder::SynthesizeFilter(const MlsaSettings& settings, const float* sp
         x = MglsaStage(x, c_, m, settings.alpha, delays_ + s * (m + 1));
       }
     } else {
-      if (x != 0 && apply_gain) x *= settings.output_gain * std::exp(c_[0]);
+      if (x != 0 && apply_gain) x = x * settings.output_gain * std::exp(c_[0]);
       x = MlsaFilter(x, c_, m, settings.alpha, kPadeOrder, delays_);
     }
+    // The output stage keeps samples within 16 bits; the saturating cast truncates toward zero
+    // as a plain conversion would, and gives 0 for a NaN, whose conversion is undefined.
     output[(*counter)++] = base::SaturatingCast<int16_t>(OutputSample(settings, x));
     if (--countdown == 0) {
       for (int i = 0; i <= m; ++i) c_[i] += cinc_[i];

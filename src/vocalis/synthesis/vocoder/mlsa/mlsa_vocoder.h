@@ -49,8 +49,12 @@ class CepstralTransform {
     float factor = 0;         // k: coefficient i is scaled by exp(x * k * i).
   };
 
-  // Refuses, with an ERROR line, the matrix and the offset: their tables are not available.
-  bool Initialize(const Options& options, std::vector<std::vector<float>> control_track);
+  // The highest order that the de-emphasis cepstrum and the high-pass matrix cover.
+  static constexpr int kTableOrder = 39;
+
+  // Starts at the track's first row. With the matrix or the offset, orders above kTableOrder are
+  // refused, after an ERROR line, as those tables do not reach them.
+  bool Initialize(const Options& options, std::vector<std::vector<float>> control_track, int order);
 
   // The frame whose transform Apply performs next; the caller moves it on.
   void set_frame_index(int index) { frame_index_ = index; }
@@ -58,9 +62,16 @@ class CepstralTransform {
   // Scales v[1..m] for the current frame. Beyond the end of the track it does nothing.
   void Apply(float* v, int m);
 
+  // Entry i of the de-emphasis cepstrum, and row i, column j of the high-pass matrix, for i and j
+  // from 0 to kTableOrder.
+  static float Offset(int i);
+  static float HighPass(int i, int j);
+
  private:
   Options options_;
   std::vector<std::vector<float>> control_track_;
+  std::vector<float> before_;   // v[0..m] before the change, which the matrix takes.
+  std::vector<float> weights_;  // exp(x k j) of the current frame.
   int frame_index_ = 0;
   float history_[2] = {0, 0};
 };
@@ -89,6 +100,9 @@ class MlsaVocoder {
   };
   bool Synthesize(const MlsaSettings& settings, const float* spectrum, int m,
                   const FrameBuffers& buffers);
+
+  // Applies the installed cepstral transform to v[1..m]; without one it does nothing.
+  void ApplySpectralTransform(int m, float* v);
 
   // Installs the emphasis of the mel-cepstra, or removes it with null.
   void set_cepstral_transform(std::unique_ptr<CepstralTransform> transform) {

@@ -21,6 +21,7 @@ bool LumethPrerequisiteData::Initialize(float sample_rate, int spectrum_size) {
 }
 
 bool LumethPrerequisiteData::InitializePostfilter(int spectrum_size, float alpha) {
+  // A negative size would become a huge table when converted to a length.
   REQUIRE_GE(spectrum_size, 0);
   REQUIRE_LE(spectrum_size, kMaxPostfilterColumns);
   if (spectrum_size != postfilter_columns_) {

@@ -51,9 +51,12 @@ float FrequencyScaleConverter<kType>::Warp(float radians) const {
 template class FrequencyScaleConverter<kMelScale>;
 template class FrequencyScaleConverter<kMelScaleAllpassApprox>;
 
+// The converter was initialised for this rate just before, so it is not initialised again here:
+// doing so could not fail where the first initialisation succeeded, and changes nothing.
 template <bool kExact, typename Converter>
 bool MelFrequencyWarper::BuildTables(const Converter& converter) {
-  // One row more than the 40 ms: an F0 of exactly 25 Hz has a period of 0.04 fs samples.
+  // One row more than the 40 ms: an F0 of exactly 25 Hz has a period of 0.04 fs samples, whose
+  // row would otherwise be read past the end of the tables.
   const int count = static_cast<int>(std::ceil(kLongestPeriodSeconds * sample_rate_)) + 1;
   tables_.assign(count, {});
   for (int period = 1; period < count; ++period) {

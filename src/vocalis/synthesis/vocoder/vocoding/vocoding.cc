@@ -255,6 +255,8 @@ bool Vocoding::Run(Utterance* utt) {
         utt->parametric_synthesis_data().output(0).frame(t).vocoder_param();
     REQUIRE_AS(RunOneFrame(*utt, vocoder_param, t, -1, &waveform),
                "RunOneFrame(*utt, vocoder_param, t, -1, &waveform)");
+    // Truncated towards zero and held to 16 bits, as the chunks are: the output stage already
+    // keeps the samples within range, and a conversion of one beyond it would be undefined.
     for (const float x : waveform) samples.push_back(base::SaturatingCast<int16_t>(x));
   }
   FillAudioBufferFromWaveform(samples, output_sample_rate(), utt->mutable_audio());

@@ -87,6 +87,8 @@ bool VocodingStream::FillBuffer(bool* finished) {
 
 std::unique_ptr<Utterance> VocodingStream::NextChunk() {
   bool finished = false;
+  // A chunk asked for before an utterance was started, or after one was given up whole, has no
+  // frames to read.
   if (output_ == nullptr || !FillBuffer(&finished)) {
     if (output_ != nullptr) LOG(ERROR) << "Error: !(FillBuffer(&finished))";
     LOG(ERROR) << "Failed trying to do buffered synthesis.";

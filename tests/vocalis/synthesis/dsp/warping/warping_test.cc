@@ -44,6 +44,14 @@ TEST(McepConverter, FitsBackTheCepstrumOfASpectrum) {
   ASSERT_TRUE(converter.Initialize(2000, 1, 0.42f));
   EXPECT_NEAR(converter.cc_ml().leftCols(1000).sum(), 2.3661 / M_PI, 1e-3);
   EXPECT_FALSE(converter.Initialize(1, 1, 0.42f));
+  EXPECT_FALSE(converter.Initialize(10, -1, 0.42f));
+
+  // No coefficients: two empty matrices, which is no failure.
+  ASSERT_TRUE(converter.Initialize(10, 0, 0.42f));
+  EXPECT_EQ(converter.cc_ml().rows(), 0);
+  EXPECT_EQ(converter.cc_ml().cols(), 10);
+  EXPECT_EQ(converter.cc_lm().rows(), 10);
+  EXPECT_EQ(converter.cc_lm().cols(), 0);
 }
 
 TEST(McepFrequencyWarper, MovesAFormant) {

@@ -52,7 +52,7 @@ TEST(TrackAlignmentTest, StretchedSourceFramesMapToTheirOriginals) {
 
   // SelectRows follows a map: the source along it is the output.
   Track selected = source;
-  SelectRows(map, &selected);
+  EXPECT_TRUE(SelectRows(map, &selected));
   ASSERT_EQ(selected.num_frames(), 4);
   for (int j = 0; j < 4; ++j) EXPECT_EQ(Row(selected, j), Row(output, j));
 }
@@ -82,7 +82,7 @@ TEST(TrackAlignmentTest, RefusesAFrequencyWarpAndAnEmptySource) {
 
 TEST(TrackAlignmentTest, AppendsDeltasAndKeepsUnvoicedMarkers) {
   Track track = Frames({{1, 10}, {2, kUnvoicedMarker}, {4, 30}, {8, 40}});
-  AppendDynamicFeatures(&track);
+  ASSERT_TRUE(AppendDynamicFeatures(&track));
   ASSERT_EQ(track.num_channels(), 6);
   // Statics, deltas (x[t+1] - x[t-1]) / 2 and delta-deltas x[t-1] - 2 x[t] + x[t+1], with the
   // frames beyond the ends left out.

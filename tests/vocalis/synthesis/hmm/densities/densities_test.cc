@@ -270,6 +270,17 @@ std::vector<float> Trained(const std::vector<float>& values, int levels, int ite
   return codebook;
 }
 
+TEST(SafeReciprocalTest, GuardsTheExtremes) {
+  const struct {
+    float x;
+    float expected;
+  } cases[] = {
+      {0.0f, 1e37f}, {-0.0f, 1e37f},  {1e-19f, 1e37f}, {-1e-19f, -1e37f}, {-1e-20f, -1e37f},
+      {2.0f, 0.5f},  {-4.0f, -0.25f}, {1e19f, 0.0f},   {1e20f, 0.0f},     {-1e19f, 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeReciprocal(c.x), c.expected) << c.x;
+}
+
 TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
   const std::vector<float> distinct = {4, -1, 2.5f, 7};
   EXPECT_EQ(Trained(distinct, 4, 10), distinct);

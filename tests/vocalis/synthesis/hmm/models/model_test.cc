@@ -63,6 +63,8 @@ TEST(ModelTest, CopiesDurationsFromTheUtterance) {
   } cases[] = {
       {"state_starts { 0.0 0.1 } ; state_ends { 0.1 0.25 } ;", {20, 30}, nullptr},
       {"state_starts { 0.0 0.1 } ; state_ends { 0.001 0.25 } ;", {0, 30}, nullptr},
+      // A start 1.4 frames before 0 is frame -1, the nearest, not frame 0.
+      {"state_starts { -0.007 0.1 } ; state_ends { 0.1 0.25 } ;", {21, 30}, nullptr},
       {"state_starts { 0.0 0.1 } ; state_ends { 0.1 } ;", {}, "mismatched number of states"},
       {"state_starts { 0.0 0.1 } ;", {}, "mismatched number of states"},
       {"state_starts { 0.2 0.1 } ; state_ends { 0.1 0.25 } ;", {}, "ends before it starts"},

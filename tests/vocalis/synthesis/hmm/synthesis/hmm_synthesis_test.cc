@@ -227,12 +227,18 @@ TEST(HmmSynthesisTest, ScaleFilesSharpenTheEnvelope) {
   std::vector<float> sharpened = kCepstrum;
   for (size_t i = 1; i < sharpened.size(); ++i) sharpened[i] *= std::exp(0.5f * 0.2f * i);
   ExpectEnvelope(whole, sharpened);
-  // The de-emphasis cepstrum is not available: the synthesis fails rather than ignore it.
-  EngineLogCapture log;
-  EXPECT_FALSE(GenerateAudio(
-      *voice, Params("param_scale_factors_file \"" + path + "\" ; mcep_do_deemphasis true ;"),
-      nullptr, &request));
-  EXPECT_THAT(log.Take(), HasSubstr("Failed to convert PDFs to speech"));
+  // With de-emphasis the coefficients are scaled around the de-emphasis cepstrum.
+  const std::vector<int16_t> deemphasised =
+      Whole(*voice,
+            Params("param_scale_factors_file \"" + path +
+                   "\" ; param_scale_over_emphasis 0.2 ; mcep_do_deemphasis true ;"),
+            &request);
+  std::vector<float> around = kCepstrum;
+  for (size_t i = 1; i < around.size(); ++i) {
+    const float offset = CepstralTransform::Offset(i);
+    around[i] = (around[i] + offset) * std::exp(0.5f * 0.2f * i) - offset;
+  }
+  ExpectEnvelope(deemphasised, around);
 }
 
 // The smoothed scale of each frame: 0.7 of the frame before, 0.15 of the one before that and of

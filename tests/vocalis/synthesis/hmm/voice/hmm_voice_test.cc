@@ -52,7 +52,8 @@ std::vector<std::vector<Pdf>> Pdfs(std::mt19937& random, int states, int dimensi
 // A flexible voice of type 1, or of type 8 with one GTD F0 distribution: spectrum, mixed
 // excitation, F0 and durations. `first_spectrum` replaces the first pair of the spectrum.
 std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
-                                        std::optional<MeanVariance> first_spectrum = {}) {
+                                        std::optional<MeanVariance> first_spectrum = {},
+                                        bool gv = true) {
   auto voice = std::make_unique<HmmVoice>(DensityStorage::kStandard);
   voice->SetHeader(voice_type, VoiceSignal{16000, 80, 0.42f, 0}, 4294967295u);
   auto trees = std::make_unique<RegularDecisionTreeRegistry>();
@@ -64,7 +65,7 @@ std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
     DynamicWindowSet windows;
     EXPECT_TRUE(windows.Parse(kWindows));
     voice->SetWindows(type, windows);
-    voice->SetGvModel(type, GvModel{{0.5, 0.25, 0.125}, {1, 2, 3}});
+    if (gv) voice->SetGvModel(type, GvModel{{0.5, 0.25, 0.125}, {1, 2, 3}});
   }
   std::mt19937 random(3);
   PdfPools& pools = voice->mutable_pools();
@@ -122,6 +123,20 @@ TEST(HmmVoiceTest, AFlexibleVoiceSavesAndLoads) {
     ASSERT_TRUE(EvaluateTree(*loaded->regular_trees()->Find(kModelLogF0), "x-a+y", 4, &pdf));
     EXPECT_EQ(pdf, kPdfs);
   }
+}
+
+// The file keeps no duration GV: a voice whose only GV model is the durations' saves without a
+// GV block and loads without GV.
+TEST(HmmVoiceTest, ADurationGvAloneWritesNoGvBlock) {
+  const auto voice = FlexibleVoice(1, {}, false);
+  voice->SetGvModel(kModelDuration, GvModel{{0.5}, {1}});
+  EngineLogCapture log;
+  const std::string saved = Saved(*voice);
+  EXPECT_THAT(saved, HasSubstr("</WINDOW-COEFFS>")) << log.Take();
+  EXPECT_THAT(saved, Not(HasSubstr("GLOBAL-VARIANCE")));
+  const auto loaded = HmmVoice::Read(*OpenBytes(saved));
+  ASSERT_NE(loaded, nullptr) << log.Take();
+  for (ModelType type : loaded->model_types()) EXPECT_EQ(loaded->gv_model(type), nullptr);
 }
 
 TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
@@ -559,6 +574,18 @@ TEST(HmmVoiceTest, AnUnterminatedOptionalSectionIsPassedOverAndTheBlockEndReport
     EXPECT_THAT(text, HasSubstr("Closing tag \"" + std::string(c.section) + "\" not found"));
     EXPECT_THAT(text, HasSubstr("Closing tag \"DSP\" not found")) << c.section;
   }
+}
+
+// A whole F0 lambda section is read and dropped.
+TEST(HmmVoiceTest, AnF0LambdaIsReadAndDropped) {
+  const std::string file =
+      Edited("</MGC-GAMMA-STAGE>\n",
+             "</MGC-GAMMA-STAGE>\n<F0-BOX-COX-LAMBDA>\n0.5\n</F0-BOX-COX-LAMBDA>\n");
+  EngineLogCapture log;
+  const auto loaded = HmmVoice::Read(*OpenBytes(file));
+  ASSERT_NE(loaded, nullptr) << log.Take();
+  EXPECT_TRUE(loaded->Equals(*FlexibleVoice(), 1e-6f));
+  EXPECT_EQ(Saved(*loaded).find("F0-BOX-COX-LAMBDA"), std::string::npos);
 }
 
 // The checksum reads as an unsigned 32-bit decimal on every host.

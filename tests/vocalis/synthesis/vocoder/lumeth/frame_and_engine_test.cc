@@ -139,6 +139,25 @@ TEST(DspEngine, AmplitudesPassThroughTheFramesOfTheList) {
   EXPECT_NEAR(wave.back(), 5, 1e-4);
 }
 
+// Periodic harmonics take a loop of their own; it must give what the general formula gives. With
+// no modulation a fully aperiodic harmonic has the same gain, 1.5, so both must agree bit for bit.
+TEST(DspEngine, APeriodicHarmonicIsTheGeneralFormulaWithoutAperiodicity) {
+  DspEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  ASSERT_TRUE(engine.set_modulation_factor(0));
+  const SpeechFrame left = Harmonics(100, {0.3f, 0.71f, 1.3f, 0.27f}, {10, 250, 900, 1500});
+  const SpeechFrame right = Harmonics(96, {0.9f, 0.43f, 0.61f, 1.7f}, {777, 31, 1200, 64});
+  SpeechFrame aperiodic_left = left;
+  SpeechFrame aperiodic_right = right;
+  aperiodic_left.aperiodicities.assign(4, 1);
+  aperiodic_right.aperiodicities.assign(4, 1);
+  std::vector<float> periodic;
+  std::vector<float> aperiodic;
+  ASSERT_TRUE(engine.SynthesizePeriod(98, {&left, &right}, &periodic));
+  ASSERT_TRUE(engine.SynthesizePeriod(98, {&aperiodic_left, &aperiodic_right}, &aperiodic));
+  EXPECT_EQ(periodic, aperiodic);
+}
+
 TEST(DspEngine, MatchesHarmonicsOnlyForSmallChanges) {
   DspEngine engine;
   ASSERT_TRUE(engine.Initialize());

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -77,6 +78,31 @@ TEST(MlsaVocoder, ScalesTheExcitationByTheGainOnlyWhenAsked) {
   for (int n = 0; n < kFramePeriod; ++n) EXPECT_NEAR(with_gain[n], without_gain[n], 1) << n;
 }
 
+TEST(MlsaVocoder, ScalesBySampleGainThenExpOfTheGainTerm) {
+  // Without warping, postfilter or coefficients beyond the gain, the MLSA filter passes its input
+  // unchanged, so each sample is trunc((x * output_gain) * exp(c[0])). These samples fall on
+  // either side of an integer when the two factors are multiplied together first.
+  MlsaSettings settings;
+  settings.alpha = 0;
+  settings.postfilter_coef = 0;
+  settings.output_gain = 0.931293845f;
+  const std::vector<float> mcep = {0.461f, 0, 0};
+  std::vector<float> excitation(kFramePeriod, 0);
+  const int sevenths[] = {9362, 9727, 18724, 19089, 19454, 19819};
+  for (int i = 0; i < 6; ++i) excitation[10 * i] = sevenths[i] / 7.0f;
+  MlsaVocoder vocoder;
+  ASSERT_TRUE(vocoder.Initialize(settings, 2, kRate, kFramePeriod, 0, true));
+  ASSERT_TRUE(vocoder.PrepareFirstFrame(settings, mcep.data(), 2));
+  std::vector<int16_t> samples(kFramePeriod);
+  ASSERT_TRUE(
+      vocoder.Synthesize(settings, mcep.data(), 2, {samples.data(), excitation.data(), true}));
+  for (int n = 0; n < kFramePeriod; ++n) {
+    const float x = excitation[n];
+    const float expected = x != 0 ? x * settings.output_gain * std::exp(mcep[0]) : 0;
+    EXPECT_EQ(samples[n], static_cast<int16_t>(expected)) << n;
+  }
+}
+
 TEST(MlsaVocoder, FlatCepstrumThroughTheLatticePassesTheExcitation) {
   MlsaSettings settings;
   settings.mcep_wlf = true;
@@ -115,13 +141,16 @@ TEST(MlsaVocoder, ReportsWhatItCannotSetUp) {
   EXPECT_TRUE(vocoder.lsp_converter().fixed_point());
 
   CepstralTransform transform;
-  EXPECT_FALSE(transform.Initialize({true, false, 0.1f}, {}));
-  EXPECT_THAT(log.Take(), HasSubstr("mcep_do_deemphasis and apply_mcep_hp_filter"));
+  EXPECT_FALSE(transform.Initialize({true, false, 0.1f}, {}, 40));
+  EXPECT_THAT(log.Take(), HasSubstr("tables reach order 39, not 40"));
+  EXPECT_FALSE(transform.Initialize({false, true, 0.1f}, {}, 40));
+  EXPECT_TRUE(transform.Initialize({true, true, 0.1f}, {}, 39));
+  EXPECT_TRUE(transform.Initialize({false, false, 0.1f}, {}, 40));
 }
 
 TEST(CepstralTransform, ScalesCoefficientsBySmoothedControl) {
   CepstralTransform transform;
-  ASSERT_TRUE(transform.Initialize({false, false, 0.5f}, {{0}, {2}, {4}}));
+  ASSERT_TRUE(transform.Initialize({false, false, 0.5f}, {{0}, {2}, {4}}, 2));
   std::vector<float> v = {7, 1, 1};
   transform.Apply(v.data(), 2);  // Control 2 of the next frame, weighted 0.15.
   EXPECT_FLOAT_EQ(v[0], 7);
@@ -131,6 +160,59 @@ TEST(CepstralTransform, ScalesCoefficientsBySmoothedControl) {
   v = {7, 1, 1};
   transform.Apply(v.data(), 2);  // Past the track.
   EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
+}
+
+TEST(CepstralTransform, TablesStartWithTheirFixedValues) {
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(0), -1.1891177f);
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(3), -0.2716258f);
+  EXPECT_FLOAT_EQ(CepstralTransform::Offset(39), -0.00037853065f);
+  for (int i = 4; i <= 39; ++i) {
+    EXPECT_LT(CepstralTransform::Offset(i - 1), CepstralTransform::Offset(i)) << i;
+  }
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(0, 0), 0.92409003f);
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(0, 1), -0.07449f);
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(7, 8), CepstralTransform::HighPass(0, 1));
+  EXPECT_FLOAT_EQ(CepstralTransform::HighPass(8, 7), CepstralTransform::HighPass(0, 1));
+}
+
+TEST(CepstralTransform, ScalesAroundTheOffsetOrThroughTheMatrix) {
+  const float x = 0.15f * 2;  // Control 2 of the next frame, weighted 0.15.
+  const float k = 0.5f;
+  const float w1 = std::exp(x * k * 1);
+  const float w2 = std::exp(x * k * 2);
+  const std::vector<float> start = {7, 1, -2};
+
+  CepstralTransform offset;
+  ASSERT_TRUE(offset.Initialize({false, true, k}, {{0}, {2}}, 2));
+  std::vector<float> v = start;
+  offset.Apply(v.data(), 2);
+  const float o1 = CepstralTransform::Offset(1);
+  const float o2 = CepstralTransform::Offset(2);
+  EXPECT_FLOAT_EQ(v[0], 7);
+  EXPECT_FLOAT_EQ(v[1], (start[1] + o1) * w1 - o1);
+  EXPECT_FLOAT_EQ(v[2], (start[2] + o2) * w2 - o2);
+
+  // The matrix takes the change of every coefficient, each from the value before the change.
+  CepstralTransform matrix;
+  ASSERT_TRUE(matrix.Initialize({true, false, k}, {{0}, {2}}, 2));
+  v = start;
+  matrix.Apply(v.data(), 2);
+  const auto m = &CepstralTransform::HighPass;
+  EXPECT_FLOAT_EQ(v[1], start[1] + m(1, 1) * (w1 - 1) * start[1] + m(1, 2) * (w2 - 1) * start[2]);
+  EXPECT_FLOAT_EQ(v[2], start[2] + m(2, 1) * (w1 - 1) * start[1] + m(2, 2) * (w2 - 1) * start[2]);
+}
+
+TEST(CepstralTransform, IsAppliedByTheVocoderWhenInstalled) {
+  MlsaVocoder vocoder;
+  std::vector<float> v = {7, 1, 1};
+  vocoder.ApplySpectralTransform(2, v.data());  // None installed.
+  EXPECT_EQ(v, (std::vector<float>{7, 1, 1}));
+  auto transform = std::make_unique<CepstralTransform>();
+  ASSERT_TRUE(transform->Initialize({false, false, 0.5f}, {{0}, {2}}, 2));
+  vocoder.set_cepstral_transform(std::move(transform));
+  vocoder.ApplySpectralTransform(2, v.data());
+  EXPECT_FLOAT_EQ(v[1], std::exp(0.3f * 0.5f));
+  EXPECT_FLOAT_EQ(v[2], std::exp(0.3f * 0.5f * 2));
 }
 
 }  // namespace
