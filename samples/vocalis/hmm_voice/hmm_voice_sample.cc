@@ -296,7 +296,8 @@ sarno::PipelineDef HmmVoicePipeline(const std::string& subfolder) {
       " [speech.tts.UtteranceToEventParams.id] { event_type: TTS_EVENT_PRONUNCIATIONS_READY } } }"
       "stream { name: 'controller_events' classname: 'Fenra1HybridSynthesizerStream' params {"
       " [speech.tts.ResourceReferenceParams.id] {"
-      " treemap_config_ref: 'voice_config' fenra1_hybrid_synth_ref: 'synthesizer' } } }"
+      " treemap_config_ref: 'voice_config' fenra1_hybrid_synth_ref: 'synthesizer'"
+      " phonology_ref: 'phonology' } } }"
       "connect { from: 'to_fenra2' to: 'pronunciations' }"
       "connect { from: 'pronunciations' to: 'controller_events' }";
   sarno::PipelineDef stages;

@@ -84,6 +84,8 @@ TEST(ResolveHomographsSimple, TriesEachStepInPrecedence) {
        [](Utterance* u) { TokenNamed(u, "y")->mutable_cardinal()->set_integer("1"); }},
       {"context pattern", "sil x lead y sil", "context { pattern: 'x lead y' }"},
       {"following a word", "sil x lead y sil", "follow_word: 'x'"},
+      {"no text is no match for a nameless token", "sil x lead y sil", "follow_word: 'x'",
+       [](Utterance* u) { TokenNamed(u, "lead")->clear_name(); }},
       {"before a word", "sil x lead sil y sil", "before_word: 'y'"},
       {"after a proper word", "sil x lead y sil", "follow_proper: true",
        [](Utterance* u) { TokenNamed(u, "x")->set_name("Xavier"); }},

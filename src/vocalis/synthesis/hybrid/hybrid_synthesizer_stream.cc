@@ -42,11 +42,7 @@ sarno::Res Fenra1HybridSynthesizerStream::Init(const sarno::Params& params) {
   RETURN_IF_FAILED(manager->GetResource(references.treemap_config_ref(), &treemap_config_));
   RETURN_IF_FAILED(
       manager->GetResource(references.fenra1_hybrid_synth_ref(), &synthesizer_resource_));
-  // The phonology serves only the conversion without the linguistic builder; the voices that use
-  // the builder define none, and asking for it would refuse them.
-  if (!synthesizer_resource_->params.use_linguistic_builder()) {
-    RETURN_IF_FAILED(manager->GetResource(references.phonology_ref(), &phonology_));
-  }
+  RETURN_IF_FAILED(manager->GetResource(references.phonology_ref(), &phonology_));
   const SessionParams& session = params.GetExtension(SessionParams::id);
   buffered_ = session.buffered_mode();
   buffer_size_ = session.audio_buffer_size();

@@ -148,6 +148,7 @@ bool ResolveHomographsSimple::Resolve(int i, Utterance* utterance,
       i > 0 && structure.words(i - 1).id() != kSilence ? &structure.words(i - 1) : nullptr;
   const Word* next =
       i + 1 < n && structure.words(i + 1).id() != kSilence ? &structure.words(i + 1) : nullptr;
+  // A word whose token link is missing or stale has no token to read; it reads as an empty one.
   static const Token kNoToken;
   const auto token_of = [&structure](const Word& w) -> const Token& {
     const int index = ParentIndex(w);
@@ -167,6 +168,8 @@ bool ResolveHomographsSimple::Resolve(int i, Utterance* utterance,
       return choose(reading, "] because of [sentence final].");
     }
   }
+  // A reading without a text names no spelling; read as "" it would match every word whose token
+  // has no name (or that has no token) ahead of every context rule below.
   for (const HomographDefinition& reading : readings) {
     if (reading.has_text() && reading.text() == token.name()) {
       return choose(reading, "] by case-sensitive text.");
@@ -475,6 +478,7 @@ bool ResolveTokenHomographs::Resolve(int i, Utterance* utterance,
       }
     }
   }
+  // As at word level, a reading without a text does not match an empty name.
   for (const HomographDefinition& reading : readings) {
     if (reading.has_text() && reading.text() == token->name() &&
         select(reading, to_id(reading, "] by case-sensitive text."), reading.text())) {

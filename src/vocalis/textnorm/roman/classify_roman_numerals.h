@@ -19,7 +19,8 @@ class ClassifyRomanNumerals : public GrmAlgorithm {
  public:
   ClassifyRomanNumerals() : GrmAlgorithm("classify_roman_numerals") {}
 
-  // Needs both rules.
+  // Needs both rules. The context words are taken here, with the grammar, rather than copied in
+  // beforehand: a step whose set-up fails is discarded either way, so nobody sees the difference.
   bool Init(const RomanNumeralContextWords& context_words, const GrmManager* manager);
 
   // Always true.

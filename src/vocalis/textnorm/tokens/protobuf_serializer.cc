@@ -86,6 +86,9 @@ ProtobufSerializer::StateId ProtobufSerializer::SerializeMessage() {
     }
     return nullptr;
   };
+  // The order is read only from a singular bool preserve_order and a repeated string field_order;
+  // reading fields of other kinds so would abort in reflection, so such messages are written in
+  // every order instead.
   const Field* preserve_order = named("preserve_order");
   if (preserve_order != nullptr && preserve_order->type() == Field::TYPE_BOOL &&
       !preserve_order->is_repeated() && reflection_->GetBool(message_, preserve_order)) {

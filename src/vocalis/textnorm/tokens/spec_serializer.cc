@@ -140,6 +140,7 @@ bool SimpleFieldPath::Follow(const Message& message, const Message** holder,
                << " while the field_path root type is " << root_->full_name();
     return false;
   }
+  // A path that never parsed (its Parse failed and cleared it) has no terminal field to give.
   if (fields_.empty()) return false;
   const Message* current = &message;
   for (size_t i = 0; i + 1 < fields_.size(); ++i) {

@@ -21,6 +21,8 @@ namespace speech::tts {
 // A dotted path of singular fields from a root message type to a scalar field.
 class SimpleFieldPath {
  public:
+  // Every path here is rooted at Token, so the root is never null and no factory is needed to
+  // refuse one.
   explicit SimpleFieldPath(const google::protobuf::Descriptor* root) : root_(root) {}
 
   // Logs and fails, leaving the path empty, for a name that is not a field, a non-terminal field

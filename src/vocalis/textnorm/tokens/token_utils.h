@@ -24,6 +24,8 @@ bool SetMorphosyntacticFeatures(const std::string& features, Token* token, bool 
 bool GetMorphosyntacticFeatures(const Token& token, std::string* features);
 
 // Types by the lower-cased name: one entry gives WORD and its id, several HOMOGRAPH, none EXL.
+// The voice's UTF-8 utilities are not taken: lower-casing, the only step they would reach, needs
+// none.
 void SetTokenTypeFromLexicon(const Lexicon& lexicon, Token* token);
 // The same by the word's spelling.
 void SetWordTypeFromLexicon(const Lexicon& lexicon, Word* word);

@@ -7,6 +7,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "tests/support/lexicon/small_language.h"
 #include "tests/support/linguistic/test_voice.h"
 #include "tests/support/stages/feeding.h"
 #include "tests/support/voice_folder/voice_folder.h"
@@ -144,6 +145,8 @@ class VoiceWithStream {
     Build("Fenra1HybridSynthesizerResource", "synthesizer",
           "[speech.tts.Fenra1HybridSynthesizerResourceParams.id] { treemap_config_ref: 'config' "
           "hmm_voice_ref: 'hmm_voice' }");
+    const sarno::Res phonology = test_support::BuildPhonology(&voice_);
+    EXPECT_TRUE(phonology.ok()) << phonology.message();
   }
 
   void Build(const char* classname, const char* name, const char* params) {
@@ -165,6 +168,7 @@ class VoiceWithStream {
         params.MutableExtension(tts::ResourceReferenceParams::id);
     references->set_treemap_config_ref("config");
     references->set_fenra1_hybrid_synth_ref("synthesizer");
+    references->set_phonology_ref("phonology");
     tts::SessionParams* session = params.MutableExtension(tts::SessionParams::id);
     session->set_buffered_mode(buffered);
     session->set_audio_buffer_size(buffer_size);
@@ -267,6 +271,17 @@ TEST(HybridStreamTest, BufferedModeGivesChunksAfterThePronunciations) {
     EXPECT_EQ(bytes % 160, 0u);  // Whole frames of 80 samples.
     EXPECT_EQ(test_support::NextStatus(stream.get()).code(), sarno::kStatusEndOfStream);
   }
+}
+
+// The stage asks for the voice's phonology whichever conversion the voice uses, after the
+// configuration and the synthesizer.
+TEST(HybridStreamTest, NeedsThePhonologyOfTheVoice) {
+  VoiceWithStream voice("hmm");
+  sarno::Params params = VoiceWithStream::StreamParams(false, 1024);
+  params.MutableExtension(tts::ResourceReferenceParams::id)->set_phonology_ref("no_phonology");
+  const sarno::Res result = voice.NewStream()->Init(params);
+  EXPECT_FALSE(result.ok());
+  EXPECT_THAT(result.message(), HasSubstr("no_phonology"));
 }
 
 TEST(HybridStreamTest, RefusesBuffersThatCannotHoldAChunk) {

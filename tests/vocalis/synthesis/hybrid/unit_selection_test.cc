@@ -7,6 +7,7 @@
 #include "samples/vocalis/hmm_voice/hmm_voice_sample.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
+#include "tests/support/lexicon/small_language.h"
 #include "tests/support/linguistic/test_voice.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/stages/feeding.h"
@@ -82,6 +83,8 @@ std::string Definition(const std::string& layout, const std::string& audio_type 
   return R"(
     resource { name: 'config' classname: 'TreeMapConfigResource' params {
       [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } } } }
+    resource { name: 'phonology' classname: 'Phonology' params {
+      [speech.tts.DataSourceParams.id] { path: 'phonology' } } }
     resource { name: 'audio' classname: 'CompositeAudioResource' params {
       [speech.tts.DataSourceParams.id] { path: 'voice.caf' type: )" +
          audio_type + R"( } } }
@@ -93,12 +96,14 @@ std::string Definition(const std::string& layout, const std::string& audio_type 
         treemap_config_ref: 'config' composite_audio_ref: 'audio' usel_voice_ref: 'usel' } } }
     stream { name: 'synthesis' classname: 'Fenra1HybridSynthesizerStream' params {
       [speech.tts.ResourceReferenceParams.id] {
-        treemap_config_ref: 'config' fenra1_hybrid_synth_ref: 'synthesizer' } } }
+        treemap_config_ref: 'config' fenra1_hybrid_synth_ref: 'synthesizer'
+        phonology_ref: 'phonology' } } }
     resource { name: 'quiet_config' classname: 'TreeMapConfigResource' params {
       [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'quiet.params' } } } }
     stream { name: 'quiet_synthesis' classname: 'Fenra1HybridSynthesizerStream' params {
       [speech.tts.ResourceReferenceParams.id] {
-        treemap_config_ref: 'quiet_config' fenra1_hybrid_synth_ref: 'synthesizer' } } }
+        treemap_config_ref: 'quiet_config' fenra1_hybrid_synth_ref: 'synthesizer'
+        phonology_ref: 'phonology' } } }
     stream { name: 'fill' classname: 'Fenra1FillSpecificationStream' params {
       [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' } } }
     stream { name: 'target' classname: 'Fenra1ManhattanDTargetCost' params {
@@ -135,6 +140,7 @@ class UnitVoice {
     folder_.Write("voice.usel", layout == "D" ? VoiceBytes<DUnitSelectionVoice>(layout)
                                               : VoiceBytes<DIUnitSelectionVoice>(layout));
     folder_.Write("voice.caf", test_support::CompositeAudioBytes(Recordings()));
+    folder_.Write("phonology", test_support::SmallDefinitions().SerializeAsString());
     const sarno::Res result = sarno::LoadResources(definition_, {folder_.path()}, &manager_);
     EXPECT_TRUE(result.ok()) << result.message();
   }
