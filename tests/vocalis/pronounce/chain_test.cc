@@ -192,6 +192,8 @@ TEST_F(Chains, GenerateWhatNoLexiconKnowsAndSkipWhatNothingCanPronounce) {
   EXPECT_THAT(Pronounced(utterance),
               ElementsAre(": t a1 . s @0 p . k a2", ": ", "kata: k a1 . t @0"));
   EXPECT_TRUE(log.Contains("G2P failed to generate any phonemes for spelling: "));
+  // Log lines write the whole word, links included.
+  EXPECT_TRUE(log.Contains("Requested lexical word for 'links { "));
   EXPECT_TRUE(log.Contains("could not be generated."));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
   const std::string record = utterance.diagnostics().textnorm().DebugString();
@@ -255,6 +257,12 @@ TEST_F(Chains, TakeAComponentFromTheLexiconUnlessItIsAmbiguousOrForeign) {
   LexicalPronunciation pronunciation(&SmallPhonology().GetLegalVowels());
   EXPECT_TRUE(component.PronounceComponent(Word(), "pi", &pronunciation));
   EXPECT_EQ(pronunciation.ToString(), "p e1");
+
+  const host::LogCapture log;
+  Word word = FromText<Word>("links { own_index: 0 } id: 'kata' spelling: 'kata'");
+  LexicalWord entry(&SmallPhonology().GetLegalVowels());
+  component.PronounceWord(&word, &entry);
+  EXPECT_TRUE(log.Contains("Creating lexical word for [links { own_index: 0 } id: \"kata\""));
 }
 
 TEST_F(Chains, PronounceCharacterByCharacterAndStopWhereNoCharacterMatches) {
