@@ -59,8 +59,11 @@ bool PipelinePhrasePronounce::Init(bool diagnostics, std::unique_ptr<PhraseProno
 }
 
 bool PipelinePhrasePronounce::Pronounce() {
-  RecursiveDiagnostics scope = Scope();
-  if (!inner_->Pronounce()) return false;
+  {
+    // Only the inner pronouncer's lines nest under this member; the modifiers write their own.
+    RecursiveDiagnostics scope = Scope();
+    if (!inner_->Pronounce()) return false;
+  }
   for (const auto& modifier : modifiers_) {
     if (!modifier->Modify()) return false;
   }
