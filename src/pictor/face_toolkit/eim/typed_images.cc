@@ -209,6 +209,12 @@ eim_Image& copyResized(Target& target, const eim_Image& source, const ets_IntRec
                        const char* sameImage) {
   if (&source == &target) throw ert_Error("%s", sameImage);
   target.size(section.width(), section.height());
+  // A source without pixels has no edge to repeat and pastes nothing: the section is 0 rather
+  // than whatever the buffer held.
+  if (source.size() == 0) {
+    target.fill(typename Target::PixelType{});
+    return target;
+  }
   return target.copy(0, 0, source, section);
 }
 

@@ -1,9 +1,10 @@
 #include "vocalis/morphology/stages/analyze_morphology.h"
 
+#include <google/protobuf/stubs/common.h>
+
 #include <algorithm>
 
 #include "base/logging.h"
-#include "base/rune.h"
 #include "base/split.h"
 #include "vocalis/lexicon/stress/spelling_stress.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
@@ -12,17 +13,11 @@
 namespace speech::tts {
 namespace {
 
+// The message library's test, which also refuses encoded surrogates and code points beyond
+// U+10FFFF: no valid UTF-8 holds them.
 bool IsValidUtf8(const std::string& text) {
-  for (size_t position = 0; position < text.size();) {
-    Rune rune;
-    int consumed;
-    if (!isvalidcharntorune(text.data() + position, text.size() - position, &rune, &consumed) ||
-        consumed == 0) {
-      return false;
-    }
-    position += consumed;
-  }
-  return true;
+  return google::protobuf::internal::IsStructurallyValidUTF8(text.data(),
+                                                             static_cast<int>(text.size()));
 }
 
 // A word of a token's name, and the token it belongs to.

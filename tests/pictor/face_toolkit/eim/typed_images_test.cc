@@ -145,6 +145,17 @@ TEST(TypedImages, PasteSectionsRepeatingTheSourcesEdges) {
   eim_ByteImage cut;
   cut.copy(source, ets_IntRect(1, 0, 3, 1));
   EXPECT_EQ(RowsOf(cut), (ByteRows{{2, 2}}));
+  // Cut from a picture without pixels, a section is 0, whatever its buffer held before.
+  cut.fill(9);
+  cut.copy(eim_ByteImage(), ets_IntRect(0, 0, 2, 1));
+  EXPECT_EQ(RowsOf(cut), (ByteRows{{0, 0}}));
+  eim_FloatImage floatCut;
+  floatCut.size(2, 2);
+  floatCut.fill(9);
+  floatCut.copy(eim_ByteImage(), ets_IntRect(-1, 0, 1, 1));
+  ASSERT_EQ(floatCut.width(), 2);
+  EXPECT_EQ(floatCut.at(0, 0), 0);
+  EXPECT_EQ(floatCut.at(1, 0), 0);
 
   eim_FloatImage floats;
   floats.size(2, 2);

@@ -159,12 +159,15 @@ TEST_F(MorphologyPipeline, RefusesANameThatIsNotUtf8) {
   std::shared_ptr<sarno::InputStream> input, output;
   ASSERT_TRUE(pipeline_->FindStream("in", &input).ok());
   ASSERT_TRUE(pipeline_->FindStream("morphology", &output).ok());
-  auto utterance = std::make_unique<Utterance>();
-  utterance->mutable_linguistic()->add_tokens()->set_name("a\xff");
-  dynamic_cast<sarno::DataQueueStream&>(*input).Push(sarno::WrapMessage(std::move(utterance)));
-  sarno::MessagePtr message;
-  EXPECT_FALSE(output->Read(&message).ok());
-  EXPECT_THAT(log.Take(), HasSubstr("Token name is not valid UTF8: [a\xff]."));
+  // A stray byte, an encoded surrogate, an overlong form and a code point beyond U+10FFFF.
+  for (const std::string name : {"a\xff", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80"}) {
+    auto utterance = std::make_unique<Utterance>();
+    utterance->mutable_linguistic()->add_tokens()->set_name(name);
+    dynamic_cast<sarno::DataQueueStream&>(*input).Push(sarno::WrapMessage(std::move(utterance)));
+    sarno::MessagePtr message;
+    EXPECT_FALSE(output->Read(&message).ok()) << name;
+    EXPECT_THAT(log.Take(), HasSubstr("Token name is not valid UTF8: [" + name + "]."));
+  }
 }
 
 TEST_F(MorphologyPipeline, ReportsPacksAndLanguagesItCannotUse) {
