@@ -14,19 +14,23 @@
 #include "pictor/schemas/edit_list.pb.h"
 #include "pictor/schemas/exposure_quality_score.pb.h"
 #include "pictor/schemas/face.pb.h"
+#include "pictor/schemas/face_color_correction_params.pb.h"
 #include "pictor/schemas/face_color_profile.pb.h"
 #include "pictor/schemas/face_decoration.pb.h"
+#include "pictor/schemas/face_filter_params.pb.h"
 #include "pictor/schemas/gaussian_model_data.pb.h"
 #include "pictor/schemas/noise_profile.pb.h"
 #include "pictor/schemas/skin_color_statistics.pb.h"
 #include "pictor/schemas/teeth_whitening_model_data.pb.h"
+#include "pictor/schemas/tone_filter_params.pb.h"
 
 namespace {
 
 using namespace std::string_literals;
 using google::protobuf::MessageLite;
 
-const std::string kFloat = "\x00\x00\x80\x3F"s;  // 1.0
+const std::string kFloat = "\x00\x00\x80\x3F"s;                   // 1.0
+const std::string kDouble = "\x00\x00\x00\x00\x00\x00\xF0\x3F"s;  // 1.0
 const std::string kMinusOne = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01"s;
 
 TEST(WireFormsTest, RecordsComeBackInTheFormsTheirSchemasWrite) {
@@ -92,6 +96,16 @@ TEST(WireFormsTest, RecordsComeBackInTheFormsTheirSchemasWrite) {
       {"dependent Gaussian, field 5",
        kelvra_editing_algorithms_face_color::DependentGaussianModelData::default_instance(),
        "\x28\x07", "\x28\x07"},
+      {"tonal structure, invalid enumerations",
+       kelvra_editing_auto_enhance::LSCTonalStructureFilterInternalParams::default_instance(),
+       "\x40\x02\x38\x03", "\x40\x02\x38\x03"},
+      {"auto rectify, packed doubles",
+       kelvra_editing_auto_enhance::AutoRectifyFilterInternalParams::default_instance(),
+       "\x0A\x18" + kDouble + kDouble + kDouble,
+       "\x09" + kDouble + "\x09" + kDouble + "\x09" + kDouble},
+      {"face colour correction, invalid enumeration",
+       kelvra_editing_algorithms_face_color::FaceColorCorrectionParams::default_instance(),
+       "\x08\x02", "\x08\x02"},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<MessageLite> message(c.prototype.New());
@@ -118,6 +132,24 @@ TEST(WireFormsTest, InvalidValuesReadAsTheirDefaults) {
 
   kelvra_editing_auto_enhance::AutoEnhanceParams params;
   EXPECT_EQ(params.enum_21(), 1);
+
+  kelvra_editing_auto_enhance::LSCTonalStructureFilterInternalParams tonal;
+  ASSERT_TRUE(tonal.ParseFromString("\x40\x01\x38\x03"));
+  EXPECT_TRUE(tonal.has_enum_8());
+  EXPECT_FALSE(tonal.has_enum_7());
+
+  kelvra_editing_auto_enhance::RedeyeFilterInternalParams redeye;
+  EXPECT_TRUE(redeye.bool_5());
+  EXPECT_EQ(redeye.SerializeAsString(), "");
+}
+
+TEST(WireFormsTest, RedEyesWithoutTheirFourValuesAreRefused) {
+  const std::string three = "\x0D" + kFloat + "\x15" + kFloat + "\x25" + kFloat;
+  const std::string four = three + "\x1D" + kFloat;
+  kelvra_editing_auto_enhance::RedeyeFilterInternalParams redeye;
+  EXPECT_TRUE(redeye.ParseFromString("\x0A\x14" + four + "\x0A\x14" + four));
+  EXPECT_EQ(redeye.parameters_per_redeye_1_size(), 2);
+  EXPECT_FALSE(redeye.ParseFromString("\x0A\x14" + four + "\x0A\x0F" + three));
 }
 
 TEST(WireFormsTest, FaceRecordsWithoutTheirRequiredFieldsFailAnEditList) {
