@@ -52,6 +52,7 @@ void BitEncoder::PutBits(uint32_t value, int count) {
 }
 
 void BitEncoder::PutGamma(uint32_t value) {
+  // 0 has no code, and its logarithm would be undefined.
   CHECK(value >= 1);
   if (value < kSmallGammaCodes.size()) {
     PutBits(kSmallGammaCodes[value].bits, kSmallGammaCodes[value].length);
@@ -75,6 +76,7 @@ bool BitDecoder::GetBits(int count, uint32_t* value) {
 }
 
 bool BitDecoder::GetGamma(uint32_t* value) {
+  // A run of 32 ones or more is refused: its value would not fit the word.
   uint32_t bit;
   for (int n = 0; n < kWordBits && GetBits(1, &bit); ++n) {
     if (bit == 1) continue;

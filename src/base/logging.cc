@@ -22,6 +22,8 @@ int PlatformPriority(int severity) {
 
 }  // namespace
 
+// The base name and line open the text when the record starts, so neither the path nor the line
+// is kept apart.
 struct LogMessage::Record {
   std::string tag;
   int severity;

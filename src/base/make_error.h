@@ -15,7 +15,8 @@ namespace util {
 inline constexpr int kNoLogSeverity = 4;
 
 // The calling thread's setting for error streams: -2 (the default) logs them as ERROR, -1 as
-// WARNING, 0 as INFO, and a positive value not at all.
+// WARNING, 0 as INFO, and a positive value not at all. A thread_local rather than a map of threads
+// under a lock: each thread sees only its own value either way.
 int& ThreadErrorLogSetting();
 
 // Whether error streams ask for a stack trace. Off by default.

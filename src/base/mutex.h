@@ -1,8 +1,12 @@
 // A lock and a condition variable whose every failure is fatal.
 //
 // Both are initialised at compile time and need no destructor, so that one in static storage may be
-// used at any moment of start-up and exit. Each library words its failed checks its own way: the
-// texts come as a parameter, and base::Mutex carries the editor's.
+// used at any moment of start-up and exit: a thread that outlives main, such as a worker of the
+// process-wide pool, may still lock one while exit-time destructors run. A constant-initialised
+// object cannot be told from one in storage that was never constructed, so none is destroyed, and
+// there is no creation or destruction to check: destroying one that is still held goes unnoticed.
+// Each library words its failed checks its own way: the texts come as a parameter, and base::Mutex
+// carries the editor's.
 #pragma once
 
 #include <pthread.h>

@@ -24,7 +24,7 @@ void WaitUntilDone(OnceWord* word) {
       word->state.compare_exchange_strong(value, kOnceRunningWithWaiters,
                                           std::memory_order_acq_rel);
     } else {
-      SpinLockDelay(loop);
+      SpinLockDelay(&word->state, value, loop);
     }
   }
 }
@@ -43,7 +43,7 @@ void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument) {
   word->state.store(kOnceDone, std::memory_order_release);
 }
 
-void SpinLockDelay(int loop) {
+void SpinLockDelay(const std::atomic<uint32_t>* /*word*/, uint32_t /*value*/, int loop) {
   if (loop == 0) return;
   const int saved_errno = errno;
   if (loop == 1) {

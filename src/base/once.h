@@ -37,8 +37,9 @@ void OnceInit(OnceWord* word, Function&& function) {
       word, [](void* callable) { (*static_cast<Call*>(callable))(); }, &call);
 }
 
-// One step of back-off for the `loop`-th failed attempt in a row: nothing at first, then a yield,
-// then a random sleep that grows from under 1 ms to under 17 ms. Leaves errno as it was.
-void SpinLockDelay(int loop);
+// One step of back-off for the `loop`-th failed attempt in a row on the word, which last read
+// `value`: nothing at first, then a yield, then a random sleep that grows from under 1 ms to under
+// 17 ms. The word and value are not used, since waking is by polling. Leaves errno as it was.
+void SpinLockDelay(const std::atomic<uint32_t>* word, uint32_t value, int loop);
 
 }  // namespace base

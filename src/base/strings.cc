@@ -188,7 +188,7 @@ const char* MemMem(const char* haystack, size_t haystack_length, const char* nee
 std::string TypeName(const char* mangled_name) {
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(mangled_name, nullptr, nullptr, nullptr), &std::free);
-  return demangled != nullptr && *demangled != '\0' ? demangled.get() : mangled_name;
+  return demangled != nullptr ? demangled.get() : mangled_name;
 }
 
 }  // namespace base

@@ -146,9 +146,10 @@ TEST(OnceInit, TakesAPlainFunction) {
 }
 
 TEST(OnceInit, BackingOffLeavesErrnoAsItWas) {
+  OnceWord word;
   for (const int loop : {0, 1, 2, 40}) {
     errno = EDOM;
-    SpinLockDelay(loop);
+    SpinLockDelay(&word.state, kOnceRunning, loop);
     EXPECT_EQ(errno, EDOM) << loop;
   }
 }

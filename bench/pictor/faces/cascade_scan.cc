@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "samples/pictor/faces/cascade_modules.h"
@@ -69,6 +70,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

@@ -92,6 +92,7 @@ bool ChinesePronounce::BuildCharacterWord(const std::vector<std::string>& texts,
 }
 
 bool ChineseSandhi::IsThirdTonePair(const LinguisticStructure& structure, int syllable) {
+  // A word's child index beyond the syllables (stale links) names no syllable to change.
   return IsIndexOf(structure.syllables(), syllable) &&
          IsIndexOf(structure.syllables(), syllable + 1) &&
          structure.syllables(syllable).stress() == CMN_LOW_DIPPING_TONE &&

@@ -113,6 +113,8 @@ const FinnishPronounce::Clitic* FinnishPronounce::FindClitic(const std::string& 
 }
 
 bool FinnishPronounce::Process(Utterance* utterance, bool collect_diagnostics) const {
+  // An utterance that already has phonemes is left as it is, sandhi included, with the warning
+  // that every lexicon pronouncer gives.
   if (utterance->linguistic().phonemes_size() > 0) return Pronounce::Process(utterance, false);
   if (!Pronounce::Process(utterance, collect_diagnostics)) return false;
   const LinguisticStructure& structure = utterance->linguistic();

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "base/split.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
 #include "vocalis/engine/utterance/links.h"
 #include "vocalis/textnorm/base/diagnostics_log.h"
@@ -124,7 +125,7 @@ void SelectVariants::SelectVariant(Utterance* utterance, int index,
   LexicalWord entry;
   if (!lexicon_->GetWord(word->id(), &entry)) return;
   if (entry.pronunciations().size() <= 1) {
-    LOG(WARNING) << "Word in model has only one variant: " << WordText(*word);
+    LOG(WARNING) << "Word in model has only one variant: " << ProtoToTextString(*word);
     return;
   }
   std::vector<float> scores(entry.pronunciations().size(), 0);

@@ -5,6 +5,7 @@
 #include "pictor/schemas/auto_enhance.pb.h"
 #include "pictor/schemas/auto_enhance_filter_params.pb.h"
 #include "pictor/schemas/consumer_editing_v2_filter_params.pb.h"
+#include "pictor/schemas/face_filter_params.pb.h"
 #include "pictor/schemas/look_3d_lut_filter_params.pb.h"
 #include "pictor/schemas/straighten_filter_params.pb.h"
 #include "pictor/schemas/tone_filter_params.pb.h"
@@ -94,6 +95,38 @@ TEST(EditListValidatorTest, ClassifiesLists) {
       {{Entry(look_3d_lut_filter_params, [](auto* p) { p->set_index(1'000'000'000); })},
        Class::kInvalid,
        "Look filter index parameter invalid"},
+      // Filters that the editor does not render are judged only by the slots they carry.
+      {{Entry(aebcs_filter_params, [](auto* p) { p->mutable_auto_params()->set_float_1(99); })},
+       Class::kOtherAutoFilters},
+      {{Entry(aebcs_filter_params, edit)}, Class::kOtherUserFilters},
+      {{Entry(skin_softener_filter_params)}, Class::kOtherAutoFilters},
+      {{Entry(skin_softener_filter_params, edit)}, Class::kOtherUserFilters},
+      // The bounds are inclusive, and a NaN lies in no range.
+      {{UserStrength(vignette_filter_params, -1), UserStrength(color_filter_params, -1),
+        Entry(look_3d_lut_filter_params, [](auto* p) { p->set_index(999'999'999); })},
+       Class::kKnownFilters},
+      {{Straighten(-45), UserStrength(vignette_filter_params, 0)}, Class::kKnownFilters},
+      {{Entry(vignette_filter_params, [](auto* p) { p->mutable_auto_params(); })},
+       Class::kKnownFilters},
+      {{UserStrength(vignette_filter_params, 0.1f)},
+       Class::kInvalid,
+       "Vignette filter strength parameter invalid"},
+      {{UserStrength(light_filter_params, NAN)},
+       Class::kInvalid,
+       "Light filter strength parameter invalid"},
+      {{Straighten(45.01f)}, Class::kInvalid, "Straighten filter angle parameter invalid"},
+      {{Entry(consumer_editing_v2_filter_params,
+              [](auto* p) {
+                p->set_pop_strength(1);
+                p->set_vignette_strength(0);
+              })},
+       Class::kConsumerEditingV2},
+      {{Entry(consumer_editing_v2_filter_params, [](auto* p) { p->set_pop_strength(1.01f); })},
+       Class::kInvalid},
+      {{Entry(consumer_editing_v2_filter_params, [](auto* p) { p->set_vignette_strength(0.1f); })},
+       Class::kInvalid},
+      {{Entry(consumer_editing_v2_filter_params, [](auto* p) { p->set_look_index(-1); })},
+       Class::kInvalid},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(&test - cases);

@@ -259,6 +259,27 @@ TEST_F(EditProcessorTest, VeryFlatAndTallPhotosAreAnalysed) {
 }
 
 // A face of a grey photo has no skin colour to measure, so its light is that of the photo.
+// A photo without detail keeps every side, however few pixels its low-resolution copy has
+// across: the last column or row is not cut away, not even where it is more than the estimates
+// snap back to the whole photo.
+TEST_F(EditProcessorTest, APhotoWithNothingToTrimKeepsItsWholeArea) {
+  for (const auto& [width, height] : {std::pair{800, 600},
+                                      {16, 16},
+                                      {40, 16},
+                                      {2000, 100},
+                                      {100, 2000},
+                                      {8000, 40},
+                                      {16, 10000}}) {
+    ASSERT_TRUE(OpenPhoto(
+        &processor_,
+        GreyPhoto(width, height, [](int x, int y) { return 120 + (x * 7 + y * 13) % 5; })))
+        << width << " x " << height;
+    const PipelineParams params = Estimates(processor_);
+    EXPECT_TRUE(IsNearlyEqual(params.crop(), {0, 0, 1, 1})) << width << " x " << height;
+    EXPECT_EQ(Render(&processor_, params).width, width) << width << " x " << height;
+  }
+}
+
 TEST_F(EditProcessorTest, AGreyPortraitGetsTheLightOfItsColourOriginalAndStaysGrey) {
   const RgbaImage photo = RealPhoto("messi5.jpg");
   ASSERT_TRUE(OpenPhoto(&processor_, photo));

@@ -10,6 +10,12 @@
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 
+// A test program starts the toolkit before its first test. Benchmarks, which have no test
+// framework, start it themselves, and the tests of the layers below the registry have none.
+#if defined(GOOGLETEST_INCLUDE_GTEST_GTEST_H_) && !defined(FACE_TOOLKIT_BELOW_REGISTRY)
+#include "tests/support/face_toolkit/toolkit_start.h"
+#endif
+
 namespace test_support {
 
 template <class T>

@@ -161,6 +161,47 @@ TEST(AppendingAPronunciation, LinksTheSyllablesToTheWordAndMarksTheVowels) {
 }
 
 // Both generations look words up by one logic, so lexicon words sound the same through both.
+// Stand-ins that write one diagnostics line each under their own names.
+class NotingPronounce : public PronounceAlgorithm<PhrasePronounce> {
+ public:
+  NotingPronounce() : PronounceAlgorithm("Inner") {}
+  bool Pronounce() override {
+    Line() << "pronounced";
+    return true;
+  }
+};
+
+class NotingModifier : public PronounceAlgorithm<PhrasePronounceModifier> {
+ public:
+  NotingModifier() : PronounceAlgorithm("Modifier") {}
+  bool Modify() override {
+    Line() << "modified";
+    return true;
+  }
+};
+
+TEST_F(Chains, NestOnlyTheInnerPronouncersLinesUnderThePipeline) {
+  Utterance utterance;
+  auto inner = std::make_unique<NotingPronounce>();
+  auto modifier = std::make_unique<NotingModifier>();
+  ASSERT_TRUE(inner->Init(true, &utterance));
+  ASSERT_TRUE(modifier->Init(true, &utterance));
+  std::vector<std::unique_ptr<PhrasePronounceModifier>> modifiers;
+  modifiers.push_back(std::move(modifier));
+  PipelinePhrasePronounce pipeline;
+  ASSERT_TRUE(pipeline.Init(true, std::move(inner), std::move(modifiers), &utterance));
+  ASSERT_TRUE(pipeline.Pronounce());
+  const TextnormDiagnostics& record = utterance.diagnostics().textnorm();
+  ASSERT_EQ(record.stream_diagnostics_size(), 2);
+  EXPECT_EQ(record.stream_diagnostics(0).component(), "PipelinePhrasePronounce");
+  const TextnormDiagnostics& nested =
+      record.stream_diagnostics(0).operation(0).recursive_diagnostic();
+  ASSERT_EQ(nested.stream_diagnostics_size(), 1);
+  EXPECT_EQ(nested.stream_diagnostics(0).component(), "Inner");
+  EXPECT_EQ(record.stream_diagnostics(1).component(), "Modifier");
+  EXPECT_EQ(record.stream_diagnostics(1).operation(0).code_diagnostic(), "modified");
+}
+
 TEST_F(Chains, GiveTheFirstGenerationsPhonemesForLexiconWords) {
   const std::string words =
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"
@@ -192,6 +233,8 @@ TEST_F(Chains, GenerateWhatNoLexiconKnowsAndSkipWhatNothingCanPronounce) {
   EXPECT_THAT(Pronounced(utterance),
               ElementsAre(": t a1 . s @0 p . k a2", ": ", "kata: k a1 . t @0"));
   EXPECT_TRUE(log.Contains("G2P failed to generate any phonemes for spelling: "));
+  // Log lines write the whole word, links included.
+  EXPECT_TRUE(log.Contains("Requested lexical word for 'links { "));
   EXPECT_TRUE(log.Contains("could not be generated."));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
   const std::string record = utterance.diagnostics().textnorm().DebugString();
@@ -255,6 +298,12 @@ TEST_F(Chains, TakeAComponentFromTheLexiconUnlessItIsAmbiguousOrForeign) {
   LexicalPronunciation pronunciation(&SmallPhonology().GetLegalVowels());
   EXPECT_TRUE(component.PronounceComponent(Word(), "pi", &pronunciation));
   EXPECT_EQ(pronunciation.ToString(), "p e1");
+
+  const host::LogCapture log;
+  Word word = FromText<Word>("links { own_index: 0 } id: 'kata' spelling: 'kata'");
+  LexicalWord entry(&SmallPhonology().GetLegalVowels());
+  component.PronounceWord(&word, &entry);
+  EXPECT_TRUE(log.Contains("Creating lexical word for [links { own_index: 0 } id: \"kata\""));
 }
 
 TEST_F(Chains, PronounceCharacterByCharacterAndStopWhereNoCharacterMatches) {

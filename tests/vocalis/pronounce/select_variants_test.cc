@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/android/host_log.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/lexicon/utterance_builder.h"
@@ -99,6 +100,14 @@ TEST_F(Variants, ScoreTheVariantsOfTheWordsInTheModel) {
   EXPECT_EQ(Run("feature { name: 'pi:prev_spelling:kata' weight: [1, 0] }", &shorter),
             "xx-YY.0: p i1");
   EXPECT_EQ(shorter.linguistic().syllables_size(), 5);
+}
+
+TEST_F(Variants, WarnOfAWordInTheModelWithOneVariantWritingTheWholeWord) {
+  Utterance utterance = Sentence("sil", "xx-YY.0", {{0, {"sil"}}}, true);
+  const host::LogCapture log;
+  Run("feature { name: 'wordid:sil' weight: [1] }", &utterance);
+  EXPECT_TRUE(
+      log.Contains("Word in model has only one variant: links { own_index: 2 first_child: 3 "));
 }
 
 TEST_F(Variants, ReadTheToneAfterANeutralTonedYSyllable) {

@@ -4,9 +4,11 @@
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "tests/support/face_toolkit/streams.h"
 
 int main() {
+  pictor::ebs_initToolkit();
   constexpr int32_t kFloats = 4 << 20;
   const std::string stored = test_support::BinaryOf(pictor::ebs_FloatArr(kFloats));
 

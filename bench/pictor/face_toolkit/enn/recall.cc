@@ -4,6 +4,7 @@
 #include <random>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/enn/fast_mlp_net.h"
 #include "pictor/face_toolkit/enn/mlp_net.h"
 #include "pictor/face_toolkit/ets/fast_fermi.h"
@@ -58,6 +59,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

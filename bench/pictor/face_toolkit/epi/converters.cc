@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/image_info.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -91,6 +92,7 @@ void PositionCorrection() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   cv::setNumThreads(1);
   pictor::Equalisation();
   pictor::PositionCorrection();

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "samples/pictor/faces/face_samples.h"
 #include "tests/pictor/face_toolkit/vbf/pattern_detector.h"
 
@@ -42,6 +43,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "pictor/face_toolkit/esm/mem_stream.h"
 #include "pictor/face_toolkit/vcf/precision_detector.h"
@@ -65,6 +66,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

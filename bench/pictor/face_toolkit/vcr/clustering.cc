@@ -7,6 +7,7 @@
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/vcr/distributed_clusterer.h"
 #include "pictor/face_toolkit/vcr/face_clusterer.h"
@@ -53,6 +54,7 @@ evc_CueInfoArr Infos(const ebs_ObjectArr& faces) {
 }  // namespace
 
 int main() {
+  pictor::ebs_initToolkit();
   const ebs_ObjectArr faces = Faces();
   const evc_Relator relator;
   const int32_t n = faces.size();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ets/linear/vectors.h"
 #include "pictor/face_toolkit/vfh/bit_cues.h"
 #include "pictor/face_toolkit/vfr/siv_cue.h"
@@ -73,4 +74,7 @@ void Run() {
 }  // namespace
 }  // namespace pictor
 
-int main() { pictor::Run(); }
+int main() {
+  pictor::ebs_initToolkit();
+  pictor::Run();
+}

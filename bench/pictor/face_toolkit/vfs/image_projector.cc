@@ -3,6 +3,7 @@
 #include <random>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
 #include "pictor/face_toolkit/vfs/image_projector.h"
 #include "pictor/face_toolkit/vfs/linear_maps.h"
@@ -26,6 +27,7 @@ egp_SpatialGraph Graph(float scale, float shift) {
 }  // namespace
 
 int main() {
+  pictor::ebs_initToolkit();
   std::mt19937 random(41);
   std::uniform_real_distribution<float> uniform(-1, 1);
   ets_FloatMat rows;

@@ -5,6 +5,7 @@
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/ebs/collections/object_stack.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vin/conv_layers.h"
 #include "pictor/face_toolkit/vin/int8_conv_layers.h"
 
@@ -59,6 +60,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/ebs/collections/strings.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -157,6 +158,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

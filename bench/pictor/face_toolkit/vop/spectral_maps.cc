@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vop/spectral_maps.h"
 
 namespace pictor {
@@ -56,6 +57,7 @@ void Run() {
 }  // namespace pictor
 
 int main() {
+  pictor::ebs_initToolkit();
   pictor::Run();
   return 0;
 }

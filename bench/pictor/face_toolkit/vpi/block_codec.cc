@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vpi/block_codec.h"
 
 namespace pictor {
@@ -103,4 +104,7 @@ void Run() {
 }  // namespace
 }  // namespace pictor
 
-int main() { pictor::Run(); }
+int main() {
+  pictor::ebs_initToolkit();
+  pictor::Run();
+}

@@ -8,6 +8,7 @@
 
 #include "bench/support/ratio.h"
 #include "pictor/face_toolkit/ebs/collections/object_set.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/vqc/relators.h"
 
@@ -92,4 +93,7 @@ void Run() {
 }  // namespace
 }  // namespace pictor
 
-int main() { pictor::Run(); }
+int main() {
+  pictor::ebs_initToolkit();
+  pictor::Run();
+}

@@ -81,7 +81,8 @@ class ebs_ClassId {
 
 inline constexpr ebs_ClassId ebs_NoClass(0, "ebs_NoClass", "");
 
-// Lookups. Each starts the toolkit first if nobody has, and is safe on any thread.
+// Lookups. They see the libraries started so far (libraries.h): before the toolkit's start-up
+// every name is unknown. Start it on one thread before other threads look classes up.
 
 // The record of a name or an id; they throw when there is none.
 const ebs_ClassId& ebs_classId(const char* className);

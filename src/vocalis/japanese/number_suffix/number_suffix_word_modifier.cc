@@ -25,6 +25,7 @@ bool NumberSuffixWordModifier::Init(std::unique_ptr<SuffixWordVerbalizerInterfac
 }
 
 bool NumberSuffixWordModifier::Process(Utterance* utterance) const {
+  // A modifier that was never given its rules leaves the readings as they are.
   if (!verbalizer_) return true;
   auto* linguistic = utterance->mutable_linguistic();
   const int token_count = linguistic->tokens_size();

@@ -25,6 +25,7 @@ class JapaneseTokenizerKiruResourceBuilder
     std::unique_ptr<FileResource> file = OpenDataSource(base_directory, params.dict());
     if (file == nullptr)
       return Res(sarno::kStatusInvalidParams, "Failed to open Kiru data source!");
+    // A size that the file cannot tell (negative) reads as a dictionary that did not arrive.
     const int64_t size = file->size();
     std::string image(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
     if (size < 0 || file->read(image.data(), 1, size) != size) {

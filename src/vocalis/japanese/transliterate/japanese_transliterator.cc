@@ -36,9 +36,9 @@ bool JapaneseTransliterator::TransliterateWord(const std::string& word, std::str
   nlp_fst::StdVectorFst input;
   CompileString(lower, &input);
   nlp_fst::StdVectorFst output;
-  if (RewriteFst(kRomaji, input, &output, record) && output.NumStates() > 0 &&
-      PrintOutput(output, hiragana)) {
-    return true;
+  // A word that the romaji rule reads is its word, even when that reading cannot be printed.
+  if (RewriteFst(kRomaji, input, &output, record) && output.NumStates() > 0) {
+    return PrintOutput(output, hiragana);
   }
   std::string phonemes;
   return RewriteString(kEnglishToPhonemes, lower, &phonemes, record) &&

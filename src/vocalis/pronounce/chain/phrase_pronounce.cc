@@ -1,6 +1,7 @@
 #include "vocalis/pronounce/chain/phrase_pronounce.h"
 
 #include "base/logging.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
 #include "vocalis/pronounce/append_pronunciation.h"
 
@@ -26,7 +27,7 @@ bool WordwisePhrasePronounce::Pronounce() {
       Word* word = linguistic()->mutable_words(i);
       LexicalWord entry(&phonology_->GetLegalVowels());
       if (!word_pronounce_->PronounceWord(word, &entry)) {
-        LOG(ERROR) << "Requested lexical word for '" << WordText(*word)
+        LOG(ERROR) << "Requested lexical word for '" << ProtoToTextString(*word)
                    << "' could not be generated.";
         continue;
       }
@@ -58,8 +59,11 @@ bool PipelinePhrasePronounce::Init(bool diagnostics, std::unique_ptr<PhraseProno
 }
 
 bool PipelinePhrasePronounce::Pronounce() {
-  RecursiveDiagnostics scope = Scope();
-  if (!inner_->Pronounce()) return false;
+  {
+    // Only the inner pronouncer's lines nest under this member; the modifiers write their own.
+    RecursiveDiagnostics scope = Scope();
+    if (!inner_->Pronounce()) return false;
+  }
   for (const auto& modifier : modifiers_) {
     if (!modifier->Modify()) return false;
   }

@@ -12,7 +12,9 @@ namespace speech::tts {
 // Gives every vowel the longest onset that the language allows.
 class MaxOnsetSyllabifier : public Syllabifier {
  public:
-  // False when the phonology's definitions do not set up.
+  // Keeps its own set-up of the phonology's definitions, the generator's syllabifier, rather than
+  // the phonology itself. The phonology was loaded from those definitions, so for a loaded voice
+  // this cannot fail, as the phonology's own set-up did not.
   bool Init(bool diagnostics, const Phonology* phonology);
 
   bool Syllabify(const std::vector<std::string>& phonemes, bool allow_foreign,
@@ -27,7 +29,8 @@ class MaxOnsetSyllabifier : public Syllabifier {
 // Stress from stress-marking vowels, the spelling's stress letters or the phonology's triggers.
 class DefaultStresser : public Stresser {
  public:
-  // The flag and the utterance are not used.
+  // The flag and the utterance are not used. Like the syllabifier, it sets up the generator's
+  // stress assigner from the phonology's definitions, which cannot fail for a loaded voice.
   bool Init(bool diagnostics, const Phonology* phonology, Utterance* utterance);
 
   bool Stress(const LexicalPronunciation& input, const std::string& spelling,

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "base/strings.h"
+#include "vocalis/engine/text/proto_text.h"
 #include "vocalis/lexicon/stress/spelling_stress.h"
 
 namespace speech::tts {
@@ -63,7 +64,7 @@ bool LexiconComponentPronounce::Init(bool diagnostics, const Lexicon* lexicon,
 }
 
 bool LexiconComponentPronounce::PronounceWord(Word* word, LexicalWord* entry) {
-  LOG(WARNING) << "Creating lexical word for [" << WordText(*word)
+  LOG(WARNING) << "Creating lexical word for [" << ProtoToTextString(*word)
                << "] via LexiconComponentPronounce";
   RecursiveDiagnostics scope = Scope();
   return word_pronounce_->PronounceWord(word, entry);

@@ -28,6 +28,7 @@ class LseqClassifierResourceBuilder : public CompoundResource<Refs, LseqClassifi
     RETURN_IF_FAILED(manager->GetResource(refs.grm_far_ref(), &grammar));
     RETURN_IF_FAILED(GetPhonology(*manager, refs, &phonology));
     RETURN_IF_FAILED(GetLexicon(*manager, refs, &lexicon));
+    // Of the phonology the classifier needs only the language, on which its domain rule depends.
     auto algorithm = std::make_unique<LseqClassifier>();
     if (!algorithm->Init(*model, Language(phonology->GetLocale()), lexicon, grammar)) {
       return Res(sarno::kStatusProcessingFailed, "Failed to initialize algorithm!");

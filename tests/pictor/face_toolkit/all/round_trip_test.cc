@@ -12,6 +12,7 @@
 
 #include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/registry/registry.h"
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
@@ -40,7 +41,9 @@ namespace {
 using test_support::BinaryOf;
 using test_support::TextOf;
 
+// The tests' parameters are listed before the program starts the toolkit, so the list starts it.
 std::vector<std::string> CreatableClasses() {
+  ebs_initToolkit();
   std::vector<std::string> names;
   for (uint32_t branch = 0; branch < ebs_kBranchCount; ++branch) {
     for (const ebs_LibId& library : ebs_branch(branch)) {

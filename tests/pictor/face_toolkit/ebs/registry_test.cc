@@ -31,6 +31,21 @@ TEST(RegistryDeathTest, StartsFromManyThreadsAndAnyLibrary) {
   EXPECT_EXIT(startAll(), testing::ExitedWithCode(0), "");
 }
 
+// Nothing but the start-up registers a class: before it, a name is not found and creation by id
+// still works. In a process of its own, so that nothing has been started yet.
+TEST(RegistryDeathTest, FindsNoClassBeforeTheStartUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto lookUp = [] {
+    bool found = ebs_classExists("ebs_FloatObj") || ebs_validClassId(25);
+    const std::string error = ErrorOf([] { ebs_classId("ebs_FloatObj"); });
+    found |=
+        error.find("could not find libary with tag 'bs' in branch 'Kernel'") == std::string::npos;
+    const ebs_Object* created = ebs_create(25);  // the process ends below
+    std::exit(found || ebs_branch(0).size() != 0 || !created ? 1 : 0);
+  };
+  EXPECT_EXIT(lookUp(), testing::ExitedWithCode(0), "");
+}
+
 TEST(RegistryTest, FindsClassesByNameAndId) {
   const std::pair<const char*, uint32_t> classes[] = {
       {"ebs_FloatObj", 25},

@@ -163,6 +163,16 @@ TEST(DeterminizeTest, ATransducerKeepsAllOutputsOrTheBest) {
   }
 }
 
+TEST(DeterminizeTest, AnOutputEpsilonOfTheInputIsClaimedForTheResult) {
+  // Output is delayed, not dropped: the epsilons move to other arcs but do not all go.
+  const StdVectorFst fst =
+      MakeFst({{0, 1, 1, 7}, {1, 2, 2, 0}, {0, 3, 1, 8}, {3, 2, 3, 0}}, {{2, 0}});
+  ASSERT_TRUE(fst.Properties(kOEpsilons | kAccessible, true));
+  const DeterminizeFst<StdArc> result(fst);
+  EXPECT_TRUE(result.Properties(kOEpsilons, false));
+  EXPECT_TRUE(PropertiesHold(StdVectorFst(result)));
+}
+
 TEST(DeterminizeTest, AFunctionDelaysItsOutputAndAnythingElseIsAnError) {
   const StdVectorFst function =
       MakeFst({{0, 1, 1, 7}, {0, 2, 1, 8}, {1, 3, 2, 5}, {2, 3, 3, 6}}, {{3, 0}});

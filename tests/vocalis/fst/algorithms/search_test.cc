@@ -217,6 +217,30 @@ TEST(ShortestPathTest, TheFirstPathLeavesADelayedTransducerUnexpanded) {
   EXPECT_EQ(delayed.impl().cache_store().num_cached_states(), 2u);
 }
 
+TEST(ShortestPathTest, TheSingleSearchKeepsAnEntryForEveryTargetItMeets) {
+  // State 2 is met only along an arc of weight Zero; state 3 is not met at all.
+  const StdVectorFst fst =
+      MakeFst({{0, 1, 1, 1, 1}, {0, 2, 2, 2, TropicalWeight::Zero().Value()}}, {{1, 0}});
+  Distances distance = {7, 7, 7, 7, 7};
+  NaturalShortestFirstQueue queue(distance);
+  StdVectorFst path;
+  ShortestPath(fst, &path, &distance, ShortestPathOptions(&queue));
+  EXPECT_EQ(distance, Distances({0, 1, TropicalWeight::Zero()}));
+  // Without a start state there is nothing to search and the vector is left as it was.
+  distance = {7};
+  ShortestPath(StdVectorFst(), &path, &distance, ShortestPathOptions(&queue));
+  EXPECT_EQ(distance, Distances({7}));
+  EXPECT_EQ(path.NumStates(), 0);
+}
+
+TEST(ShortestPathTest, APathOfWeightZeroIsNoneOfTheNBest) {
+  const StdVectorFst fst =
+      MakeFst({{0, 1, 1, 1, 1}, {0, 1, 2, 2, TropicalWeight::Zero().Value()}}, {{1, 0}});
+  StdVectorFst best;
+  ShortestPath(fst, &best, 2);
+  EXPECT_EQ(RelationOf(best), (Relation{{{{1}, {1}}, 1}}));
+}
+
 TEST(SearchTest, BadWeightsAndFalseClaimsEndInAnError) {
   const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
   StdVectorFst falsely_acyclic = MakeFst({{0, 1, 1, 1}, {1, 0, 1, 1}}, {{1, 0}});

@@ -60,6 +60,34 @@ TEST(JapaneseTransliterator, MakesLoanwordTokensThroughRomajiFirst) {
   EXPECT_EQ(utterance.linguistic().tokens(4).type(), Token::SEMIOTIC_CLASS);
 }
 
+TEST(JapaneseTransliterator, TakesNoOtherRuleForAWordThatRomajiReads) {
+  // The romaji rule reads "paris" but writes a label beyond a byte, which cannot be printed.
+  nlp_fst::StdVectorFst romaji;
+  romaji.SetStart(romaji.AddState());
+  const std::string word = "paris";
+  for (size_t i = 0; i < word.size(); ++i) {
+    const nlp_fst::StateId next = romaji.AddState();
+    const nlp_fst::Label output = i == 0 ? 300 : 0;
+    romaji.AddArc(i, nlp_fst::StdArc(static_cast<unsigned char>(word[i]), output,
+                                     nlp_fst::TropicalWeight::One(), next));
+  }
+  romaji.SetFinal(word.size(), nlp_fst::TropicalWeight::One());
+  const auto grammar = MakeGrammar({
+      {"ROMAJI", romaji},
+      {"EN_TO_JA_PHONEMES", Cross("paris", "p a r i")},
+      {"JA_PHONEMES_TO_HIRAGANA", Cross("p a r i", "ぱり")},
+  });
+  JapaneseTransliterator transliterator;
+  ASSERT_TRUE(transliterator.Init(grammar.get()));
+  Utterance utterance;
+  *utterance.mutable_linguistic()->add_tokens() = Verbatim("Paris");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(transliterator.Process(&utterance, false));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("Could not transliterate [Paris]"));
+  EXPECT_EQ(utterance.linguistic().tokens(0).type(), Token::SEMIOTIC_CLASS);
+}
+
 TEST(JapaneseTransliteratorStream, IsRegistered) {
   std::unique_ptr<sarno::Object> object;
   EXPECT_TRUE(sarno::InstantiateRegistered("JapaneseTransliteratorStream", &object).ok());

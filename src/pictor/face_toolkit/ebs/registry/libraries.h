@@ -12,7 +12,8 @@ namespace pictor {
 
 class ebs_Object;
 
-// Starts every library. The lookups of class_id.h do this by themselves.
+// The toolkit's start-up: starts every library. Nothing else registers a class, so it runs before
+// the first class is looked up or read from a stream.
 void ebs_initToolkit();
 
 void ebs_initLib();

@@ -110,7 +110,8 @@ ebs_LibId faceLibraries[] = {
     {1074, "in", "v_ImageNeuralNet"},
 };
 
-// Held while the tables change. Lookups need no lock: they wait for the whole start-up instead.
+// Held while the tables change. Lookups take no lock: the start-up is over before other threads
+// look classes up.
 std::mutex registrationMutex;
 
 const ebs_CreatorOffer* firstOffer = nullptr;
@@ -302,12 +303,16 @@ void vbs_registerLib(ebs_LibType type, ebs_ClassId* classes, int32_t size, ebs_C
 
 ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_t classId,
                                 const char* idFormat) {
-  ebs_initToolkit();
   // Only the row's own id creates it; the library bits of any other id choose nothing, so another
   // library's id with the same class number gets the disabled error below.
   const uint32_t position = classId & ebs_kClassMask;
-  if (position < size && classes[position].id() == classId && classes[position].creator()) {
-    return classes[position].creator()();
+  if (position < size && classes[position].id() == classId) {
+    // A library binds its creators when it starts; before that the offer itself serves, so that a
+    // creation function works whether or not its library has started.
+    const ebs_ClassId::Creator creator = classes[position].creator()
+                                             ? classes[position].creator()
+                                             : ebs_CreatorOffer::find(classes[position].name());
+    if (creator) return creator();
   }
 
   const std::string signature =
@@ -320,9 +325,6 @@ ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_
                   classes[position].name());
 }
 
-// Every lookup and creation starts the toolkit first, so that a class is found whether or not the
-// application has run the start-up yet: a stream read before it would otherwise fail on the first
-// class name. Starting twice does nothing, so an explicit start afterwards changes nothing.
 void ebs_initToolkit() {
   // These are the libraries that no other one starts.
   [[maybe_unused]] static const bool started = [] {
@@ -334,13 +336,9 @@ void ebs_initToolkit() {
   }();
 }
 
-const ebs_BranchId& ebs_branch(uint32_t index) {
-  ebs_initToolkit();
-  return branches[index];
-}
+const ebs_BranchId& ebs_branch(uint32_t index) { return branches[index]; }
 
 const ebs_ClassId& ebs_classId(const char* className) {
-  ebs_initToolkit();
   if (const ebs_BranchId* branch = findBranch(className)) {
     return branch->libId(className + 1).libId(className);
   }
@@ -351,20 +349,17 @@ const ebs_ClassId& ebs_classId(const char* className) {
 }
 
 const ebs_ClassId& ebs_classIdOf(uint32_t id) {
-  ebs_initToolkit();
   if (const ebs_ClassId* record = findRow(id)) return *record;
   throw ert_Error("const ebs_ClassId& ebs_classIdOf( uint32 idA ): id '%u' is not registered", id);
 }
 
 bool ebs_classExists(const char* className, uint32_t* id) {
-  ebs_initToolkit();
   const ebs_ClassId* record = findClass(className);
   if (record && id) *id = record->id();
   return record != nullptr;
 }
 
 bool ebs_validClassId(uint32_t id) {
-  ebs_initToolkit();
   const ebs_ClassId* record = findRow(id);
   return record && record->isClass();
 }

@@ -86,7 +86,7 @@ class ebs_BranchId {
   const ebs_LibId* librariesE = nullptr;
 };
 
-// The branch of an index below ebs_kBranchCount, with the toolkit started.
+// The branch of an index below ebs_kBranchCount, with the libraries registered so far.
 const ebs_BranchId& ebs_branch(uint32_t index);
 
 void ebs_branchRegistryInit();

@@ -54,10 +54,7 @@ class DeterminizeFstImpl final : public internal::DeterminizeFstImplBase<StdArc>
  public:
   DeterminizeFstImpl(std::unique_ptr<const StdFst> input, const DeterminizeFstOptions& options)
       : DeterminizeFstImplBase(std::move(input), options),
-        pipeline_(MakePipeline(*input_, options)) {
-    // Output labels move along their paths, so an epsilon among them may well disappear.
-    SetProperties(0, kOEpsilons);
-  }
+        pipeline_(MakePipeline(*input_, options)) {}
 
   std::shared_ptr<DelayedFstImpl> SafeCopy() const override {
     auto copy = std::make_shared<DeterminizeFstImpl>(input_->Copy(true), options_);

@@ -18,6 +18,9 @@ class DeterminizeFstImplBase : public DelayedFstImpl<A> {
  protected:
   DeterminizeFstImplBase(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions& options)
       : DelayedFstImpl<A>("determinize", options), input_(std::move(input)), options_(options) {
+    // A type out of range determinises as the non-functional one, and so it takes that type's
+    // rule here too: counted as one with distinct final labels, it would claim an input
+    // determinism that the several final outputs of one state break.
     const bool distinct_final_labels = options.type == DETERMINIZE_FUNCTIONAL ||
                                        options.type == DETERMINIZE_BEST_OUTPUT ||
                                        options.increment_final_label;

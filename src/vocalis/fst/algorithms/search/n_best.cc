@@ -76,6 +76,10 @@ class NBestSearch {
       std::pop_heap(heap_.begin(), heap_.end(), ComesAfter());
       const Suffix suffix = heap_.back();
       heap_.pop_back();
+      // A suffix whose paths weigh Zero leads to no path of the relation: it holds an arc of weight
+      // Zero or a state the start never reaches. Without a threshold the limit is Zero too and
+      // would let it through, so that a search short of n real paths would return one of
+      // infinite cost; it is dropped before it adds states.
       if (suffix.best_total == Weight::Zero() || NaturalLess(limit, suffix.best_total)) continue;
       if (suffix.state == kComplete) {
         result_.AddArc(result_.Start(),

@@ -39,8 +39,8 @@ bool SuitsSinglePath(const ShortestPathOptions& options) {
 std::optional<PathTree> SingleShortestPath(const StdFst& fst, std::vector<Weight>& distance,
                                            const ShortestPathOptions& options) {
   PathTree tree;
+  if (fst.Start() == kNoStateId) return tree;  // The caller's distances stay as they were.
   distance.clear();
-  if (fst.Start() == kNoStateId) return tree;
   if (!SuitsSinglePath(options)) return std::nullopt;
 
   QueueBase& queue = *options.state_queue;
@@ -81,7 +81,8 @@ std::optional<PathTree> SingleShortestPath(const StdFst& fst, std::vector<Weight
     for (const StdArc& arc : Arcs(fst, s)) {
       const Weight there = Times(here, arc.weight);
       if (!there.Member()) return std::nullopt;
-      if (NaturalLess(there, ValueAt(distance, arc.nextstate, Weight::Zero()))) {
+      // Every target met has its entry, reached or not.
+      if (NaturalLess(there, GrowTo(distance, arc.nextstate, Weight::Zero()))) {
         improve(arc.nextstate, there, {s, position});
       }
       ++position;

@@ -239,6 +239,22 @@ TEST(HmmSynthesisTest, ScaleFilesSharpenTheEnvelope) {
     around[i] = (around[i] + offset) * std::exp(0.5f * 0.2f * i) - offset;
   }
   ExpectEnvelope(deemphasised, around);
+  // With the high-pass filter as well, the change around that cepstrum passes through the matrix.
+  const std::vector<int16_t> filtered =
+      Whole(*voice,
+            Params("param_scale_factors_file \"" + path +
+                   "\" ; param_scale_over_emphasis 0.2 ; mcep_do_deemphasis true ; "
+                   "apply_mcep_hp_filter true ;"),
+            &request);
+  std::vector<float> through = kCepstrum;
+  const int m = static_cast<int>(through.size()) - 1;
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= m; ++j) {
+      through[i] += CepstralTransform::HighPass(i, j) * (std::exp(0.5f * 0.2f * j) - 1) *
+                    (kCepstrum[j] + CepstralTransform::Offset(j));
+    }
+  }
+  ExpectEnvelope(filtered, through);
 }
 
 // The smoothed scale of each frame: 0.7 of the frame before, 0.15 of the one before that and of
