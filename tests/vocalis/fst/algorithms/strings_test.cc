@@ -71,6 +71,9 @@ TEST(StringFstTest, CompilesAndPrintsEachKindOfToken) {
   EXPECT_FALSE(StringCompiler(TokenType::SYMBOL)("12x", &untouched));
   EXPECT_FALSE(StringCompiler(TokenType::SYMBOL)("-4", &untouched));
   EXPECT_FALSE(StringCompiler(TokenType::SYMBOL, &symbols)("one three", &untouched));
+  // A key past the label range would wrap round onto label 1.
+  symbols.AddSymbol("far", (int64_t{1} << 32) + 1);
+  EXPECT_FALSE(StringCompiler(TokenType::SYMBOL, &symbols)("one far", &untouched));
   EXPECT_EQ(untouched.NumStates(), 0);
 }
 

@@ -53,6 +53,8 @@ bool StringCompiler::ConvertSymbol(std::string_view symbol, Label* label) const 
   int64_t key = symbols_->Find(symbol);
   if (key == kNoSymbol) key = unknown_label_;
   *label = static_cast<Label>(key);
+  // A key beyond the label range would wrap round into another symbol's label, so it fails the
+  // conversion like a missing symbol.
   return key != kNoLabel && key == *label;
 }
 
