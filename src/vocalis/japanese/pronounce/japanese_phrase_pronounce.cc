@@ -9,6 +9,8 @@ namespace speech::tts::japanese {
 bool JapanesePhrasePronounceData::Load(FileResource* file) {
   MoraTable table;
   if (!LoadMoraPhonemes(file, &table, EmptyPhonemes::kMalformed)) return false;
+  // The table is also refused when the mora splitter's trie cannot be built from its keys: data
+  // without it could pronounce no utterance.
   morae_ = MoraPronunciation::Create(std::move(table));
   return morae_ != nullptr;
 }
@@ -26,6 +28,8 @@ bool JapanesePhrasePronounce::Init(bool generate_diagnostics, const Phonology* p
   PronounceAlgorithm::Init(generate_diagnostics, utterance);
   phonology_ = phonology;
   data_ = data;
+  // Without loaded data or an utterance there is nothing to pronounce with, or into; the chain
+  // fails at set-up rather than at the first word.
   return data_ != nullptr && data_->morae() != nullptr && utterance != nullptr;
 }
 
