@@ -3,6 +3,9 @@
 //
 // Each trie image of the input is put back as a sample pack's image of the same length, and an
 // input with an image of any other length is left alone (see tests/support/trie_images).
+//
+// A malformed line of the tag inventory ends the process by design, so an input whose inventory
+// holds one is passed over: its lines are checked by the inventory's own grammar before the load.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,6 +19,7 @@
 #include "tests/support/trie_images/trie_images.h"
 #include "vocalis/morphology/analyzer/sequence_analyzer.h"
 #include "vocalis/morphology/lexicon/morphology_pack.h"
+#include "vocalis/storage/marisa_dictionary.h"
 
 namespace {
 
@@ -26,6 +30,20 @@ const std::map<uint32_t, std::string>& SampleImages() {
       test_support::TrieImagesOf({test_support::PackBytes(test_support::RussianPack().contents),
                                   test_support::PackBytes(test_support::PolishPack().contents)}));
   return *images;
+}
+
+// Whether every line of the pack's tag inventory, the dictionary it begins with, would be taken.
+// A dictionary that cannot be read counts as well formed: the load itself refuses it.
+bool ConfigurationIsWellFormed(const std::string& bytes) {
+  const std::unique_ptr<speech::tts::FileResource> file = test_support::OpenBytes(bytes);
+  speech::fenra::MarisaDictionary lines;
+  if (!lines.Read(*file)) return true;
+  ::nlp::morphology::Config config;
+  for (int line_num = 0; line_num < lines.Size(); ++line_num) {
+    std::string line, error;
+    if (lines.KeyOf(line_num, &line) && !config.AddLine(line, line_num, &error)) return false;
+  }
+  return true;
 }
 
 void Analyze(const MorphologyPack& pack) {
@@ -49,6 +67,7 @@ const test_support::FakeJvm jvm;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (!test_support::WithSampleTrieImages(SampleImages(), &bytes)) return 0;
+  if (!ConfigurationIsWellFormed(bytes)) return 0;
   for (const auto kind : {test_support::FileKind::kMemory, test_support::FileKind::kStream}) {
     MorphologyPack pack;
     if (pack.Load(test_support::OpenBytes(bytes, kind))) Analyze(pack);

@@ -1,7 +1,7 @@
 // The tag inventory of a morphological analyzer: its parts of speech, the attributes that each part
 // of speech carries with their defaults, and the values that each attribute may take. It is filled
-// one stored line at a time and then only read. A malformed line is broken voice data: fatal to
-// ParseLine, refused by AddLine for a loader that reads lines from a file.
+// one stored line at a time and then only read. A malformed line is broken voice data and fatal to
+// ParseLine; AddLine tells of it instead, so that lines can be checked before they are loaded.
 //
 // A line is TAB-separated KEY=VALUE fields, for example
 //   POS=N<TAB>long_name=noun<TAB>attr=case,number:sg
@@ -30,7 +30,7 @@ class Config {
 
   // Adds one line as ParseLine does, but refuses a malformed line: returns false with the text that
   // ParseLine would end the process with in `error`. The refused line may have changed the tables
-  // in part, so a loader that gets false discards the configuration.
+  // in part, so a caller that gets false discards the configuration.
   bool AddLine(const std::string& line, int line_num, std::string* error);
 
   // The attributes of a part of speech with their default values. An unknown one is fatal.

@@ -15,12 +15,8 @@ bool Config::Load(FileResource& file) {
       LOG(ERROR) << "Failed to restore key " << line_num;
       return false;
     }
-    // The lines come from a file, so a malformed one fails the load instead of the process.
-    std::string error;
-    if (!AddLine(line, line_num, &error)) {
-      LOG(ERROR) << "Malformed configuration line " << line_num << ": " << error;
-      return false;
-    }
+    // The lines are voice data: a malformed one ends the process.
+    ParseLine(line, line_num);
   }
   return true;
 }

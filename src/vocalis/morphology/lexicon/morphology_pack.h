@@ -19,7 +19,7 @@ namespace speech::tts::nlp::morphology {
 // The tag inventory of a pack, with the dictionary of lines that it was read from.
 class Config : public ::nlp::morphology::Config {
  public:
-  // Logs why it fails, a malformed line among the reasons.
+  // Logs why it fails. A malformed line is broken voice data and ends the process.
   bool Load(FileResource& file);
 
  private:
