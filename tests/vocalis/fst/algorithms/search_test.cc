@@ -269,6 +269,20 @@ TEST(SearchTest, BadWeightsAndFalseClaimsEndInAnError) {
   }
 }
 
+TEST(PruneTest, TheCopyingFormKeepingNothingLooksForNoDistances) {
+  // Distances of this input fail, but a copy that may keep nothing never asks for them.
+  const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
+  for (const PruneOptions& options : {PruneOptions{TropicalWeight::Zero(), 0}, PruneOptions{-1}}) {
+    StdVectorFst copied = MakeFst({{0, 1, 1, 1}}, {{1, 0}});
+    Prune(not_a_number, &copied, options);
+    EXPECT_EQ(copied.NumStates(), 0);
+    EXPECT_FALSE(copied.Properties(kError, false));
+  }
+  StdVectorFst copied;
+  Prune(not_a_number, &copied, {1});
+  EXPECT_TRUE(copied.Properties(kError, false));
+}
+
 TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
   std::mt19937 random(4);
   for (int trial = 0; trial < 300; ++trial) {
