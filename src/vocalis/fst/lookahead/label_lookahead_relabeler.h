@@ -37,9 +37,9 @@ bool RelabelOtherFst(MutableFst<A>* fst, const LookAheadFst& lfst, bool relabel_
 }
 
 // The initialiser of the label look-ahead types: renumbers the looked-at side of the new
-// transducer with its own reachability data, and writes the renumbering to the file that the
-// setting of that side names, if any.
-template <class A>
+// transducer with its own reachability data and, with `kWritesPairs`, writes the renumbering to
+// the file that the setting of that side names, if any.
+template <class A, bool kWritesPairs = true>
 struct LabelLookAheadRelabeler {
   template <class Impl>
   static void Run(std::shared_ptr<Impl>* impl) {
@@ -52,7 +52,7 @@ struct LabelLookAheadRelabeler {
       reachable.RelabelFst(&relabeled, input_side);
       const std::string& pairs_file =
           input_side ? Settings().relabel_input_pairs_file : Settings().relabel_output_pairs_file;
-      if (!pairs_file.empty()) {
+      if (kWritesPairs && !pairs_file.empty()) {
         std::vector<std::pair<Label, Label>> pairs;
         reachable.RelabelingPairs(&pairs, true);
         WriteIntPairs(pairs_file, pairs);

@@ -34,6 +34,10 @@ using PlainGrammarCompactFst = nlp_fst::CompactFst<StdArc, LabelDensifyingCompac
 using LowOrderCompactFst = PackedCompactFst<LowOrderCompactor<uint8_t, uint8_t>>;
 using PlainLowOrderCompactFst = nlp_fst::CompactFst<StdArc, LowOrderCompactor<uint8_t, uint8_t>>;
 
+// Renumbers the looked-at side of a new compact look-ahead rule with its own data. Unlike the
+// general look-ahead types it writes no renumbering file, whatever the settings name.
+using CompactLabelLookAheadRelabeler = nlp_fst::LabelLookAheadRelabeler<StdArc, false>;
+
 // What one look-ahead type is made of: widths I and O, and the side it looks ahead on. The data's
 // width is that of the looked-at labels.
 template <class I, class O, bool kInputSide>
@@ -60,7 +64,7 @@ struct CompactLookAhead {
   using Fst = nlp_fst::MatcherFst<
       GrammarCompactFst<I, O>,
       Matcher<GrammarCompactFst<I, O>, kFlags | nlp_fst::kLookAheadKeepRelabelData>, Name,
-      nlp_fst::LabelLookAheadRelabeler<StdArc>, AddOn>;
+      CompactLabelLookAheadRelabeler, AddOn>;
 
   // Expanded into a constant transducer that shares the data; it keeps the stored type's name.
   using ExpandedFst =

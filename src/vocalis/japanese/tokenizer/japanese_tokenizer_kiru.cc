@@ -134,6 +134,8 @@ void RemoveAll(std::string* text, std::string_view piece) {
 
 bool JapaneseTokenizerKiru::Init(const GrmManager* manager, std::string_view image) {
   if (!segmenter_ready_) {
+    // The copy is held in 8-byte words so that the image's tables start aligned, however the
+    // caller's bytes lie; its content is the image's, byte for byte.
     image_.assign((image.size() + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
     if (!image.empty()) std::memcpy(image_.data(), image.data(), image.size());
     if (!segmenter_.Init(reinterpret_cast<const char*>(image_.data()), image.size())) {

@@ -132,19 +132,25 @@ bool HybridSynthesizer::HmmSynthesis(SynthesisRequest* request) {
   return hmm::GenerateAudio(*hmm_voice_, ParamsFor(*request), nullptr, request);
 }
 
-bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int, int) {
+bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best,
+                                     const LinguisticUtterance* copycat_source,
+                                     const Track* copycat_f0) {
   const TreeMap& params = ParamsFor(*request);
   const std::optional<std::string> method_key = Required(params, "synthesis_method");
   if (!method_key) return false;
   const std::string& method = *method_key;
-  const std::string prosody = StringOr(params, "prosody_method", "");
+  const std::string prosody =
+      copycat_source != nullptr ? "copycat" : StringOr(params, "prosody_method", "");
   if (method == "hmm") {
     if (prosody == "unit_selection") {
       if (!UnitProsodyForHmm(request, n_best)) return false;
       request->copycat = true;
     } else if (prosody == "copycat") {
-      // No caller hands over a separate utterance to copy from: the specification items carry the
-      // prosody to copy, and the flag tells HMM synthesis to take it from them.
+      // Without a source the specification items already carry the prosody to copy; the flag
+      // tells HMM synthesis to take it from them.
+      if (copycat_source != nullptr && !CopyProsody(request, *copycat_source, copycat_f0)) {
+        return false;
+      }
       request->copycat = true;
     }
     if (!HmmSynthesis(request)) {
@@ -153,6 +159,10 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int,
     }
   } else if (method == "unit_selection") {
     if (prosody == "hmm" && !HmmProsodyForUnits(request)) return false;
+    if (prosody == "copycat" && copycat_source != nullptr &&
+        !CopyProsody(request, *copycat_source, copycat_f0)) {
+      return false;
+    }
     if (StringOr(params, "hybrid_type", "none") == "tamsel") {
       FENRA_LOG_ERROR("Tamsel: Currently not supported");
       return false;
@@ -165,6 +175,16 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best, int,
   if (unit_selection_voice_ != nullptr)
     UnitSelectionVoice::ReleaseTargets(request->utterance.get());
   return true;
+}
+
+bool HybridSynthesizer::CopyProsody(SynthesisRequest* request, const LinguisticUtterance& source,
+                                    const Track* f0) const {
+  const Val* unit_type = ParamsFor(*request).Require("unit_type");
+  if (unit_type == nullptr) return false;
+  // Without a track the copy has no pitch to read, which the transplant reports.
+  const Track no_f0;
+  return ProsodyTransplanter::Transplant(request->utterance.get(), f0 != nullptr ? *f0 : no_f0,
+                                         source, unit_type->AsString());
 }
 
 bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best) {

@@ -31,9 +31,11 @@ class HybridSynthesizer : public Synthesizer {
   // Prepares the utterance, then runs the configured method with "n_best" paths.
   bool Process(SynthesisRequest* request) override;
   // The configured method with its prosody step. For "hmm" this generates the whole waveform; for
-  // "unit_selection" it leaves the chosen units on the specification items ("path_0" ...).
-  bool RunSynthesis(SynthesisRequest* request, int n_best, int option_a = 0,
-                    int option_b = 0) override;
+  // "unit_selection" it leaves the chosen units on the specification items ("path_0" ...). With a
+  // copycat source the prosody is the source's, whatever "prosody_method" says.
+  bool RunSynthesis(SynthesisRequest* request, int n_best,
+                    const LinguisticUtterance* copycat_source = nullptr,
+                    const Track* copycat_f0 = nullptr) override;
   // For "hmm": the waveform that RunSynthesis made, or a new one. Otherwise the chosen units'
   // audio.
   bool GenerateWaveform(SynthesisRequest* request) override;
@@ -85,6 +87,9 @@ class HybridSynthesizer : public Synthesizer {
   bool HmmSynthesis(SynthesisRequest* request);
   // Unit selection, then the chosen units' prosody as the HMM targets.
   bool UnitProsodyForHmm(SynthesisRequest* request, int n_best);
+  // The source's timing and the pitch of its f0 track as the specification's targets.
+  bool CopyProsody(SynthesisRequest* request, const LinguisticUtterance& source,
+                   const Track* f0) const;
   // HMM synthesis, then its prosody as the units' targets.
   bool HmmProsodyForUnits(SynthesisRequest* request);
   bool SelectUnits(SynthesisRequest* request, int n_best);

@@ -228,6 +228,16 @@ TEST(CompactGrammarFstTest, StoresOneFinalStateInOneElement) {
   ExpectSameAfterWriting(GrammarCompactFst<uint8_t, uint8_t>(StdVectorFst()));
 }
 
+TEST(CompactGrammarFstTest, ANewLookAheadRuleWritesNoRenumberingFile) {
+  const std::string path = testing::TempDir() + "/compact_relabel_pairs.txt";
+  std::remove(path.c_str());
+  nlp_fst::Settings().relabel_input_pairs_file = path;
+  const CompactLookAhead<uint8_t, uint8_t, true>::Fst rule(MakeFst({{0, 1, 5, 1}}, {{1, 0}}));
+  nlp_fst::Settings().relabel_input_pairs_file.clear();
+  EXPECT_NE(rule.GetAddOn(), nullptr);
+  EXPECT_FALSE(std::ifstream(path).is_open());
+}
+
 TEST(CompactGrammarFstTest, RefusesDamagedFiles) {
   std::mt19937 random(8);
   const StdVectorFst source = RandomRule(random);

@@ -19,6 +19,7 @@
 #include "vocalis/synthesis/hybrid/hybrid_resources.h"
 #include "vocalis/synthesis/hybrid/hybrid_synthesizer_stream.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
+#include "vocalis/synthesis/linguistic/track/prosody_transplanter.h"
 
 namespace speech::fenra {
 namespace {
@@ -85,6 +86,61 @@ TEST(HybridSynthesizerTest, SpeaksWithTheFullHmmVoiceWholeOrInBlocks) {
   waveform_only.utterance = PhoneUtterance({"sil", "l", "aa", "k", "sil"});
   ASSERT_TRUE(fixture.synthesizer.GenerateWaveform(&waveform_only));
   EXPECT_EQ(waveform_only.waveform->get()->samples, samples);
+}
+
+// A recording of the same phones, each 0.25 s long, with a flat f0 track.
+struct CopycatSource {
+  explicit CopycatSource(const std::vector<std::string>& phones)
+      : utterance(PhoneUtterance(phones)) {
+    float end = 0;
+    for (LinguisticItem* phoneme = utterance->phonemes().head(); phoneme != nullptr;
+         phoneme = phoneme->next()) {
+      phoneme->features().SetFloat("start", end);
+      end += 0.25f;
+      phoneme->features().SetFloat("end", end);
+    }
+    f0.Resize(static_cast<int>(end * 100) + 1, 1);
+    for (int frame = 0; frame < f0.num_frames(); ++frame) {
+      f0.Time(frame) = frame * 0.01f;
+      f0.Value(frame, 0) = 180;
+    }
+  }
+  std::unique_ptr<LinguisticUtterance> utterance;
+  Track f0;
+};
+
+// A copycat source gives HMM synthesis its timing whatever the configured prosody; a source of
+// other units is refused before anything is synthesised.
+TEST(HybridSynthesizerTest, TakesTheProsodyOfACopycatSource) {
+  Fixture fixture("hmm");
+  const std::vector<std::string> phones = {"sil", "l", "aa", "k", "sil"};
+  const CopycatSource source(phones);
+  SynthesisRequest copied;
+  copied.utterance = PhoneUtterance(phones);
+  // The caller names what HMM synthesis takes from the copied targets.
+  ProsodyTransplanter::SetMorphFlags(copied.utterance.get(), "all");
+  ASSERT_TRUE(fixture.synthesizer.RunSynthesis(&copied, 1, source.utterance.get(), &source.f0))
+      << fixture.log.Take();
+  EXPECT_TRUE(copied.copycat);
+  const TreeMap& aa = copied.utterance->specifications().ItemAt(2)->features();
+  ASSERT_TRUE(aa.ContainsPath("uf.val_duration"));
+  EXPECT_FLOAT_EQ(aa.FindAtPath("uf.val_duration")->AsFloat(), 0.25f);
+  EXPECT_FLOAT_EQ(aa.FindAtPath("uf.val_f0_mid")->AsFloat(), 180);
+  // Three phones of 0.25 s and two edge silences of 0.035 s, each state rounded to 5 ms frames;
+  // the voice's own durations give 0.625 s.
+  EXPECT_NEAR(static_cast<double>(copied.waveform->get()->samples.size()), 0.82 * 16000, 400);
+  SynthesisRequest plain;
+  plain.utterance = PhoneUtterance(phones);
+  ProsodyTransplanter::SetMorphFlags(plain.utterance.get(), "all");
+  ASSERT_TRUE(fixture.synthesizer.RunSynthesis(&plain, 1));
+  EXPECT_FALSE(plain.copycat);
+  EXPECT_EQ(plain.waveform->get()->samples.size(), 10000u);
+
+  SynthesisRequest other;
+  other.utterance = PhoneUtterance({"sil", "aa", "sil"});
+  EXPECT_FALSE(fixture.synthesizer.RunSynthesis(&other, 1, source.utterance.get(), &source.f0));
+  EXPECT_THAT(fixture.log.Take(), HasSubstr("target length = 3 original length = 5"));
+  EXPECT_EQ(other.waveform, nullptr);
 }
 
 TEST(HybridSynthesizerTest, SpeaksEmbeddedVoicesInBlocksOnly) {

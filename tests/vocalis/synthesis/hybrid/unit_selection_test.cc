@@ -9,6 +9,7 @@
 #include "tests/support/files/test_files.h"
 #include "tests/support/lexicon/small_language.h"
 #include "tests/support/linguistic/test_voice.h"
+#include "tests/support/linguistic/utterance_maker.h"
 #include "tests/support/messages/messages.h"
 #include "tests/support/stages/feeding.h"
 #include "tests/support/temp_folder/temp_folder.h"
@@ -656,6 +657,48 @@ TEST(HybridUnitSelectionTest, EitherMethodTakesTheOthersProsody) {
     ASSERT_TRUE(synthesizer.GenerateWaveform(request.get())) << log.Take();
     EXPECT_GT(request->waveform->get()->samples.size(), 1000u);
   }
+}
+
+// A copycat source gives the units its timing and pitch as their targets, in place of the
+// configured HMM prosody; a source of other units is refused before anything is searched.
+TEST(HybridUnitSelectionTest, TakesItsTargetsFromACopycatSource) {
+  DirectSynthesizer direct("D", "prosody_method \"hmm\" ;");
+  fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
+  auto source = direct.Request();
+  float end = 0;
+  for (fenra::LinguisticItem* phoneme = source->utterance->phonemes().head(); phoneme != nullptr;
+       phoneme = phoneme->next()) {
+    phoneme->features().SetFloat("start", end);
+    end += 0.2f;
+    phoneme->features().SetFloat("end", end);
+  }
+  fenra::Track f0;
+  f0.Resize(static_cast<int>(end * 100) + 1, 1);
+  for (int frame = 0; frame < f0.num_frames(); ++frame) {
+    f0.Time(frame) = frame * 0.01f;
+    f0.Value(frame, 0) = 150;
+  }
+  EngineLogCapture log;
+  auto request = direct.Request();
+  ASSERT_TRUE(synthesizer.RunSynthesis(request.get(), 1, source->utterance.get(), &f0))
+      << log.Take();
+  const auto target = [](const fenra::LinguisticItem& item, const char* path) {
+    const fenra::Val* value = item.features().FindAtPath(path);
+    return value != nullptr ? value->AsFloat() : -1;
+  };
+  for (const fenra::LinguisticItem* item = request->utterance->specifications().head();
+       item != nullptr; item = item->next()) {
+    EXPECT_FLOAT_EQ(target(*item, "uf.val_duration"), 0.2f);
+    EXPECT_FLOAT_EQ(target(*item, "uf.val_f0_mid"), 150);
+    EXPECT_TRUE(item->features().ContainsPath("path_0.unit_id"));
+  }
+  EXPECT_FALSE(request->copycat);
+
+  const auto other = test_support::MakeUtterance("w: a b", test_support::Units::kDiphones);
+  auto refused = direct.Request();
+  EXPECT_FALSE(synthesizer.RunSynthesis(refused.get(), 1, other.get(), &f0));
+  EXPECT_THAT(log.Take(), HasSubstr("The same utterance length must be chosen"));
+  EXPECT_FALSE(refused->utterance->specifications().head()->features().Contains("path_0"));
 }
 
 // Whether the units are phones or diphones decides how the search and the prosody transplant read

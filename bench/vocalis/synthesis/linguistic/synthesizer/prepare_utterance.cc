@@ -12,6 +12,7 @@ namespace {
 using speech::fenra::LinguisticUtterance;
 using speech::fenra::SynthesisRequest;
 using speech::fenra::Synthesizer;
+using speech::fenra::Track;
 
 // A voice that asks for features of every level, the counts over the utterance among them.
 constexpr char kVoice[] = R"(unit_type "phone" ; synthesis_method "hmm" ;
@@ -40,7 +41,9 @@ class Preparer : public Synthesizer {
                          speech::fenra::SynthesisState*) override {
     return 0;
   }
-  bool RunSynthesis(SynthesisRequest*, int, int, int) override { return false; }
+  bool RunSynthesis(SynthesisRequest*, int, const LinguisticUtterance*, const Track*) override {
+    return false;
+  }
   int SampleRate() const override { return -1; }
   bool LoadVoice(speech::tts::FileResource&) override { return false; }
 };

@@ -7,10 +7,11 @@ namespace speech::fenra::hmm {
 
 bool SynthesizerCommon::Process(SynthesisRequest* request) {
   if (!PrepareUtterance(request)) return false;
-  return RunSynthesis(request, 1, 0, 0);
+  return RunSynthesis(request, 1);
 }
 
-bool SynthesizerCommon::RunSynthesis(SynthesisRequest* request, int, int, int) {
+bool SynthesizerCommon::RunSynthesis(SynthesisRequest* request, int, const LinguisticUtterance*,
+                                     const Track*) {
   request->waveform = std::make_unique<WaveformHolder>();
   request->tracks[kPitchTrack] = std::make_unique<Track>();
   return true;

@@ -27,8 +27,9 @@ class SynthesizerCommon : public Synthesizer {
                          SynthesisState* state) override;
 
   // There are no units to choose: gives the request a new empty waveform and pitch track.
-  bool RunSynthesis(SynthesisRequest* request, int n_best, int option_a = 0,
-                    int option_b = 0) override;
+  bool RunSynthesis(SynthesisRequest* request, int n_best,
+                    const LinguisticUtterance* copycat_source = nullptr,
+                    const Track* copycat_f0 = nullptr) override;
 
   // -1 without a voice.
   int SampleRate() const override;

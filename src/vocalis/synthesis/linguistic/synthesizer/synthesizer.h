@@ -47,10 +47,12 @@ class Synthesizer {
   virtual int SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                  SynthesisState* state) = 0;
 
-  // Searches or generates for a prepared request, keeping the `n_best` best paths. The two
-  // options steer the unit search; every caller passes 0.
-  virtual bool RunSynthesis(SynthesisRequest* request, int n_best, int option_a = 0,
-                            int option_b = 0) = 0;
+  // Searches or generates for a prepared request, keeping the `n_best` best paths. A copycat
+  // source is a recording of the same units whose timing and pitch (from its f0 track) the
+  // synthesis copies; without one the voice's configured prosody applies.
+  virtual bool RunSynthesis(SynthesisRequest* request, int n_best,
+                            const LinguisticUtterance* copycat_source = nullptr,
+                            const Track* copycat_f0 = nullptr) = 0;
 
   // Of the loaded voice.
   virtual int SampleRate() const = 0;

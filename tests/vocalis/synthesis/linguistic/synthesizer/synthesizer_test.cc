@@ -19,7 +19,9 @@ class PreparingSynthesizer : public Synthesizer {
   bool GenerateWaveform(SynthesisRequest*) override { return false; }
   std::unique_ptr<SynthesisState> NewSynthesisState(SynthesisRequest*) override { return nullptr; }
   int SynthesizeBuffered(SynthesisRequest*, int16_t*, int, SynthesisState*) override { return 0; }
-  bool RunSynthesis(SynthesisRequest*, int, int, int) override { return false; }
+  bool RunSynthesis(SynthesisRequest*, int, const LinguisticUtterance*, const Track*) override {
+    return false;
+  }
   int SampleRate() const override { return -1; }
   bool LoadVoice(tts::FileResource&) override { return false; }
 };
