@@ -229,7 +229,7 @@ TEST(ShortestPathTest, TheSingleSearchKeepsAnEntryForEveryTargetItMeets) {
   // Without a start state there is nothing to search and the vector is left as it was.
   distance = {7};
   ShortestPath(StdVectorFst(), &path, &distance, ShortestPathOptions(&queue));
-  EXPECT_EQ(distance, Distances({7}));
+  EXPECT_EQ(distance, Distances(1, 7));
   EXPECT_EQ(path.NumStates(), 0);
 }
 
@@ -267,6 +267,20 @@ TEST(SearchTest, BadWeightsAndFalseClaimsEndInAnError) {
       EXPECT_TRUE(path.Properties(kError, false)) << weight;
     }
   }
+}
+
+TEST(PruneTest, TheCopyingFormKeepingNothingLooksForNoDistances) {
+  // Distances of this input fail, but a copy that may keep nothing never asks for them.
+  const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
+  for (const PruneOptions& options : {PruneOptions{TropicalWeight::Zero(), 0}, PruneOptions{-1}}) {
+    StdVectorFst copied = MakeFst({{0, 1, 1, 1}}, {{1, 0}});
+    Prune(not_a_number, &copied, options);
+    EXPECT_EQ(copied.NumStates(), 0);
+    EXPECT_FALSE(copied.Properties(kError, false));
+  }
+  StdVectorFst copied;
+  Prune(not_a_number, &copied, {1});
+  EXPECT_TRUE(copied.Properties(kError, false));
 }
 
 TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {

@@ -10,14 +10,18 @@ using Weight = TropicalWeight;
 // Visits states in the order of their distance from the start, and judges their arcs.
 class PruningSearch {
  public:
-  PruningSearch(const StdFst& fst, const PruneOptions& options)
+  PruningSearch(const StdFst& fst, const PruneOptions& options, bool copying)
       : to_final_(options.distance ? options.distance : &computed_to_final_),
         queue_(PruneStateOrder{this}) {
-    if (!options.distance) ShortestDistance(fst, &computed_to_final_, true, options.delta);
     const StateId start = fst.Start();
-    if (Failed() || start == kNoStateId || ToFinal(start) == Weight::Zero()) return;
-    if (options.state_threshold == 0 || NaturalLess(options.weight_threshold, Weight::One()))
-      return;
+    // Nothing is kept without a start, under a negative threshold or with no state allowed;
+    // the copying form then leaves its input unexpanded. The in-place form learns its distances
+    // first, as its failure must be seen.
+    const bool keeps_nothing = start == kNoStateId || options.state_threshold == 0 ||
+                               NaturalLess(options.weight_threshold, Weight::One());
+    if (keeps_nothing && copying) return;
+    if (!options.distance) ShortestDistance(fst, &computed_to_final_, true, options.delta);
+    if (keeps_nothing || Failed() || ToFinal(start) == Weight::Zero()) return;
     limit_ = Times(ToFinal(start), options.weight_threshold);
     GrowTo(from_start_, start, Weight::Zero()) = Weight::One();
     Schedule(start);
@@ -85,7 +89,7 @@ bool Reached(StateId count, StateId threshold) {
 
 void Prune(StdMutableFst* fst, const PruneOptions& options) {
   if (fst->NumStates() == 0) return;
-  PruningSearch search(*fst, options);
+  PruningSearch search(*fst, options, false);
   // Without distances there is nothing to judge the arcs by: rather than prune against a limit
   // that is not a number, the transducer is left whole and marked.
   if (search.Failed()) return fst->SetError();
@@ -101,6 +105,9 @@ void Prune(StdMutableFst* fst, const PruneOptions& options) {
       if (!search.KeepsArc(s, arc)) {
         arc.nextstate = sink;
       } else if (!is_new || !Reached(num_scheduled, options.state_threshold)) {
+        // A state already waiting is moved to its new rank even once the limit of states is
+        // reached: its distance has changed, and a heap left unsorted would serve the states
+        // in no defined order.
         search.Follow(s, arc);
         num_scheduled += is_new;
       }
@@ -120,7 +127,7 @@ void Prune(StdMutableFst* fst, Weight weight_threshold, StateId state_threshold)
 void Prune(const StdFst& ifst, StdMutableFst* ofst, const PruneOptions& options) {
   StartResult(ifst, ofst);
   const StateId start = ifst.Start();  // A delayed input learns the start's distance only now.
-  PruningSearch search(ifst, options);
+  PruningSearch search(ifst, options, true);
   std::vector<StateId> copies;
   const auto copy_of = [&](StateId s) {
     StateId& copy = GrowTo(copies, s, kNoStateId);
@@ -138,6 +145,7 @@ void Prune(const StdFst& ifst, StdMutableFst* ofst, const PruneOptions& options)
       ofst->AddArc(copy_of(s), arc);
     }
   }
+  // An input in error gives a result in error, as every copying algorithm does.
   if (search.Failed() || ifst.Properties(kError, false)) ofst->SetError();
 }
 
