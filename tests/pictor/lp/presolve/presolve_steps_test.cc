@@ -12,6 +12,7 @@
 
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/driver/lp_solver.h"
+#include "pictor/lp/driver/solution_checks.h"
 #include "pictor/lp/presolve/doubleton_equality_row.h"
 #include "pictor/lp/presolve/doubleton_free_column.h"
 #include "pictor/lp/presolve/dualizer.h"
@@ -958,7 +959,8 @@ TEST(PresolveSteps, ADoubletonRowThatPinsItsColumnIsSkippedBeforeItsOtherColumnI
 // price presses against. An inequality whose two bounds divide to one value (1.75 and the next
 // double, over 0.75) is fixed as far as the column can tell, but the row keeps its two bounds, and
 // fixed is no status for it (a solution that called it fixed would be refused as inconsistent):
-// it is at the end that its price presses against too.
+// it is at the end that its price presses against too. A negative entry turns the row's ends
+// around.
 TEST(PresolveSteps, ASingletonRowThatFixesItsColumnGivesItsPriceFromTheBoundsItGave) {
   const double just_above = std::nextafter(1.75, 2.0);
   ASSERT_EQ(1.75 / 0.75, just_above / 0.75);
@@ -968,6 +970,7 @@ TEST(PresolveSteps, ASingletonRowThatFixesItsColumnGivesItsPriceFromTheBoundsItG
     Bounds column;
     Bounds row;
     ConstraintStatus status;
+    double entry = 0.75;
   };
   const Case cases[] = {
       {"equality within the column", 1, {0, 10}, {1.5, 1.5}, ConstraintStatus::FIXED_VALUE},
@@ -991,11 +994,29 @@ TEST(PresolveSteps, ASingletonRowThatFixesItsColumnGivesItsPriceFromTheBoundsItG
        {0, 10},
        {1.75, just_above},
        ConstraintStatus::AT_UPPER_BOUND},
+      {"negative equality at the column's lower bound",
+       -1,
+       {2, 10},
+       {-1.5, -1.5},
+       ConstraintStatus::AT_LOWER_BOUND,
+       -0.75},
+      {"negative equality at the column's upper bound",
+       1,
+       {0, 2},
+       {-1.5, -1.5},
+       ConstraintStatus::AT_UPPER_BOUND,
+       -0.75},
+      {"negative bounds that divide to one value, priced up",
+       1,
+       {0, 10},
+       {-just_above, -1.75},
+       ConstraintStatus::AT_UPPER_BOUND,
+       -0.75},
   };
   for (const Case& c : cases) {
     // A second, loose row keeps the column from being a singleton column itself.
     const LinearProgram given =
-        MakeProgram({c.cost}, {c.column}, {{c.row, {0.75}}, {{-100, 100}, {1}}});
+        MakeProgram({c.cost}, {c.column}, {{c.row, {c.entry}}, {{-100, 100}, {1}}});
     LinearProgram lp;
     lp.CopyFrom(given);
     SingletonPreprocessor step;
@@ -1008,7 +1029,8 @@ TEST(PresolveSteps, ASingletonRowThatFixesItsColumnGivesItsPriceFromTheBoundsItG
     EXPECT_EQ(ConstraintStatusName(solution.constraint_statuses[0]), ConstraintStatusName(c.status))
         << c.name;
     EXPECT_EQ(solution.variable_statuses[0], VariableStatus::BASIC) << c.name;
-    EXPECT_EQ(solution.dual_values[0], c.cost / 0.75) << c.name;
+    EXPECT_EQ(solution.dual_values[0], c.cost / c.entry) << c.name;
+    EXPECT_TRUE(SolutionIsConsistent(given, solution)) << c.name;
 
     LPSolver solver;
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(given, &time_limit)), "OPTIMAL")
