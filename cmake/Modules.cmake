@@ -14,7 +14,8 @@ set(ENGLISH_GRAMMARS ${PROJECT_BINARY_DIR}/english-grammars)
 #            [BENCH_DEPS <module>...] [BENCH_LIBS <dep::name>...]
 #            [EXCLUDE <file>...]      [BENCH_EXCLUDE <file>...] [SAMPLE_WRITER <file>]
 #            [TEST_SHARDS <count>]
-#            [FATAL_SELF_MERGE ALL|<schema>...] [SELF_MERGE_CONDITION <text>])
+#            [FATAL_SELF_MERGE ALL|<schema>...] [SELF_MERGE_CONDITION <text>]
+#            [NARROW_ENUM_UNKNOWNS])
 #
 # The sources are the .cc and .proto files of the folder and of those subfolders that are not
 # modules themselves, less EXCLUDE. The files under tests/<path> become the program <module>_test;
@@ -24,8 +25,10 @@ set(ENGLISH_GRAMMARS ${PROJECT_BINARY_DIR}/english-grammars)
 # of sample data, build/release/samples, as its argument. The messages of the FATAL_SELF_MERGE
 # schemas (ALL for every one of the folder) end the process when one is merged into itself; the
 # line names the generated source and line, or states SELF_MERGE_CONDITION when that is given.
+# With NARROW_ENUM_UNKNOWNS, an invalid enumeration value is kept among the unknown fields as an
+# unsigned 32-bit varint (see cmake/narrow_enum_unknowns.cmake).
 function(add_module)
-  cmake_parse_arguments(ARG "" "SAMPLE_WRITER;TEST_SHARDS;SELF_MERGE_CONDITION"
+  cmake_parse_arguments(ARG "NARROW_ENUM_UNKNOWNS" "SAMPLE_WRITER;TEST_SHARDS;SELF_MERGE_CONDITION"
     "DEPS;LIBS;TEST_DEPS;TEST_LIBS;BENCH_DEPS;BENCH_LIBS;EXCLUDE;BENCH_EXCLUDE;FATAL_SELF_MERGE"
     ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
@@ -297,7 +300,7 @@ function(_own_files result root pattern)
 endfunction()
 
 # Runs protoc over the given schemas and appends the generated files to the list `result`. Reads
-# ARG_FATAL_SELF_MERGE and ARG_SELF_MERGE_CONDITION of add_module().
+# ARG_FATAL_SELF_MERGE, ARG_SELF_MERGE_CONDITION and ARG_NARROW_ENUM_UNKNOWNS of add_module().
 function(_compile_schemas result)
   set(generated "")
   foreach(schema IN LISTS ARGN)
@@ -311,11 +314,17 @@ function(_compile_schemas result)
       set(merge_checks COMMAND ${CMAKE_COMMAND} -DFILE=${stem}.cc -DSOURCE=${source}
         "-DCONDITION=${ARG_SELF_MERGE_CONDITION}" -P ${script})
     endif()
+    set(narrowing "")
+    set(narrow_script "")
+    if(ARG_NARROW_ENUM_UNKNOWNS)
+      set(narrow_script ${PROJECT_SOURCE_DIR}/cmake/narrow_enum_unknowns.cmake)
+      set(narrowing COMMAND ${CMAKE_COMMAND} -DFILE=${stem}.cc -P ${narrow_script})
+    endif()
     add_custom_command(OUTPUT ${stem}.cc ${stem}.h
       COMMAND ${PROTOC} -I${PROJECT_SOURCE_DIR}/src --cpp_out=${GENERATED_DIR}
         --dependency_out=${stem}.d ${schema}
-      ${merge_checks}
-      DEPENDS ${schema} ${script} DEPFILE ${stem}.d COMMENT "Generating messages of ${name}"
+      ${merge_checks} ${narrowing}
+      DEPENDS ${schema} ${script} ${narrow_script} DEPFILE ${stem}.d COMMENT "Generating messages of ${name}"
       VERBATIM)
     unset(script)
     list(APPEND generated ${stem}.cc ${stem}.h)

@@ -18,6 +18,7 @@
 #include "pictor/schemas/face_color_profile.pb.h"
 #include "pictor/schemas/face_decoration.pb.h"
 #include "pictor/schemas/face_filter_params.pb.h"
+#include "pictor/schemas/filter_params_base.pb.h"
 #include "pictor/schemas/gaussian_model_data.pb.h"
 #include "pictor/schemas/noise_profile.pb.h"
 #include "pictor/schemas/skin_color_statistics.pb.h"
@@ -173,6 +174,45 @@ TEST(WireFormsTest, FaceRecordsWithoutTheirRequiredFieldsFailAnEditList) {
   EXPECT_TRUE(position.ParsePartialFromString("\x08\x01\x10\x02\x18\x07"));
   EXPECT_FALSE(position.has_landmark_type());
   EXPECT_EQ(position.SerializePartialAsString(), "\x08\x01\x10\x02\x18\x07");
+}
+
+// An invalid enumeration value is kept as an unsigned 32-bit varint, whatever form it came in: a
+// negative one takes five bytes where it arrived in ten, one, packed or unpacked.
+TEST(WireFormsTest, InvalidNegativeEnumerationsAreKeptInFiveBytes) {
+  const std::string kKept = "\xFF\xFF\xFF\xFF\x0F"s;  // -1 as an unsigned 32-bit varint
+  struct Case {
+    const char* what;
+    const MessageLite& prototype;
+    std::string given;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"edit list rotation", kelvra_editing_filters::EditList::default_instance(),
+       "\x20" + kMinusOne, "\x20" + kKept},
+      {"edit list rotation, already narrow", kelvra_editing_filters::EditList::default_instance(),
+       "\x20" + kKept, "\x20" + kKept},
+      {"filter type", kelvra_editing_filters::FilterParams::default_instance(), "\x20" + kMinusOne,
+       "\x20" + kKept},
+      {"attributes, one per tag", kelvra_editing_filters::FilterAttributes::default_instance(),
+       "\x08\x01\x08" + kMinusOne, "\x08\x01\x08" + kKept},
+      {"attributes, packed", kelvra_editing_filters::FilterAttributes::default_instance(),
+       "\x0A\x0B\x01" + kMinusOne, "\x08\x01\x08" + kKept},
+      {"auto-enhance data setting", kelvra_editing_filters::AutoEnhanceData::default_instance(),
+       "\x30" + kMinusOne, "\x30" + kKept},
+      {"auto-enhance parameters setting",
+       kelvra_editing_auto_enhance::AutoEnhanceParams::default_instance(), "\xA8\x01" + kMinusOne,
+       "\xA8\x01" + kKept},
+      {"face colour profile, packed",
+       kelvra_editing_algorithms_face_color::FaceColorProfile::default_instance(),
+       "\x1A\x0B\x01" + kMinusOne, "\x18\x01\x18" + kKept},
+      {"above 32 bits, invalid low word", kelvra_editing_filters::EditList::default_instance(),
+       "\x20\x87\x80\x80\x80\x10"s, "\x20\x07"s},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<MessageLite> message(c.prototype.New());
+    ASSERT_TRUE(message->ParseFromString(c.given)) << c.what;
+    EXPECT_EQ(message->SerializeAsString(), c.written) << c.what;
+  }
 }
 
 }  // namespace

@@ -97,16 +97,36 @@ void UndoRowSingleton(const SingletonRecord& record, const SparseVector& column,
   if (!lower_from_row && !upper_from_row) return;
 
   const double reduced_cost = record.cost - column.Dot(solution.dual_values);
+  ConstraintStatus side = AsConstraintStatus(status);
   if (status == VariableStatus::FIXED_VALUE) {
-    // Without a reduced cost either side will do, and the column's own bound is the simpler.
-    const bool prefers_upper = reduced_cost == 0.0 && lower_from_row;
-    status = prefers_upper ? VariableStatus::AT_UPPER_BOUND
-                           : SideOfPrice<VariableStatus>(record.direction_sign * reduced_cost);
+    // A fixed column rests on a bound of its own where its price presses against one; otherwise the
+    // row holds it, at the ends that it gave.
+    const double price = record.direction_sign * reduced_cost;
+    if (price >= 0.0 && !lower_from_row) {
+      status = VariableStatus::AT_LOWER_BOUND;
+      return;
+    }
+    if (price <= 0.0 && !upper_from_row) {
+      status = VariableStatus::AT_UPPER_BOUND;
+      return;
+    }
+    if (!lower_from_row) {
+      side = ConstraintStatus::AT_UPPER_BOUND;
+    } else if (!upper_from_row) {
+      side = ConstraintStatus::AT_LOWER_BOUND;
+    } else if (!record.row_bounds.IsFixed()) {
+      // Two bounds of an inequality can divide to one value (1.75 and the next double, over 0.75).
+      // Fixed is no status for such a row, and a basis that called it fixed would be refused as
+      // inconsistent; the row is at the end that its price presses against, either one without a
+      // price.
+      side = price > 0.0 ? ConstraintStatus::AT_LOWER_BOUND : ConstraintStatus::AT_UPPER_BOUND;
+    }
+  } else if (!(status == VariableStatus::AT_LOWER_BOUND ? lower_from_row : upper_from_row)) {
+    return;
   }
-  if (!(status == VariableStatus::AT_LOWER_BOUND ? lower_from_row : upper_from_row)) return;
 
   solution.dual_values[record.row] = reduced_cost / record.coefficient;
-  SetTightRowStatus(record, StatusTimes(record.coefficient, AsConstraintStatus(status)), solution);
+  solution.constraint_statuses[record.row] = StatusTimes(record.coefficient, side);
   status = VariableStatus::BASIC;
 }
 

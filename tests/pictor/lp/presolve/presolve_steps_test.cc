@@ -952,6 +952,70 @@ TEST(PresolveSteps, ADoubletonRowThatPinsItsColumnIsSkippedBeforeItsOtherColumnI
   EXPECT_EQ(lp.num_cols(), 2);
 }
 
+// A singleton row that fixes its column gives its price back when the column rests on a bound that
+// came from the row. Where both bounds came from an equality the row is fixed too; where one of
+// them was the column's own (the row pins the column at its bound) the row is at the end that its
+// price presses against. An inequality whose two bounds divide to one value (1.75 and the next
+// double, over 0.75) is fixed as far as the column can tell, but the row keeps its two bounds, and
+// fixed is no status for it (a solution that called it fixed would be refused as inconsistent):
+// it is at the end that its price presses against too.
+TEST(PresolveSteps, ASingletonRowThatFixesItsColumnGivesItsPriceFromTheBoundsItGave) {
+  const double just_above = std::nextafter(1.75, 2.0);
+  ASSERT_EQ(1.75 / 0.75, just_above / 0.75);
+  struct Case {
+    const char* name;
+    double cost;
+    Bounds column;
+    Bounds row;
+    ConstraintStatus status;
+  };
+  const Case cases[] = {
+      {"equality within the column", 1, {0, 10}, {1.5, 1.5}, ConstraintStatus::FIXED_VALUE},
+      {"equality at the column's lower bound",
+       -1,
+       {2, 10},
+       {1.5, 1.5},
+       ConstraintStatus::AT_UPPER_BOUND},
+      {"equality at the column's upper bound",
+       1,
+       {0, 2},
+       {1.5, 1.5},
+       ConstraintStatus::AT_LOWER_BOUND},
+      {"bounds that divide to one value, priced up",
+       1,
+       {0, 10},
+       {1.75, just_above},
+       ConstraintStatus::AT_LOWER_BOUND},
+      {"bounds that divide to one value, priced down",
+       -1,
+       {0, 10},
+       {1.75, just_above},
+       ConstraintStatus::AT_UPPER_BOUND},
+  };
+  for (const Case& c : cases) {
+    // A second, loose row keeps the column from being a singleton column itself.
+    const LinearProgram given =
+        MakeProgram({c.cost}, {c.column}, {{c.row, {0.75}}, {{-100, 100}, {1}}});
+    LinearProgram lp;
+    lp.CopyFrom(given);
+    SingletonPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit)) << c.name;
+    SolutionRecord solution = SolveWithoutPresolve(lp);
+    ASSERT_EQ(solution.status, ProblemStatus::OPTIMAL) << c.name;
+    ASSERT_EQ(solution.variable_statuses[0], VariableStatus::FIXED_VALUE) << c.name;
+    step.Postsolve(&solution);
+    EXPECT_EQ(ConstraintStatusName(solution.constraint_statuses[0]), ConstraintStatusName(c.status))
+        << c.name;
+    EXPECT_EQ(solution.variable_statuses[0], VariableStatus::BASIC) << c.name;
+    EXPECT_EQ(solution.dual_values[0], c.cost / 0.75) << c.name;
+
+    LPSolver solver;
+    EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(given, &time_limit)), "OPTIMAL")
+        << c.name;
+  }
+}
+
 // A free doubleton column's cost moves into the costs of its deleted row's other columns; what is
 // left of one is noise only when it is within two units in the last place of that column's own
 // cost. 2 - 2^-51 less 2 + 2^-51 leaves -2^-50, more than that beside 2 - 2^-51 (though not beside

@@ -217,6 +217,8 @@ TEST(EncodeTest, DecodingRestoresTheRelationAndTheSymbols) {
     ASSERT_TRUE(!(flags & kEncodeLabels) || fst.Properties(kAcceptor, true));
     ASSERT_TRUE(!(flags & kEncodeWeights) || fst.Properties(kUnweighted, true));
     ASSERT_EQ(fst.OutputSymbols(), nullptr);
+    // The table tells which symbol tables it keeps: here the output one alone.
+    ASSERT_EQ(encoder.table().Flags(), flags | kEncodeHasOutputSymbols);
     Decode(&fst, encoder);
     ASSERT_EQ(RelationOf(fst, kMaxLength), relation);
     ASSERT_TRUE(PropertiesHold(fst));

@@ -229,7 +229,7 @@ TEST(ShortestPathTest, TheSingleSearchKeepsAnEntryForEveryTargetItMeets) {
   // Without a start state there is nothing to search and the vector is left as it was.
   distance = {7};
   ShortestPath(StdVectorFst(), &path, &distance, ShortestPathOptions(&queue));
-  EXPECT_EQ(distance, Distances({7}));
+  EXPECT_EQ(distance, Distances(1, 7));
   EXPECT_EQ(path.NumStates(), 0);
 }
 

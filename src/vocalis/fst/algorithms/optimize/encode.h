@@ -15,6 +15,9 @@ namespace nlp_fst {
 // What goes into a code besides the input label.
 inline constexpr uint32_t kEncodeLabels = 1;   // The output label.
 inline constexpr uint32_t kEncodeWeights = 2;  // The weight.
+// Set in a table's flags while it holds a copy of the encoded transducer's symbol tables.
+inline constexpr uint32_t kEncodeHasInputSymbols = 4;
+inline constexpr uint32_t kEncodeHasOutputSymbols = 8;
 
 enum EncodeType { kEncode = 1, kDecode = 2 };
 
@@ -38,6 +41,20 @@ struct EncodeTuple {
 template <class W>
 class EncodeTable {
  public:
+  explicit EncodeTable(uint32_t flags) : flags_(flags) {}
+
+  // Those the encoding was made with, and which symbol tables are kept.
+  uint32_t Flags() const { return flags_; }
+
+  // Keeps copies of the symbol tables of the transducer being encoded, and notes which it had.
+  void KeepSymbols(const SymbolTable* input, const SymbolTable* output) {
+    isymbols = input ? input->Copy() : nullptr;
+    osymbols = output ? output->Copy() : nullptr;
+    flags_ &= ~(kEncodeHasInputSymbols | kEncodeHasOutputSymbols);
+    if (input) flags_ |= kEncodeHasInputSymbols;
+    if (output) flags_ |= kEncodeHasOutputSymbols;
+  }
+
   Label Encode(EncodeTuple<W> tuple) { return tuples_.FindState(std::move(tuple)) + 1; }
 
   // Logs and returns null for a code that was never handed out.
@@ -54,6 +71,7 @@ class EncodeTable {
   std::unique_ptr<SymbolTable> osymbols;
 
  private:
+  uint32_t flags_;
   CompactHashStateTable<EncodeTuple<W>> tuples_;
 };
 
@@ -67,7 +85,10 @@ class EncodeMapper {
   static constexpr bool kKeepsOutputSymbols = false;
 
   EncodeMapper(uint32_t flags, EncodeType type)
-      : with_labels_(flags & kEncodeLabels), with_weights_(flags & kEncodeWeights), type_(type) {}
+      : with_labels_(flags & kEncodeLabels),
+        with_weights_(flags & kEncodeWeights),
+        type_(type),
+        table_(std::make_shared<EncodeTable<Weight>>(flags & (kEncodeLabels | kEncodeWeights))) {}
 
   // Shares the table of `other`.
   EncodeMapper(const EncodeMapper& other, EncodeType type) : EncodeMapper(other) { type_ = type; }
@@ -131,7 +152,7 @@ class EncodeMapper {
   bool with_labels_;
   bool with_weights_;
   EncodeType type_;
-  std::shared_ptr<EncodeTable<Weight>> table_ = std::make_shared<EncodeTable<Weight>>();
+  std::shared_ptr<EncodeTable<Weight>> table_;
   bool error_ = false;
 };
 
@@ -170,8 +191,7 @@ void RemoveFinalEpsilons(MutableFst<A>* fst) {
 // With kEncodeWeights, final weights become arcs into one new final state.
 template <class A>
 void Encode(MutableFst<A>* fst, EncodeMapper<A>* mapper) {
-  mapper->table().isymbols = fst->InputSymbols() ? fst->InputSymbols()->Copy() : nullptr;
-  mapper->table().osymbols = fst->OutputSymbols() ? fst->OutputSymbols()->Copy() : nullptr;
+  mapper->table().KeepSymbols(fst->InputSymbols(), fst->OutputSymbols());
   ArcMap(fst, mapper);
 }
 
