@@ -160,7 +160,6 @@ TEST(AppendingAPronunciation, LinksTheSyllablesToTheWordAndMarksTheVowels) {
   EXPECT_FALSE(structure->phonemes(4).vowel());
 }
 
-// Both generations look words up by one logic, so lexicon words sound the same through both.
 // Stand-ins that write one diagnostics line each under their own names.
 class NotingPronounce : public PronounceAlgorithm<PhrasePronounce> {
  public:
@@ -202,6 +201,7 @@ TEST_F(Chains, NestOnlyTheInnerPronouncersLinesUnderThePipeline) {
   EXPECT_EQ(record.stream_diagnostics(1).operation(0).code_diagnostic(), "modified");
 }
 
+// Both generations look words up by one logic, so lexicon words sound the same through both.
 TEST_F(Chains, GiveTheFirstGenerationsPhonemesForLexiconWords) {
   const std::string words =
       "words { id: 'kata' variant: 'xx-YY.0' spelling: 'kata' }"

@@ -164,31 +164,64 @@ TEST_F(EnglishFrontEnd, SoundsEveryLetterPairAtEitherEndAndInsideAWord) {
   EXPECT_FALSE(log.Contains("G2P failed"));
 }
 
+// The affixes and Finnish sandhi data that the Finnish chain needs besides the English voice, and
+// the references of every chain to them and to the grammar.
+constexpr char kChainData[] =
+    "resource { name: 'affixes' classname: 'AffixWordSplitter' params {"
+    " [speech.tts.AffixWordSplitterResourceParams.id] {"
+    " affixes_data_source { path: 'affixes.txt' } } } }"
+    "resource { name: 'sandhi' classname: 'FinnishSandhi2' params {"
+    " [speech.tts.FinnishSandhiResourceParams.id] { rules_file { path: 'rules.txt' }"
+    " exception_words_file { path: 'words.txt' } glottalizing_words_file { path: 'words.txt' }"
+    " } } }";
+constexpr char kChainReferences[] =
+    "affix_word_splitter_ref: 'affixes' finnish_sandhi_ref: 'sandhi' grm_far_ref: 'grammar'";
+
+void WriteChainData(FrontEnd* front_end) {
+  front_end->Write("affixes.txt", "affix { spelling: 'un' pron: 'ah1 n' type: PREFIX }");
+  front_end->Write("rules.txt", "suffix_rule { spelling: 'q' }");
+  front_end->Write("words.txt", "");
+}
+
 // The second generation looks words up as the first does, whatever the chain around the look-up.
 TEST(EnglishFrontEnds, GiveTheSamePhonemesThroughEitherGeneration) {
-  const std::string finnish_data =
-      "resource { name: 'affixes' classname: 'AffixWordSplitter' params {"
-      " [speech.tts.AffixWordSplitterResourceParams.id] {"
-      " affixes_data_source { path: 'affixes.txt' } } } }"
-      "resource { name: 'sandhi' classname: 'FinnishSandhi2' params {"
-      " [speech.tts.FinnishSandhiResourceParams.id] { rules_file { path: 'rules.txt' }"
-      " exception_words_file { path: 'words.txt' } glottalizing_words_file { path: 'words.txt' }"
-      " } } }";
   for (const char* pronouncer :
        {"BasicPronounceStream", "CantonesePronounceStream", "MandarinPronounceStream",
         "FinnishPronounce2Stream", "GrmPronounceStream"}) {
     FrontEnd front_end;
-    front_end.Write("affixes.txt", "affix { spelling: 'un' pron: 'ah1 n' type: PREFIX }");
-    front_end.Write("rules.txt", "suffix_rule { spelling: 'q' }");
-    front_end.Write("words.txt", "");
-    front_end.Init(
-        false, pronouncer,
-        "affix_word_splitter_ref: 'affixes' finnish_sandhi_ref: 'sandhi' grm_far_ref: 'grammar'",
-        finnish_data);
+    WriteChainData(&front_end);
+    front_end.Init(false, pronouncer, kChainReferences, kChainData);
     EXPECT_THAT(WordsWithPhonemes(front_end.Speak("I have 42 cats")),
                 testing::ElementsAre("sil: sil", "i: ay", "have: hh ae v", "forty: f ao r . t iy",
                                      "two: t uw", "cats: k ae t s", "sil: sil"))
         << pronouncer;
+  }
+}
+
+// A voice without a grapheme-to-phoneme mapper hears of it once for every generator of its chain,
+// and the chains without a generator do not mention it. The controller sets its pipeline up
+// twice, for its synchronous and its asynchronous runner.
+TEST(EnglishFrontEnds, WarnOfTheMissingMapperOnceForEachGenerator) {
+  const struct {
+    const char* pronouncer;
+    int warnings;
+  } cases[] = {
+      {"BasicPronounceStream", 1},     {"BasicCompoundPronounceStream", 2},
+      {"FinnishPronounce2Stream", 5},  {"GrmPronounceStream", 1},
+      {"CantonesePronounceStream", 0}, {"MandarinPronounceStream", 0},
+  };
+  for (const auto& c : cases) {
+    FrontEnd front_end;
+    WriteChainData(&front_end);
+    const host::LogCapture log;
+    ASSERT_TRUE(front_end.Start(false, c.pronouncer, kChainReferences, kChainData)) << c.pronouncer;
+    int warnings = 0;
+    for (const host::LogEntry& entry : log.entries()) {
+      if (entry.text.find("No g2p provided -- running with lexicon only.") != std::string::npos) {
+        ++warnings;
+      }
+    }
+    EXPECT_EQ(warnings, 2 * c.warnings) << c.pronouncer;
   }
 }
 
