@@ -158,6 +158,9 @@ float vfv_ImageTrafoSampling::sampleMapped(const eim_Image& image, const egp_Spa
   egp_SpatialGraph landmarks;
   const eim_ByteImage picture = samplingPicture(imageTrafoE, image, graph, &landmarks, signature);
   const auto* reference = refGraphE.as<egp_SpatialGraph>();
+  // A mapped creator frames its samples by the reference graph: without one (or with an object
+  // of another class in its place) there is no frame to copy, so it is refused here rather than
+  // read through a null pointer.
   if (!reference) throw ert_Error("%s:\nref graph missing", signature);
   egp_SpatialGraph frame(*reference);
   // A reference without the two nodes (or with both ids equal, as by default) measures -1, and

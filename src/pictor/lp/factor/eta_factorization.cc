@@ -5,6 +5,8 @@ namespace optimization::trelp {
 EtaMatrix::EtaMatrix(int leaving_row, const IndexedVector& direction)
     : pivot_row_(leaving_row),
       pivot_value_(direction[leaving_row]),
+      // Copied rather than moved out of the caller's direction: the caller never reads it
+      // after the update, so the copy only costs one vector and leaves the direction intact.
       eta_values_(direction.values),
       is_sparse_(2 * Size(direction.non_zeros) < direction.size()) {
   eta_values_[pivot_row_] = 0.0;

@@ -172,6 +172,8 @@ bool LinguisticStructureHelper::RemoveWord(int index) {
 bool LinguisticStructureHelper::RemoveSyllable(int index) {
   if (!IsIndexOf(structure_->syllables(), index)) return false;
   const int word_index = structure_->syllables(index).links().parent();
+  // A syllable whose parent link is stale (no word of the list) is left alone: its word's
+  // children cannot be counted or renumbered without reading outside the word list.
   if (!IsIndexOf(structure_->words(), word_index)) return false;
   if (NumChildren(structure_->words(word_index)) <= 1) return false;
   RemoveSyllables(index, 1);

@@ -109,6 +109,9 @@ void MotionFilter::ProcessStreaming(bool flush, std::vector<CameraMotion>* camer
   FilterMotions(&motions);
   motions.erase(motions.begin(), motions.begin() + num_carried_output_);
 
+  // A flush also clears the count of carried motions already output. Kept, it would make a
+  // later call on this filter erase that many of its own fresh motions before they were ever
+  // output; cleared, a flushed filter starts again as a new one.
   Reset();
   if (!flush) HoldBackOverlap(&motions);
 }
