@@ -68,8 +68,10 @@ TEST(StringFstTest, CompilesAndPrintsEachKindOfToken) {
     EXPECT_EQ(printed, c.printed);
   }
   StdVectorFst untouched;
-  EXPECT_FALSE(StringCompiler(TokenType::SYMBOL)("12x", &untouched));
-  EXPECT_FALSE(StringCompiler(TokenType::SYMBOL)("-4", &untouched));
+  // A numeric piece is a whole decimal integer: whitespace that is no separator is part of it.
+  for (const char* text : {"12x", "-4", "1\r", "\r7", "5\v", "1\f", "2 \f3"}) {
+    EXPECT_FALSE(StringCompiler(TokenType::SYMBOL)(text, &untouched)) << text;
+  }
   EXPECT_FALSE(StringCompiler(TokenType::SYMBOL, &symbols)("one three", &untouched));
   // A key past the label range would wrap round onto label 1.
   symbols.AddSymbol("far", (int64_t{1} << 32) + 1);

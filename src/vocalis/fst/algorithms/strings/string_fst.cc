@@ -1,5 +1,6 @@
 #include "vocalis/fst/algorithms/strings/string_fst.h"
 
+#include <cctype>
 #include <optional>
 
 #include "base/numbers.h"
@@ -49,7 +50,13 @@ bool StringCompiler::ConvertStringToLabels(std::string_view text,
 }
 
 bool StringCompiler::ConvertSymbol(std::string_view symbol, Label* label) const {
-  if (symbols_ == nullptr) return base::ParseInt32(symbol, label);
+  if (symbols_ == nullptr) {
+    // The piece must be a whole decimal integer: the parser would read past whitespace round
+    // the digits that is no separator ("1\r", "\v5"), so such a piece is refused first.
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (symbol.empty() || blank(symbol.front()) || blank(symbol.back())) return false;
+    return base::ParseInt32(symbol, label);
+  }
   int64_t key = symbols_->Find(symbol);
   if (key == kNoSymbol) key = unknown_label_;
   *label = static_cast<Label>(key);
