@@ -42,11 +42,16 @@ class BaseSequenceAnalyzer : public ::nlp::morphology::Analyzer {
  public:
   // Replaces `analyses` with one per token. False, with an ERROR line, when a token has no
   // candidate or the pack lacks a model or part of speech that the sentence needs; the analyses
-  // made before stay. Threads may share an analyzer. There is no form with a context argument: no
-  // analyzer would read one. Russian is a subclass of the analyzer itself rather than a wrapper
-  // around one, which answers the same.
+  // made before stay. Threads may share an analyzer. Russian is a subclass of the analyzer itself
+  // rather than a wrapper around one, which answers the same.
   virtual bool Analyze(const std::vector<std::string>& tokens,
                        std::vector<Analysis>* analyses) const = 0;
+
+  // The same; no analyzer reads the context, and callers pass null.
+  bool Analyze(const std::vector<std::string>& tokens, std::vector<Analysis>* analyses,
+               const void* context) const {
+    return Analyze(tokens, analyses);
+  }
 };
 
 class SequenceAnalyzer : public BaseSequenceAnalyzer {
@@ -54,6 +59,7 @@ class SequenceAnalyzer : public BaseSequenceAnalyzer {
   // Takes the creator; the pack must outlive the analyzer. False for a pack that is not loaded.
   bool Init(std::unique_ptr<FeatureAttributeCreator> creator, const MorphologyPack& pack);
 
+  using BaseSequenceAnalyzer::Analyze;
   bool Analyze(const std::vector<std::string>& tokens,
                std::vector<Analysis>* analyses) const override;
 
@@ -78,6 +84,7 @@ class SequenceAnalyzer : public BaseSequenceAnalyzer {
 
 class RussianSequenceAnalyzer : public SequenceAnalyzer {
  public:
+  using SequenceAnalyzer::Analyze;
   // Analyses a lone "-" as "--".
   bool Analyze(const std::vector<std::string>& tokens,
                std::vector<Analysis>* analyses) const override;

@@ -176,6 +176,17 @@ TEST(RussianSequenceAnalyzer, ContextDecidesAnAmbiguousWordAsEnumerationDoes) {
   EXPECT_EQ(Russian().Value({"из", "стали"}, 1, "BASE_FORM"), "сталь");
 }
 
+TEST(SequenceAnalyzer, TheFormWithAContextAnswersAsTheFormWithout) {
+  const Analyzer& russian = Russian();
+  const std::vector<std::string> tokens = {"мы", "стали"};
+  const int context = 7;
+  std::vector<Analysis> analyses = {{{"stale", "x"}}};
+  EXPECT_TRUE(russian.analyzer().Analyze(tokens, &analyses, &context));
+  EXPECT_EQ(analyses, russian.Analyze(tokens));
+  EXPECT_TRUE(russian.analyzer().Analyze({}, &analyses, nullptr));
+  EXPECT_TRUE(analyses.empty());
+}
+
 TEST(SequenceAnalyzer, AnEmptySentenceHasNoAnalyses) {
   std::vector<Analysis> analyses = {{{"stale", "x"}}};
   EXPECT_TRUE(Russian().analyzer().Analyze({}, &analyses));
