@@ -24,6 +24,9 @@ void CountPlane(View<const uint8_t> plane, int width, int height, int32_t* bins)
   }
 }
 
+// Both rows are counted in one pass over the rectangle: each count only adds one, so the rows end
+// the same as after a pass for each. The angle is taken only for pixels that pass the cheaper
+// tests, which changes nothing either.
 void CountIfSkin(uint8_t luma, uint8_t cb, uint8_t cr, View<int32_t> counts) {
   const float u = cb - kNeutralChroma;
   const float v = cr - kNeutralChroma;
