@@ -24,6 +24,9 @@ void CountPlane(View<const uint8_t> plane, int width, int height, int32_t* bins)
   }
 }
 
+// Both rows are counted in one pass over the rectangle: each count only adds one, so the rows end
+// the same as after a pass for each. The angle is taken only for pixels that pass the cheaper
+// tests, which changes nothing either.
 void CountIfSkin(uint8_t luma, uint8_t cb, uint8_t cr, View<int32_t> counts) {
   const float u = cb - kNeutralChroma;
   const float v = cr - kNeutralChroma;
@@ -67,6 +70,8 @@ int skin_tone_histogram(buffer_t* input, int min_x, int min_y, int width, int he
                         buffer_t* hist) {
   Input<uint8_t> source("input", input);
   Output<int32_t> counts("hist", hist);
+  // The rectangle's end is formed in 64 bits: in 32, a width or height near the limit would wrap
+  // and leave nothing to scan.
   const Interval columns =
       Interval::FromZero(source.extent(0)).Clamp(Interval::Sized(min_x, width));
   const Interval rows = Interval::FromZero(source.extent(1)).Clamp(Interval::Sized(min_y, height));

@@ -41,8 +41,8 @@ int kelvra_editing_algorithms_awb_compute_neutral_color_filter(buffer_t* image_p
   Input<uint8_t> image("image_param", image_param);
   Input<float> model("model_f_param", model_f_param);
   Output<float> color("neutral_color", neutral_color);
-  image.Needs({image.range(0), image.range(1), kThreeChannels}).LimitStridesInMagnitude();
-  model.Needs({kChromaBins, kChromaBins, kHistogramKinds}).DenseRows().LimitStridesInMagnitude();
+  image.Needs({image.range(0), image.range(1), kThreeChannels});
+  model.Needs({kChromaBins, kChromaBins, kHistogramKinds}).DenseRows();
   color.Needs({color.range(0)}).DenseRows();
 
   return RunPipeline({&image, &model, &color}, [&]() -> int {

@@ -1,7 +1,5 @@
 #include "pictor/pipelines/frame/argument.h"
 
-#include <cstdlib>
-
 #include "pictor/pipelines/frame/runtime.h"
 #include "pictor/pipelines/frame/status.h"
 
@@ -34,11 +32,6 @@ BufferArgument& BufferArgument::FixMin(int dimension, int min) {
 BufferArgument& BufferArgument::FixRange(int dimension, Interval range) {
   dimensions_[dimension].extent = range.extent();
   return FixMin(dimension, range.first);
-}
-
-BufferArgument& BufferArgument::LimitStridesInMagnitude() {
-  strides_in_magnitude_ = true;
-  return *this;
 }
 
 void BufferArgument::AnswerQuery() const {
@@ -102,8 +95,7 @@ int BufferArgument::CheckConstraints() const {
 int BufferArgument::CheckSizes() const {
   int64_t elements = 1;
   for (int d = 0; d < rank_; ++d) {
-    int64_t span = int64_t{stride(d)} * extent(d);
-    if (strides_in_magnitude_) span = std::abs(span);
+    const int64_t span = int64_t{stride(d)} * extent(d);
     if (span > kMaxBufferSize) {
       return halide_error_buffer_allocation_too_large(nullptr, name_, span, kMaxBufferSize);
     }

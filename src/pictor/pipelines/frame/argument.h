@@ -44,8 +44,6 @@ class BufferArgument {
   BufferArgument& FixRange(int dimension, Interval range);
   // The elements of a row lie side by side.
   BufferArgument& DenseRows() { return FixStride(0, 1); }
-  // Holds negative strides to the size limit too.
-  BufferArgument& LimitStridesInMagnitude();
 
   const char* name() const { return name_; }
   bool IsBoundsQuery() const { return passed_.host == nullptr && passed_.dev == 0; }
@@ -91,7 +89,6 @@ class BufferArgument {
   buffer_t passed_;
   int rank_ = 0;
   std::array<Dimension, kMaxDimensions> dimensions_;
-  bool strides_in_magnitude_ = false;
 };
 
 // A buffer argument with elements of type T, which is const for an input.

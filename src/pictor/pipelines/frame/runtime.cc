@@ -69,6 +69,8 @@ int RunEveryIndex(void* user_context, halide_task_t task, int min, int extent, u
 
 // These two replace the runtime's weak definitions.
 extern "C" void* halide_malloc(void* /*user_context*/, size_t bytes) {
+  // A count within the slack of the address space would wrap to a small block that the caller
+  // then overruns; it cannot be had, so it is out of memory.
   if (bytes > SIZE_MAX - kAllocationSlack) return nullptr;
   void* raw = std::malloc(bytes + kAllocationSlack);
   if (raw == nullptr) return nullptr;

@@ -5,6 +5,8 @@
 namespace pictor::pipelines {
 namespace {
 
+// A region with a negative extent, or whose count wraps 64 bits, reads as the largest count, so
+// that the size limit refuses it; a wrapped count would pass and size a block too small.
 uint64_t ByteCount(std::initializer_list<Interval> region, size_t element_size) {
   uint64_t bytes = element_size;
   for (Interval range : region) {

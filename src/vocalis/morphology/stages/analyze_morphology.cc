@@ -63,18 +63,22 @@ bool AnalyzeMorphology::Process(Utterance* utterance, bool collect_diagnostics) 
   for (const TokenWord& word : words) texts.push_back(word.text);
   std::vector<nlp::morphology::Analysis> analyses;
   analyzer_->Analyze(texts, &analyses);
-  // A sentence that the analyzer could not finish keeps what it gave; the rest is left alone.
-  // A word without an analysis adds no feature text: an empty one in the token's syntax would
-  // reach the homograph resolver's feature parser, which reads only category-value pairs.
+  // A sentence that the analyzer could not finish keeps what it gave, and the words after it
+  // count as analysed to nothing.
   analyses.resize(words.size());
 
   for (size_t p = 0; p < words.size(); ++p) {
     Token* token = structure->mutable_tokens(words[p].token);
-    if (token->name().empty() || analyses[p].empty()) continue;
-    const std::string features = ::nlp::morphology::FormatAnalysis(analyses[p]);
-    CodeDiagnostic(name(), record)
-        << "Setting in token [" << *token << "] the features [" << features << "]";
-    token->mutable_syntax()->add_mirelo_analyzer_features(features);
+    if (token->name().empty()) continue;
+    // A word without an analysis adds no feature text: an empty one in the token's syntax would
+    // reach the homograph resolver's feature parser, which reads only category-value pairs. Its
+    // number still takes the features that the map gives an empty analysis.
+    if (!analyses[p].empty()) {
+      const std::string features = ::nlp::morphology::FormatAnalysis(analyses[p]);
+      CodeDiagnostic(name(), record)
+          << "Setting in token [" << *token << "] the features [" << features << "]";
+      token->mutable_syntax()->add_mirelo_analyzer_features(features);
+    }
     const bool first_of_token = p == 0 || words[p - 1].token != words[p].token;
     if (token->type() == Token::SEMIOTIC_CLASS && first_of_token) {
       ApplyFeaturesForSemioticToken(analyses[p], *feature_map_, token);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "pictor/pipelines/analysis/white_balance/chroma_histograms.h"
@@ -51,6 +52,40 @@ TEST(NeutralColor, GrayGivesMidGrayAndAClippedPhotoTheFirstBin) {
   EXPECT_THAT(NeutralColor(ByteImage(9, 9, 4).Fill(77)), ::testing::Each(FloatNear(0.5f, 1e-4f)));
   EXPECT_THAT(NeutralColor(ByteImage(9, 9, 3).FillColor({255, 9, 9})),
               ElementsAre(0.99999994f, 0.0f, 0.99999994f));
+}
+
+// Rows that run backwards through memory are sized like any other buffer: a negative stride
+// product passes, however far it reaches. The output with four channels then stops the call
+// before any pixel is read.
+TEST(NeutralColor, ANegativeStrideProductPassesTheSizeCheck) {
+  uint8_t pixel = 0;
+  float weight = 0;
+  const auto descriptor = [](void* host, int elem_size, std::array<int32_t, 3> extent,
+                             std::array<int32_t, 3> stride) {
+    buffer_t b = {};
+    b.host = static_cast<uint8_t*>(host);
+    b.elem_size = elem_size;
+    for (int d = 0; d < 3; ++d) {
+      b.extent[d] = extent[d];
+      b.stride[d] = stride[d];
+    }
+    return b;
+  };
+  const struct {
+    buffer_t image, model;
+  } cases[] = {
+      {descriptor(&pixel, 1, {100, 30000, 3}, {3, -100000, 1}),
+       descriptor(&weight, 4, {128, 128, 2}, {1, 128, 16384})},
+      {descriptor(&pixel, 1, {4, 4, 3}, {3, 12, 1}),
+       descriptor(&weight, 4, {128, 128, 2}, {1, -20000000, 16384})},
+  };
+  for (auto known : cases) {
+    float color[4];
+    buffer_t output = descriptor(color, 4, {4, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(kelvra_editing_algorithms_awb_compute_neutral_color_filter(&known.image, &known.model,
+                                                                         &output),
+              kExplicitBoundsTooSmall);
+  }
 }
 
 TEST(WorkingImage, CoversTheCentresOfThePhotosOuterPixels) {

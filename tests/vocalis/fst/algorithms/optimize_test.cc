@@ -191,6 +191,51 @@ TEST(DeterminizeTest, AFunctionDelaysItsOutputAndAnythingElseIsAnError) {
   EXPECT_TRUE(result.Properties(kError, false));
 }
 
+// The messages of the lines that `log` caught, in order, without their source and line break.
+std::vector<std::string> LoggedTexts(const host::LogCapture& log) {
+  std::vector<std::string> texts;
+  for (const host::LogEntry& entry : log.entries()) {
+    const std::string_view text = entry.text;
+    const size_t start = text.find(' ') + 1;
+    texts.emplace_back(text.substr(start, text.find_last_not_of('\n') + 1 - start));
+  }
+  return texts;
+}
+
+// A transducer given where an acceptor is needed is reported once, when it is given: a copy
+// keeps the error without a word, and says only what it cannot copy.
+TEST(DeterminizeTest, ATransducerGivenAsAnAcceptorIsReportedOnce) {
+  const StdVectorFst transducer = MakeFst({{0, 1, 1, 7}}, {{1, 0}});
+  std::vector<TropicalWeight> in_dist = {0, 0};
+  std::vector<TropicalWeight> out_dist;
+  {
+    host::LogCapture log;
+    const DeterminizeFst<StdArc> with_distances(transducer, &in_dist, &out_dist);
+    EXPECT_TRUE(with_distances.Properties(kError, false));
+    EXPECT_EQ(LoggedTexts(log),
+              (std::vector<std::string>{
+                  "DeterminizeFst: Argument not an acceptor",
+                  "DeterminizeFst: Distance to final states computed for acceptors only"}));
+    host::LogCapture copy_log;
+    const std::unique_ptr<const StdFst> unsafe(with_distances.Copy(false));
+    EXPECT_TRUE(LoggedTexts(copy_log).empty());
+    const std::unique_ptr<const StdFst> safe(with_distances.Copy(true));
+    EXPECT_TRUE(safe->Properties(kError, false));
+    EXPECT_EQ(LoggedTexts(copy_log),
+              (std::vector<std::string>{"DeterminizeFsaImpl: Cannot copy with out_dist vector"}));
+  }
+
+  VectorFst<ReverseArc<StdArc>> reversed;
+  reversed.SetStart(reversed.AddState());
+  reversed.AddArc(0, ReverseArc<StdArc>(1, 7, 0, reversed.AddState()));
+  host::LogCapture log;
+  const DeterminizeFst<ReverseArc<StdArc>> determinised(reversed);
+  const std::unique_ptr<const Fst<ReverseArc<StdArc>>> safe(determinised.Copy(true));
+  EXPECT_TRUE(safe->Properties(kError, false));
+  EXPECT_EQ(LoggedTexts(log),
+            (std::vector<std::string>{"DeterminizeFst: Argument not an acceptor"}));
+}
+
 TEST(DeterminizeTest, PruningEndsWhatWouldOtherwiseBeEndless) {
   // The two loops drift apart, so every further label makes a new subset.
   const StdVectorFst fst =

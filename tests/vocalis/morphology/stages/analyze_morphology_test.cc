@@ -153,6 +153,49 @@ TEST_F(MorphologyPipeline, TakesTheStressMarksOffAndNotesWhatItSets) {
                                        testing::EndsWith("] with features [__dat]")));
 }
 
+// Analyses the first word as a preposition, and then fails, as an analyzer does that finds no
+// candidate for a word.
+class FailingAfterTheFirstWord : public nlp::morphology::BaseSequenceAnalyzer {
+ public:
+  using BaseSequenceAnalyzer::Analyze;
+  bool Analyze(const std::vector<std::string>& tokens,
+               std::vector<nlp::morphology::Analysis>* analyses) const override {
+    analyses->assign(1, {{"POS", "PREP"}});
+    return false;
+  }
+};
+
+// The words after the failure add no feature text, but their numbers still take the features
+// of an empty analysis: the map's default, or what they had, recomposed.
+TEST_F(MorphologyPipeline, WordsLeftWithoutAnAnalysisStillSetTheirNumbersFeatures) {
+  ASSERT_TRUE(Build().ok());
+  const PortableSequenceAnalyzerResource* resource;
+  ASSERT_TRUE(resources_->GetResource("analyzer", &resource).ok());
+  AnalyzeMorphology analyze;
+  analyze.Init(std::make_shared<FailingAfterTheFirstWord>(), resource->feature_map(), "'", "`");
+  Utterance utterance = FromText<Utterance>(
+      "linguistic { tokens { name: 'к' } "
+      "tokens { name: '5' type: SEMIOTIC_CLASS cardinal { integer: '5' } } "
+      "tokens { name: '7' type: SEMIOTIC_CLASS "
+      "         cardinal { integer: '7' morphosyntactic_features: '__dat' } } }");
+  ASSERT_TRUE(analyze.Process(&utterance, true));
+  const auto& tokens = utterance.linguistic().tokens();
+  EXPECT_THAT(tokens[0].syntax().mirelo_analyzer_features(), ElementsAre("POS=PREP"));
+  EXPECT_FALSE(tokens[1].has_syntax());
+  EXPECT_EQ(tokens[1].cardinal().morphosyntactic_features(), "__nom");
+  EXPECT_EQ(tokens[2].cardinal().morphosyntactic_features(), "__dat");
+  std::vector<std::string> lines;
+  for (const auto& operation :
+       utterance.diagnostics().textnorm().stream_diagnostics(0).operation()) {
+    lines.push_back(operation.code_diagnostic());
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_THAT(lines[0], testing::EndsWith("] the features [POS=PREP]"));
+  EXPECT_THAT(lines[1], testing::AllOf(testing::StartsWith("Updated token ["),
+                                       testing::EndsWith("] with features [__nom]")));
+  EXPECT_THAT(lines[2], testing::EndsWith("] with features [__dat]"));
+}
+
 TEST_F(MorphologyPipeline, RefusesANameThatIsNotUtf8) {
   ASSERT_TRUE(Build().ok());
   speech::fenra::NativeLogCapture log;

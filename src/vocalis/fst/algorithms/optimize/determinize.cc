@@ -23,7 +23,7 @@ std::unique_ptr<const StdFst> GallicPipeline(const StdFst& input,
   DeterminizeFstOptions acceptor_options = options;
   static_cast<DeterminizeSettings&>(acceptor_options) = {options.delta};
   const DelayedFst<GallicArc<G>> deterministic(
-      std::make_shared<DeterminizeFsaImpl<GallicArc<G>>>(acceptor.Copy(), acceptor_options));
+      DeterminizeFsaImpl<GallicArc<G>>::Create(acceptor.Copy(), acceptor_options));
 
   FactorWeightOptions factoring{CacheOptions::Minimal()};
   factoring.delta = options.delta;
@@ -80,7 +80,7 @@ std::shared_ptr<DelayedFstImpl<A>> MakeImpl(const Fst<A>& fst,
   if constexpr (std::is_same_v<A, StdArc>) {
     if (!is_acceptor) return std::make_shared<DeterminizeFstImpl>(fst.Copy(), options);
   }
-  return std::make_shared<DeterminizeFsaImpl<A>>(fst.Copy(), options);
+  return DeterminizeFsaImpl<A>::Create(fst.Copy(), options);
 }
 
 }  // namespace
@@ -93,8 +93,7 @@ template <class A>
 DeterminizeFst<A>::DeterminizeFst(const Fst<A>& fst, const std::vector<TropicalWeight>* in_dist,
                                   std::vector<TropicalWeight>* out_dist,
                                   const DeterminizeFstOptions& options)
-    : DelayedFst<A>(
-          std::make_shared<DeterminizeFsaImpl<A>>(fst.Copy(), options, in_dist, out_dist)) {
+    : DelayedFst<A>(DeterminizeFsaImpl<A>::Create(fst.Copy(), options, in_dist, out_dist)) {
   if (!fst.Properties(kAcceptor, true)) {
     FST_ERROR() << "DeterminizeFst: Distance to final states computed for acceptors only";
   }

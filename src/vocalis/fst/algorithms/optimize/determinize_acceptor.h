@@ -52,11 +52,22 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
       : DeterminizeFstImplBase<A>(std::move(input), options),
         in_dist_(in_dist),
         out_dist_(out_dist) {
-    if (!this->input_->Properties(kAcceptor, true)) {
-      FST_ERROR() << "DeterminizeFst: Argument not an acceptor";
-      this->SetError();
-    }
     if (out_dist_) out_dist_->clear();
+  }
+
+  // What every construction but a copy goes through: a transducer given here is flagged (and
+  // determinised as an acceptor of its input labels all the same). A copy takes the flag with the
+  // stored properties, and so says nothing again.
+  static std::shared_ptr<DeterminizeFsaImpl> Create(std::unique_ptr<const Fst<A>> input,
+                                                    const DeterminizeFstOptions& options,
+                                                    const std::vector<Weight>* in_dist = nullptr,
+                                                    std::vector<Weight>* out_dist = nullptr) {
+    auto impl = std::make_shared<DeterminizeFsaImpl>(std::move(input), options, in_dist, out_dist);
+    if (!impl->input_->Properties(kAcceptor, true)) {
+      FST_ERROR() << "DeterminizeFst: Argument not an acceptor";
+      impl->SetError();
+    }
+    return impl;
   }
 
   std::shared_ptr<DelayedFstImpl<A>> SafeCopy() const override {
