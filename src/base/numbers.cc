@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kLargestBase = 36;
 
+// The standard conversion writes the same digits as a table of digit pairs would, and the most
+// negative values whole.
 template <typename Integer>
 char* ToDecimal(Integer value, char* buffer) {
   constexpr int kMaxLength = std::numeric_limits<Integer>::digits10 + 2;
@@ -22,6 +24,8 @@ char* ToDecimal(Integer value, char* buffer) {
   return end;
 }
 
+// As a table over the bytes would give: 0 to 35 for digits and letters, 36 (no digit in any base)
+// for every other byte.
 int DigitValue(char c) {
   if (IsAsciiDigit(c)) return c - '0';
   return IsAsciiAlpha(c) ? AsciiToLower(c) - 'a' + 10 : kLargestBase;

@@ -62,8 +62,10 @@ Rune* runestrdup(const Rune* text);
 Rune* runestrecpy(Rune* destination, Rune* end, const Rune* source);
 
 // The classes of Unicode 6.1: letters (general category L), decimal digits (Nd), white space,
-// ideographs, and upper, lower and title case: the letters of that case (Lu, Ll, Lt) and the form
-// in that case of any rune that has one, such as the circled capitals and the Roman numerals.
+// ideographs (those of the blocks of unified and compatibility ideographs, so not the ideographic
+// closing mark, zero and Hangzhou numerals of the CJK symbols), and upper, lower and title case:
+// the letters of that case (Lu, Ll, Lt) and the form in that case of any rune that has one, such as
+// the circled capitals and the Roman numerals.
 int isalpharune(Rune rune);
 int isdigitrune(Rune rune);
 int isspacerune(Rune rune);

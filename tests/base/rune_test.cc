@@ -103,6 +103,15 @@ TEST(Runes, ClassesAndCasesAreThoseOfUnicode61) {
       {isupperrune, 0x1F130, 0},                                 // squared A has no case pair
   };
   for (const auto& c : classes) EXPECT_EQ(c.test(c.rune) != 0, c.expected != 0) << c.rune;
+  // The ideographs are those of the blocks of unified and compatibility ideographs. The closing
+  // mark, the ideographic zero and the Hangzhou numerals, ideographic in the database, stand among
+  // the CJK symbols and are none.
+  for (const Rune rune : {0x3006, 0x3007, 0x3021, 0x3029, 0x3038, 0x303A}) {
+    EXPECT_FALSE(isideographicrune(rune)) << rune;
+  }
+  for (const Rune rune : {0x3400, 0x4E00, 0xF900, 0xFA70, 0x20000, 0x2B740, 0x2F800}) {
+    EXPECT_TRUE(isideographicrune(rune)) << rune;
+  }
   EXPECT_EQ(toupperrune(0x10D0), 0x10D0);  // Georgian capitals from 11.0
   EXPECT_EQ(toupperrune(0xAB70), 0xAB70);  // Cherokee small letters from 8.0
   EXPECT_EQ(tolowerrune(0x13A0), 0x13A0);
@@ -150,7 +159,7 @@ TEST(Runes, TheTablesHaveTheSizesOfTheUnicode61Classes) {
   EXPECT_EQ(sizes(in(isalpharune), false, false), (std::array{383, 0, 103}));
   EXPECT_EQ(sizes(in(isdigitrune), false, true), (std::array{42, 0, 0}));
   EXPECT_EQ(sizes(in(isspacerune), false, true), (std::array{11, 0, 0}));
-  EXPECT_EQ(sizes(in(isideographicrune), false, true), (std::array{11, 0, 0}));
+  EXPECT_EQ(sizes(in(isideographicrune), false, true), (std::array{8, 0, 0}));
   EXPECT_EQ(sizes(in(isupperrune), true, false), (std::array{86, 31, 32}));
   EXPECT_EQ(sizes(in(islowerrune), true, false), (std::array{93, 32, 32}));
   EXPECT_EQ(sizes(in(istitlerune), true, false), (std::array{52, 32, 21}));

@@ -67,8 +67,7 @@ Status BasisFactorization::Factorize() {
   return status;
 }
 
-Status BasisFactorization::Update(int entering_col, int leaving_row,
-                                  const IndexedVector& direction) {
+Status BasisFactorization::Update(int entering_col, int leaving_row, IndexedVector& direction) {
   if (update_count_ >= update_limit_) return Refactor();
   if (rank_one_mode_) {
     const int column_vector = column_vector_slot_[entering_col];

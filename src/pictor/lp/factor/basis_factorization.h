@@ -36,8 +36,10 @@ class BasisFactorization {
   bool IsFresh() const { return update_count_ == 0; }
 
   // Takes in a change that the basis list already shows. `direction` is FtranColumn() of the
-  // entering column, and BtranUnitRow() of the leaving row should have been called as well.
-  Status Update(int entering_col, int leaving_row, const IndexedVector& direction);
+  // entering column, and BtranUnitRow() of the leaving row should have been called as well. The
+  // eta form takes over the direction's values, which the caller finds empty afterwards; its
+  // list of non-zeros stays.
+  Status Update(int entering_col, int leaving_row, IndexedVector& direction);
 
   // See LuFactorization::col_steps().
   const Permutation& ColumnPermutation() const { return lu_.col_steps(); }

@@ -1,18 +1,19 @@
 #include "pictor/lp/factor/eta_factorization.h"
 
+#include <utility>
+
 namespace optimization::trelp {
 
-EtaMatrix::EtaMatrix(int leaving_row, const IndexedVector& direction)
+EtaMatrix::EtaMatrix(int leaving_row, IndexedVector& direction)
     : pivot_row_(leaving_row),
       pivot_value_(direction[leaving_row]),
-      // Copied rather than moved out of the caller's direction: the caller never reads it
-      // after the update, so the copy only costs one vector and leaves the direction intact.
-      eta_values_(direction.values),
-      is_sparse_(2 * Size(direction.non_zeros) < direction.size()) {
+      eta_values_(std::move(direction.values)),
+      is_sparse_(2 * Size(direction.non_zeros) < Size(eta_values_)) {
+  direction.values.clear();
   eta_values_[pivot_row_] = 0.0;
   if (!is_sparse_) return;
   for (const int row : direction.non_zeros) {
-    if (row != pivot_row_) sparse_values_.AppendEntry(row, direction[row]);
+    if (row != pivot_row_) sparse_values_.AppendEntry(row, eta_values_[row]);
   }
 }
 

@@ -11,8 +11,8 @@ namespace optimization::trelp {
 
 class EtaMatrix {
  public:
-  // The direction's list must be complete.
-  EtaMatrix(int leaving_row, const IndexedVector& direction);
+  // The direction's list must be complete. Takes over its values, leaving them empty.
+  EtaMatrix(int leaving_row, IndexedVector& direction);
 
   void LeftSolve(DenseVector& y) const;
   void RightSolve(DenseVector& d) const;
@@ -30,7 +30,7 @@ class EtaMatrix {
 class EtaFactorization {
  public:
   void Clear() { matrices_.clear(); }
-  void Append(int leaving_row, const IndexedVector& direction) {
+  void Append(int leaving_row, IndexedVector& direction) {
     matrices_.emplace_back(leaving_row, direction);
   }
 

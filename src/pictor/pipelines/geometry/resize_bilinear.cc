@@ -31,6 +31,8 @@ class AxisScale {
  public:
   AxisScale(int source_size, int target_size)
       : source_(Interval::FromZero(source_size)), steps_(target_size < 3 ? 1 : target_size - 1) {
+    // A source of no columns has every tap clamped to column 0, where any weight gives that
+    // column's value; a scale of 0 keeps its positions from running negative.
     const int64_t span = std::max(source_.last, 0) * (int64_t{1} << kFractionBits);
     scale_ = (span + steps_ / 2) / steps_;
   }

@@ -203,11 +203,14 @@ class PopDetails {
   buffer_t photo_;
   const Region result_;
   const int remapping_offset_;
-  Plane luminance_;
-  Plane face_mask_;
-  Plane mask_;
+  // Released in the reverse of this order, on success and on failure alike: the luminance, the
+  // mask, the gain table, the smoothed luminance. The face mask goes as soon as the structure
+  // mask has read it.
   Plane smoothed_;
   Stage<float> chroma_gain_;
+  Plane mask_;
+  Plane face_mask_;
+  Plane luminance_;
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ bool HasStressIn(const google::protobuf::RepeatedField<int>& stresses, const Syl
   return std::find(stresses.begin(), stresses.end(), syllable.stress()) != stresses.end();
 }
 
+// A syllable whose parent names no word counts as outside every phrase, like one of a silence word:
+// its links come from the utterance, and indexing the words with them would read out of bounds.
 const Word* WordOf(const LinguisticStructure& structure, const Syllable* syllable) {
   if (syllable == nullptr || !IsIndexOf(structure.words(), ParentIndex(*syllable))) return nullptr;
   return &structure.words(ParentIndex(*syllable));
@@ -37,6 +39,7 @@ StressesInPhrase ScanPhrase(int step, bool accented_only, const LinguisticStruct
   StressesInPhrase found;
   if (!IsSpoken(structure, syllable)) return found;
   const int position = OwnIndex(*syllable);
+  // Nor is a syllable counted whose own index lies outside the syllables, for the same reason.
   if (!IsIndexOf(structure.syllables(), position)) return found;
 
   for (int i = position + step; i > 0 && i < structure.syllables_size() - 1; i += step) {

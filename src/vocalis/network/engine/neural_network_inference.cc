@@ -84,6 +84,8 @@ bool IsOfKind(const LayerRecord& config, int32_t kind) {
 
 // Float weights make float layers; 8-bit ones the optimised layer where the product's range is
 // stored, the plain 8-bit one otherwise. The lowest priority among the compatible ones wins.
+// Each kind's list is fixed, so it is a constant table rather than a list that registrations fill
+// at load; its order is the order in which they would register: float, optimised 8-bit, 8-bit.
 const std::vector<LayerFactory>& FactoriesFor(int32_t kind) {
   static const std::vector<LayerFactory> kDense = {
       {Arithmetic::kFloat, IsFloat<DnnLayerConfig>, 10},

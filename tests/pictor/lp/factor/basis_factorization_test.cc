@@ -119,6 +119,41 @@ TEST(BasisFactorization, SolvesStayAccurateOverManyUpdatesInBothForms) {
   }
 }
 
+// The eta form keeps the entering direction's values as its eta column, so the caller's direction
+// is left without values; its list of non-zeros, which the simplex reads after the pivot, stays.
+// The rank-one form leaves the direction as it was.
+TEST(BasisFactorization, TheEtaFormTakesOverTheDirectionsValues) {
+  for (const bool rank_one : {true, false}) {
+    base::MTRandom random("take over");
+    const SparseMatrix matrix = MakeMatrix(random);
+    const ColumnListView view(matrix);
+    IndexList basis(kRows);
+    for (int row = 0; row < kRows; ++row) basis[row] = row;
+    TrelpParameters parameters;
+    parameters.set_rank_one_updates(rank_one);
+    BasisFactorization factorization(view, basis);
+    factorization.ApplyParameters(parameters);
+    ASSERT_TRUE(factorization.FactorizeFresh().ok());
+
+    const int entering = kRows;
+    IndexedVector direction;
+    factorization.FtranColumn(entering, direction);
+    int leaving_row = 0;
+    for (int row = 0; row < kRows; ++row) {
+      if (std::abs(direction[row]) > std::abs(direction[leaving_row])) leaving_row = row;
+    }
+    ASSERT_NE(direction[leaving_row], 0.0);
+    IndexedVector unit_row;
+    factorization.BtranUnitRow(leaving_row, unit_row);
+    basis[leaving_row] = entering;
+    const IndexedVector before = direction;
+    ASSERT_TRUE(factorization.Update(entering, leaving_row, direction).ok());
+    EXPECT_EQ(direction.values, rank_one ? before.values : DenseVector()) << rank_one;
+    EXPECT_EQ(direction.non_zeros, before.non_zeros) << rank_one;
+    EXPECT_LT(LargestResidual(factorization, matrix, basis, random), 1e-9) << rank_one;
+  }
+}
+
 // Right after a factorisation, the squared norms of inverse columns and rows match the solved
 // vectors, whether a solve stays listed or runs dense, and one call leaves nothing behind for the
 // next.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "pictor/pipelines/pop/pop_blender.h"
 #include "pictor/pipelines/pop/pop_details.h"
 #include "pictor/pipelines/pop/structure_mask.h"
+#include "tests/support/pipelines/allocation_watch.h"
 #include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
@@ -151,6 +153,29 @@ TEST(PopDetails, WritesEachChannelInItsOwnLoopOverStripsOfRows) {
   const std::vector<int> three = loops_for(3);
   ASSERT_EQ(three.size(), one.size() + 2);
   EXPECT_THAT(std::vector<int>(three.end() - 3, three.end()), ::testing::ElementsAre(3, 3, 3));
+}
+
+// Its own stages go at the end in the order they were made: the luminance (the first request),
+// the mask (the third, after the face mask), the gain table and the smoothed luminance that
+// follows it. The stages of the extern calls are gone by then.
+TEST(PopDetails, ReleasesItsStagesInTheOrderTheyWereMade) {
+  constexpr size_t kGainTableBytes = 256 * 256 * sizeof(float) + sizeof(float);
+  ByteImage photo = ByteImage(20, 33, 3).Randomize(5);
+  for (bool masked : {false, true}) {
+    ByteImage result(20, 33, 3);
+    const AllocationWatch watch;
+    ASSERT_EQ(pop_details(photo.buffer(), masked, 7, 2.25f, result.buffer()), 0);
+    const std::vector<size_t>& bytes = watch.requested_bytes();
+    const auto table = std::find(bytes.begin() + (masked ? 3 : 1), bytes.end(), kGainTableBytes);
+    ASSERT_NE(table, bytes.end());
+    const int gain = static_cast<int>(table - bytes.begin());
+    std::vector<int> expected = {0, gain, gain + 1};
+    if (masked) expected.insert(expected.begin() + 1, 2);
+    const std::vector<int>& freed = watch.freed_requests();
+    ASSERT_GE(freed.size(), expected.size());
+    EXPECT_EQ(std::vector<int>(freed.end() - expected.size(), freed.end()), expected)
+        << (masked ? "with" : "without") << " the structure mask";
+  }
 }
 
 TEST(PopDetails, FindsNoDetailInAFlatPhotoOrAtStrengthZero) {

@@ -184,6 +184,12 @@ TEST(LinguisticStructureHelper, RefusesPositionsOutsideItsLists) {
 
   ASSERT_NE(helper.InsertTokenAfter(-1), nullptr);
   EXPECT_EQ(ParentIndex(utterance.linguistic().words(0)), 1);
+
+  // A syllable whose parent is no word of the list is left alone.
+  utterance.mutable_linguistic()->mutable_syllables(1)->mutable_links()->set_parent(7);
+  const std::string stale = utterance.DebugString();
+  EXPECT_FALSE(helper.RemoveSyllable(1));
+  EXPECT_EQ(utterance.DebugString(), stale);
 }
 
 TEST(LinguisticStructureHelper, GivesAFirstPronunciationItsVowelsAndStress) {

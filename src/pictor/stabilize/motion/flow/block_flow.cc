@@ -225,7 +225,8 @@ RegionFlowFrame BlockFlow::GetFrameForm(const RegionFlowFeatureList& list) const
   for (const RegionFlowFeature& feature : list.feature()) {
     // Column and row are clamped each to the grid before they are combined: a feature just past
     // the right edge stays in its row's last block instead of landing in the first block of the
-    // next row, and one left of or above the frame cannot give a negative index.
+    // next row, one below the frame stays in its column's bottom block instead of the grid's last
+    // block, and one left of or above the frame cannot give a negative index.
     const int column = ClampedIndex(feature.x() / smallest_block_.width, blocks.width);
     const int row = ClampedIndex(feature.y() / smallest_block_.height, blocks.height);
     *frame.mutable_region_flow(row * blocks.width + column)->add_feature() = feature;

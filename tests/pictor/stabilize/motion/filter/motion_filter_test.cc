@@ -79,6 +79,11 @@ TEST(MotionFilter, StreamingOutputsEveryMotionOnceWithContextFromBothSides) {
   }
   EXPECT_EQ(TypesOf(output), "0000000002224222000000");
   for (size_t i = 0; i < output.size(); ++i) EXPECT_EQ(output[i].timestamp_usec(), i + 1);
+
+  // A flushed filter holds no count of motions already output: a later stream loses none.
+  Motions again = MotionsOf("000000");
+  filter.ProcessStreaming(true, &again);
+  EXPECT_EQ(again.size(), 6);
 }
 
 TEST(MotionFilter, FlagsABlurryFrameOnlyIfItMoved) {

@@ -363,6 +363,28 @@ TEST(FlowGeometry, TheBlockFormCountsBlocksByTheReciprocalOfTheSide) {
   EXPECT_EQ(frame.region_flow(2).feature_size(), 1);
 }
 
+// A feature off the grid goes to the nearest block of its own row and column: past the right
+// edge it stays in its row, not in the next row's first block, and left of or below the frame it
+// keeps its column.
+TEST(FlowGeometry, TheBlockFormKeepsAFeatureOffTheGridInItsRowAndColumn) {
+  Options options;
+  options.set_block_size(14);
+  options.set_min_block_size(1000);  // 4 x 3 blocks of 7 pixels
+  const BlockFlow flow(options, {21, 20});
+  const struct {
+    float x, y;
+    int block;
+  } cases[] = {{30, 8, 7}, {-3, 8, 4}, {21, 20, 11}, {1, 30, 8}, {-1, -1, 0}, {15, 1, 2}};
+  for (const auto& c : cases) {
+    RegionFlowFeatureList list;
+    list.add_feature()->set_x(c.x);
+    list.mutable_feature(0)->set_y(c.y);
+    const RegionFlowFrame frame = flow.GetFrameForm(list);
+    ASSERT_EQ(frame.region_flow_size(), 12);
+    EXPECT_EQ(frame.region_flow(c.block).feature_size(), 1) << c.x << ", " << c.y;
+  }
+}
+
 // floor(log2(longest block side / 100)) + 1 levels, at least 2, in the rounding of
 // (ln 100 - ln side) / -ln 2: at a side of 400 or 800 it lies just below 2 or 3.
 TEST(FlowGeometry, BlockLevelsFallJustShortAtPowersOfTwo) {
