@@ -494,8 +494,12 @@ int structure_mask(buffer_t* face_mask, buffer_t* input, int mask_height, int ma
   photo.Needs({all_columns(photo), clamped(photo, rows.photo_rows), kThreeChannels}).DenseRows();
   target.Needs({target.range(0).WidenedTo(kMinOutputWidth), target.range(1)}).DenseRows();
 
+  // The Gabor and box tables are constants of this file, not arguments: there is no descriptor of
+  // theirs to check, where a check could never fail anyway.
   return RunPipeline({&faces, &photo, &target}, [&]() -> int {
-    if (target.extent(1) <= 0) return kSuccess;
+    // An output of no rows under a working grid taller than the photo maps back to working rows
+    // that cross, over which no stage can be sized; nothing would read them, so none is made.
+    if (rows.enlarged.extent() < 0) return kSuccess;
     Stage<float> mask;
     RETURN_IF_FAILED(MakeWorkingMask(grid, rows, photo, faces, mask));
     return Enlarge(grid, rows, mask, photo, target);

@@ -341,6 +341,13 @@ TEST(RemappingCurves, PlaceEachValueBetweenTwoCurves) {
   }
   // Too few curves still leave a pair to blend.
   EXPECT_EQ(RemappingCurves(1, 0.4f, 2, 1.5f).level_position(200).lower, 0);
+  // So many that value 255 lies a rounding step beyond the last curve: its weights stay on it.
+  for (int count : {131, 65798}) {
+    const LevelPosition top = RemappingCurves(count, 0.4f, 2, 1.5f).level_position(255);
+    EXPECT_EQ(top.lower, count - 2);
+    EXPECT_EQ(top.weight16, 65535) << count;
+    EXPECT_EQ(top.weight8, 255) << count;
+  }
 }
 
 TEST(LocalLaplacianDispatch, ChoosesDepthAndRemappingLevelByImageSize) {

@@ -137,6 +137,23 @@ TEST(StructureMask, AsksForTheRowsThatTheOutputDependsOn) {
   }
 }
 
+TEST(StructureMask, ComputesItsStagesForAnOutputOfNoRowsUnlessTheirRowsCross) {
+  // Output row 20, none high: under a photo 60 rows high it maps to working rows 9 and 10; under
+  // one 10 rows high, to rows 16 ... 13.
+  for (auto [photo_height, computes] : {std::pair{60, true}, {10, false}}) {
+    ByteImage photo = ByteImage(80, photo_height, 3, Storage::kRowPlanar).Randomize(1, 0, 255);
+    ByteImage faces = ByteImage(20, 15).Randomize(2, 0, 40);
+    ByteImage mask = ByteImage(80, 1).MoveTo(0, 20).Fill(9);
+    buffer_t none = *mask.buffer();
+    none.extent[1] = 0;
+    const AllocationWatch allocations;
+    ASSERT_EQ(structure_mask(faces.buffer(), photo.buffer(), 30, 40, &none), 0);
+    EXPECT_EQ(allocations.requests() > 0, computes) << photo_height;
+    EXPECT_EQ(allocations.live_blocks(), 0u);
+    EXPECT_THAT(mask.pixels(), Each(9));
+  }
+}
+
 TEST(StructureMask, HoldsEachStageWholeUntilItsLastReader) {
   // A working grid of 40 x 30 under a photo of 80 x 60: 16 face-mask rows, 61 photo rows and 31
   // mask rows at the photo's width are resampled.

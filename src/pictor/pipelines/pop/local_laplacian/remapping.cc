@@ -18,8 +18,9 @@ RemappingCurves::RemappingCurves(int count, float sigma, float alpha, float beta
     const float position = (intervals_ * static_cast<float>(value)) * kInverse255;
     const int lower = lower_curves.Clamp(base::SaturatingCast<int32_t>(position));
     const float fraction = position - static_cast<float>(lower);
-    // With up to 130 curves the weights fit their widths; with more, the weight of value 255 can
-    // reach 65536, and saturating keeps it on the upper curve instead of wrapping to the lower one.
+    // With up to 130 curves the weights fit their widths. With more, the 16-bit weight of value 255
+    // can reach 65536, and from 65,798 curves the 8-bit one 256: kept to their low bits they would
+    // wrap to 0 and take the lower curve where the value lies on the upper one, so both saturate.
     positions_[value] = {lower, base::SaturatingCast<uint16_t>(fraction * 65535.0f),
                          TruncateToByte(fraction * 255.0f)};
   }
