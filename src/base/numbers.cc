@@ -93,8 +93,9 @@ char* UInt64ToDecimal(uint64_t value, char* buffer) { return ToDecimal(value, bu
 char* FloatToText(float value, char* buffer) {
   const ScopedCLocale locale;
   std::snprintf(buffer, kFloatBufferSize, "%.6g", value);
-  // Read back straight to float, as the text is meant to be read: through a double it would be
-  // rounded twice (for six digits no float has been found to read back otherwise).
+  // Read back straight to float, as the text is meant to be read. Reading it through a double, as
+  // ParseFloat does, rounds twice, but for six digits that never changes the answer: over every
+  // finite float, the two readings agree on whether the text gives the float back.
   float read_back;
   if (!SafeStrToFloat(buffer, &read_back) || read_back != value) {
     std::snprintf(buffer, kFloatBufferSize, "%.8g", value);

@@ -6,6 +6,9 @@
 namespace {
 
 // Every `step`-th rune from `first` to `last`. In a case table, each maps to itself plus `delta`.
+// One sorted table per class holds its ranges, alternating ranges (step 2) and single runes (first
+// equal to last) together. They never overlap, so one search answers as searching the three kinds
+// in turn would.
 struct RuneRange {
   Rune first;
   Rune last;

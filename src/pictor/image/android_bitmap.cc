@@ -71,10 +71,9 @@ PixelBytesAndroidBitmap::PixelBytesAndroidBitmap(JNIEnv* env, jobject bitmap) {
     return;
   }
   bitmap_ = jni::GlobalRef<>(env, bitmap);
+  // A bitmap that cannot be locked, as a recycled one, gives a view without pixels; every caller
+  // checks the host pointer and says why it refuses the bitmap.
   buffer_ = DescribeBitmap(lock_.emplace(env, bitmap_.get()));
-  // A recycled bitmap cannot be locked. Without this line the view would be empty and nothing
-  // would say why, since the format and layout were accepted.
-  LOG_IF(ERROR, !lock_->ok()) << "AndroidBitmap_lockPixels failed: " << lock_->lock_result();
 }
 
 jni::LocalRef<> NewEmptyArgb8888Bitmap(JNIEnv* env, int width, int height) {

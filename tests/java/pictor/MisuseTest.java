@@ -22,6 +22,7 @@ import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CyclicBarrier;
 import java.util.function.Predicate;
 import java.util.stream.Stream;
@@ -51,6 +52,11 @@ class MisuseTest extends EditorTestBase {
     Bitmap bitmap = Bitmap.createBitmap(WIDTH, HEIGHT, Bitmap.Config.ARGB_8888);
     bitmap.recycle();
     return bitmap;
+  }
+
+  private static Map.Entry<String, Predicate<Bitmap>> refusal(
+      String text, Predicate<Bitmap> refuses) {
+    return Map.entry(text, refuses);
   }
 
   private static Bitmap frame() {
@@ -83,21 +89,34 @@ class MisuseTest extends EditorTestBase {
     StabilizeImages stabilizer = new StabilizeImages();
     AssetManager assets = new AssetManager(EditorSamples.ASSETS);
     try {
-      List<Predicate<Bitmap>> refusals =
+      // Each reader says in its own words why it refuses the bitmap.
+      List<Map.Entry<String, Predicate<Bitmap>>> refusals =
           List.of(
-              bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0,
-              bitmap -> BitmapUtil.nativeCompress(bitmap, 90) == null,
-              bitmap -> stabilizer.addImage(bitmap) == -1,
+              refusal(
+                  "InitFromDimensions failed",
+                  bitmap -> NativeGif.encodeImage(bitmap, 0, 1, 0, 0, false, false, 0).length == 0),
+              refusal(
+                  "AndroidBitmap call failed",
+                  bitmap -> BitmapUtil.nativeCompress(bitmap, 90) == null),
+              refusal(
+                  "Trying to call addImage with an image that is not RGBA.",
+                  bitmap -> stabilizer.addImage(bitmap) == -1),
               // The collage is made without it.
-              bitmap ->
-                  MixNativeCore.createCollage(
-                          null, new Bitmap[] {photo, bitmap}, assets, 2, 400, 200)
-                      != null,
-              bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess);
-      for (Predicate<Bitmap> refusal : refusals) {
+              refusal(
+                  "Failed to load Bitmap 1; its cell stays empty.",
+                  bitmap ->
+                      MixNativeCore.createCollage(
+                              null, new Bitmap[] {photo, bitmap}, assets, 2, 400, 200)
+                          != null),
+              refusal(
+                  "initialize: the bitmap cannot be read.",
+                  bitmap -> !editor.initializeImage(context, bitmap).jniInitializationSuccess));
+      for (Map.Entry<String, Predicate<Bitmap>> refusal : refusals) {
         HostLog before = new HostLog();
-        assertTrue(refusal.test(recycled()));
-        assertTrue(before.contains("AndroidBitmap"), before.lines().toString());
+        assertTrue(refusal.getValue().test(recycled()), refusal.getKey());
+        assertTrue(before.contains(refusal.getKey()), before.lines().toString());
+        // The view of the bitmap leaves the telling to its reader.
+        assertFalse(before.contains("lockPixels"), before.lines().toString());
       }
       // The photo that the editor had is still there, and the burst can still start.
       assertTrue(photo.sameAs(editor.computeResultImage(new PipelineParams(), false)));

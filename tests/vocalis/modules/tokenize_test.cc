@@ -6,6 +6,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/vocalis/modules/english_system.h"
+#include "vocalis/grammar/compact/compact_grammar_fsts.h"
 
 namespace speech::fenra {
 namespace {
@@ -161,6 +162,29 @@ TEST_F(Tokenizing, AppliesTheListedRulesInOrderAndNeedsTheDefaultOne) {
   EXPECT_FALSE(SetUp(MakeGrammar({{"TOKENIZE_AND_CLASSIFY", Copy("a")}}),
                      "tokenization_rule { name: 'OTHER' }"));
   EXPECT_THAT(log.Take(), HasSubstr("Grammar doesn't contain required rule OTHER"));
+}
+
+// A look-ahead rule reads the text once it is renumbered for it; a text that cannot be renumbered
+// is reported as that alone.
+TEST_F(Tokenizing, ALookAheadRuleReadsTheRenumberedTextOrSaysWhyNot) {
+  std::unique_ptr<tts::GrmManager> grammar =
+      MakeGrammar({{"TOKENIZE_AND_CLASSIFY", OneTokenRule("tokens { name: \"", "\" } ")}});
+  const nlp_fst::StdVectorFst plain(*grammar->GetFst("TOKENIZE_AND_CLASSIFY"));
+  grammar->SetFst("TOKENIZE_AND_CLASSIFY",
+                  std::make_unique<CompactLookAhead<uint32_t, uint32_t, true>::Fst>(plain));
+  tts::GrmManager* manager = grammar.get();
+  ASSERT_TRUE(SetUp(std::move(grammar)));
+  EXPECT_THAT(Inner(Run("say { text: 'cat' }")), ElementsAre(HasSubstr("name: \"cat\"")));
+
+  // Left in the rule's place, a rule of no look-ahead type cannot renumber the text.
+  manager->SetFst("TOKENIZE_AND_CLASSIFY", std::make_unique<nlp_fst::StdVectorFst>(plain));
+  EngineLogCapture log;
+  bool result = true;
+  Run("say { text: 'cat' }", &result);
+  EXPECT_FALSE(result);
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("Failed to relabel input FST (unknown type: vector)."));
+  EXPECT_THAT(lines, testing::Not(HasSubstr("Failed to tokenize input")));
 }
 
 TEST_F(Tokenizing, FailsWhenTheTokenDescriptionDoesNotRead) {

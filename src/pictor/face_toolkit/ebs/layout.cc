@@ -74,6 +74,11 @@ ebs_Field& ebs_Field::readLabel(const char* label) {
   return *this;
 }
 
+ebs_Field& ebs_Field::paddedLabel() {
+  paddedE = true;
+  return *this;
+}
+
 ebs_Field& ebs_Field::suffix(const char* text) {
   suffixE = text;
   return *this;
@@ -273,7 +278,12 @@ int32_t ebs_Layout::readInOrder(ebs_Object& object, esm_InStream& in, int32_t en
       version = readVersion(in);
     } else if (field.standsIn(in.isText(), version)) {
       if (field.optionalE && in.isText() && !in.lookAhead(trimmed(field.readLabelE))) continue;
-      field.actionE->read(object, in.label(field.readLabelE), version);
+      if (field.paddedE && in.isText()) {
+        in.expect(field.readLabelE);
+      } else {
+        in.label(field.readLabelE);
+      }
+      field.actionE->read(object, in, version);
       in.label(field.suffixE);
     }
   }

@@ -43,6 +43,9 @@ class ebs_Field {
   // The label that the reader looks for, when it is not the written one without its padding.
   ebs_Field& readLabel(const char* label);
 
+  // The reader expects the label with its trailing blanks, not only up to its last character.
+  ebs_Field& paddedLabel();
+
   // What text has behind the value in place of a line feed. The reader expects it too, unless it is
   // white space.
   ebs_Field& suffix(const char* text);
@@ -67,6 +70,7 @@ class ebs_Field {
   bool copiedE = true;
   bool optionalE = false;
   bool requiredE = false;
+  bool paddedE = false;
   bool isVersionE = false;
 };
 

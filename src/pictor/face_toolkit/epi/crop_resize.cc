@@ -25,17 +25,37 @@ ets_FloatRect centred(Vec centre, double width, double height) {
       static_cast<float>(centre.x + width / 2), static_cast<float>(centre.y + height / 2));
 }
 
-// Takes points of the region into the frame of a width x height image made of it.
+// Takes points of the region into the frame of a width x height image made of it. The visible
+// part is mapped with the two scale factors; the image info's points are scaled and then divided,
+// which rounds differently in the last place.
 struct RegionMap {
   RegionMap(const ets_FloatRect& region, int32_t width, int32_t height)
-      : origin(region.vecMin), scaleX(width / region.width()), scaleY(height / region.height()) {}
+      : origin(region.vecMin),
+        regionWidth(region.width()),
+        regionHeight(region.height()),
+        targetWidth(static_cast<float>(width)),
+        targetHeight(static_cast<float>(height)),
+        scaleX(width / region.width()),
+        scaleY(height / region.height()) {}
 
   Vec operator()(Vec p) const { return Vec((p.x - origin.x) * scaleX, (p.y - origin.y) * scaleY); }
   ets_FloatRect operator()(const ets_FloatRect& rect) const {
     return ets_FloatRect((*this)(rect.vecMin), (*this)(rect.vecMax));
   }
 
+  Vec info(Vec p) const {
+    return Vec((p.x - origin.x) * targetWidth / regionWidth,
+               (p.y - origin.y) * targetHeight / regionHeight);
+  }
+  ets_FloatRect info(const ets_FloatRect& rect) const {
+    return ets_FloatRect(info(rect.vecMin), info(rect.vecMax));
+  }
+
   Vec origin;
+  float regionWidth;
+  float regionHeight;
+  float targetWidth;
+  float targetHeight;
   float scaleX;
   float scaleY;
 };
@@ -63,7 +83,7 @@ void epi_CrpRszCnv::describe(ebs_Schema<Self>& s) {
   s.field("out image info id =  ", &Self::outImageInfoIdE);
   s.field("out graph id =       ", &Self::outGraphIdE);
   s.field("out poi cluster id = ", &Self::outPoiClusterIdE).since(202);
-  s.field("lock aspect ratio =  ", &Self::lockAspectRatioE).since(201);
+  s.field("lock aspect ratio =  ", &Self::lockAspectRatioE).since(201).paddedLabel();
   s.field("src width =  ", &Self::srcWidthE).since(203);
   s.field("src height = ", &Self::srcHeightE).since(203);
   s.field("crop only =          ", &Self::cropOnlyE).since(202);
@@ -224,8 +244,8 @@ void epi_CrpRszCnv::inProcess() const {
 
   if (outImageInfoIdE != epi_UNUSED) {
     auto mapped = ert_make<eim_ImageInfo>(ebs_checkedCast<eim_ImageInfo>(*info));
-    mapped->boundingBox = toPatch(mapped->boundingBox);
-    for (Vec& point : mapped->boundingPolygon) point = toPatch(point);
+    mapped->boundingBox = toPatch.info(mapped->boundingBox);
+    for (Vec& point : mapped->boundingPolygon) point = toPatch.info(point);
     carrier.set(outImageInfoIdE).share(mapped);
   }
 

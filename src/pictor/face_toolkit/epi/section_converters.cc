@@ -7,6 +7,18 @@
 
 namespace pictor {
 
+namespace {
+
+// The box reduced by the sub bounding box, every step in float.
+ets_FloatRect reducedBox(const ets_FloatRect& box, const ets_FloatRect& fraction) {
+  const float w = box.width();
+  const float h = box.height();
+  return {box.x1() + w * fraction.x1(), box.y1() + h * fraction.y1(),
+          box.x2() + (fraction.x2() - 1.0f) * w, box.y2() + (fraction.y2() - 1.0f) * h};
+}
+
+}  // namespace
+
 // ---- epi_BckSupCnv
 
 EBS_DEFINE_CLASS(epi_BckSupCnv);
@@ -34,7 +46,7 @@ ets_IntPolygon epi_BckSupCnv::keptRegion(const eim_Image& image, const eim_Image
         throw ert_Error("%s: no bounding polygon available", kSignature);
       return ets_IntPolygon(info.boundingPolygon);
     case epi_BOUNDING_BOX:
-      return ets_IntPolygon(eim_subRect(info.boundingBox, subBoundingBoxE));
+      return ets_IntPolygon(reducedBox(info.boundingBox, subBoundingBoxE));
     default:
       throw ert_Error("%s: unhandled image section type %s", kSignature,
                       epi_name(imageSectionTypeE));
@@ -78,13 +90,12 @@ void epi_HstEquCnv::describe(ebs_Schema<Self>& s) {
 void epi_HstEquCnv::inProcess() const {
   constexpr const char* kSignature = "void epi_HstEquCnv::inProcess() const";
   epi_CommonDCR& carrier = inputDCR();
+  // Unlike the class's other errors, the two missing-item texts carry no signature.
   if (!carrier.contains(inImageIdE)) {
-    throw ert_Error("%s: input image '%s' not found in data carrier", kSignature,
-                    epi_name(inImageIdE));
+    throw ert_Error("input image '%s' not found in data carrier", epi_name(inImageIdE));
   }
   if (!carrier.contains(inImageInfoIdE)) {
-    throw ert_Error("%s: input image info '%s' not found in data carrier", kSignature,
-                    epi_name(inImageInfoIdE));
+    throw ert_Error("input image info '%s' not found in data carrier", epi_name(inImageInfoIdE));
   }
   const ert_TmplPtr<eim_Image> held = epi_heldImage(carrier, inImageIdE);
   const eim_Image& input = *held;

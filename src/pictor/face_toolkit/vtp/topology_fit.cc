@@ -33,20 +33,19 @@ void checkIds(const vtp_Topology& topology, const vtp_Detection& detection, cons
   }
 }
 
-// A 2-vector as its direction and the factor that made it one; a length at or below 1e-8 keeps
-// the vector and the factor 1.
+// A 2-vector as its direction, its length and the factor that made it one; a length at or below
+// 1e-8 keeps the vector and the factor 1.
 struct Direction {
   float x = 0;
   float y = 0;
+  float length = 0;
   float factor = 1;
 
-  Direction(float xA, float yA) {
-    const float length = std::sqrt(xA * xA + yA * yA);
+  Direction(float xA, float yA) : length(std::sqrt(xA * xA + yA * yA)) {
     if (length > 1e-8f) factor = 1 / length;
     x = xA * factor;
     y = yA * factor;
   }
-  float length() const { return x == 0 && y == 0 ? 0 : std::sqrt(x * x + y * y) / factor; }
 };
 
 // The isotropic system of the shape: its inverse, or nothing.
@@ -255,13 +254,13 @@ float vtp_TopologyFit::fit(const vtp_Topology& topology, const vtp_Detection& de
     if (!last.solve()) return kNoFit;
     const Direction yTurn(last.q[2], last.q[3]);
     Direction xTurn(1, 0);
-    float length = yTurn.length();
+    float length = yTurn.length;
     if (std::abs(yTurn.x) > kLeastYCosine) {
       last = xTurnSystem(sums, yTurn.x, yTurn.y);
       constant = last.e;
       if (!last.solve()) return kNoFit;
       xTurn = Direction(last.q[2], last.q[3]);
-      length = xTurn.length();
+      length = xTurn.length;
     }
     const ets_Float3DMat step = passRotation(last, yTurn, xTurn, length);
     result = step * result;

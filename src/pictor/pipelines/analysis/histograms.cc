@@ -70,6 +70,8 @@ int skin_tone_histogram(buffer_t* input, int min_x, int min_y, int width, int he
                         buffer_t* hist) {
   Input<uint8_t> source("input", input);
   Output<int32_t> counts("hist", hist);
+  // The rectangle's end is formed in 64 bits: in 32, a width or height near the limit would wrap
+  // and leave nothing to scan.
   const Interval columns =
       Interval::FromZero(source.extent(0)).Clamp(Interval::Sized(min_x, width));
   const Interval rows = Interval::FromZero(source.extent(1)).Clamp(Interval::Sized(min_y, height));

@@ -62,17 +62,16 @@ bool TokenizeAndClassifyGrm::AddRule(const std::string& name) {
     FENRA_LOG_ERROR("TokenizeAndClassifyGrm: Missing FST %s.", name.c_str());
     return false;
   }
-  tts::GrmCore::Relabel relabel = tts::GrmCore::Relabel::kNone;
-  if (tts::IsInputLookAheadRule(*fst)) {
+  const bool lookahead = tts::IsInputLookAheadRule(*fst);
+  if (lookahead) {
     std::unique_ptr<const nlp_fst::StdFst> converted = tts::ConvertLookAheadRule(*fst);
     if (converted == nullptr) {
       FENRA_LOG_ERROR("Failed to expand FST - its type is not known.");
       return false;
     }
     grammar_manager()->SetFst(name, std::move(converted));
-    relabel = tts::GrmCore::Relabel::kRequired;
   }
-  rules_.push_back({name, relabel});
+  rules_.push_back({name, lookahead});
   return true;
 }
 
@@ -95,8 +94,14 @@ bool TokenizeAndClassifyGrm::Tokenize(ModuleUtterance* utterance, const std::str
   nlp_fst::StdVectorFst path;
   tts::CompileBytes(text, &path);
   for (const Rule& rule : rules_) {
+    // A text that its rule cannot renumber is reported as that alone, not as rejected too.
+    const nlp_fst::StdFst* fst = grammar_manager()->GetFst(rule.name);
+    if (rule.lookahead && fst != nullptr && !tts::RelabelForLookAhead(*fst, &path)) {
+      FENRA_LOG_ERROR("Failed to relabel input FST (unknown type: %s).", fst->Type().c_str());
+      return false;
+    }
     nlp_fst::StdVectorFst lattice;
-    if (!rule_core_.ApplyRule(rule.name, rule.relabel, path, &lattice, nullptr)) {
+    if (!rule_core_.ApplyRule(rule.name, tts::GrmCore::Relabel::kNone, path, &lattice, nullptr)) {
       FENRA_LOG_ERROR("Failed to tokenize input: [%s]", text.c_str());
       return false;
     }

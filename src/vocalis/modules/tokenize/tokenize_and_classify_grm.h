@@ -39,7 +39,8 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
  private:
   struct Rule {
     std::string name;
-    tts::GrmCore::Relabel relabel;
+    // A look-ahead rule, which reads the text only once it is renumbered for its matcher.
+    bool lookahead;
   };
 
   bool AddRule(const std::string& name);

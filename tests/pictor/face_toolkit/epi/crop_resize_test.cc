@@ -56,6 +56,31 @@ TEST(CrpRszCnvTest, CutsTheEnlargedInfoBoxAndMapsInfoAndGraphIntoThePatch) {
   EXPECT_FLOAT_EQ(node.z, 12.8f);
 }
 
+TEST(CrpRszCnvTest, MapsTheInfoPointsByScalingThenDividing) {
+  // The info's points go to (p - x1) * width / width(R), which differs in the last place from
+  // multiplying by the scale factor width / width(R) for some of these.
+  const float xs[] = {60.0685f, 60.137f, 60.3562f, 60.5069f, 72.96f, 99.99f, 133.7f};
+  epi_CommonDCR carrier = Picture(ets_FloatRect(72, 22, 128, 78));
+  auto& info = carrier.set<eim_ImageInfo>(epi_MAIN_IMAGE_INFO);
+  for (float x : xs) info.boundingPolygon.append(ets_Float2DVec(x, x - 40));
+  epi_CrpRszCnv converter;
+  converter.in(carrier);
+
+  const ets_FloatRect roi = RoiOf(carrier);
+  ExpectRect(roi, 60, 10, 140, 90);
+  const auto& polygon = carrier.imageInfo(epi_MAIN_IMAGE_INFO).boundingPolygon;
+  ASSERT_EQ(polygon.size(), static_cast<int32_t>(std::size(xs)));
+  int32_t differing = 0;
+  for (int32_t i = 0; i < polygon.size(); ++i) {
+    const float x = (xs[i] - roi.x1()) * 128.0f / roi.width();
+    const float y = (xs[i] - 40 - roi.y1()) * 128.0f / roi.height();
+    EXPECT_EQ(polygon[i].x, x) << xs[i];
+    EXPECT_EQ(polygon[i].y, y) << xs[i];
+    differing += x != (xs[i] - roi.x1()) * (128.0f / roi.width());
+  }
+  EXPECT_GT(differing, 0);  // the fixture tells the two forms apart
+}
+
 TEST(CrpRszCnvTest, TonesDownThePartOutsideTheImage) {
   epi_CommonDCR carrier = Picture(ets_FloatRect(0, 0, 40, 40));
   auto& image = ebs_checkedCast<eim_ByteImage>(carrier.item(epi_MAIN_BYTE_IMAGE));
@@ -183,6 +208,21 @@ TEST(CrpRszCnvTest, StreamsRoundTripAndOldDataTakesDefaults) {
   EXPECT_TRUE(back.lockAspectRatioE);
   EXPECT_FALSE(back.cropOnlyE);
   EXPECT_EQ(back.inPoiClusterIdE, epi_UNUSED);
+}
+
+TEST(CrpRszCnvTest, LockAspectRatioIsReadWithItsTwoBlanks) {
+  epi_CrpRszCnv converter;
+  converter.lockAspectRatioE = false;
+  const std::string text = TextOf(converter);
+  const size_t at = text.find("lock aspect ratio =  false");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_FALSE(Parse<epi_CrpRszCnv>(text).lockAspectRatioE);
+
+  std::string unpadded = text;
+  unpadded.replace(at, std::string("lock aspect ratio =  ").size(), "lock aspect ratio =");
+  EXPECT_NE(
+      ErrorOf([&] { Parse<epi_CrpRszCnv>(unpadded); }).find("expected 'lock aspect ratio =  '"),
+      std::string::npos);
 }
 
 }  // namespace

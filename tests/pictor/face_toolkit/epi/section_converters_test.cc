@@ -95,6 +95,19 @@ TEST(BckSupCnvTest, WritesANewOutputAndLeavesTheInput) {
             ets_IntRect(20, 20, 41, 61));
 }
 
+TEST(BckSupCnvTest, ReducesTheBoxInFloat) {
+  // (10, 10, 60, 60) with (0, 0, 0.4, 0.4): 60 + (0.4f - 1) * 50 is 29.9999981 in float, and 30
+  // when the product is taken in double, so the kept polygon ends at 29.
+  epi_CommonDCR carrier = Chequers();
+  carrier.imageInfo(epi_MAIN_IMAGE_INFO).boundingBox = ets_FloatRect(10, 10, 60, 60);
+  const eim_ByteImage before = MainImage(carrier);
+  epi_BckSupCnv converter;
+  converter.imageSectionTypeE = epi_BOUNDING_BOX;
+  converter.subBoundingBoxE = ets_FloatRect(0, 0, 0.4f, 0.4f);
+  converter.in(carrier);
+  EXPECT_EQ(Unchanged(MainImage(carrier), before), ets_IntRect(10, 10, 30, 30));
+}
+
 TEST(SectionConvertersTest, RefuseMissingPolygonsAndUnhandledSections) {
   epi_CommonDCR carrier = Chequers();
   carrier.imageInfo(epi_MAIN_IMAGE_INFO).boundingPolygon.size(0);
@@ -137,17 +150,26 @@ TEST(HstEquCnvTest, SpreadsTheBoxOverTheFullRange) {
 }
 
 TEST(HstEquCnvTest, MissingInputsFailBeforeAnyOutputExists) {
-  epi_CommonDCR carrier = Chequers();
-  carrier.remove(epi_MAIN_IMAGE_INFO);
-  epi_HstEquCnv converter;
-  converter.outImageIdE = epi_USER1;
-  converter.outImageInfoIdE = epi_USER2;
-  EXPECT_NE(ErrorOf([&] {
-              converter.in(carrier);
-            }).find("input image info 'epi_MAIN_IMAGE_INFO' not found in data carrier"),
-            std::string::npos);
-  EXPECT_FALSE(carrier.contains(epi_USER1));
-  EXPECT_FALSE(carrier.contains(epi_USER2));
+  // The two texts stand without the method's signature.
+  const struct {
+    epi_DCRID missing;
+    const char* text;
+  } cases[] = {
+      {epi_MAIN_BYTE_IMAGE, "input image 'epi_MAIN_BYTE_IMAGE' not found in data carrier"},
+      {epi_MAIN_IMAGE_INFO, "input image info 'epi_MAIN_IMAGE_INFO' not found in data carrier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    epi_CommonDCR carrier = Chequers();
+    carrier.remove(c.missing);
+    epi_HstEquCnv converter;
+    converter.outImageIdE = epi_USER1;
+    converter.outImageInfoIdE = epi_USER2;
+    const std::string error = ErrorOf([&] { converter.in(carrier); });
+    EXPECT_NE(error.find(std::string("-> ert_Error ") + c.text), std::string::npos) << error;
+    EXPECT_FALSE(carrier.contains(epi_USER1));
+    EXPECT_FALSE(carrier.contains(epi_USER2));
+  }
 }
 
 TEST(SectionConvertersTest, StreamsRoundTrip) {

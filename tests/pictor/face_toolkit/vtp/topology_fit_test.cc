@@ -48,6 +48,25 @@ TEST(TopologyFitTest, RecoversRotationAndScaleOfAProjectedShape) {
   }
 }
 
+TEST(TopologyFitTest, OnePassScalesByTheLengthOfTheRawVector) {
+  // A roll of about 37 degrees at scale 2: the pass's length, taken from the solved vector before
+  // it is normalised, gives these entries bit for bit; the length recomputed from the unit vector
+  // is a float step off in five of them.
+  const vtp_Topology topology = Head(0.01f);
+  const ets_Float3DMat truth = 2 * ets_Float3DMat(0.8f, -0.6f, 0, 0.6f, 0.8f, 0, 0, 0, 1);
+  const egp_SpatialGraph graph = Projected(topology, truth, {320, 240});
+  vtp_Detection detection;
+  detection.init(topology.idArrE, graph, 1);
+  ets_Float3DMat rigid;
+  vtp_TopologyFit::fit(topology, detection, 1, rigid);
+  const float expected[3][3] = {{0x1.9998fap+0f, -0x1.333296p+0f, 0x1.0a2d8cp-17f},
+                                {0x1.333296p+0f, 0x1.9998fap+0f, 0x1.0c44dcp-22f},
+                                {-0x1.b3f1ecp-18f, 0x1.31ffecp-18f, 0x1.ffff22p+0f}};
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(rigid.m[r][c], expected[r][c]) << r << ", " << c;
+  }
+}
+
 TEST(TopologyFitTest, ShapeFitFollowsTheMeasurements) {
   const vtp_Topology topology = Head(0.001f);
   const ets_Float3DMat truth = 1.2f * vde_poseMat({10, 15, 5}, vde_CONVENTION_1);

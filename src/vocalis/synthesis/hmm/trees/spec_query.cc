@@ -1,5 +1,7 @@
 #include "vocalis/synthesis/hmm/trees/spec_query.h"
 
+#include "base/logging.h"
+
 namespace speech::fenra::hmm {
 
 void SpecQueryData::Initialize(const std::vector<std::string_view>& strings) {
@@ -23,6 +25,11 @@ void SpecQueryData::Initialize(const std::vector<std::string_view>& strings) {
     }
     nodes_[node].ends.push_back(static_cast<uint16_t>(i));
   }
+}
+
+bool TrieSpecQuery::QueryPattern(const std::string& pattern, bool* answer) {
+  LOG(ERROR) << "Error: !(false)";
+  return false;
 }
 
 // Every character starts a new partial match at the root; each match moves on or dies.

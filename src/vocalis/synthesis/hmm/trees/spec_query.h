@@ -19,6 +19,10 @@ class SpecQueryData {
   // then, such as "*", never matches. Two strings that become equal so (as "*-a+*" and "-a+*")
   // ask the same question, and both are marked wherever it holds: a question must not turn false
   // because another one shares its text.
+  //
+  // There is no form that builds the patterns from a set of glob texts: the text trees, which
+  // would be its one user, ask their questions through the globs themselves, so their registry
+  // keeps no query data and no caller could reach it.
   void Initialize(const std::vector<std::string_view>& strings);
 
   int num_patterns() const { return static_cast<int>(patterns_.size()); }
@@ -41,6 +45,9 @@ class FastSpecQueryBase {
   virtual ~FastSpecQueryBase() = default;
   // Called once per label before its queries. True.
   virtual bool Prepare(const std::string& label) = 0;
+  // Whether the pattern given as text occurs in the label, for engines that keep their patterns
+  // as text. False when the engine answers only by index.
+  virtual bool QueryPattern(const std::string& pattern, bool* answer) = 0;
   // Whether pattern `index`, which must be below the pattern count, occurs in the label. True.
   virtual bool Query(int index, bool* answer) = 0;
 };
@@ -51,6 +58,8 @@ class TrieSpecQuery : public FastSpecQueryBase {
   explicit TrieSpecQuery(const SpecQueryData* data) : data_(data) {}
 
   bool Prepare(const std::string& label) override;
+  // Logs "Error: !(false)" and fails: the trie knows its patterns only by index.
+  bool QueryPattern(const std::string& pattern, bool* answer) override;
   bool Query(int index, bool* answer) override;
 
  private:

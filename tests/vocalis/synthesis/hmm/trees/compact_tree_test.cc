@@ -78,6 +78,7 @@ TEST(CompactTreeTest, StoresATreeInLevelOrder) {
 class FailingQuery : public FastSpecQueryBase {
  public:
   bool Prepare(const std::string&) override { return true; }
+  bool QueryPattern(const std::string&, bool*) override { return false; }
   bool Query(int, bool*) override { return false; }
 };
 

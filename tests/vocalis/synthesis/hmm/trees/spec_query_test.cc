@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/engine_log/native_log_capture.h"
+
 namespace speech::fenra::hmm {
 namespace {
 
@@ -34,6 +36,20 @@ TEST(SpecQueryTest, KeepsManyPartialMatchesAlive) {
   const std::string label = std::string(30, 'a') + "b";
   EXPECT_EQ(Answers(data, label), (std::vector<bool>{true, false}));
   EXPECT_EQ(Answers(data, std::string(26, 'a') + "c"), (std::vector<bool>{false, true}));
+}
+
+// The trie knows its patterns only by index; asked for one by its text, it says so and fails.
+TEST(SpecQueryTest, RefusesAPatternGivenAsText) {
+  SpecQueryData data;
+  data.Initialize({"-a+"});
+  TrieSpecQuery query(&data);
+  ASSERT_TRUE(query.Prepare("x-a+b"));
+  NativeLogCapture log;
+  bool answer = false;
+  EXPECT_FALSE(query.QueryPattern("-a+", &answer));
+  EXPECT_THAT(log.Take(), testing::HasSubstr("Error: !(false)"));
+  EXPECT_TRUE(query.Query(0, &answer));
+  EXPECT_TRUE(answer);
 }
 
 }  // namespace
