@@ -30,7 +30,9 @@ inline constexpr double kLn2 = static_cast<double>(0.6931471824645996f);
 
 inline bool IsInfinite(double x) { return x > std::numeric_limits<double>::max(); }
 
-// 2^y, or 0 below the range of normal doubles.
+// 2^y, or 0 below the range of normal doubles. FastExp2 takes the power's exponent from fixed bits
+// of y + 3071, which below -1023 hold another field and give a huge power for a tiny one: for a
+// weight difference beyond about 709 the log-sum would gain some hundreds instead of nothing.
 inline double Exp2OrZero(double y) { return y < -1022 ? 0.0 : base::FastExp2(y); }
 
 // ln(1 + e^-x) for x >= 0.
