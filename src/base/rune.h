@@ -25,7 +25,9 @@ int isvalidcharntorune(const char* bytes, int n, Rune* rune, int* consumed);
 // Encodes one rune, or the error rune for a value that is none, and returns the length.
 int runetochar(char* bytes, const Rune* rune);
 
-// Encoded lengths in bytes.
+// Encoded lengths in bytes: what runetochar writes. A negative value, which is no rune, counts the
+// three bytes of the error rune that replaces it, not one byte as an ASCII character: a buffer
+// sized by the count must hold what is then written into it.
 int runelen(Rune rune);
 int runenlen(const Rune* runes, int n);
 

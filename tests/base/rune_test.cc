@@ -41,6 +41,18 @@ TEST(Runes, DecodesKnownSequencesAndRefusesBadOnes) {
   }
 }
 
+TEST(Runes, EncodedLengthsAreWhatEncodingWrites) {
+  const Rune runes[] = {0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF, 0x110000, -1};
+  int written = 0;
+  for (const Rune rune : runes) {
+    char bytes[kMaxRuneBytes];
+    EXPECT_EQ(runelen(rune), runetochar(bytes, &rune)) << rune;
+    written += runelen(rune);
+  }
+  EXPECT_EQ(written, 1 + 2 + 2 + 3 + 3 + 4 + 4 + 3 + 3);
+  EXPECT_EQ(runenlen(runes, std::size(runes)), written);
+}
+
 TEST(Runes, MeasuresSearchesAndCopiesWholeSequences) {
   const char* text = "aé€éb";
   EXPECT_EQ(utflen(text), 5);
