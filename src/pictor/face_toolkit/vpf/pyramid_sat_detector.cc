@@ -65,6 +65,7 @@ const egp_SpatialGraph& vpf_PyramidSatDetector::refGraph() const {
 }
 
 const egp_SpatialGraph& vpf_PyramidSatDetector::refGraph(int32_t index) const {
+  // Prepared first, as the single-pose detector is: an assigned detector holds no channels yet.
   init();
   return scanRefGraph(index,
                       "egp_SpatialGraph& vpf_PyramidSatDetector::refGraph( int32 indexA ) const");

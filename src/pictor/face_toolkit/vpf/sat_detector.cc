@@ -32,6 +32,8 @@ const egp_SpatialGraph& vpf_SatDetector::refGraph() const {
 }
 
 const egp_SpatialGraph& vpf_SatDetector::refGraph(int32_t index) const {
+  // The feature list is prepared first: a detector just assigned or given a new range still held
+  // its earlier list, or none, and would answer for features it no longer has.
   init();
   return scanRefGraph(index, "egp_SpatialGraph& vpf_SatDetector::refGraph( int32 indexA ) const");
 }

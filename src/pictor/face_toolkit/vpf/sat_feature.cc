@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kRead = "esm_InStream& vpf_SatFeature::read( esm_InStream& inA )";
 
-// The rectangle feature in fixed point; compact and other features as they are.
+// The rectangle feature in fixed point; compact and other features as they are (in a list, where
+// only its rectangle features are converted).
 ebs_ObjectPtr compacted(const ebs_ObjectPtr& feature) {
   if (const auto* rect = ebs_cast<vpf_RectFeature>(feature.get())) {
     return ert_make<vpf_CompactRectFeature>(*rect);
@@ -36,7 +37,10 @@ void vpf_turn(vpf_Feature& feature, int32_t quarters) {
 
 void vpf_compactReference(ebs_ObjectRef& reference) {
   if (reference.empty()) return;
-  if (reference.as<vpf_Feature>()) {
+  // A compact feature stays as it is: a wrapper's features are converted whenever its detector is
+  // prepared, and that happens again after every change of range, which would otherwise fail on
+  // the features converted the first time. Any other single feature is no list and fails.
+  if (reference.as<vpf_RectFeature>() || reference.as<vpf_CompactRectFeature>()) {
     ebs_ObjectPtr feature = compacted(reference.ptr());
     reference.share(std::move(feature));
     return;
@@ -82,6 +86,7 @@ EBS_DEFINE_CLASS(vpf_RollEstimator);
 void vpf_RollEstimator::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("feature arr = ", &Self::featureArrE);
+  // Every element is evaluated as a feature; one that is none would be used as one unchecked.
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.featureArrE.size(); ++i) {
       if (!self.featureArrE.objectPtr(i).as<vpf_Feature>()) {
@@ -99,6 +104,8 @@ float vpf_RollEstimator::angleActivity(int32_t i, const uint32_t* integral, int3
   const auto& feature = featureArrE.object<vpf_Feature>(i - quarter * n);
   if (quarter == 0) return feature.activity(integral, stride, invDev);
   if (quarter > 3) return 0;
+  // The working copy takes the class of the feature it copies, so that features of more than one
+  // class can be turned; with one class, as trained, it is element 0's.
   if (!workE || workE->classId() != feature.classId()) workE.create(feature.classId());
   auto& work = workE.object<vpf_Feature>();
   work.assignFrom(feature);
@@ -156,6 +163,8 @@ void vpf_SatFeature::describe(ebs_Schema<Self>& s) {
 }
 
 // A model may name a whole detector where a graph or a feature is meant: it stands for its own.
+// Binary models are converted as text ones are, so that a detector named there never reaches the
+// scan as a feature.
 void vpf_SatFeature::convertReferences() {
   if (const auto* detector = graphRefE.as<vpf_SatDetector>()) {
     graphRefE = detector->refGraph();
@@ -192,6 +201,7 @@ void vpf_SatFeature::convertReferences() {
 const vpf_Feature& vpf_SatFeature::firstMain(const char* signature) const {
   const ebs_Object* main = mainFeatureRefE.get();
   if (const auto* collection = ebs_cast<ebs_ObjectCollection>(main)) {
+    // An empty collection has no element 0 to ask: it counts as no main feature.
     main = collection->size() > 0 ? collection->objectPtr(0).get() : nullptr;
   }
   const auto* feature = ebs_cast<vpf_Feature>(main);
@@ -251,6 +261,7 @@ void vpf_SatFeature::buildList(const ebs_ObjectRef& features, ebs_ObjectArr& lis
     const int32_t index = (k + 2 * n) % n;
     const int32_t quarters = (k + 2 * n) / n - 2;
     const ebs_ObjectPtr& feature = collection.objectPtr(index);
+    // A collection read or assigned with other objects would be scanned as features unchecked.
     if (!ebs_cast<vpf_Feature>(feature.get())) {
       throw ert_Error("%s:\nroll feature %i is no vpf_Feature", "void vpf_SatFeature::init() const",
                       index);
@@ -277,6 +288,8 @@ void vpf_SatFeature::init() const {
     if (rollRangeDegE != 0) {
       throw ert_Error("%s:\nSatFeature is not configured for roll handling", kInit);
     }
+    // Features set by assignment are not converted as read ones are: an object that is no feature
+    // would be scanned as one unchecked.
     if (!mainFeatureRefE.as<vpf_Feature>()) throw ert_Error("%s:\nmain feature missing", kInit);
     if (!preFeatureRefE.empty() && !preFeatureRefE.as<vpf_Feature>()) {
       throw ert_Error("%s:\npre feature is no vpf_Feature", kInit);
@@ -286,6 +299,8 @@ void vpf_SatFeature::init() const {
     anglesE.append(0);
   } else {
     if (!preFeatureRefE.empty()) {
+      // Pre features organised otherwise than the roll features would give other angles, or too
+      // few entries, and the coarse pass would read past its list or screen with another angle.
       const auto* pre = preFeatureRefE.as<ebs_ObjectCollection>();
       if (!pre || pre->size() != n) {
         throw ert_Error("%s:\nthe pre feature must hold one feature per roll feature", kInit);

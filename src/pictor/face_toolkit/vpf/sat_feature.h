@@ -55,7 +55,8 @@ void vpf_refineRolls(const vpf_SatScanner& scanner, const vpf_RollEstimator& est
 void vpf_turn(vpf_Feature& feature, int32_t quarters);
 
 // Replaces a rectangle feature, or those of a collection (which becomes an ebs_ObjectArr), by its
-// fixed-point form; other features stay as they are. An empty reference stays empty.
+// fixed-point form; a compact feature and the collection's other elements stay as they are, and
+// any other single feature fails with the list conversion error. An empty reference stays empty.
 void vpf_compactReference(ebs_ObjectRef& reference);
 
 // The graph of a window `width` wide, mirrored left to right: the eyes (ids 0 and 1) and the ears

@@ -229,6 +229,7 @@ bool vpf_SatScan::setScanRollRange(float minRoll, float rollRange) {
   return false;
 }
 
+// The scan keeps no scratch arrays beside its raw hits: there is nothing else to empty.
 void vpf_SatScan::releaseScan() {
   scannerE.releaseBuffers();
   rawE.size(0);

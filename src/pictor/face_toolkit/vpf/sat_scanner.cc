@@ -49,9 +49,13 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
   constexpr const char* kSignature =
       "void vpf_SatScanner::assign( const eim_ByteImage& imageA, const ets_IntRect& regionA ) "
       "const";
+  // A scale that is not a number is refused with those below 1: it would size no work image.
   if (!(minScaleE >= 1.0f)) {
     throw ert_Error("%s:\nminScaleE == %f < 1.0 is not allowed", kSignature, double{minScaleE});
   }
+  // An empty window has no deviation to normalise by; a larger one than positions hold, or a
+  // border wider than the window (a window wholly in the frame sees no picture), would overflow the
+  // work image's size and the positions for a stored size out of all measure.
   if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
       patchHeightE > vbf_kMaxWindowSide || borderWidthE < 0 || borderHeightE < 0 ||
       borderWidthE > patchWidthE) {
@@ -74,6 +78,7 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
   scaleLimitE = std::min(static_cast<float>(sourceE.width()) / (patchWidthE + 1),
                          static_cast<float>(sourceE.height()) / (patchHeightE + 1));
   if (maxScaleE >= 0) scaleLimitE = std::min(scaleLimitE, maxScaleE);
+  // A step barely above 1 would scan millions of scales, all alike, and never seem to end.
   if (vbf_tooManyScales(minScaleE, scaleLimitE, scaleStepE)) {
     throw ert_Error("%s:\nscale step %f gives more than %i scales", kSignature, double{scaleStepE},
                     vbf_kMaxScales);
@@ -190,6 +195,8 @@ void vpf_SatScanner::workPosition(const ets_Float3DVec& uls, int32_t& x, int32_t
 }
 
 bool vpf_SatScanner::goTo(const ets_Float3DVec& uls) const {
+  // A scale beyond the limit is not reached: the position is not looked up at the scale the
+  // scanner stayed at, where it would be another window.
   if (uls.z != scaleE && !goToScale(uls.z)) return false;
   return goTo(borderWidthE + static_cast<int32_t>(std::lround(uls.x / uls.z)),
               borderHeightE + static_cast<int32_t>(std::lround(uls.y / uls.z)));
@@ -198,6 +205,7 @@ bool vpf_SatScanner::goTo(const ets_Float3DVec& uls) const {
 bool vpf_SatScanner::nextScale() const {
   const float scale = scaleE * scaleStepE;
   if (scale >= scaleLimitE) return false;
+  // A step of 1 or less (or not a number) would prepare the same scale for ever.
   if (!(scale > scaleE)) {
     throw ert_Error("%s:\nscale step %f does not enlarge scale %f",
                     "bool vpf_SatScanner::nextScale() const", double{scaleStepE}, double{scaleE});

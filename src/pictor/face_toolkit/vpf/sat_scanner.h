@@ -52,7 +52,8 @@ class vpf_SatScanner : public ebs_Object {
   // Steps along the row, then to the next row; false at the end of the scale.
   bool next(int32_t step = 1) const;
   // False, keeping the position, for a window outside the walk's columns plus the one flush with
-  // the last column, or outside its rows.
+  // the last column, or outside its rows. The walk always covers the whole work image, so there is
+  // no sub-region for which goTo could be refused.
   bool goTo(int32_t x, int32_t y) const;
 
   // The window's activity by the feature, or -1 without asking it when the window's variance

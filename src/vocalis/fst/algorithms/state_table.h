@@ -20,6 +20,11 @@ constexpr uint32_t CombineHashes(uint32_t hash, uint32_t value) {
 template <class Tuple>
 class CompactHashStateTable {
  public:
+  // With room for `capacity` tuples before the index first grows.
+  explicit CompactHashStateTable(size_t capacity = 0) {
+    while ((size_t{1} << slot_bits_) < 2 * capacity) ++slot_bits_;
+  }
+
   // The id of `tuple`, which is entered if it is new.
   StateId FindState(Tuple tuple) {
     if (2 * tuples_.size() >= slots_.size()) Grow();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/collections/object_list.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -233,6 +235,50 @@ TEST(SatFeature, CompactFeaturesSurviveANewRange) {
   EXPECT_NEAR(faces[0].ulsE.z, 2, 0.3f);
   const auto& wrapper = detector.featureE.object<vpf_SatFeature>();
   EXPECT_STREQ(wrapper.mainFeatureRefE->className(), "vpf_CompactRectFeature");
+}
+
+TEST(SatFeature, CompactsRectangleFeaturesAndRefusesOtherSingleFeatures) {
+  const vpf_SatDetector detector = SampleDetector();
+  const auto& rectFeature = detector.featureE.object<vpf_RectFeature>();
+  const vpf_CompactRectFeature compactFeature(rectFeature);
+  const CornerFeature cornerFeature(1, 1);
+  const ebs_Object* rect = &rectFeature;
+  const ebs_Object* compactRect = &compactFeature;
+  const ebs_Object* corner = &cornerFeature;
+  struct Case {
+    std::vector<const ebs_Object*> main;  // one feature, or more as a list
+    bool list;
+    std::vector<std::string> classes;  // after compaction; none: refused
+  };
+  const Case cases[] = {
+      {{rect}, false, {"vpf_CompactRectFeature"}},
+      {{compactRect}, false, {"vpf_CompactRectFeature"}},
+      {{corner}, false, {}},
+      {{rect, corner, compactRect},
+       true,
+       {"vpf_CompactRectFeature", "CornerFeature", "vpf_CompactRectFeature"}},
+  };
+  for (const Case& c : cases) {
+    vpf_SatFeature feature;
+    if (c.list) {
+      auto& list = feature.mainFeatureRefE.create<ebs_ObjectList>();
+      for (const ebs_Object* element : c.main) list.append(*element);
+    } else {
+      feature.mainFeatureRefE = *c.main[0];
+    }
+    if (c.classes.empty()) {
+      EXPECT_TOOLKIT_ERROR(feature.compact(), "cannot convert class 'CornerFeature&'");
+      continue;
+    }
+    feature.compact();
+    std::vector<std::string> classes;
+    if (const auto* arr = feature.mainFeatureRefE.as<ebs_ObjectArr>()) {
+      for (int32_t i = 0; i < arr->size(); ++i) classes.push_back(arr->objectPtr(i)->className());
+    } else {
+      classes.push_back(feature.mainFeatureRefE->className());
+    }
+    EXPECT_EQ(classes, c.classes) << c.main[0]->className();
+  }
 }
 
 TEST(SatFeature, TakesTheGraphAndFeatureOfANamedDetector) {

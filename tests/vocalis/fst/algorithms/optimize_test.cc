@@ -139,7 +139,7 @@ TEST(DeterminizeTest, ATransducerKeepsAllOutputsOrTheBest) {
     StdVectorFst fst = RandomFst(random, {7, 3, 2, trial % 2 ? kAcyclic : kAcyclic | kNoIEpsilons});
     BlockSomeArcs(random, &fst);
     const Relation relation = RelationOf(fst);
-    DeterminizeFstOptions options;
+    DeterminizeFstOptions<> options;
     options.type = DETERMINIZE_NONFUNCTIONAL;
     const DeterminizeFst<StdArc> all(fst, options);
     ASSERT_EQ(RelationOf(all), relation);
@@ -234,6 +234,38 @@ TEST(DeterminizeTest, ATransducerGivenAsAnAcceptorIsReportedOnce) {
   EXPECT_TRUE(safe->Properties(kError, false));
   EXPECT_EQ(LoggedTexts(log),
             (std::vector<std::string>{"DeterminizeFst: Argument not an acceptor"}));
+}
+
+// An acceptor's determiniser numbers its states in the table it is given; a transducer's turns
+// into other acceptors, so a table given for it is an error and it builds nothing.
+TEST(DeterminizeTest, AGivenStateTableServesAcceptorsOnly) {
+  const StdVectorFst acceptor = MakeFst({{0, 1, 1, 1, 1}, {0, 2, 1, 1, 2}, {1, 3, 2, 2}}, {{3, 0}});
+  DeterminizeFstOptions<> options;
+  options.state_table = std::make_shared<DefaultDeterminizeStateTable<StdArc>>(100);
+  options.filter = std::make_shared<DefaultDeterminizeFilter<StdArc>>(acceptor);
+  const std::shared_ptr<DefaultDeterminizeStateTable<StdArc>> table = options.state_table;
+  const StdVectorFst result{DeterminizeFst<StdArc>(acceptor, options)};
+  EXPECT_EQ(RelationOf(result), RelationOf(acceptor));
+  EXPECT_FALSE(result.Properties(kError, false));
+  EXPECT_EQ(table->Size(), result.NumStates());
+  EXPECT_EQ(table->table_size(), 100);
+  // A safe copy numbers its states in a table of its own.
+  options.state_table = std::make_shared<DefaultDeterminizeStateTable<StdArc>>(5);
+  const DeterminizeFst<StdArc> delayed(acceptor, options);
+  EXPECT_EQ(RelationOf(StdVectorFst(*delayed.Copy(true))), RelationOf(acceptor));
+  EXPECT_EQ(options.state_table->Size(), 0);
+
+  const StdVectorFst transducer = MakeFst({{0, 1, 1, 7}}, {{1, 0}});
+  host::LogCapture log;
+  const DeterminizeFst<StdArc> refused(transducer, options);
+  EXPECT_TRUE(refused.Properties(kError, false));
+  EXPECT_EQ(refused.Start(), kNoStateId);
+  EXPECT_EQ(LoggedTexts(log),
+            (std::vector<std::string>{
+                "DeterminizeFst: A state table can not be passed with transducer input"}));
+  // With a filter alone, the transducer is determinised as ever.
+  options.state_table = nullptr;
+  EXPECT_EQ(RelationOf(DeterminizeFst<StdArc>(transducer, options)), RelationOf(transducer));
 }
 
 TEST(DeterminizeTest, PruningEndsWhatWouldOtherwiseBeEndless) {

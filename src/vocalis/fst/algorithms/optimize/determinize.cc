@@ -17,11 +17,16 @@ using internal::DeterminizeFsaImpl;
 // left at its final states, and moves the outputs back onto the arcs.
 template <GallicType G>
 std::unique_ptr<const StdFst> GallicPipeline(const StdFst& input,
-                                             const DeterminizeFstOptions& options) {
+                                             const DeterminizeFstOptions<>& options) {
   const ArcMapFst acceptor(input, ToGallicMapper<G>(), CacheOptions::Minimal());
 
-  DeterminizeFstOptions acceptor_options = options;
-  static_cast<DeterminizeSettings&>(acceptor_options) = {options.delta};
+  DeterminizeFstOptions<GallicArc<G>> acceptor_options;
+  static_cast<CacheOptions&>(acceptor_options) = options;
+  acceptor_options.delta = options.delta;
+  // A filter given for the transducer is made anew for what it is turned into.
+  if (options.filter) {
+    acceptor_options.filter = std::make_shared<DefaultDeterminizeFilter<GallicArc<G>>>(acceptor);
+  }
   const DelayedFst<GallicArc<G>> deterministic(
       DeterminizeFsaImpl<GallicArc<G>>::Create(acceptor.Copy(), acceptor_options));
 
@@ -38,7 +43,7 @@ std::unique_ptr<const StdFst> GallicPipeline(const StdFst& input,
 }
 
 std::unique_ptr<const StdFst> MakePipeline(const StdFst& input,
-                                           const DeterminizeFstOptions& options) {
+                                           const DeterminizeFstOptions<>& options) {
   switch (options.type) {
     case DETERMINIZE_FUNCTIONAL:
       return GallicPipeline<GALLIC_RESTRICTED>(input, options);
@@ -52,9 +57,16 @@ std::unique_ptr<const StdFst> MakePipeline(const StdFst& input,
 // For transducers: serves the states of the pipeline.
 class DeterminizeFstImpl final : public internal::DeterminizeFstImplBase<StdArc> {
  public:
-  DeterminizeFstImpl(std::unique_ptr<const StdFst> input, const DeterminizeFstOptions& options)
-      : DeterminizeFstImplBase(std::move(input), options),
-        pipeline_(MakePipeline(*input_, options)) {}
+  // A state table is for acceptors: given one, this has no states and is in error.
+  DeterminizeFstImpl(std::unique_ptr<const StdFst> input, const DeterminizeFstOptions<>& options)
+      : DeterminizeFstImplBase(std::move(input), options) {
+    if (options.state_table) {
+      FST_ERROR() << "DeterminizeFst: A state table can not be passed with transducer input";
+      SetError();
+      return;
+    }
+    pipeline_ = MakePipeline(*input_, options);
+  }
 
   std::shared_ptr<DelayedFstImpl> SafeCopy() const override {
     auto copy = std::make_shared<DeterminizeFstImpl>(input_->Copy(true), options_);
@@ -63,19 +75,24 @@ class DeterminizeFstImpl final : public internal::DeterminizeFstImplBase<StdArc>
   }
 
  private:
-  bool InputHasError() const override { return pipeline_->Properties(kError, false); }
-  StateId ComputeStart() override { return pipeline_->Start(); }
-  TropicalWeight ComputeFinal(StateId s) override { return pipeline_->Final(s); }
+  bool InputHasError() const override {
+    return pipeline_ != nullptr && pipeline_->Properties(kError, false);
+  }
+  StateId ComputeStart() override { return pipeline_ ? pipeline_->Start() : kNoStateId; }
+  TropicalWeight ComputeFinal(StateId s) override {
+    return pipeline_ ? pipeline_->Final(s) : TropicalWeight::Zero();
+  }
   void Expand(StateId s) override {
+    if (pipeline_ == nullptr) return;
     for (const StdArc& arc : Arcs(*pipeline_, s)) PushArc(arc);
   }
 
-  const std::unique_ptr<const StdFst> pipeline_;
+  std::unique_ptr<const StdFst> pipeline_;
 };
 
 template <class A>
 std::shared_ptr<DelayedFstImpl<A>> MakeImpl(const Fst<A>& fst,
-                                            const DeterminizeFstOptions& options) {
+                                            const DeterminizeFstOptions<A>& options) {
   const bool is_acceptor = fst.Properties(kAcceptor, true);
   if constexpr (std::is_same_v<A, StdArc>) {
     if (!is_acceptor) return std::make_shared<DeterminizeFstImpl>(fst.Copy(), options);
@@ -86,13 +103,13 @@ std::shared_ptr<DelayedFstImpl<A>> MakeImpl(const Fst<A>& fst,
 }  // namespace
 
 template <class A>
-DeterminizeFst<A>::DeterminizeFst(const Fst<A>& fst, const DeterminizeFstOptions& options)
+DeterminizeFst<A>::DeterminizeFst(const Fst<A>& fst, const DeterminizeFstOptions<A>& options)
     : DelayedFst<A>(MakeImpl(fst, options)) {}
 
 template <class A>
 DeterminizeFst<A>::DeterminizeFst(const Fst<A>& fst, const std::vector<TropicalWeight>* in_dist,
                                   std::vector<TropicalWeight>* out_dist,
-                                  const DeterminizeFstOptions& options)
+                                  const DeterminizeFstOptions<A>& options)
     : DelayedFst<A>(DeterminizeFsaImpl<A>::Create(fst.Copy(), options, in_dist, out_dist)) {
   if (!fst.Properties(kAcceptor, true)) {
     FST_ERROR() << "DeterminizeFst: Distance to final states computed for acceptors only";
@@ -103,7 +120,9 @@ template class DeterminizeFst<StdArc>;
 template class DeterminizeFst<ReverseArc<StdArc>>;
 
 void Determinize(const StdFst& ifst, StdMutableFst* ofst, const DeterminizeOptions& options) {
-  const DeterminizeFstOptions delayed{CacheOptions(Settings().fst_default_cache_gc, 0), options};
+  DeterminizeFstOptions<> delayed;
+  static_cast<CacheOptions&>(delayed) = CacheOptions(Settings().fst_default_cache_gc, 0);
+  static_cast<DeterminizeSettings&>(delayed) = options;
   PruneOptions pruning{options.weight_threshold, options.state_threshold};
   if (!pruning.Prunes() || !ifst.Properties(kAcceptor, false)) {
     *ofst = DeterminizeFst<StdArc>(ifst, delayed);

@@ -3,8 +3,10 @@
 // unweighted acceptor, but not for everything else.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "vocalis/fst/algorithms/optimize/determinize_state_table.h"
 #include "vocalis/fst/cache/delayed_fst.h"
 
 namespace nlp_fst {
@@ -27,7 +29,14 @@ struct DeterminizeSettings {
   bool increment_final_label = false;
 };
 
-struct DeterminizeFstOptions : CacheOptions, DeterminizeSettings {};
+template <class A = StdArc>
+struct DeterminizeFstOptions : CacheOptions, DeterminizeSettings {
+  // Both are the determiniser's once given; it makes its own where they are null. A copy of the
+  // determiniser makes its own too, the table with the same table_size.
+  std::shared_ptr<DefaultDeterminizeFilter<A>> filter;
+  // For acceptors only: a transducer given one is in error and has no states.
+  std::shared_ptr<DefaultDeterminizeStateTable<A>> state_table;
+};
 
 struct DeterminizeOptions : DeterminizeSettings {
   // If either is set the result is pruned; see PruneOptions.
@@ -40,13 +49,14 @@ struct DeterminizeOptions : DeterminizeSettings {
 template <class A>
 class DeterminizeFst : public DelayedFst<A> {
  public:
-  explicit DeterminizeFst(const Fst<A>& fst, const DeterminizeFstOptions& options = {});
+  explicit DeterminizeFst(const Fst<A>& fst, const DeterminizeFstOptions<A>& options = {});
 
   // For acceptors. `in_dist` holds the distance from each state of `fst` to the final states;
   // `out_dist` receives the same for each state of the result as it is found. Both must outlive
   // this transducer, of which no safe copy can be made.
   DeterminizeFst(const Fst<A>& fst, const std::vector<TropicalWeight>* in_dist,
-                 std::vector<TropicalWeight>* out_dist, const DeterminizeFstOptions& options = {});
+                 std::vector<TropicalWeight>* out_dist,
+                 const DeterminizeFstOptions<A>& options = {});
 };
 
 extern template class DeterminizeFst<StdArc>;

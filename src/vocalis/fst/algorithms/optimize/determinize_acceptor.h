@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "vocalis/fst/algorithms/optimize/determinize.h"
-#include "vocalis/fst/algorithms/state_table.h"
 #include "vocalis/fst/properties/transfer_rules.h"
 
 namespace nlp_fst::internal {
@@ -16,8 +15,11 @@ namespace nlp_fst::internal {
 template <class A>
 class DeterminizeFstImplBase : public DelayedFstImpl<A> {
  protected:
-  DeterminizeFstImplBase(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions& options)
-      : DelayedFstImpl<A>("determinize", options), input_(std::move(input)), options_(options) {
+  DeterminizeFstImplBase(std::unique_ptr<const Fst<A>> input,
+                         const DeterminizeFstOptions<A>& options)
+      : DelayedFstImpl<A>("determinize", options),
+        input_(std::move(input)),
+        options_(WithoutParts(options)) {
     // A type out of range determinises as the non-functional one, and so it takes that type's
     // rule here too: counted as one with distinct final labels, it would claim an input
     // determinism that the several final outputs of one state break.
@@ -33,7 +35,15 @@ class DeterminizeFstImplBase : public DelayedFstImpl<A> {
   bool InputHasError() const override { return input_->Properties(kError, false); }
 
   const std::unique_ptr<const Fst<A>> input_;
-  const DeterminizeFstOptions options_;
+  // Without the filter and the state table, which the implementations hold.
+  const DeterminizeFstOptions<A> options_;
+
+ private:
+  static DeterminizeFstOptions<A> WithoutParts(DeterminizeFstOptions<A> options) {
+    options.filter = nullptr;
+    options.state_table = nullptr;
+    return options;
+  }
 };
 
 // What an arc of the result can emit at once on behalf of two weights.
@@ -45,13 +55,17 @@ template <class A>
 class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
  public:
   using Weight = typename A::Weight;
+  using StateTable = DefaultDeterminizeStateTable<A>;
 
-  DeterminizeFsaImpl(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions& options,
+  DeterminizeFsaImpl(std::unique_ptr<const Fst<A>> input, const DeterminizeFstOptions<A>& options,
                      const std::vector<Weight>* in_dist = nullptr,
                      std::vector<Weight>* out_dist = nullptr)
       : DeterminizeFstImplBase<A>(std::move(input), options),
         in_dist_(in_dist),
-        out_dist_(out_dist) {
+        out_dist_(out_dist),
+        filter_(options.filter ? options.filter
+                               : std::make_shared<DefaultDeterminizeFilter<A>>(*this->input_)),
+        subsets_(options.state_table ? options.state_table : std::make_shared<StateTable>()) {
     if (out_dist_) out_dist_->clear();
   }
 
@@ -59,7 +73,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   // determinised as an acceptor of its input labels all the same). A copy takes the flag with the
   // stored properties, and so says nothing again.
   static std::shared_ptr<DeterminizeFsaImpl> Create(std::unique_ptr<const Fst<A>> input,
-                                                    const DeterminizeFstOptions& options,
+                                                    const DeterminizeFstOptions<A>& options,
                                                     const std::vector<Weight>* in_dist = nullptr,
                                                     std::vector<Weight>* out_dist = nullptr) {
     auto impl = std::make_shared<DeterminizeFsaImpl>(std::move(input), options, in_dist, out_dist);
@@ -71,7 +85,9 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   }
 
   std::shared_ptr<DelayedFstImpl<A>> SafeCopy() const override {
-    auto copy = std::make_shared<DeterminizeFsaImpl>(this->input_->Copy(true), this->options_);
+    DeterminizeFstOptions<A> options = this->options_;
+    options.state_table = std::make_shared<StateTable>(subsets_->table_size());
+    auto copy = std::make_shared<DeterminizeFsaImpl>(this->input_->Copy(true), options);
     copy->SetProperties(this->StoredProperties());
     if (out_dist_) {
       FST_ERROR() << "DeterminizeFsaImpl: Cannot copy with out_dist vector";
@@ -81,31 +97,8 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   }
 
  private:
-  struct Element {
-    bool operator==(const Element& other) const {
-      return state_id == other.state_id && weight == other.weight;
-    }
-
-    StateId state_id;
-    Weight weight;
-  };
-
-  // In order of state, each state once.
-  struct Subset {
-    // Starts from the filter state, which is always 0 here. A weight adds the bits of its value,
-    // but with minus zero as zero (Weight::Hash), since the two are equal and so must hash alike.
-    uint32_t Hash() const {
-      uint32_t hash = 0;
-      for (const Element& element : elements) {
-        const auto state = static_cast<uint32_t>(element.state_id);
-        hash ^= (hash << 1) ^ ((state << 5) | (state >> 27)) ^ element.weight.Hash();
-      }
-      return hash;
-    }
-    bool operator==(const Subset& other) const { return elements == other.elements; }
-
-    std::vector<Element> elements;
-  };
+  using Element = typename StateTable::Element;
+  using Subset = typename StateTable::Subset;
 
   // One arc of one element of a subset.
   struct Move {
@@ -121,7 +114,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
 
   Weight ComputeFinal(StateId s) override {
     Weight sum = Weight::Zero();
-    for (const Element& element : subsets_[s].elements) {
+    for (const Element& element : (*subsets_)[s].elements) {
       sum = Plus(sum, Times(element.weight, this->input_->Final(element.state_id)));
       if (!sum.Member()) this->SetError();
     }
@@ -129,7 +122,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   }
 
   void Expand(StateId s) override {
-    const std::vector<Move> moves = SortedMoves(subsets_[s]);
+    const std::vector<Move> moves = SortedMoves((*subsets_)[s]);
     for (MoveIterator begin = moves.begin(), end; begin != moves.end(); begin = end) {
       const Label label = begin->label;
       end = std::find_if(begin, moves.end(), [label](const Move& m) { return m.label != label; });
@@ -179,10 +172,10 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   }
 
   StateId FindState(Subset subset) {
-    const StateId s = subsets_.FindState(std::move(subset));
+    const StateId s = subsets_->FindState(std::move(subset));
     if (in_dist_ && out_dist_ && static_cast<size_t>(s) == out_dist_->size()) {
       Weight distance = Weight::Zero();
-      for (const Element& element : subsets_[s].elements) {
+      for (const Element& element : (*subsets_)[s].elements) {
         const Weight onwards = ValueAt(*in_dist_, element.state_id, Weight::Zero());
         distance = Plus(distance, Times(element.weight, onwards));
       }
@@ -193,7 +186,9 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
 
   const std::vector<Weight>* in_dist_;
   std::vector<Weight>* out_dist_;
-  CompactHashStateTable<Subset> subsets_;
+  // Lets every arc through, so nothing asks it anything.
+  const std::shared_ptr<DefaultDeterminizeFilter<A>> filter_;
+  const std::shared_ptr<StateTable> subsets_;
 };
 
 }  // namespace nlp_fst::internal

@@ -149,7 +149,7 @@ void NShortestPaths(const StdFst& ifst, StdMutableFst* ofst, std::vector<Weight>
   if (!remaining[0].Member()) return ofst->SetError();
   if (!options.unique) return NBestSearch(reversed, remaining, options, ofst).Run();
 
-  DeterminizeFstOptions determinize_options;
+  DeterminizeFstOptions<BackArc> determinize_options;
   determinize_options.delta = options.delta;
   std::vector<Weight> subset_remaining;
   const DeterminizeFst<BackArc> subsets(reversed, &remaining, &subset_remaining,
