@@ -47,12 +47,15 @@ constexpr ModelPoint kReferenceFace[] = {
 constexpr float kReferenceEyeDistance = 2.0f;
 constexpr std::array<double, 3> kReferenceCentre = {0, 0, 1.6};
 
-// Rounds half away from zero, once, at the precision the value was computed in.
+// Rounds half away from zero, once, at the precision the value was computed in. A point far
+// outside the picture (a landmarker gone astray) is held at the int32 limit and NaN gives 0,
+// where a plain cast would be undefined.
 template <typename Real>
 int32_t Rounded(Real value) {
   return base::SaturatingCast<int32_t>(std::round(value));
 }
 
+// Into 0 .. limit - 1; a side of no pixels gives 0 rather than a range whose ends are reversed.
 int32_t Clamped(float value, int limit) {
   return std::clamp(Rounded(value), 0, std::max(0, limit - 1));
 }
@@ -113,7 +116,9 @@ const Classifier* FindClassifier(const std::string& name) {
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;  // rows
 
-// The inverse from the adjugate; false when the matrix is singular.
+// The inverse from the adjugate; false when the matrix is singular. Coplanar model points give a
+// determinant of rounding noise rather than exactly 0, whose inverse would turn the noise into a
+// box of any size, so a determinant below 1e-12 counts as singular too.
 bool Inverted(const Mat3& m, Mat3* inverse) {
   const auto cofactor = [&m](int r, int c) {
     const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
@@ -152,6 +157,8 @@ FaceDetector::~FaceDetector() = default;
 void FaceDetector::Init(const FaceModuleData& module_data, const FaceDetectorSettings& settings) {
   vtk_initLib();
   initialized_ = false;
+  // Tracking and the relator are forgotten here already, not only once a finder has loaded: a
+  // detector whose finder fails to load answers nothing, so no caller can tell.
   tracking_ = false;
   settings_ = settings;
   dcr_ = std::make_unique<vtk_DCR>();

@@ -5,6 +5,8 @@
 namespace sarno {
 
 speech::Registry<std::string, Object>* ObjectRegistry::Instance::get() {
+  // The language makes the first creation of a function's static thread-safe, and runs it once,
+  // which is all a run-once guard would do here.
   static auto* const registry = new speech::Registry<std::string, Object>;
   return registry;
 }

@@ -6,7 +6,9 @@
 
 namespace speech {
 
-// Filled while the library loads and only read afterwards, so it takes no lock.
+// Filled while the library loads and only read afterwards, so it takes no lock. A factory is a
+// plain function, since it only ever makes a default-constructed `T`, and hands its object over as
+// a unique_ptr: the caller owns it either way, and a throw cannot leak it.
 template <typename Key, typename Base>
 class Registry {
  public:

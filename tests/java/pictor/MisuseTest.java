@@ -317,8 +317,8 @@ class MisuseTest extends EditorTestBase {
   @CsvSource(
       delimiter = ';',
       value = {
-        "0; 0; 40; 0; A GIF animation has at least one frame, not 0",
-        "0; -3; 40; 0; A GIF animation has at least one frame, not -3",
+        "1; 0; 40; 0; A GIF without a frame count is one picture and has no frame 1",
+        "-1; -3; 40; 0; A GIF without a frame count is one picture and has no frame -1",
         "3; 3; 40; 0; An animation of 3 frames has no frame 3",
         "-1; 3; 40; 0; An animation of 3 frames has no frame -1",
         "1; 3; -20; 0; A GIF frame cannot be shown for -20 ms",

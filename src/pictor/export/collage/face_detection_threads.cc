@@ -13,12 +13,14 @@ bool FaceDetectionMultiThreads::DetectFaces(std::string_view model, int target_s
                                             const CollagePhotos& photos) {
   if (photos.empty()) return true;
   std::atomic<size_t> successes = 0;
-  // The count comes from Java: no more workers than pictures, and at least one.
+  // The count comes from Java: a pool of no workers would never run the tasks and the wait below
+  // would never end. Workers beyond the pictures would stay idle, so no more are started.
   base::ThreadPool pool(std::clamp<int>(thread_count, 1, photos.size()));
   pool.StartWorkers();
   for (CollagePhoto* photo : photos) {
-    // Each task reports its success by its result rather than through a shared flag, and an
-    // exception that leaves it counts as a failure: on a worker thread it would end the process.
+    // Each task reports its success by its result, counted atomically: a plain flag that several
+    // workers may set at once is a data race. An exception that leaves a task counts as a
+    // failure: on a worker thread it would end the process.
     pool.AddTask([&, photo] {
       try {
         successes += DetectFacesInPhoto(model, target_size, landmarks_3d, photo);

@@ -34,17 +34,20 @@ int AppendToOutput(GifFileType* file, const GifByteType* bytes, int size) {
 }
 
 // An animation has its frames 0 to count - 1, each shown for a time that cannot be negative, and
-// the field of its disposal method has three bits. Logs what it refuses.
+// the field of its disposal method has three bits. Without a frame count (0 or less) there is one
+// picture, frame 0, a whole file without timing. Logs what it refuses.
 bool CheckFrameOptions(const FrameOptions& options) {
-  // Without a count every frame would keep its trailer, and a reader stops at the first one: the
-  // frames after it would be lost.
-  if (options.frame_count < 1) {
-    LOG(ERROR) << "A GIF animation has at least one frame, not " << options.frame_count;
+  // Without a count every frame keeps its trailer, and a reader stops at the first one: a frame
+  // after frame 0 would be lost.
+  if (options.frame_count < 1 && options.frame_index != 0) {
+    LOG(ERROR) << "A GIF without a frame count is one picture and has no frame "
+               << options.frame_index;
     return false;
   }
   // A frame past the last would keep its trailer too; one before the first would come without
   // the file header and screen descriptor, and what it starts would be no GIF.
-  if (options.frame_index < 0 || options.frame_index >= options.frame_count) {
+  if (options.frame_count >= 1 &&
+      (options.frame_index < 0 || options.frame_index >= options.frame_count)) {
     LOG(ERROR) << "An animation of " << options.frame_count
                << (options.frame_count == 1 ? " frame" : " frames") << " has no frame "
                << options.frame_index;
@@ -137,7 +140,7 @@ bool EncodeAnimatedFrame(const Palette& palette, const buffer_t& indices, Extens
   const GraphicsControlExtension timing(options.disposal, options.user_input, transparent_index,
                                         options.delay_ms);
   if (options.frame_index == 0) extensions.push_back(&looping);
-  extensions.push_back(&timing);
+  if (options.frame_count > 0) extensions.push_back(&timing);
   return WriteGifFrame(palette, indices, extensions, options.frame_index, options.frame_count,
                        output);
 }

@@ -12,7 +12,8 @@
 namespace kelvra_editing_util_encoding_gif {
 
 // A frame is refused unless its index is 0 to frame_count - 1, its delay 0 or more and its
-// disposal method 0 to 7.
+// disposal method 0 to 7. A frame count of 0 or less asks for frame 0 alone: a whole file of one
+// picture, with no timing, user input or transparency.
 struct FrameOptions {
   int frame_index = 0;
   int frame_count = 1;

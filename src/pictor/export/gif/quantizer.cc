@@ -57,14 +57,18 @@ void ForEachPixel(const buffer_t& rgba, const buffer_t& indices, Visit visit) {
   }
 }
 
-// Small errors pass whole, and large ones are capped so that they do not smear across edges.
+// Small errors pass whole, and large ones are capped so that they do not smear across edges: below
+// 16 whole, from 16 to 47 as 16 + (|e| - 16) / 2, from 48 on as 32. The minimum of the three bands
+// gives the same values as that table.
 int LimitError(int error) {
   const int size = std::abs(error);
   const int limited = std::min({size, 8 + size / 2, 32});
   return error < 0 ? -limited : limited;
 }
 
-// Floyd-Steinberg error diffusion, along rows of alternating direction.
+// Floyd-Steinberg error diffusion, along rows of alternating direction. The row's entries hold both
+// the shares from the row above and the error carried along the row, and the next row's shares
+// gather apart from them: the sums read for each pixel are those of one array and a carried error.
 void MapWithDithering(const buffer_t& rgba, const Palette& palette, const buffer_t& indices) {
   using Errors = std::vector<std::array<int16_t, 3>>;  // In sixteenths, for columns -1 to width.
   const int width = rgba.extent[0];
@@ -123,6 +127,8 @@ bool QuantizeImage(const buffer_t& image, int max_colors, bool dither, bool tran
   if (!is_rgba && !ConvertToRgba(image, &converted)) return false;
   const buffer_t& rgba = is_rgba ? image : converted.buffer();
 
+  // Beyond 256 colours the indices would not fit their byte, and with a transparent entry after
+  // 256 colours its index would wrap to that of the first colour.
   if (max_colors < kMinColors + transparent || max_colors > kMaxColors) {
     return Fail("Quantize failure");
   }

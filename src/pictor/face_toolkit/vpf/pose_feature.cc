@@ -6,6 +6,7 @@
 #include "pictor/face_toolkit/ebs/collections/collection.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/vpf/pyramid_sat_detector.h"
+#include "pictor/face_toolkit/vpf/sat_detector.h"
 #include "pictor/face_toolkit/vpf/sat_feature.h"
 #include "pictor/face_toolkit/vpf/sat_scanner.h"
 
@@ -55,14 +56,30 @@ void vpf_PyramidSatFeature::describe(ebs_Schema<Self>& s) {
   });
 }
 
-// A model may name a whole detector where a feature is meant: it stands for its feature.
+// A model may name a whole detector, of either kind, where a feature is meant: it stands for its
+// feature; so does each detector in a collection of classifiers.
 void vpf_PyramidSatFeature::convertReferences() {
+  const auto featureOf = [](const ebs_ObjectPtr& object) -> ebs_ObjectPtr {
+    if (const auto* detector = ebs_cast<vpf_SatDetector>(object.get())) {
+      return detector->featureE.ptr();
+    }
+    if (const auto* detector = ebs_cast<vpf_PyramidSatDetector>(object.get())) {
+      return detector->featureE.ptr();
+    }
+    return object;
+  };
   for (ebs_ObjectRef* ref : {&preFeatureRefE, &mainFeatureRefE}) {
     if (ref->empty()) continue;
-    if (const auto* detector = ref->as<vpf_PyramidSatDetector>()) {
-      ebs_ObjectPtr feature = detector->featureE.ptr();
+    if (ref->as<vpf_SatDetector>() || ref->as<vpf_PyramidSatDetector>()) {
+      ebs_ObjectPtr feature = featureOf(ref->ptr());
       ref->share(std::move(feature));
-    } else if (!ref->as<vpf_Feature>() && !ref->as<ebs_ObjectCollection>()) {
+    } else if (const auto* collection = ref->as<ebs_ObjectCollection>()) {
+      auto arr = ert_make<ebs_ObjectArr>();
+      for (int32_t i = 0; i < collection->size(); ++i) {
+        arr->append().share(featureOf(collection->objectPtr(i)));
+      }
+      ref->share(std::move(arr));
+    } else if (!ref->as<vpf_Feature>()) {
       throw ert_Error("%s:\nreading feature object (%s)",
                       "void vpf_PyramidSatFeature_readFeature( esm_InStream& inA, ebs_ObjectRef& "
                       "refA )",
@@ -84,6 +101,8 @@ void vpf_PyramidSatFeature::init() const {
     throw ert_Error("%s:\n there can only be one pre feature in \n", kPyramidInit);
   }
   if (!preFeatureRefE.empty()) {
+    // Features set by assignment are not converted as read ones are: an object that is no
+    // feature, here or among the classifiers and graphs below, would be used as one unchecked.
     if (!preFeatureRefE.as<vpf_Feature>()) {
       throw ert_Error("%s:\npre feature is no vpf_Feature", kPyramidInit);
     }
@@ -172,23 +191,36 @@ void vpf_PyramidSatFeature::mirrorX() {
   constexpr const char* kNotRectangles = " %s, non rectangle feature detected ";
   constexpr const char* kSignature = "float vpf_PyramidSatFeature::mirrorX() ";
   initializedE = false;
-  init();
+  preListE.size(0);
+  mainListE.size(0);
+  // Each classifier's pose and graph are changed with it: lists that do not hold one of each would
+  // be read past, so they are refused before anything is mirrored.
+  const int32_t n = classifierCount();
+  if (mainFeatureRefE.empty() || mainPoseListE.size() != n || mainGraphListE.size() != n) {
+    init();
+  }
   if (!preFeatureRefE.empty()) {
     auto* pre = preFeatureRefE.as<vpf_Feature>();
     if (!pre) throw ert_Error(kNotRectangles, kSignature);
     pre->mirrorX();
     vpf_turn(*pre, quartersOf(mainPoseListE.size() > 0 ? mainPoseListE[0].z : 0));
   }
-  const int32_t width = patchWidth();
-  for (int32_t j = 0; j < mainListE.size(); ++j) {
-    vpf_Feature& feature = classifier(j);
-    feature.mirrorX();
+  auto* collection = mainFeatureRefE.as<ebs_ObjectCollection>();
+  const auto classifierAt = [&](int32_t j) -> vpf_Feature* {
+    return collection ? collection->objectPtr(j).as<vpf_Feature>()
+                      : mainFeatureRefE.as<vpf_Feature>();
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    vpf_Feature* feature = classifierAt(j);
+    if (!feature) throw ert_Error(kNotRectangles, kSignature);
+    feature->mirrorX();
     ets_Float3DVec& pose = mainPoseListE[j];
     pose.y = -pose.y;
-    vpf_turn(feature, quartersOf(pose.z));
+    vpf_turn(*feature, quartersOf(pose.z));
+    // The window as the classifiers now have it: the first one has been turned already.
+    const int32_t width = classifierAt(0)->patchWidth();
     mainGraphListE[j] = vpf_mirroredGraph(mainGraphListE.object<egp_SpatialGraph>(j), width);
   }
-  initializedE = false;
   init();
 }
 
@@ -312,11 +344,13 @@ int32_t vpf_PoseFeature::compactFeatures() {
 }
 
 void vpf_PoseFeature::mirrorX() {
-  checkList("void vpf_PoseFeature::init() const");
-  const int32_t width = patchWidth();
+  // An empty list fails as the window's width does when the graph is mirrored, but before any
+  // reference id has changed; an element of another class would be mirrored as what it is not.
+  checkList("int32 vpf_PoseFeature::patchWidth() const");
   for (int32_t i = 0; i < pyramidFeatureListE.size(); ++i) {
     pyramidFeatureListE.object<vpf_PyramidSatFeature>(i).mirrorX();
   }
+  const int32_t width = patchWidth();  // of the mirrored, and perhaps turned, classifiers
   if (refId1E == 0 && refId2E == 45) {
     refId1E = 1;
   } else if (refId1E == 1 && refId2E == 45) {

@@ -133,6 +133,8 @@ float vpf_RectFeature::classifier(int32_t i, int32_t rect, const uint32_t* integ
   float sum = 0;
   for (int32_t r = rect; r < rect + cntArrE[i]; ++r) {
     const Index* c = offsets + 4 * r;
+    // Taken as unsigned in a cascade too: a rectangle's sum is never negative, and read as signed
+    // one of 2^31 or more (a window of millions of bright pixels) would turn negative.
     const uint32_t area = integral[c[0]] - integral[c[1]] - integral[c[2]] + integral[c[3]];
     sum += wgtArrE[r] * static_cast<float>(area);
   }
@@ -354,8 +356,9 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
     weightFactor = 31 / maxWeight;
     weightScale = maxWeight / 31;
   }
+  // The activity scale is set by every table, those of classifiers after the last stage too.
   float maxTable = 0;
-  for (int64_t t = 0; t < int64_t{encoded} * tableSize; ++t) {
+  for (int64_t t = 0; t < int64_t{classifiers} * tableSize; ++t) {
     maxTable = std::max(maxTable, std::fabs(tables[t]));
   }
   // All-zero tables would divide by zero; they stay zero at any scale.
@@ -378,11 +381,14 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
         data.append(static_cast<int16_t>(y0));
         data.append(static_cast<int16_t>(c[1] - c[0]));
         data.append(static_cast<int16_t>((c[2] - c[0]) / stride));
-        data.append(toShort(double{feature.wgtArrE[r]} * weightFactor * 1024, "weight"));
+        const float weight = feature.wgtArrE[r] * weightFactor;
+        data.append(toShort(weight * 1024.0f, "weight"));
       }
-      data.append(toShort(double{feature.thrArrE[i]} * 1024 - 512, "threshold"));
+      // Scaled in float, as the feature's own values are, each product rounded to a float before it
+      // is rounded to an integer.
+      data.append(toShort(feature.thrArrE[i] * 1024.0f - 512.0f, "threshold"));
       for (int32_t t = 0; t < tableSize; ++t) {
-        data.append(toShort(double{tables[i * tableSize + t]} * tableScale, "activity"));
+        data.append(toShort(tables[i * tableSize + t] * tableScale, "activity"));
       }
     }
   }
@@ -393,6 +399,8 @@ vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature&
 
 float vpf_CompactRectFeature::activity(const uint32_t* integral, int32_t stride,
                                        float invDev) const {
+  // A feature that was never compacted or read has no weight scale or stage count: it answers as
+  // one of no stages.
   if (dataE.size() < 2) return 0;
   const int16_t* d = dataE.data();
   // The detectors keep invDev below 1; a larger one saturates rather than overflowing int16.

@@ -100,7 +100,8 @@ class vpf_CompactRectFeature : public vpf_Feature {
   vpf_CompactRectFeature() = default;
   explicit vpf_CompactRectFeature(const vpf_RectFeature& feature) { *this = feature; }
 
-  // Compaction. Only the cascade's stages are kept: a feature without stages compacts to none.
+  // Compaction. Only the cascade's stages are kept: a cascade whose thresholds close no stage
+  // compacts to none; a feature without a cascade becomes one stage of all its classifiers.
   // Throws for a feature whose stages restart their sums: the compact sum runs through them all.
   vpf_CompactRectFeature& operator=(const vpf_RectFeature& feature);
   using vpf_Feature::operator=;

@@ -224,21 +224,6 @@ bool HasNoCosts(const LinearProgram& lp) {
   return true;
 }
 
-void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
-  for (int col = 0; col < lp.num_cols(); ++col) {
-    values[col] =
-        std::clamp(values[col], lp.VariableBounds(col).lower, lp.VariableBounds(col).upper);
-  }
-}
-
-void MoveDualValuesWithinBounds(const LinearProgram& lp, DenseVector& duals) {
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    const Bounds bounds = lp.ConstraintBounds(row);
-    if (!(lp.DirectionSign() * duals[row] > 0.0 ? bounds.HasLower() : bounds.HasUpper()))
-      duals[row] = 0.0;
-  }
-}
-
 // How far apart the primal and dual objectives of an optimum may be: each column's cost times the
 // tolerance times its value, or 1 where that is smaller.
 double ObjectiveErrorBound(const LinearProgram& lp, const DenseVector& values, double tolerance) {
@@ -844,6 +829,7 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   reduced_costs_ = checked.reduced_costs();
   constraint_activities_ = checked.activities();
   if (parameters_.solve_method() == TrelpParameters::PATH_FOLLOWING) {
+    // Nothing verified this answer: an earlier solve's facet does not stand for it.
     may_have_multiple_solutions_ = false;
     return solution_.status;
   }

@@ -137,6 +137,8 @@ class LPSolver {
   // Whether the status claims infeasible rows: the simplex proves such a claim by a combination of
   // rows, checked where it ends, on the program it solved.
   static bool IsProofWithoutPoint(ProblemStatus status);
+  // Publishes zeros and FREE statuses of the program's size, and an objective of 0: vectors only
+  // resized would still show an earlier solve's values beside this solve's status.
   ProblemStatus PublishNothing(const LinearProgram& lp, ProblemStatus status);
 
   TrelpParameters parameters_;
@@ -151,6 +153,8 @@ class LPSolver {
   bool may_have_multiple_solutions_ = false;
   double max_primal_infeasibility_ = 0.0;
   double max_dual_infeasibility_ = 0.0;
+  // Counted in 64 bits, as the simplex counts them and the back end reports them: a solve of more
+  // than 2^31 iterations, under a limit that large, would wrap a narrower count.
   int64_t iteration_count_ = 0;
   // The last answer's primal and dual objectives before any value was moved.
   double primal_objective_ = 0.0;

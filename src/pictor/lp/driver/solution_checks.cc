@@ -110,6 +110,23 @@ double CostOfMeeting(std::vector<Repair>& repairs, double miss, double cheapest_
 
 }  // namespace
 
+void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values) {
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    values[col] =
+        std::clamp(values[col], lp.VariableBounds(col).lower, lp.VariableBounds(col).upper);
+  }
+}
+
+void MoveDualValuesWithinBounds(const LinearProgram& lp, DenseVector& duals) {
+  const double sign = lp.DirectionSign();
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    const Bounds bounds = lp.ConstraintBounds(row);
+    double price = sign * duals[row];
+    if ((!bounds.HasLower() && price > 0.0) || (!bounds.HasUpper() && price < 0.0)) price = 0.0;
+    duals[row] = sign * price;
+  }
+}
+
 double RowRounding(int num_terms, double magnitude) {
   constexpr double kRoundingUnitsPerTerm = 8.0;
   return kRoundingUnitsPerTerm * (num_terms + 1) * std::numeric_limits<double>::epsilon() *

@@ -14,6 +14,12 @@ namespace optimization::trelp {
 // that agree with its values and make up a basis.
 bool SolutionIsConsistent(const LinearProgram& lp, const SolutionRecord& solution);
 
+// Clamps each column's value into its bounds.
+void MovePrimalValuesWithinBounds(const LinearProgram& lp, DenseVector& values);
+// Sets to 0 each price, in minimising form, that presses against a bound its row does not have,
+// and keeps it in the program's own sign: a maximisation's cleared price is -0.
+void MoveDualValuesWithinBounds(const LinearProgram& lp, DenseVector& duals);
+
 // How far the rounding of the simplex's solves and sums may carry the activity of a row of
 // `num_terms` terms whose magnitudes add up to `magnitude`: a few units in the last place of that
 // sum per term.

@@ -40,7 +40,8 @@ bool ColumnFitsUnder(const SparseVector& column, double largest, const DenseVect
 }
 
 // Scaling leaves the largest magnitude of a column in ]0.5, 1], at a power of two that keeps the
-// column exact. Bixby's thresholds are relative to it.
+// column exact, where dividing by the largest magnitude itself left it at 1.0: a test for exactly
+// 1.0 would now take almost no column. Bixby's thresholds are relative to it.
 bool IsScaled(double largest) { return largest > 0.5 && largest <= 1.0; }
 
 void UnmarkRowsOf(const SparseVector& column, BitSet& marked_rows) {

@@ -144,6 +144,8 @@ class PopDetails {
 
   // Works at the photo's aspect ratio, with the longer side limited.
   int FindStructure(buffer_t& face_mask, buffer_t& photo) const {
+    // The regions are asked for before the photo is checked: one of no columns or rows, which its
+    // access check then refuses, is asked about with a working side of 0, not divided by 0.
     const int longer = std::max({photo_.extent[0], photo_.extent[1], 1});
     const auto scaled = [&](int64_t side) {
       return static_cast<int>(std::min(longer, kMaxMaskSide) * side / longer);

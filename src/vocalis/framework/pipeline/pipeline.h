@@ -53,7 +53,8 @@ class Pipeline {
   virtual Res Interrupt();
 
  private:
-  // Destroyed from the bottom up.
+  // Destroyed from the bottom up. The output streams are held by the threads that write to them;
+  // nothing else needs them, so the pipeline keeps no list of them.
   std::unique_ptr<ResourceManager> mgr_;
   std::map<std::string, std::shared_ptr<InputStream>> streams_;
   std::map<std::string, std::unique_ptr<PipelineThread>> threads_;

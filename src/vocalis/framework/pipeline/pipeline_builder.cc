@@ -73,6 +73,7 @@ Res CreateStreams(const PipelineDef& def, const Params& session_params, Pipeline
     std::shared_ptr<InputStream> input;
     const Res status = CreateStream(stream, session_params, manager, &input);
     if (status.code() == kStatusTypeMismatch) {
+      // `names` has refused a second stream of this name, so no output stream is there before it.
       RETURN_IF_FAILED(CreateStream(stream, session_params, manager, &(*outputs)[stream.name()]));
     } else {
       RETURN_IF_FAILED(status);

@@ -59,6 +59,8 @@ class DataQueueStream : public InputStream {
   Res Close() override;
 
  private:
+  // Close() wakes every blocked reader at once, and Push() one per message, where a chain of single
+  // wake-ups would reach the same readers one after another.
   sarno::Mutex mutex_;
   sarno::CondVar changed_;
   std::deque<MessagePtr> queue_;

@@ -65,6 +65,10 @@ class InputStream : public StreamBase {
  private:
   friend class TeeInputStream;
 
+  // Made with the stream rather than at its first connection: until it has splits, and again once
+  // the last has gone, it acts as if there were none (Tee::Interrupt, Tee::RemoveSplit). Since each
+  // split holds its base, the base cannot be destroyed while splits live, so it has no tee to
+  // release or to check on the way.
   const std::unique_ptr<Tee> tee_;
 };
 

@@ -30,6 +30,8 @@ class Runnable : public Object {
   bool IsInterrupted() const { return interrupted_; }
 
  private:
+  // An atomic flag, not a lock: the flag is the only state shared, and each read or write of it is
+  // whole and seen by the other threads, as under a mutex.
   std::atomic<bool> interrupted_{false};
 };
 

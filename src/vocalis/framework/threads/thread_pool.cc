@@ -49,7 +49,10 @@ ThreadPool::ThreadPool(uint32_t max_threads, bool create_now) : max_threads_(max
 }
 
 ThreadPool::~ThreadPool() {
-  Shutdown();
+  // A pool that was shut down before is no error here.
+  if (const Res status = Shutdown(); status.code() != kStatusAlreadyShutDown && status.is_error()) {
+    LOG(ERROR) << "Error shutting down threadpool: " << status;
+  }
   JoinAll();
 }
 

@@ -66,6 +66,9 @@ class ThreadPool {
   sarno::CondVar work_available_;
   std::vector<std::unique_ptr<ThreadPoolThread>> workers_;
   std::deque<Task> queue_;
+  // A task arrives to find an idle worker unless every worker has a task, so the count of running
+  // tasks tells when to grow, as a count of idle workers would; the one mutex guards it with the
+  // queue, since both change together.
   size_t running_tasks_ = 0;
   bool started_ = false;
   bool shut_down_ = false;

@@ -185,8 +185,8 @@ TEST(FrameEncoder, FramesThatNoAnimationHasAreRefusedWithoutWritingAnything) {
     FrameOptions options;
     const char* message;
   } cases[] = {
-      {{0, 0, 40, 0, false, 0}, "has at least one frame, not 0"},
-      {{0, -3, 40, 0, false, 0}, "has at least one frame, not -3"},
+      {{1, 0, 40, 0, false, 0}, "without a frame count is one picture and has no frame 1"},
+      {{-1, -3, 40, 0, false, 0}, "without a frame count is one picture and has no frame -1"},
       {{3, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 3"},
       {{7, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame 7"},
       {{-1, 3, 40, 0, false, 0}, "An animation of 3 frames has no frame -1"},
@@ -213,6 +213,19 @@ TEST(FrameEncoder, FramesThatNoAnimationHasAreRefusedWithoutWritingAnything) {
   EXPECT_EQ(Frame({2, 3, 0, 0, false, 0}).back(), '\x3B');
   EXPECT_EQ(Frame({0, 1, 0, 0, false, 0}).substr(0, 6), "GIF89a");
   EXPECT_EQ(Frame({0, 1, 0, 0, false, 0}).back(), '\x3B');
+}
+
+TEST(FrameEncoder, WithoutAFrameCountFrameZeroIsAWholePictureWithoutTiming) {
+  using namespace std::string_literals;
+  for (const int count : {0, -3}) {
+    const std::vector<uint8_t> pixels = {0, 0, 255, 255, 0, 0, 0, 255};
+    const std::string file =
+        EncodeImage(Interleaved(pixels, 2, 4), {0, count, 40, 2, true, 0}, /*transparent=*/true);
+    ASSERT_EQ(file.substr(0, 6), "GIF89a") << count;
+    EXPECT_EQ(file.back(), '\x3B') << count;
+    EXPECT_THAT(file, HasSubstr("NETSCAPE2.0")) << count;
+    EXPECT_THAT(file, Not(HasSubstr("\x21\xF9\x04"s))) << count;
+  }
 }
 
 TEST(FrameEncoder, ConcurrentFirstFramesCarryTheSameReadableMetadata) {

@@ -317,5 +317,67 @@ TEST(PoseDetector, PoseFeaturesNeedPyramidFeatures) {
   EXPECT_TOOLKIT_ERROR(feature.init(), "mismatch in main feature size with pose and/or graph");
 }
 
+// A pyramid feature of one classifier for a 24 x 20 window whose graph has one node at x = 4.
+vpf_PyramidSatFeature NarrowPyramidFeature(float roll) {
+  vpf_RectFeature rect;
+  rect.patchWidthE = 24;
+  rect.patchHeightE = 20;
+  vpf_PyramidSatFeature feature;
+  feature.mainFeatureRefE = rect;
+  feature.mainPoseListE.append(ets_Float3DVec(0, 10, roll));
+  egp_SpatialGraph graph;
+  graph.appendNode(7, ets_Float3DVec(4, 5, 0));
+  feature.mainGraphListE.append(ebs_ObjectRef(graph));
+  return feature;
+}
+
+TEST(PoseDetector, APyramidFeatureMirrorsIntoTheWindowItsClassifierTurnsTo) {
+  // Rolls from 45 degrees turn the mirrored classifier a quarter: its window becomes 20 wide.
+  for (const auto& [roll, x] : {std::pair{0.0f, 20.0f}, std::pair{45.0f, 16.0f}}) {
+    vpf_PyramidSatFeature feature = NarrowPyramidFeature(roll);
+    feature.mirrorX();
+    EXPECT_EQ(feature.mainGraphListE.object<egp_SpatialGraph>(0).node(0).posE.x, x) << roll;
+    EXPECT_EQ(feature.mainPoseListE[0].y, -10);
+  }
+  vpf_PoseFeature pose;
+  pose.pyramidFeatureListE.append(ebs_ObjectRef(NarrowPyramidFeature(45)));
+  pose.refGraphE.appendNode(7, ets_Float3DVec(4, 5, 0));
+  pose.mirrorX();
+  EXPECT_EQ(pose.refGraphE.node(0).posE.x, 16);
+  EXPECT_TOOLKIT_ERROR(vpf_PoseFeature().mirrorX(),
+                       "int32 vpf_PoseFeature::patchWidth() const\n:empty pyramidFeatureList");
+
+  // A pre feature that is no single feature is the mirror's refusal, not the preparation's.
+  vpf_PyramidSatFeature listed = NarrowPyramidFeature(0);
+  listed.preFeatureRefE.create<ebs_ObjectArr>();
+  EXPECT_TOOLKIT_ERROR(listed.mirrorX(),
+                       " float vpf_PyramidSatFeature::mirrorX() , non rectangle feature detected ");
+  vpf_PyramidSatFeature graphless = NarrowPyramidFeature(0);
+  graphless.mainGraphListE.size(0);
+  EXPECT_TOOLKIT_ERROR(graphless.mirrorX(), "mismatch in main feature size with pose and/or graph");
+  EXPECT_EQ(graphless.mainPoseListE[0].y, 10);  // refused before anything changed
+}
+
+TEST(PoseDetector, APyramidFeatureTakesTheFeatureOfANamedDetectorOfEitherKind) {
+  const vpf_PyramidSatDetector pose = PoseDetector();
+  const std::pair<std::string, const char*> detectors[] = {
+      {samples::SampleFaceDetectorText(), "vpf_RectFeature"}, {TextOf(pose), "vpf_PoseFeature"}};
+  const std::string text = TextOf(NarrowPyramidFeature(0));
+  const size_t from = text.find("main feature ref =  ") + 20;
+  const size_t to = text.find("main pose list =");
+  for (const auto& [detector, feature] : detectors) {
+    for (const bool listed : {false, true}) {
+      const std::string reference =
+          listed ? "ebs_ObjectRef to ebs_ObjectList\nebs_ObjectRef to " + detector + "end_of_list\n"
+                 : "ebs_ObjectRef to " + detector;
+      const auto read =
+          Parse<vpf_PyramidSatFeature>(text.substr(0, from) + reference + text.substr(to));
+      const ebs_Object* main = read.mainFeatureRefE.get();
+      if (listed) main = read.mainFeatureRefE.object<ebs_ObjectCollection>().objectPtr(0).get();
+      EXPECT_STREQ(main->className(), feature) << listed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictor

@@ -241,6 +241,42 @@ TEST(CompactRectFeature, AnswersLikeTheRectangleFeatureOnDrawnFaces) {
   }
 }
 
+// A 2 x 2 window of one-pixel classifiers, with two-entry tables.
+vpf_RectFeature PixelClassifiers(const std::vector<float>& weights,
+                                 const std::vector<float>& thresholds,
+                                 const std::vector<float>& tables, const std::vector<float>& rej) {
+  vpf_RectFeature feature;
+  feature.patchWidthE = feature.patchHeightE = 2;
+  feature.tblSizeE = 2;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    for (int16_t corner : {0, 1, 3, 4}) feature.idxArrE.append(corner);
+    feature.cntArrE.append(1);
+    feature.wgtArrE.append(weights[i]);
+    feature.thrArrE.append(thresholds[i]);
+  }
+  for (float value : tables) feature.actArrE.append(value);
+  for (float value : rej) feature.rejArrE.append(value);
+  return feature;
+}
+
+TEST(CompactRectFeature, ScalesInFloatByTheLargestOfAllTables) {
+  // Each of these products lies within a float step of half a unit: rounded to a float first it
+  // comes out one unit off the exact product's rounding.
+  const vpf_CompactRectFeature compact(
+      PixelClassifiers({40, 0.780619979f}, {0, -15.6000986f}, {3.3f, 0, 2.0010891f, 0}, {}));
+  const int16_t expected[] = {21141, 1, 2, 1, 0, 0, 1,   1,      31744, -512, 32000,
+                              0,     1, 0, 0, 1, 1, 620, -16486, 19404, 0};
+  ASSERT_EQ(compact.dataE.size(), 21);
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(compact.dataE[i], expected[i]) << i;
+
+  // The second classifier closes no stage and is left out, but its table sets the scale.
+  const vpf_CompactRectFeature staged(
+      PixelClassifiers({1, 1}, {0, 0}, {2, -1, 100, 0}, {1, vpf_kNoStage * 10}));
+  EXPECT_EQ(staged.dataE[1], 1);
+  EXPECT_FLOAT_EQ(staged.actAdjustE, 100.0f / 32000);
+  EXPECT_EQ(staged.dataE[10], 320);  // 2 less the stage threshold 1, times 32000 / 100
+}
+
 TEST(CompactRectFeature, RefusesWhatItCannotDo) {
   vpf_CompactRectFeature empty;
   EXPECT_TOOLKIT_ERROR(empty.rotateRight90(), "Feature is empty");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,42 @@ min setting=0 offset=0
   for (const Violation violation : {checked.MaxActivityViolation(), checked.MaxBoundShift()}) {
     EXPECT_TRUE(violation.too_large);
     EXPECT_EQ(violation.largest, 1.0);
+  }
+}
+
+// A price moved off a bound that its row lacks becomes 0 in minimising form, which a maximisation
+// gives back as -0; one left in place keeps its own sign, -0 included.
+TEST(MoveDualValuesWithinBounds, ClearsPricesAgainstMissingBoundsInTheProgramsOwnSign) {
+  constexpr char kRows[] = R"text(## rows
+%s setting=0 offset=0
+  x0: cost 1 in [0, 1]
+  r0: -inf <= [1] <= 1
+  r1: 0 <= [1] <= inf
+  r2: -inf <= [1] <= inf
+  r3: 0 <= [1] <= 1
+)text";
+  const struct {
+    const char* sense;
+    std::vector<double> duals;
+    std::vector<double> moved;
+  } kCases[] = {
+      // Minimising: r0 takes no positive price, r1 no negative one, r2 none at all.
+      {"min", {2.0, -3.0, -0.0, -4.0}, {0.0, 0.0, -0.0, -4.0}},
+      {"min", {-2.0, 3.0, 5.0, 4.0}, {-2.0, 3.0, 0.0, 4.0}},
+      // Maximising, the signs turn over.
+      {"max", {-2.0, 3.0, 5.0, 4.0}, {-0.0, -0.0, -0.0, 4.0}},
+      {"max", {2.0, -3.0, -0.0, -4.0}, {2.0, -3.0, -0.0, -4.0}},
+  };
+  for (const auto& [sense, duals, moved] : kCases) {
+    char text[sizeof(kRows) + 8];
+    std::snprintf(text, sizeof(text), kRows, sense);
+    const LinearProgram lp = ReadOne(text);
+    DenseVector values(duals.begin(), duals.end());
+    MoveDualValuesWithinBounds(lp, values);
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_EQ(values[row], moved[row]) << sense << " r" << row;
+      EXPECT_EQ(std::signbit(values[row]), std::signbit(moved[row])) << sense << " r" << row;
+    }
   }
 }
 

@@ -139,7 +139,7 @@ TEST(StructureMask, AsksForTheRowsThatTheOutputDependsOn) {
 
 TEST(StructureMask, ComputesItsStagesForAnOutputOfNoRowsUnlessTheirRowsCross) {
   // Output row 20, none high: under a photo 60 rows high it maps to working rows 9 and 10; under
-  // one 10 rows high, to rows 16 ... 13.
+  // one 10 rows high, to rows 64 ... 62.
   for (auto [photo_height, computes] : {std::pair{60, true}, {10, false}}) {
     ByteImage photo = ByteImage(80, photo_height, 3, Storage::kRowPlanar).Randomize(1, 0, 255);
     ByteImage faces = ByteImage(20, 15).Randomize(2, 0, 40);
