@@ -56,6 +56,7 @@ std::string MPSolverVariable::DomainText() const {
   const double upper = upper_bound();
   if (AdmitsNoValue()) return "∅";
   if (integer_ && upper - lower <= 1.0) {
+    // Saturated, since a bound beyond the range of long long has no such integer to convert to.
     const auto first = base::SaturatingCast<long long>(std::ceil(lower));
     const auto last = base::SaturatingCast<long long>(std::floor(upper));
     if (first > last) return "∅";

@@ -37,8 +37,14 @@ void MPSolutionCheck::CheckVariable(const MPSolverVariable& variable) {
     LOG_IF(ERROR, Fail(trelp::kInfinity)) << "NaN value for " << variable.DebugText();
     return;
   }
-  CheckValue(variable, value, "low", variable.lower_bound() - value);
-  CheckValue(variable, value, "high", value - variable.upper_bound());
+  const double lower = variable.lower_bound();
+  const double upper = variable.upper_bound();
+  if (std::isfinite(lower) && value < lower - tolerance_) {
+    ReportValue(variable, value, "low", lower - value);
+  }
+  if (std::isfinite(upper) && value > upper + tolerance_) {
+    ReportValue(variable, value, "high", value - upper);
+  }
 
   const double fraction = std::abs(value - std::round(value));
   if (variable.integer() && fraction > tolerance_) {
@@ -47,12 +53,10 @@ void MPSolutionCheck::CheckVariable(const MPSolverVariable& variable) {
   }
 }
 
-void MPSolutionCheck::CheckValue(const MPSolverVariable& variable, double value, const char* side,
-                                 double excess) {
-  if (excess > tolerance_) {
-    LOG_IF(ERROR, Fail(excess)) << "Value " << value << " too " << side << " for "
-                                << variable.DebugText();
-  }
+void MPSolutionCheck::ReportValue(const MPSolverVariable& variable, double value, const char* side,
+                                  double excess) {
+  LOG_IF(ERROR, Fail(excess)) << "Value " << value << " too " << side << " for "
+                              << variable.DebugText();
 }
 
 void MPSolutionCheck::CheckConstraint(const MPSolverConstraint& constraint) {
@@ -63,16 +67,23 @@ void MPSolutionCheck::CheckConstraint(const MPSolverConstraint& constraint) {
   }
   const double lower = constraint.lower_bound();
   const double upper = constraint.upper_bound();
-  CheckActivity(constraint, activity, "low", lower - activity, lower - plain);
-  CheckActivity(constraint, activity, "high", activity - upper, plain - upper);
+  if (std::isfinite(lower)) {
+    CheckActivity(constraint, activity, "low", activity < lower - tolerance_,
+                  plain < lower - tolerance_, lower - activity);
+  }
+  if (std::isfinite(upper)) {
+    CheckActivity(constraint, activity, "high", activity > upper + tolerance_,
+                  plain > upper + tolerance_, activity - upper);
+  }
 }
 
 void MPSolutionCheck::CheckActivity(const MPSolverConstraint& constraint, double activity,
-                                    const char* side, double excess, double plain_excess) {
-  if (excess > tolerance_) {
+                                    const char* side, bool beyond, bool plain_beyond,
+                                    double excess) {
+  if (beyond) {
     LOG_IF(ERROR, Fail(excess)) << "Activity " << activity << " too " << side << " for "
                                 << constraint.DebugText();
-  } else if (plain_excess > tolerance_ && log_failures_) {
+  } else if (plain_beyond && log_failures_) {
     LOG(WARNING) << "Activity " << activity
                  << ", computed with the (inaccurate) standard sum of its "
                  << "terms, is too " << side << " for " << constraint.DebugText();

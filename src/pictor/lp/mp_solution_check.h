@@ -23,10 +23,11 @@ class MPSolutionCheck {
   // Counts an error, and returns whether to log it.
   bool Fail(double violation);
 
-  // Each checks the side "low" or "high", on which the value exceeds the bound by `excess`.
-  void CheckValue(const MPSolverVariable& variable, double value, const char* side, double excess);
+  // A value, or an activity as summed accurately (or only as summed plainly), beyond a finite bound
+  // moved out by the tolerance, on the side "low" or "high"; `excess` is its distance to the bound.
+  void ReportValue(const MPSolverVariable& variable, double value, const char* side, double excess);
   void CheckActivity(const MPSolverConstraint& constraint, double activity, const char* side,
-                     double excess, double plain_excess);
+                     bool beyond, bool plain_beyond, double excess);
 
   bool WithinTolerance(double x, double y) const;
 

@@ -21,7 +21,8 @@ class MPSolveParameters {
   static constexpr double DEFAULT_DOUBLE_VALUE = -1.0;
   static constexpr int DEFAULT_INTEGER_VALUE = -1;
 
-  // An unknown identifier is logged, and reads as -2.
+  // Nothing sets these, so each reads its default: LP_ALGORITHM, never set, reads as -1. An unknown
+  // identifier is logged, and reads as -2.
   double DoubleValue(DoubleParam param) const;
   int IntegerValue(IntegerParam param) const;
 

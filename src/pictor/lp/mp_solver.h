@@ -33,6 +33,8 @@ class MPSolver {
 
   // Any type but TRELP_LP is fatal.
   MPSolver(std::string name, OptimizationProblemType problem_type);
+  // Destruction does not clear the model first: the notifications that clearing sends would reach
+  // only the back end that is deleted with it.
   MPSolver(const MPSolver&) = delete;
   MPSolver& operator=(const MPSolver&) = delete;
 

@@ -53,6 +53,8 @@ class MPSolverInterface {
   virtual void OnObjectiveCleared() = 0;
 
   void set_maximize(bool maximize) { maximize_ = maximize; }
+  // Extraction hands every variable and constraint over at once, so the extracted ones are those
+  // below the counts of the last extraction, as a bit per item would record them.
   bool VariableIsExtracted(int index) const { return index < last_variable_index_; }
   bool ConstraintIsExtracted(int index) const { return index < last_constraint_index_; }
 

@@ -62,6 +62,8 @@ class TRELPInterface : public MPSolverInterface {
   trelp::LinearProgram linear_program_;
   trelp::LPSolver lp_solver_;
   trelp::TrelpParameters parameters_;
+  // Atomic, since RequestInterrupt() may set it from another thread while the solve's time limit
+  // reads it: a plain bool so shared is a data race.
   std::atomic<bool> interrupt_solve_ = false;
 };
 

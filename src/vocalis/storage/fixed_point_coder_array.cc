@@ -26,6 +26,7 @@ bool FixedPointCoderArray::Get(int index, float* value) const {
 bool FixedPointCoderArray::GetAll(std::vector<float>* values) const {
   values->clear();
   if (!CheckEncoding()) return false;
+  // An empty storage fails at its first value, so there is nothing to reserve for.
   if (!storage_.empty()) values->reserve(num_values_);
   for (int i = 0; i < num_values_; ++i) {
     float value;
@@ -47,6 +48,8 @@ bool FixedPointCoderArray::CheckEncoding() const {
 
 bool FixedPointCoderArray::Decode(int index, float* value) const {
   uint32_t element;
+  // An index taken from damaged model data is refused past the stored count, where the words hold
+  // only padding or nothing at all.
   if (index < 0 || index >= num_values_ || !storage_.Get(index, &element)) return false;
   // Reversing all four bytes puts the number at the top, from where the shift extends its sign.
   const int32_t number = static_cast<int32_t>(__builtin_bswap32(element)) >> (32 - encoding_bits());

@@ -242,5 +242,29 @@ TEST(MPSolver, AnOptimumPassesTheCheckAfterTheSolve) {
   check_solution_after_solve = false;
 }
 
+// A value or activity misses a bound when it lies beyond the bound moved out by the tolerance, to
+// the last bit of that sum; an infinite bound is never missed.
+TEST(MPSolver, TheCheckMeasuresEachMissAgainstTheBoundMovedByTheTolerance) {
+  // The integer x is solved at 2.4 and read as 2: the row 2.4 <= x misses by the distance
+  // 0.39999999999999991, but 2 lies above 2.4 - 0.3999999999999998, which rounds to 2.
+  MPSolver rounded("Rounded", MPSolver::TRELP_LP);
+  MPSolverVariable* x = rounded.NewVariable(0, 10, /*integer=*/true, "x");
+  rounded.NewRowConstraint(2.4, 2.4, "r")->SetVariableCoefficient(x, 1);
+  rounded.Objective().SetVariableCoefficient(x, 1);
+  ASSERT_EQ(rounded.Solve(), MPResultStatus::OPTIMAL);
+  ASSERT_EQ(x->SolutionValue(), 2.0);
+  EXPECT_TRUE(rounded.CheckSolution(0.3999999999999998, true));
+  const std::string logged = Logged([&] { EXPECT_FALSE(rounded.CheckSolution(0.39, true)); });
+  EXPECT_NE(logged.find("Activity 2 too low for Constraint 'r'"), std::string::npos) << logged;
+
+  // Unsolved, every value reads 0, beside bounds of +inf or -inf alone.
+  MPSolver endless("Endless", MPSolver::TRELP_LP);
+  endless.NewContinuousVariable(kInf, kInf, "v");
+  endless.NewContinuousVariable(-kInf, -kInf, "w");
+  endless.NewRowConstraint(kInf, kInf, "c");
+  endless.NewRowConstraint(-kInf, -kInf, "d");
+  Logged([&] { EXPECT_TRUE(endless.CheckSolution(1e-9, true)); });
+}
+
 }  // namespace
 }  // namespace optimization

@@ -145,7 +145,8 @@ TEST(ModuleUtterance, FindsItsItemsByIdentity) {
 TEST(ReadProjectProto, ReadsABinaryMessageAndNamesWhatFails) {
   EnglishSystem english;
   english.folder().Write("not_a_message", "\xff\xff\xff");
-  const ProjectFile project = english.Project({{"broken", "not_a_message"}});
+  const ProjectFile project =
+      english.Project({{"broken", "not_a_message"}, {"gone", "no_such_file.pb"}});
   ReadingModule module(english.system());
   tts::EngineConfig config;
   ASSERT_TRUE(module.Read(project, "engine_config", &config));
@@ -154,6 +155,9 @@ TEST(ReadProjectProto, ReadsABinaryMessageAndNamesWhatFails) {
   EngineLogCapture log;
   EXPECT_FALSE(module.Read(project, "missing", &config));
   EXPECT_THAT(log.Take(), HasSubstr("Couldn't open \"missing\" from \"\""));
+  // The line names the resource, which a failed open leaves without a path, not the key's file.
+  EXPECT_FALSE(module.Read(project, "gone", &config));
+  EXPECT_THAT(log.Take(), HasSubstr("Couldn't open \"gone\" from \"\""));
   EXPECT_FALSE(module.Read(project, "broken", &config));
   EXPECT_THAT(log.Take(), HasSubstr("Failed to parse speech.tts.EngineConfig proto from \"" +
                                     english.folder().path() + "/not_a_message\""));

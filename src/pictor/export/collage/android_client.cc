@@ -90,6 +90,9 @@ void CollageClientForAndroid::DrawPhoto(int index, const Rectangle<float>& sourc
   const buffer_t shown = PartOf(photo.picture.buffer(), source);
   const buffer_t cell = PartOf(CanvasOf(image), target);
   if (IsEmpty(shown) || IsEmpty(cell)) return;
+  // Straight from the picture's area into the canvas's: the same pixels as by way of a copy of
+  // each area, without the two copies. A resize that fails leaves the cell white, as a copy that
+  // cannot be made would; the line says which picture is missing.
   if (!pictor::ResizeBilinear(shown, cell)) LOG(ERROR) << "Failed to draw picture " << index;
 }
 

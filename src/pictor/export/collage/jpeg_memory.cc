@@ -29,6 +29,8 @@ constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
 
 int BytesPerPixel(const Params& params) { return params.format & 0xFF; }
 
+// Four-byte pixels go to the library as RGBX or XBGR rows, which it reads as the red, green and
+// blue bytes that a copy of each row into a three-byte row would hold; so no such copy is made.
 J_COLOR_SPACE InputColorSpace(const Params& params) {
   if (params.format == Params::kAbgr) return JCS_EXT_XBGR;
   switch (BytesPerPixel(params)) {
@@ -49,12 +51,15 @@ class Compression {
   Compression(const Params& params, std::string* output)
       : params_(params),
         output_(output),
+        // At least one byte: a buffer of none, for an image of no pixels, could never be written.
         chunk_(std::clamp(int64_t{params.width} * BytesPerPixel(params) * params.height, int64_t{1},
                           kMaxChunkBytes)) {
     if (!params.xmp_data.empty()) {
       xmp_marker_.assign(kXmpSignature, sizeof kXmpSignature).append(params.xmp_data);
     }
     cinfo_.client_data = this;
+    // The library's message is always printed: the switch that could silence it is on and nothing
+    // turns it off, so there is none. Likewise optimised Huffman coding is a parameter, off.
     cinfo_.err = jpeg_std_error(&errors_);
     errors_.error_exit = [](j_common_ptr common) {
       common->err->output_message(common);
@@ -105,6 +110,8 @@ class Compression {
     cinfo_.Y_density = params_.y_density;
     jpeg_set_quality(&cinfo_, params_.quality, /*force_baseline=*/TRUE);
     if (params_.progressive) jpeg_simple_progression(&cinfo_);
+    // The defaults sample only the luminance at 2 x 2 and the chroma at 1 x 1, so this makes every
+    // component 1 x 1.
     if (!params_.chroma_downsampling) {
       cinfo_.comp_info[0].h_samp_factor = cinfo_.comp_info[0].v_samp_factor = 1;
     }
@@ -119,6 +126,8 @@ class Compression {
   }
 
   // Moves the first bytes of the chunk to the output, and offers all of it to the library again.
+  // An output that cannot grow fails the compression through the library's own error exit: an
+  // exception must not pass through its C frames.
   void Flush(size_t size) {
     if (!TryAppend(size)) ERREXIT1(&cinfo_, JERR_OUT_OF_MEMORY, 0);
     destination_.next_output_byte = chunk_.data();

@@ -39,6 +39,8 @@ std::vector<Rect> ProminentFaces(const CollagePhoto& photo) {
   for (const auto& face : photo.face_data.compact_faces()) {
     const auto& first = face.detection_bounding_box().top_left();
     const auto& second = face.detection_bounding_box().bottom_right();
+    // In 64 bits: corners held at the int32 limits (a box far outside the picture) would overflow
+    // a difference of 32.
     const int64_t width = int64_t{second.x()} - first.x();
     const int64_t height = int64_t{second.y()} - first.y();
     const float x = first.x();
@@ -140,6 +142,8 @@ void GiveLargestCellToMostFaces(const std::vector<Subject>& subjects, const Layo
 }
 
 // Where a window of that length starts when it is centred on a span and pushed back into 0 to 1.
+// The window is at most 1 long, so testing the far edge first and then the near one gives the same
+// start as the other way round.
 float WindowStart(float span_start, float span_length, float length) {
   float start = span_start + span_length * 0.5f - length * 0.5f;
   if (start + length > 1) start = 1 - length;

@@ -56,6 +56,7 @@ class SimpleJPEGEncoder {
       if (method_.keep_coefficients) kept.push_back(coefficients);
     });
     coefficients_ = std::move(kept);
+    // Each table is fitted from its own histogram alone, so the order of the two does not matter.
     for (int table = 0; table < kTableCount; ++table) {
       AdaptSteps(histograms[table], kMaxStepIncrease[table], &header_.steps[table]);
     }
@@ -71,6 +72,8 @@ class SimpleJPEGEncoder {
       });
       if (!method_.keep_symbols) return;
       kept.push_back(block);
+      // The kept items grow as a vector does; only the capacity differs from growing in steps of
+      // 8192 entries, and nothing reads it.
       items_.insert(items_.end(), items, items + block.item_count);
     });
     records_ = std::move(kept);

@@ -82,8 +82,12 @@ esm_OutStream& esm_OutStream::label(std::string_view text) {
   return *this;
 }
 
+// Unlike the typed writes, a line end does not throw when its byte is refused: the line feed goes
+// through put, whose result is dropped, and the flush follows. The streams of this toolkit report
+// their own failures there: a closed stream throws from _put, and a flush that loses bytes throws
+// from sync.
 void esm_OutStream::newLine() {
-  write('\n');
+  put('\n');
   sync();
 }
 

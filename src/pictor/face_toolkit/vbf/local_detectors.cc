@@ -160,6 +160,8 @@ void vbf_LocalScanDetector::describe(ebs_Schema<Self>& s) {
 
 float vbf_LocalScanDetector::detect(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
                                     egp_SpatialGraph& outGraph) const {
+  // A model without its bit parameter or features has nothing to build the bits with or to
+  // search by: it is refused, with the advanced detector's text for the bit parameter.
   const auto* bitParam = bitParamE.as<vbf_BitParam>();
   if (!bitParam) throw ert_Error("%s:\nIncorrect bit parameter attached", kDetect);
   if (featureArrE.empty()) throw ert_Error("%s:\nno features attached", kDetect);

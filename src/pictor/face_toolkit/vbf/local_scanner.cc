@@ -81,10 +81,10 @@ void vbf_LocalScanner::buildBits() const {
 
 void vbf_LocalScanner::setBitParam(const vbf_BitParam& bitParam) const {
   if (!bitParam.equals(bitParamE)) {
+    // Building the bits makes the region the whole bit image again, as building them always
+    // does; a search sets its region after its bit parameter.
     bitParamE = bitParam;
-    const ets_IntRect region = regionE;
     buildBits();
-    regionE = region;
   }
   start();
 }

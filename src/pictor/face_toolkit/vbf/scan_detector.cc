@@ -137,6 +137,7 @@ void vbf_ScanSearch::buildLists(const char* signature) const {
   for (int32_t i = 0; i < featureArrE.size(); ++i) {
     const auto* feature = featureArrE.objectPtrAt(i).as<vbf_Feature>();
     if (!feature) throw ert_Error("%s:\nfeature %i is no vbf_Feature", signature, i);
+    // A feature larger than the window would read bit columns beyond the last window positions.
     if (feature->patchWidth() > width || feature->patchHeight() > height) {
       throw ert_Error("%s:\nfeature %i of %i x %i exceeds the window of %i x %i", signature, i,
                       feature->patchWidth(), feature->patchHeight(), width, height);
@@ -172,10 +173,7 @@ void vbf_ScanSearch::init() const {
   if (patchHeightE != -1 && patchHeightE != height) {
     throw ert_Error("%s:\npatch height inconsistent", sig);
   }
-  if (width < 1 || height < 1 || height > 32) {
-    throw ert_Error("%s:\nthe window of %i x %i does not fit the column words of 32 rows", sig,
-                    width, height);
-  }
+  // A window that the column words cannot hold is the scanner's to refuse, when it starts.
   scan.patchWidthE = width;
   scan.patchHeightE = height;
   if (featureE.empty() && bitParamE.empty()) {

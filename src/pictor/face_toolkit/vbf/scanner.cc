@@ -52,6 +52,7 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
   scaleE = minScaleE;
   bitParamE = bitParam;
   scaleLimitE = scaleLimit(image);
+  // A step barely above 1 would scan millions of scales, all alike.
   if (vbf_tooManyScales(minScaleE, scaleLimitE, scaleStepE)) {
     throw ert_Error(
         "%s:\nscale step %g gives more than %i scales",
@@ -87,8 +88,10 @@ void vbf_BitScanner::prepareScale() const {
   if (param.outerRadiusE <= param.innerRadiusE) {
     throw ert_Error("%s:\n outer radius <= inner radius", signature);
   }
+  // A negative inner box has no pixels to compare with the outer one.
   if (param.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
 
+  // A residual step that rounds to 0 or passes 32 bits would divide by zero or wrap.
   const float residual = scaleE / std::ldexp(1.0f, levelE);
   if (!(residual * 65536.0f >= 1.0f) || residual * 65536.0f >= 4294967296.0f) {
     throw ert_Error("%s:\n scale %g cannot be scanned", signature, scaleE);
@@ -132,14 +135,20 @@ void vbf_BitScanner::setBitParam(const vbf_BitParam& bitParam) const {
       throw ert_Error("%s:\n outer radius <= inner radius", signature);
     }
     if (bitParam.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
+    // The size test of building the scale, on the samples before the last one is dropped.
     const int64_t outerSide = 2 * int64_t{bitParam.outerRadiusE} + 1;
-    if (scaledWidthE < outerSide || scaledHeightE < outerSide) {
+    const auto step = static_cast<uint32_t>(scaleE / std::ldexp(1.0f, levelE) * 65536.0f);
+    const uint64_t spanX = uint64_t{static_cast<uint32_t>(imageE.width())} << 16;
+    const uint64_t spanY = uint64_t{static_cast<uint32_t>(imageE.height())} << 16;
+    if (static_cast<int64_t>(spanX / step) <= outerSide ||
+        static_cast<int64_t>(spanY / step) <= outerSide) {
       throw ert_Error("%s:\n scaled image is too small", signature);
     }
+    // The radii are checked before anything changes, so that a refused parameter leaves the
+    // scale's bit image as it was rather than none. The scale's resampled picture is kept: only
+    // its bits are built again, and with them the scan region becomes the whole bit image.
     bitParamE = bitParam;
-    const ets_IntRect region = regionE;
     buildBits();
-    regionE = region;
   }
   start();
 }

@@ -106,6 +106,7 @@ void vfr_VdeFaceFinder::findTurnedFaces(const vde_Detector& found) const {
   }
   const auto image = vde_moduleImage(savedItemsE, false, kInProcess);
   const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  // A carrier whose picture item is of another image class would be read through a null pointer.
   if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kInProcess);
   if (static_cast<int32_t>(rollDetectionsE.size()) != slantStepsE) {
     rollDetectionsE.assign(slantStepsE, vde_DetInfoArr());
@@ -150,6 +151,8 @@ void vfr_VdeFaceFinder::outProcess() const {
     carrier.approved(false);
     return;
   }
+  // Checked again: a read or an assignment since `in` may have taken the detector away, and the
+  // graph and the box need it.
   const vde_Detector& found = detector(kOutProcess);
   const vde_DetInfo& face = detectionsE[orderE[nextE]];
   const egp_SpatialGraph graph = placedGraph(found, face, true);

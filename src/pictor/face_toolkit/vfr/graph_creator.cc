@@ -69,7 +69,8 @@ void vfr_ToolkitGraphCreator::inProcess() const {
     if (!taken[i]) order.push_back(i);
   }
 
-  const int32_t count = std::max(0, std::min(landmarks.nodeCount(), maxNodesE));
+  // A negative count copies nothing and is reported as it stands.
+  const int32_t count = std::min(landmarks.nodeCount(), maxNodesE);
   for (int32_t k = 0; k < count; ++k) {
     const egp_SpatialNode& node = landmarks.node(order[k]);
     egp_SpatialNode& copy = output.appendNode(node.idE, node.posE);

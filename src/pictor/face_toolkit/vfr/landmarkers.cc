@@ -130,9 +130,12 @@ void vfr_VbfLandmarker::inProcess() const {
   epi_CommonDCR& carrier = inputDCR();
   const auto image = vde_moduleImage(carrier.items(), false, kVbfInProcess);
   const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  // A carrier whose picture item is of another image class would be read through a null pointer.
   if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kVbfInProcess);
   egp_SpatialGraph& graph = carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH);
 
+  // A member of the collection that is no detector is refused like a wrong detector, and a missing
+  // detector is named "none": either would otherwise be called through a null pointer.
   const auto incorrect = [&](const ebs_Object* found) {
     return ert_Error("%s:\nIncorrect detector attached '%s'", kVbfInProcess,
                      found ? found->className() : "none");

@@ -66,6 +66,7 @@ void vfr_VbfFaceFinder::inProcess() const {
   savedItemsE = inputDCR().items();
   const auto image = vde_moduleImage(savedItemsE, false, kInProcess);
   const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  // A carrier whose picture item is of another image class would be read through a null pointer.
   if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kInProcess);
 
   if (slantStepsE > 0) {
@@ -120,6 +121,8 @@ void vfr_VbfFaceFinder::outProcess() const {
     carrier.approved(false);
     return;
   }
+  // Checked again: a read or an assignment since `in` may have taken the detector away, and the
+  // graph and the box need it.
   const vbf_Detector& found = detector(kOutProcess);
   const int32_t face = orderE[nextE];
   const egp_SpatialGraph graph = placedGraph(found, face);

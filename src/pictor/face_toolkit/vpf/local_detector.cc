@@ -285,6 +285,7 @@ void vpf_LocalDetector::init() const {
     vpf_compactReference(featureArrE);
     features = &featureArrE.object<ebs_ObjectCollection>();
   }
+  // Each element is evaluated as a node's feature: one that is none would be used unchecked.
   for (int32_t i = 0; i < features->size(); ++i) {
     const ebs_ObjectPtr& element = features->objectPtr(i);
     if (!element.as<vpf_Feature>()) throw ert_Error("%s:\nfeature %i is no vpf_Feature", kInit, i);
@@ -292,6 +293,8 @@ void vpf_LocalDetector::init() const {
   }
 }
 
+// A model with fewer features than scan nodes has none for the last nodes: it is refused rather
+// than read past its feature list.
 const vpf_Feature& vpf_LocalDetector::feature(int32_t node) const {
   if (node >= featureListE.size()) {
     throw ert_Error("%s:\n%i features for %i scan nodes", kProcess, featureListE.size(),

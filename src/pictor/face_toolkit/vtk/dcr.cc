@@ -87,6 +87,8 @@ void vtk_DCR::putImage(const void* buffer, uint32_t width, uint32_t height, vtk_
           carrierE->remove(epi_MAIN_UV_IMAGE);
           auto& grey = carrierE->set<eim_ByteImage>(epi_MAIN_BYTE_IMAGE);
           grey.size(w, h);
+          // An empty picture copies nothing; its data pointer may then be null, which memcpy must
+          // not be given even for no bytes.
           if (width && height) std::memcpy(grey.data(), bytes, size_t{width} * height);
         } else if (type == vtk_RGB_BYTE) {
           auto& grey = carrierE->set<eim_ByteImage>(epi_MAIN_BYTE_IMAGE);

@@ -39,12 +39,15 @@ bool takeIf(ebs_ObjectRef& object, ebs_ObjectRef& holder, T*& held) {
   return true;
 }
 
+// A stream may hold a null reference, which has no class to name.
 const char* classNameOf(const ebs_ObjectRef& object) {
   return object.empty() ? "(none)" : object->className();
 }
 
 }  // namespace
 
+// A once-only flag rather than a plain one: a caller needs no guard of its own, and a single
+// thread sees the same thing, a first call that starts everything and later ones that do nothing.
 void vtk_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {

@@ -62,6 +62,7 @@ bool LoadPictures(JNIEnv* env, jobjectArray bitmaps, CollageClientForAndroid* cl
   for (jsize i = 0; i < count; ++i) {
     const jni::LocalRef bitmap(env, env->GetObjectArrayElement(bitmaps, i));
     const kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap pixels(env, bitmap.get());
+    // The collage is still made, so this line is all that tells of the empty cell.
     LOG_IF(ERROR, pixels.buffer().host == nullptr)
         << "Failed to load Bitmap " << i << "; its cell stays empty.";
     if (client->AddPicture(pixels.buffer())->width > 0) ++read;
@@ -99,6 +100,8 @@ jbyteArray NewCollage(JNIEnv* env, jobjectArray bitmaps, jobject assets, int thr
   std::string file;
   CreateCollage(&file, client.pictures(), &client);
   if (!client.error().empty()) {
+    // Java sees only the null, and the creation keeps its reason in the client: it is logged here
+    // or lost.
     LOG(ERROR) << client.error();
     return nullptr;
   }

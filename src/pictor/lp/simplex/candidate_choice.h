@@ -38,7 +38,9 @@ class CandidateChoice {
     }
   }
 
-  // kNone when there was no candidate.
+  // kNone when there was no candidate. A number is drawn only where candidates tie: drawing one
+  // for every choice, a lone candidate's too, moves the later ties of the camera paths' programs
+  // onto bases that three of their solves end imprecise or undecided on.
   int Choose() {
     if (best_ == kNone || ties_.empty()) return best_;
     ties_.push_back(best_);

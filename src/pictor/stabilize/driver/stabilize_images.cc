@@ -442,6 +442,7 @@ void StabilizeImages::PlayBackwards() {
     tone_changes_.push_back(tone_changes_[k + 1]);
     selected_indices_.push_back(selected_indices_[k]);
   }
+  // Stabilize plays back only bursts of two or more kept frames; position 1 must exist.
   if (n < 2) return;
   camera_motions_[0] = InvertCameraMotion(camera_motions_[1]);
   RegionFlowFeatureList inverted;
@@ -452,14 +453,15 @@ void StabilizeImages::PlayBackwards() {
 
 bool StabilizeImages::ComputeCropTransforms(
     bool closed_loop, std::vector<std::unique_ptr<StabilizedCameraPathFrame>>* path_frames) {
+  crop_transforms_.clear();
   if (path_frames != nullptr) path_frames->clear();
-  if (camera_motions_.empty()) {
-    crop_transforms_.clear();
-    return true;
-  }
+  if (camera_motions_.empty()) return true;
 
   StabilizerOptions stabilizer_options = options_.stabilizer_options();
-  // The path solver closes its own loop too; both follow the loop as it now stands.
+  // The path solver closes its own loop too; both follow the loop as it now stands. The presets
+  // set the path's flag from the driver's close_loop option, so left alone it would close the path
+  // of a burst whose loop stayed open (a pan), bending it back to its start with no frame that
+  // leads there.
   stabilizer_options.set_close_loop(closed_loop);
   auto* stabilization = stabilizer_options.mutable_motion_stabilization_options();
   stabilization->mutable_optimal_space_time_path_options()->set_close_loop(closed_loop);
@@ -479,7 +481,6 @@ bool StabilizeImages::ComputeCropTransforms(
   for (const CameraMotion& motion : camera_motions_) stabilizer.AddCameraMotion(motion);
   std::vector<std::unique_ptr<CropTransform>> crops;
   stabilizer.ProcessFrames(true, &crops, path_frames, nullptr);
-  // A failed computation leaves the earlier crops in place.
   if (crops.size() != camera_motions_.size()) {
     LOG(ERROR) << "Unexpected number of crop transforms computed.";
     return false;
@@ -573,8 +574,10 @@ bool StabilizeImages::Stabilize(const cvx::Mat& first_frame, const cvx::Mat& las
     if (can_loop_close && !path_check_passed) {
       OpenLoop(closed_loop);
       // Should the path without the loop fail too, the crops of the closed loop stay.
+      std::vector<CropTransform> closed_loop_crops = crop_transforms_;
       if (!ComputeCropTransforms(false, nullptr)) {
         LOG(WARNING) << "Keeping the crops of the closed loop.";
+        crop_transforms_ = std::move(closed_loop_crops);
       }
     }
   } else if (options_.selection_mode() == StabilizeImagesOptions::SELECTION_SEQUENCE) {
@@ -700,9 +703,9 @@ bool StabilizeImages::WarpOutputFrame(int input_index, const cvx::Mat& input_fra
                                       cvx::Mat* output_frame, FramePoints* output_points) {
   CHECK_WITH_TEXT(input_width_ == input_frame.cols, "input_width_ == input_frame.cols");
   CHECK_WITH_TEXT(input_height_ == input_frame.rows, "input_height_ == input_frame.rows");
-  CHECK_WITH_TEXT(output_frame != nullptr, "output_frame");
   const int position = PositionOf(input_index);
   if (position < 0) return false;
+  CHECK_WITH_TEXT(output_frame != nullptr, "output_frame");
   // Fewer than two kept frames are not stabilised, tone included: there are no corrections to
   // warp them by, so the frame is copied as it came.
   if (crop_transforms_.size() < 2) {

@@ -86,6 +86,8 @@ class StabilizeImages {
  private:
   void Reset();
   // Once the lists hold a closed loop, nothing more can be added or stabilised: ERROR and true.
+  // The lists then end in the way back to the first frame: a frame added after it would follow
+  // the virtual copy of the first, and stabilising again would close the loop a second time.
   bool RefusedAfterLoop(const char* operation) const;
   void InitializeForSize(int width, int height);
   void FlushMotionAnalysis(bool flush, std::vector<CameraMotion>* camera_motions,

@@ -122,6 +122,7 @@ void FrameSimilarityInput::AddResults(const FrameSelectionSolution& solution,
   const std::vector<int> starts = ResultRangeStarts(solution, *results);
   CHECK_WITH_TEXT(features_.size() == camera_motions_.size(),
                   "features_.size() == camera_motions_.size()");
+  // An empty selection has no first result to fill.
   if (results->empty()) return;
   *(*results)[0]->mutable_camera_motion() = camera_motions_[0];
   *(*results)[0]->mutable_features() = features_[0];

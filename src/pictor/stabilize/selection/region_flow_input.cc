@@ -33,6 +33,7 @@ float RegionFlowInput::PairwiseCost(int prev_frame, int frame) const {
 void RegionFlowInput::AddResults(const FrameSelectionSolution& solution,
                                  FrameSelectionResults* results) const {
   const std::vector<int> starts = ResultRangeStarts(solution, *results);
+  // An empty selection has no first result to fill.
   if (results->empty()) return;
   *(*results)[0]->mutable_features() = features_[0];
   for (size_t k = 1; k < results->size(); ++k) {

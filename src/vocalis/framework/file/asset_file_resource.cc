@@ -39,6 +39,8 @@ bool AndroidAssetFileResource::open(const std::string& path, int mode, int) {
   return asset_ != nullptr;
 }
 
+// Only mode 0 opens, and the flags are 0 wherever an asset is opened, so the clone opens with those
+// rather than with copies of the last arguments.
 std::unique_ptr<FileResource> AndroidAssetFileResource::clone() const {
   auto copy = std::make_unique<AndroidAssetFileResource>(asset_manager_);
   if (copy->open(path_)) return copy;
@@ -68,6 +70,8 @@ bool AndroidAssetFileResource::eof() const {
 int64_t AndroidAssetFileResource::read(void* destination, int64_t size, int64_t count) {
   if (!asset_) return -1;
   if (size <= 0 || count <= 0) return 0;
+  // No more is asked for than is left, which is all the asset would give, and so size * count is
+  // formed only where it cannot overflow.
   const int64_t bytes_left = AAsset_getRemainingLength(asset_.get());
   const int64_t bytes = count <= bytes_left / size ? size * count : bytes_left;
   const int bytes_read = AAsset_read(asset_.get(), destination, bytes);

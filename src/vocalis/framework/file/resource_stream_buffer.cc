@@ -48,6 +48,8 @@ ResourceStreamBuffer::pos_type ResourceStreamBuffer::seekpos(pos_type position,
   // Bytes still in the write buffer belong before the move: written after it, they would land at
   // the new position and overwrite what is there.
   if (sync() != 0 || !resource_->seek(SEEK_SET, position)) return kSeekFailed;
+  // A file open for writing has nothing to read ahead; a read from it would only fail, and mark the
+  // file as in error.
   if (resource_->mode() == FileResource::kRead) underflow();
   return position;
 }
@@ -63,6 +65,7 @@ ResourceStreamBuffer::pos_type ResourceStreamBuffer::seekoff(off_type offset,
     origin = resource_->tell() - (egptr() - gptr());
     if (offset == 0) return origin;
   }
+  // An offset so large that the target cannot be formed fails like a seek beyond the data.
   int64_t target = 0;
   return __builtin_add_overflow(origin, offset, &target) ? kSeekFailed : seekpos(target, which);
 }

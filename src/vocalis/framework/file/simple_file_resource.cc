@@ -72,6 +72,7 @@ void SimpleFileResource::rewind() { std::rewind(file_.get()); }
 bool SimpleFileResource::eof() const { return std::feof(file_.get()) != 0; }
 
 int64_t SimpleFileResource::read(void* destination, int64_t size, int64_t count) {
+  // A negative size or count would reach fread as a huge unsigned one, and overrun `destination`.
   if (size <= 0 || count <= 0) return 0;
   return std::fread(destination, size, count, file_.get());
 }

@@ -28,9 +28,7 @@ class AddSpecificationResourceResourceBuilder
       if (!ReadProtoFromFileResource(source.get(), &hmm_features)) {
         return Invalid("Failed to load HMM features set");
       }
-      if (!HmmFeaturesToFeatureSet(hmm_features, &feature_set)) {
-        return Invalid("Failed to convert HMM features");
-      }
+      HmmFeaturesToFeatureSet(hmm_features, &feature_set);  // Cannot fail.
     } else if (!ReadProtoFromFileResource(source.get(), &feature_set)) {
       return Invalid("Failed to load feature set");
     }

@@ -12,8 +12,8 @@ bool TtsSystem::ReadProjectProto(const ProjectFile& project, const std::string& 
                                  google::protobuf::Message* message) const {
   const std::unique_ptr<tts::FileResource> file = NewFileResource();
   if (!project.Open(*file, key, 0)) {
-    FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(),
-                    ProjectPath(project, key).c_str());
+    // A resource that failed to open has no description yet, so the line ends in "".
+    FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(), file->path().c_str());
     return false;
   }
   std::string bytes;

@@ -73,7 +73,7 @@ class SequenceAnalyzer : public BaseSequenceAnalyzer {
 
   std::unique_ptr<FeatureAttributeCreator> creator_;
   std::unique_ptr<FeaturesMaker> features_maker_;
-  std::map<std::string, const grad_boost::Model*> models_;
+  std::map<std::string, const grad_boost::GradBoostModel*> models_;
   const ::nlp::morphology::Config* config_ = nullptr;
   const speech::fenra::MarisaDictionary* feature_ids_ = nullptr;
   // How much more probable than a value the lexicon allows the model's own best may be, and the

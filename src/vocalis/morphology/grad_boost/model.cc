@@ -8,7 +8,7 @@
 
 namespace grad_boost {
 
-bool Model::Load(speech::tts::FileResource& file) {
+bool GradBoostModel::Load(speech::tts::FileResource& file) {
   // A model has at least one output; a count below that would leave no label to choose.
   if (!speech::fenra::ReadField(file, &output_count_) ||
       !speech::fenra::ReadField(file, &feature_count_) || output_count_ < 1) {
@@ -49,8 +49,8 @@ bool Model::Load(speech::tts::FileResource& file) {
   return true;
 }
 
-std::string Model::Predict(const FeatureValues& features,
-                           std::map<std::string, double>* probabilities) const {
+std::string GradBoostModel::Predict(const FeatureValues& features,
+                                    std::map<std::string, double>* probabilities) const {
   std::vector<double> scores;
   int best;
   if (output_count_ == 1) {
@@ -84,7 +84,7 @@ std::string Model::Predict(const FeatureValues& features,
   return LabelText(best);
 }
 
-bool Model::BinaryScore(const FeatureValues& features, float* score) const {
+bool GradBoostModel::BinaryScore(const FeatureValues& features, float* score) const {
   *score = 0.0f;
   if (biases_.num_values() > 0 && !biases_.Get(0, score)) {
     LOG(ERROR) << "Failed to decode bias term!";
@@ -105,7 +105,7 @@ bool Model::BinaryScore(const FeatureValues& features, float* score) const {
   return true;
 }
 
-bool Model::Scores(const FeatureValues& features, std::vector<double>* scores) const {
+bool GradBoostModel::Scores(const FeatureValues& features, std::vector<double>* scores) const {
   const int labels = output_count_;
   scores->assign(labels, 0.0);
   if (biases_.num_values() > 0) {
@@ -137,13 +137,13 @@ bool Model::Scores(const FeatureValues& features, std::vector<double>* scores) c
   return true;
 }
 
-bool Model::WeightRow(int32_t feature, uint32_t* row) const {
+bool GradBoostModel::WeightRow(int32_t feature, uint32_t* row) const {
   if (feature >= 0 && weight_rows_.Get(static_cast<uint32_t>(feature), row)) return true;
   LOG(ERROR) << "Failed to decode weight ID!";
   return false;
 }
 
-void Model::Normalize(std::vector<double>* scores) {
+void GradBoostModel::Normalize(std::vector<double>* scores) {
   // The sum is kept in single precision, each addition rounded, as the models were trained with.
   const auto sum_of_exponentials = [&](double shift) {
     float sum = 0.0f;
@@ -162,7 +162,7 @@ void Model::Normalize(std::vector<double>* scores) {
   for (double& score : *scores) score = std::exp(score - shift) * inverse;
 }
 
-std::string Model::LabelText(int label) const {
+std::string GradBoostModel::LabelText(int label) const {
   if (label < static_cast<int>(label_texts_.size()) && label_texts_[label])
     return *label_texts_[label];
   LOG(ERROR) << "Failed to restore key for " << label;

@@ -24,7 +24,7 @@ namespace grad_boost {
 // A feature number and its value.
 using FeatureValues = std::vector<std::pair<int32_t, float>>;
 
-class Model {
+class GradBoostModel {
  public:
   // The weight row of a feature that has none.
   static constexpr uint32_t kNoWeights = 0xFFFFFFFF;

@@ -26,7 +26,7 @@ bool ModelSuite::Load(speech::tts::FileResource& file) {
       LOG(ERROR) << "Duplicate model detected!";
       return false;
     }
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<GradBoostModel>();
     if (!model->Load(file)) {
       LOG(ERROR) << "Failed to read model \"" << name << "\" (id: " << id << ")!";
       return false;

@@ -17,11 +17,11 @@ class ModelSuite {
   // Logs why it fails; a name seen before fails the load.
   bool Load(speech::tts::FileResource& file);
 
-  const std::map<std::string, std::unique_ptr<Model>>& models() const { return models_; }
+  const std::map<std::string, std::unique_ptr<GradBoostModel>>& models() const { return models_; }
   const speech::fenra::MarisaDictionary& feature_ids() const { return feature_ids_; }
 
  private:
-  std::map<std::string, std::unique_ptr<Model>> models_;
+  std::map<std::string, std::unique_ptr<GradBoostModel>> models_;
   speech::fenra::MarisaDictionary feature_ids_;
 };
 

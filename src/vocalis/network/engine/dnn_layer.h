@@ -12,6 +12,9 @@ namespace tav {
 // y = log(softmax(y)) over `count` values.
 void LogSoftmax(float* y, int count);
 
+// One class serves the float, 8-bit and optimised 8-bit dense layers: the arithmetic given at
+// construction selects the affine stage's product (see Arithmetic), and the softmax stage is
+// shared by all three.
 class DnnLayer final : public StagedNeuralNetworkLayerInference {
  public:
   // The configuration must outlive the layer, whose weights stay in it.

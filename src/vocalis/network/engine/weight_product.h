@@ -10,6 +10,11 @@
 
 namespace tav {
 
+// The three arithmetics of every layer kind. Each layer holds its arithmetic as a value and its
+// weights as one WeightProduct per matrix, in place of a class for each kind and arithmetic with
+// its own weight views. The factories pick the arithmetic from the weight type and the stored
+// range (ArithmeticOf); its results, logs and errors are those such a class would give, so nothing
+// outside the engine tells the two apart.
 enum class Arithmetic { kFloat, kUint8, kUint8Optimized };
 
 // The smallest and largest element of a logged product.

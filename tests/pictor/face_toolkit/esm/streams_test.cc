@@ -98,6 +98,27 @@ TEST(OutFStreamTest, ReportsAFailedWrite) {
   close(readOnly);
 }
 
+// A stream whose target takes no byte, and that counts its flushes.
+class RefusingStream : public esm_OutStream {
+ public:
+  bool isOpen() const override { return true; }
+  bool _put(uint8_t) override { return false; }
+  int64_t seekp(int64_t, int32_t) override { return 0; }
+  int64_t tellp() const override { return 0; }
+  void sync() override { ++syncs; }
+
+  int syncs = 0;
+};
+
+TEST(OutStreamTest, ALineEndIsPutThenFlushedEvenWhenRefused) {
+  RefusingStream out;
+  EXPECT_NO_THROW(out.newLine());
+  EXPECT_EQ(out.syncs, 1);
+  EXPECT_EQ(ErrorOf([&] { out.write("ab"); }),
+            "ert_Error void esm_OutStream::write( const char* stringA ): could not write string "
+            "'ab'");
+}
+
 TEST(MemStreamTest, RefusesNullAndUseAfterClosing) {
   esm_InMemStream in;
   EXPECT_TOOLKIT_ERROR(in.get(), "stream is closed");

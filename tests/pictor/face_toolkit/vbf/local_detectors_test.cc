@@ -146,6 +146,20 @@ TEST(LocalBitScanner, VisitsEverySubPixelPhaseOfItsReduction) {
   single.setRegion(ets_IntRect(2, 2, 12, 12));
   EXPECT_TOOLKIT_ERROR(single.goTo(9, 2), "xA out of range");
   EXPECT_TOOLKIT_ERROR(single.goTo(3, 9), "yA out of range");
+
+  // A new bit parameter builds the bits anew over the whole image; the same one keeps the region.
+  const auto windows = [&] {
+    int count = 0;
+    if (single.hasWindow()) {
+      do ++count;
+      while (single.next());
+    }
+    return count;
+  };
+  single.setBitParam(vbf_BitParam(1, 0));
+  EXPECT_EQ(windows(), 6 * 6);
+  single.setBitParam(vbf_BitParam(2, 0));
+  EXPECT_EQ(windows(), 16 * 16);
 }
 
 TEST(LocalBitScanInfo, ADeeperStageBeatsAHigherActivity) {

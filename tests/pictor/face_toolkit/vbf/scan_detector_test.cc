@@ -192,7 +192,9 @@ TEST(BitScanDetector, RefusesModelsThatDoNotFit) {
   detector = PatternDetector();
   detector.patchHeightE = 40;
   detector.patchWidthE = 40;
-  EXPECT_TOOLKIT_ERROR(Scan(detector, Picture(20, 20, 1)), "column words of 32 rows");
+  EXPECT_TOOLKIT_ERROR(Scan(detector, Picture(20, 20, 1)),
+                       "void vbf_Scanner::init( const eim_ByteImage& imageA, const vbf_BitParam& "
+                       "bitParamA ) const:\nthe window of 40 x 40 does not fit the column words");
 
   detector = PatternDetector();
   ebs_ObjectArr features;

@@ -145,6 +145,28 @@ TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
                        "more than 1000 scales");
 }
 
+TEST(BitScanner, ANewBitParameterRebuildsTheWholeScale) {
+  vbf_Scanner scanner;
+  scanner.patchWidthE = scanner.patchHeightE = 8;
+  scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0));
+  const int32_t whole = scanner.windowCount();
+  scanner.setRegion(ets_IntRect(0, 0, 12, 12));
+  scanner.setBitParam(vbf_BitParam(1, 0));  // the same: the region stays
+  EXPECT_EQ(scanner.windowCount(), 16);
+  scanner.setBitParam(vbf_BitParam(2, 0));
+  EXPECT_EQ(scanner.windowCount(), whole);
+
+  // At scale 1.5 an 11 pixel row gives 7 samples, none dropped: a 7 pixel outer box is refused
+  // as it is when the scale is built.
+  vbf_Scanner narrow;
+  narrow.patchWidthE = narrow.patchHeightE = 4;
+  narrow.minScaleE = 1.5f;
+  narrow.init(RandomImage(11, 40, 5), vbf_BitParam(1, 0));
+  EXPECT_TOOLKIT_ERROR(narrow.setBitParam(vbf_BitParam(3, 0)), " scaled image is too small");
+  EXPECT_TOOLKIT_ERROR(narrow.init(RandomImage(11, 40, 5), vbf_BitParam(3, 0)),
+                       " scaled image is too small");
+}
+
 TEST(BitScanner, GoesToWindowsAndScalesOnlyForward) {
   vbf_Scanner scanner;
   scanner.patchWidthE = 8;

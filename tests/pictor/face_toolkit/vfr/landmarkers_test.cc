@@ -326,6 +326,7 @@ TEST(VfrToolkitGraphCreator, PicksTheRequestedLandmarksFirst) {
   for (const Case& c : {
            Case{{12, 10}, 0x1, 2, {12, 10}, ""},
            Case{{12, 10}, 0x1, 1, {12}, prefix + "extracted 1 of 2 requested nodes"},
+           Case{{12, 10}, 0x1, -1, {}, prefix + "extracted -1 of 2 requested nodes"},
            Case{{12}, 0x1, 3, {12, 10, 11}, ""},
            Case{{11}, 0x3, 3, {}, prefix + "id '11' not found in graph"},
        }) {

@@ -5,9 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
+#include <vector>
 
 #include "pictor/pipelines/analysis/white_balance/chroma_histograms.h"
+#include "pictor/pipelines/analysis/white_balance/column_transforms.h"
 #include "pictor/pipelines/analysis/white_balance/filter_response.h"
+#include "tests/support/pipelines/loop_watch.h"
 #include "tests/support/pipelines/test_image.h"
 
 namespace pictor::pipelines {
@@ -155,6 +159,90 @@ TEST(FilterResponse, EqualsTheDirectCircularConvolution) {
       }
     }
     EXPECT_NEAR(response(x, y), sum, 0.05);
+  }
+}
+
+// Each histogram and each filter plane gets its own forward transform of 16 column tasks, and the
+// inverse transform one loop of 16, after the working image's bands.
+TEST(FilterResponse, TransformsEachPlaneInALoopOfItsOwn) {
+  const Floats histograms = Floats(128, 128, 2).Randomize(1, 0, 3);
+  const Floats filters = Floats(128, 128, 2).Randomize(2, -4, 4);
+  Stage<float> response;
+  const LoopWatch loops;
+  ASSERT_EQ(MakeFilterResponse(ViewOf(histograms), ViewOf(filters), response), 0);
+  EXPECT_THAT(loops.task_counts(), ElementsAre(16, 16, 16, 16, 16));
+}
+
+using Spectrum = std::vector<std::complex<double>>;
+
+// The transform of 128 values, e^(sign 2 pi i n k / 128), in double.
+Spectrum DirectTransform(const Spectrum& values, int sign) {
+  Spectrum result(128);
+  for (int k = 0; k < 128; ++k) {
+    for (int n = 0; n < 128; ++n)
+      result[k] += values[n] * std::polar(1.0, sign * 2 * M_PI * n * k / 128);
+  }
+  return result;
+}
+
+// Runs every task of a column transform, as the pipeline does.
+template <class Closure>
+void RunTasks(int (*task)(void*, int, uint8_t*), Closure closure) {
+  for (int t = 0; t < kColumnTransformTasks; ++t)
+    ASSERT_EQ(task(nullptr, t, reinterpret_cast<uint8_t*>(&closure)), 0);
+}
+
+TEST(ColumnTransforms, ForwardGivesTwiceTheSpectrumOfEachRealColumn) {
+  // Column 0 is 1 in row 0, column 9 is 1 in row 16, the others random.
+  Floats plane = Floats(128, 128).Randomize(3, -4, 4);
+  for (int y : kChromaBins) plane(0, y) = plane(9, y) = 0;
+  plane(0, 0) = 1;
+  plane(9, 16) = 1;
+  Floats real(128, 65), imaginary(128, 65);
+  const Twiddles twiddles = ForwardTwiddles();
+  RunTasks(forward_column_transform_task,
+           ForwardColumnClosure{plane.pixels().data(), 128, &real(0, 0), &imaginary(0, 0), 128,
+                                &twiddles});
+  for (int k = 0; k <= 64; ++k) {
+    EXPECT_EQ(real(0, k), 2.0f);
+    EXPECT_EQ(imaginary(0, k), 0.0f);
+    const std::complex<double> shifted = 2.0 * std::polar(1.0, -2 * M_PI * 16 * k / 128);
+    EXPECT_NEAR(real(9, k), shifted.real(), 1e-6);
+    EXPECT_NEAR(imaginary(9, k), shifted.imag(), 1e-6);
+  }
+  for (int x : {3, 64, 127}) {
+    Spectrum column(128);
+    for (int y : kChromaBins) column[y] = plane(x, y);
+    const Spectrum expected = DirectTransform(column, -1);
+    for (int k = 0; k <= 64; ++k) {
+      EXPECT_NEAR(real(x, k), 2 * expected[k].real(), 1e-4) << x << " " << k;
+      EXPECT_NEAR(imaginary(x, k), 2 * expected[k].imag(), 1e-4) << x << " " << k;
+    }
+  }
+}
+
+TEST(ColumnTransforms, InverseCarriesTheScaleOfTheWholeInverse) {
+  Floats real = Floats(64, 128).Randomize(4, -1, 1);
+  Floats imaginary = Floats(64, 128).Randomize(5, -1, 1);
+  for (int y : kChromaBins) real(0, y) = imaginary(0, y) = 0;
+  real(0, 0) = 1;
+  Floats result_real(64, 128), result_imaginary(64, 128);
+  const Twiddles twiddles = InverseTwiddles(1.0f / 16384);
+  RunTasks(inverse_column_transform_task,
+           InverseColumnClosure{&real(0, 0), &imaginary(0, 0), 64, &result_real(0, 0),
+                                &result_imaginary(0, 0), 64, &twiddles});
+  for (int k : kChromaBins) {
+    EXPECT_EQ(result_real(0, k), 1.0f / 16384);
+    EXPECT_EQ(result_imaginary(0, k), 0.0f);
+  }
+  for (int x : {1, 35, 63}) {
+    Spectrum column(128);
+    for (int y : kChromaBins) column[y] = {real(x, y), imaginary(x, y)};
+    const Spectrum expected = DirectTransform(column, 1);
+    for (int k : kChromaBins) {
+      EXPECT_NEAR(result_real(x, k), expected[k].real() / 16384, 1e-8) << x << " " << k;
+      EXPECT_NEAR(result_imaginary(x, k), expected[k].imag() / 16384, 1e-8) << x << " " << k;
+    }
   }
 }
 

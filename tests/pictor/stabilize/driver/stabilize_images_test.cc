@@ -373,6 +373,32 @@ TEST(StabilizeImages, RefusesFramesThatDoNotFitTheBurst) {
   EXPECT_FALSE(empty.HasWarpGrids());
 }
 
+// An index that names no kept frame is answered with false and no line, whatever else the call
+// was given: the output is only needed for a frame that is warped.
+TEST(StabilizeImages, AFrameThatWasNotKeptIsAnsweredWithFalseAlone) {
+  const std::vector<cvx::Mat> frames = ShakyBurst(3);
+  StabilizeImages driver(ApplicationOptions());
+  for (const cvx::Mat& frame : frames) ASSERT_TRUE(driver.AddFrame(frame));
+  int first = 0, last = 2;
+  bool can_loop_close = false;
+  ASSERT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
+  std::vector<int> selected;
+  bool closed = false;
+  ASSERT_TRUE(driver.Stabilize(cvx::Mat(), cvx::Mat(), can_loop_close, &selected, &closed));
+  ASSERT_THAT(selected, ElementsAre(0, 1, 2));
+  ASSERT_TRUE(driver.HasWarpGrids());
+  for (const int index : {-1, 3, 7}) {
+    cvx::Mat output;
+    WarpGrid grid;
+    const std::string log = Logged([&] {
+      EXPECT_FALSE(driver.WarpOutputFrame(index, frames[0], nullptr)) << index;
+      EXPECT_FALSE(driver.WarpOutputFrame(index, frames[0], &output)) << index;
+      EXPECT_FALSE(driver.GetWarpGrid(index, &grid)) << index;
+    });
+    EXPECT_EQ(log, "") << index;
+  }
+}
+
 // The spread of the frames' mean levels over their middles.
 double ToneSpread(const std::vector<cvx::Mat>& frames) {
   std::vector<double> means;

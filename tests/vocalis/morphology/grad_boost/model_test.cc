@@ -27,7 +27,7 @@ struct LoadedSuite {
     EXPECT_TRUE(suite.feature_ids().Find(text, &id)) << text;
     return id;
   }
-  const Model& model(const std::string& name) const { return *suite.models().at(name); }
+  const GradBoostModel& model(const std::string& name) const { return *suite.models().at(name); }
 
   std::unique_ptr<speech::tts::FileResource> file;
   ModelSuite suite;
@@ -65,7 +65,7 @@ TEST(GradBoostModel, EqualScoresGoToTheLowestLabelAndABinaryTieToLabelOne) {
   // A binary model has one output column but two labels.
   EXPECT_EQ(loaded.model("binary").NumLabels(), 2);
   EXPECT_EQ(loaded.model("flat").NumLabels(), 3);
-  EXPECT_EQ(Model().NumLabels(), 0);
+  EXPECT_EQ(GradBoostModel().NumLabels(), 0);
   std::map<std::string, double> probabilities;
   speech::fenra::MarisaDictionary labels;
   for (const char* label : {"x", "y", "z"}) labels.Add(label);

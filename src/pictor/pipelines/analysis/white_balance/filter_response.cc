@@ -1,116 +1,130 @@
-// Complex images are stages of two planes, real and imaginary. The real part of
-// (X0 + i X1) convolved with (F0 - i F1) is X0 * F0 + X1 * F1, so three transforms do for both
-// pairs.
+// Each histogram and each filter is transformed on its own, as a real plane whose spectrum is
+// kept for the frequencies v = 0 to 64 only; the others are the mirrored conjugates. The product
+// of the spectra is a convolution, and one inverse transform gives the response.
 #include "pictor/pipelines/analysis/white_balance/filter_response.h"
 
-#include <cmath>
-#include <utility>
-
 #include "pictor/pipelines/analysis/white_balance/chroma_histograms.h"
-#include "pictor/pipelines/frame/parallel.h"
+#include "pictor/pipelines/analysis/white_balance/column_transforms.h"
+#include "pictor/pipelines/frame/runtime.h"
 
 namespace pictor::pipelines {
 namespace {
 
-constexpr int kSide = kChromaBins.extent();
-constexpr int kStripColumns = 8;
+constexpr int kSide = kTransformPoints;
 constexpr int kReal = 0;
 constexpr int kImaginary = 1;
+constexpr Interval kSpectrumRows = Interval::FromZero(kRealSpectrumRows);
+constexpr Interval kParts{kReal, kImaginary};
+// Two real columns of the response travel as one complex column of the inverse transform.
+constexpr Interval kPackedColumns = Interval::FromZero(kSide / 2);
+constexpr float kInverseScale = 1.0f / (kSide * kSide);
 
-class FourierTransform {
- public:
-  // -1 for the forward transform, 1 for the inverse, which is left unscaled.
-  explicit FourierTransform(int sign) {
-    for (int i = 0; i < kSide / 2; ++i) {
-      const double angle = sign * 2.0 * M_PI * i / kSide;
-      cosine_[i] = static_cast<float>(std::cos(angle));
-      sine_[i] = static_cast<float>(std::sin(angle));
+// The spectrum of plane t of `planes`: the columns in parallel, then the rows. The column tasks
+// give twice the transform; halving it, which is exact, leaves the plain transform that the
+// product and the inverse's scale expect.
+int MakeSpectrum(const char* name, View<const float> planes, int t, const Twiddles& forward,
+                 Stage<float>& spectrum) {
+  RETURN_IF_FAILED(spectrum.Allocate(name, {kChromaBins, kSpectrumRows, kParts}));
+  ForwardColumnClosure columns = {planes.at(0, 0, t),       planes.stride(1),
+                                  spectrum.at(0, 0, kReal), spectrum.at(0, 0, kImaginary),
+                                  spectrum.stride(1),       &forward};
+  RETURN_IF_FAILED(halide_do_par_for(nullptr, forward_column_transform_task, 0,
+                                     kColumnTransformTasks, reinterpret_cast<uint8_t*>(&columns)));
+  TransformLanes(forward, columns.real, columns.imaginary, spectrum.stride(0), spectrum.stride(1),
+                 kRealSpectrumRows);
+  for (int part : kParts) {
+    for (int k : kSpectrumRows) {
+      for (int x : kChromaBins) spectrum(x, k, part) *= 0.5f;
     }
   }
+  return kSuccess;
+}
 
-  // Transforms in place and leaves the result transposed, which a second transform undoes.
-  int Apply(View<float> image) const {
-    const auto transform = [&](Interval columns) { TransformColumns(image, columns); };
-    RETURN_IF_FAILED(ParallelStrips(kChromaBins, kStripColumns, transform));
-    for (int part : {kReal, kImaginary}) {
-      for (int y : kChromaBins) {
-        for (int x = 0; x < y; ++x) std::swap(image(x, y, part), image(y, x, part));
-      }
-    }
-    return ParallelStrips(kChromaBins, kStripColumns, transform);
-  }
-
- private:
-  static int ReverseBits(int row) {
-    int reversed = 0;
-    for (int bit = 1; bit < kSide; bit *= 2) reversed = 2 * reversed + ((row & bit) != 0);
-    return reversed;
-  }
-
-  // Radix 2, decimation in time.
-  void TransformColumns(View<float> image, Interval columns) const {
-    for (int y : kChromaBins) {
-      if (ReverseBits(y) <= y) continue;
-      for (int part : {kReal, kImaginary}) {
-        float* row = image.at(columns.first, y, part);
-        std::swap_ranges(row, row + columns.extent(),
-                         image.at(columns.first, ReverseBits(y), part));
-      }
-    }
-    for (int span = 1; span < kSide; span *= 2) {
-      for (int y : kChromaBins) {
-        if ((y & span) == 0) Butterfly(image, columns, y, y + span, y % span * (kSide / 2 / span));
-      }
-    }
-  }
-
-  void Butterfly(View<float> image, Interval columns, int even, int odd, int twiddle) const {
-    const float cosine = cosine_[twiddle];
-    const float sine = sine_[twiddle];
-    for (int x : columns) {
-      const float real = image(x, odd, kReal) * cosine - image(x, odd, kImaginary) * sine;
-      const float imaginary = image(x, odd, kReal) * sine + image(x, odd, kImaginary) * cosine;
-      image(x, odd, kReal) = image(x, even, kReal) - real;
-      image(x, odd, kImaginary) = image(x, even, kImaginary) - imaginary;
-      image(x, even, kReal) += real;
-      image(x, even, kImaginary) += imaginary;
-    }
-  }
-
-  float cosine_[kSide / 2];
-  float sine_[kSide / 2];
+// a * b with each product rounded before the difference or the sum.
+struct Complex {
+  float re;
+  float im;
 };
+Complex Times(Complex a, Complex b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
 
-// The spectrum of planes(0) + i * sign * planes(1).
-int MakeSpectrum(const char* name, View<const float> planes, float sign, Stage<float>& spectrum) {
-  RETURN_IF_FAILED(spectrum.Allocate(name, {kChromaBins, kChromaBins, {kReal, kImaginary}}));
-  for (int y : kChromaBins) {
-    for (int x : kChromaBins) {
-      spectrum(x, y, kReal) = planes(x, y, 0);
-      spectrum(x, y, kImaginary) = sign * planes(x, y, 1);
+Complex At(const Stage<float>& spectrum, int x, int k) {
+  return {spectrum(x, k, kReal), spectrum(x, k, kImaginary)};
+}
+
+// The inverse of the response's half spectrum: the rows first, then the columns in parallel,
+// two real columns at a time as one complex column z = P(2m, .) + i P(2m + 1, .).
+int InverseTransform(Stage<float>& spectrum, Stage<float>& response) {
+  const Twiddles rows = InverseTwiddles(1.0f);
+  TransformLanes(rows, spectrum.at(0, 0, kReal), spectrum.at(0, 0, kImaginary), spectrum.stride(0),
+                 spectrum.stride(1), kRealSpectrumRows);
+  Stage<float> packed;
+  RETURN_IF_FAILED(packed.Allocate("response_columns", {kPackedColumns, kChromaBins, kParts}));
+  for (int k : kChromaBins) {
+    // Above frequency 64 each column's spectrum is the conjugate of its mirror.
+    const bool mirrored = k >= kRealSpectrumRows;
+    const int row = mirrored ? kSide - k : k;
+    const float conjugate = mirrored ? -1.0f : 1.0f;
+    for (int m : kPackedColumns) {
+      const Complex even = {spectrum(2 * m, row, kReal),
+                            conjugate * spectrum(2 * m, row, kImaginary)};
+      const Complex odd = {spectrum(2 * m + 1, row, kReal),
+                           conjugate * spectrum(2 * m + 1, row, kImaginary)};
+      packed(m, k, kReal) = even.re - odd.im;
+      packed(m, k, kImaginary) = even.im + odd.re;
     }
   }
-  return FourierTransform(-1).Apply(spectrum);
+  Stage<float> halves;
+  RETURN_IF_FAILED(halves.Allocate("response_halves", {kPackedColumns, kChromaBins, kParts}));
+  const Twiddles columns = InverseTwiddles(kInverseScale);
+  InverseColumnClosure closure = {packed.at(0, 0, kReal),
+                                  packed.at(0, 0, kImaginary),
+                                  packed.stride(1),
+                                  halves.at(0, 0, kReal),
+                                  halves.at(0, 0, kImaginary),
+                                  halves.stride(1),
+                                  &columns};
+  RETURN_IF_FAILED(halide_do_par_for(nullptr, inverse_column_transform_task, 0,
+                                     kColumnTransformTasks, reinterpret_cast<uint8_t*>(&closure)));
+  RETURN_IF_FAILED(response.Allocate("response", {kChromaBins, kChromaBins}));
+  for (int y : kChromaBins) {
+    for (int m : kPackedColumns) {
+      response(2 * m, y) = halves(m, y, kReal);
+      response(2 * m + 1, y) = halves(m, y, kImaginary);
+    }
+  }
+  return kSuccess;
 }
 
 }  // namespace
 
 int MakeFilterResponse(View<const float> histograms, View<const float> filters,
                        Stage<float>& response) {
-  constexpr float kInverseScale = 1.0f / (kSide * kSide);
-  Stage<float> filter;
-  RETURN_IF_FAILED(MakeSpectrum("histogram_spectrum", histograms, 1.0f, response));
-  RETURN_IF_FAILED(MakeSpectrum("filter_spectrum", filters, -1.0f, filter));
-  for (int y : kChromaBins) {
+  const Twiddles forward = ForwardTwiddles();
+  Stage<float> histogram_spectra[2];
+  Stage<float> filter_spectra[2];
+  for (int t : kHistogramKinds) {
+    RETURN_IF_FAILED(
+        MakeSpectrum("histogram_spectrum", histograms, t, forward, histogram_spectra[t]));
+  }
+  for (int t : kHistogramKinds) {
+    RETURN_IF_FAILED(MakeSpectrum("filter_spectrum", filters, t, forward, filter_spectra[t]));
+  }
+  Stage<float> product;
+  RETURN_IF_FAILED(product.Allocate("response_spectrum", {kChromaBins, kSpectrumRows, kParts}));
+  for (int k : kSpectrumRows) {
     for (int x : kChromaBins) {
-      const float real = response(x, y, kReal) * kInverseScale;
-      const float imaginary = response(x, y, kImaginary) * kInverseScale;
-      response(x, y, kReal) = real * filter(x, y, kReal) - imaginary * filter(x, y, kImaginary);
-      response(x, y, kImaginary) =
-          real * filter(x, y, kImaginary) + imaginary * filter(x, y, kReal);
+      // A product, not one with the conjugate, so the response is a convolution.
+      const Complex first = Times(At(filter_spectra[0], x, k), At(histogram_spectra[0], x, k));
+      const Complex second = Times(At(filter_spectra[1], x, k), At(histogram_spectra[1], x, k));
+      product(x, k, kReal) = (0.0f + first.re) + second.re;
+      product(x, k, kImaginary) = (0.0f + first.im) + second.im;
     }
   }
-  return FourierTransform(1).Apply(response);
+  for (Stage<float>& spectrum : histogram_spectra) spectrum.Release();
+  for (Stage<float>& spectrum : filter_spectra) spectrum.Release();
+  return InverseTransform(product, response);
 }
 
 ChromaBins FindPeak(View<const float> response) {

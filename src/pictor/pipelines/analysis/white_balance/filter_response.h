@@ -5,8 +5,9 @@
 
 namespace pictor::pipelines {
 
-// Convolves each of the two 128 x 128 histograms circularly with its filter, and makes the sum
-// plane 0 of `response`.
+// Convolves each of the two 128 x 128 histograms circularly with its filter, and makes the sum the
+// 128 x 128 plane `response`. The filters are given as images, not as spectra: their transforms
+// are made anew on every call. Fails with an allocation's or a parallel task's status.
 int MakeFilterResponse(View<const float> histograms, View<const float> filters,
                        Stage<float>& response);
 

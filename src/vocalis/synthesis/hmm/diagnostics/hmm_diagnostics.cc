@@ -146,12 +146,16 @@ std::string HmmDebugger::Summary() const {
 
 bool HmmDebugger::WriteReport(tts::FileResource& file) const {
   if (!Write(Settings() + Summary(), file)) return false;
+  // The counts are checked only when both streams were traced. A lone or short list is safe to
+  // print from: PathOf finds no path past its end, and those states print empty paths.
   if (traces_ != nullptr) {
-    for (const auto& [stream, list] : *traces_) {
-      if (list.size() != models_->models.size()) {
-        FENRA_LOG_ERROR("HMM Diagnostics: incorrect number of models!");
-        return false;
-      }
+    const auto f0 = traces_->find("f0");
+    const auto mcp = traces_->find("mcp");
+    if (f0 != traces_->end() && mcp != traces_->end() &&
+        (f0->second.size() != models_->models.size() ||
+         mcp->second.size() != models_->models.size())) {
+      FENRA_LOG_ERROR("HMM Diagnostics: incorrect number of models!");
+      return false;
     }
   }
   const double frame_seconds = static_cast<double>(control_->frame_period) / control_->sample_rate;

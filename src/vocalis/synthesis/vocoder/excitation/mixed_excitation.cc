@@ -176,6 +176,10 @@ bool ContourMixedExcitation<Generator>::FirstFrame(const std::vector<float>& f0,
   excitation_->StartUtterance();
   GiveContour(&excitation_->generator(), f0);
   excitation_->set_has_f0(!f0.empty());
+  // Each utterance's rows start at 0. Initialize also clears the counter, and every synthesis
+  // initialises a fresh excitation for its one utterance, so this changes nothing there; it keeps
+  // a second utterance on the same excitation from reading its rows from the previous one's
+  // count, past their end.
   frame_counter_ = 0;
   return NextFrame(ap, out);
 }

@@ -91,6 +91,18 @@ TEST(HmmDiagnosticsTest, TheReportShowsSettingsStatesAndTreePaths) {
   EngineLogCapture log;
   EXPECT_FALSE(HmmDebugger(&models, &control, &traces).WriteReport(*file));
   EXPECT_THAT(log.Take(), HasSubstr("HMM Diagnostics: incorrect number of models!"));
+  // With one stream traced the counts go unchecked; states past its short list print no path.
+  TreeTraces f0_only;
+  f0_only["f0"].push_back({"", {{{"C-a", true}}, {}, {}}});
+  const auto write_partial = [&](auto& written) {
+    return HmmDebugger(&models, &control, &f0_only).WriteReport(written);
+  };
+  EXPECT_TRUE(test_support::WritesWithin(std::string::npos, write_partial));
+  EXPECT_EQ(log.Take(), "");
+  const std::string partial = BytesWrittenBy(write_partial);
+  EXPECT_THAT(partial, HasSubstr("unvoiced\n  F0\n    yes\t- C-a\n\n  MCP\n\n"));
+  EXPECT_THAT(partial, HasSubstr("  0-state : spectrum -> 10    f0 -> 20     0.100--0.140(sec)   "
+                                 "8(frame)   unvoiced\n  F0\n\n  MCP\n\n"));
 }
 
 TEST(HmmDiagnosticsTest, FilesAreWrittenWhereTheParamsSay) {
