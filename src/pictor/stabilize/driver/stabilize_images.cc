@@ -149,6 +149,7 @@ void StabilizeImages::Reset() {
   output_width_ = output_height_ = 0;
   input_width_ = input_height_ = 0;
   first_frame_width_ = first_frame_height_ = 0;
+  first_frame_had_points_ = false;
   loop_in_lists_ = false;
   prev_frame_ = cvx::Mat();
   last_frame_ = cvx::Mat();
@@ -189,13 +190,17 @@ bool StabilizeImages::AddFrame(const cvx::Mat& frame, const FramePoints* points)
       LOG(ERROR) << "Not all frames are of the same size.";
       return false;
     }
-    if ((points != nullptr) == points_.empty()) {
+    // Judged by the first frame, not by points_: a frame that motion analysis refused leaves no
+    // points behind, and a burst whose first frame was refused so would refuse every later frame
+    // that comes with points.
+    if ((points != nullptr) != first_frame_had_points_) {
       LOG(ERROR) << "Points if present should be specified for every frame.";
       return false;
     }
   } else {
     first_frame_width_ = frame.cols;
     first_frame_height_ = frame.rows;
+    first_frame_had_points_ = points != nullptr;
   }
   if (input_width_ == 0 || input_height_ == 0) InitializeForSize(frame.cols, frame.rows);
   if (options_.normalize_color()) {
