@@ -258,6 +258,8 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
   MotionAnalysis analysis(options_.motion_analysis_options(), input_width_, input_height_);
   std::unique_ptr<ToneEstimation> tone_estimation;
   std::vector<cvx::Mat> colours;
+  // As in InitializeForSize, tone is estimated only with colour normalisation: without it the
+  // stage is not built, so that the options of a stage that is off cannot end the process.
   if (options_.normalize_color()) {
     tone_estimation = std::make_unique<ToneEstimation>(options_.tone_estimation_options(),
                                                        input_width_, input_height_);
@@ -604,6 +606,9 @@ void StabilizeImages::CreateCropperWrapper(bool path_check_passed, bool closed_l
   params.options = options_.cropper_wrapper_options();
   params.show_crop_scale = options_.stabilizer_options().motion_stabilization_options().auto_crop();
   params.warp_points = !points_.empty();
+  // The wrapper keeps copies of the flows rather than pointers into region_flows_, which frames
+  // added after stabilising may move while this wrapper still serves WarpOutputFrame.
+  params.reference_feature_lists = false;
 
   auto* wobble = params.options.mutable_cropper_options()->mutable_wobble_suppression_options();
   if (path_check_passed) wobble->set_bidirectional_warping(false);
