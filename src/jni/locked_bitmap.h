@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/logging.h"
-
 namespace jni {
 
 class LockedBitmap {
@@ -18,11 +16,8 @@ class LockedBitmap {
     if (info_result_ != ANDROID_BITMAP_RESULT_SUCCESS) return;
     lock_result_ = AndroidBitmap_lockPixels(env, bitmap, &pixels_);
   }
-  ~LockedBitmap() {
-    if (ok() && AndroidBitmap_unlockPixels(env_, bitmap_) != ANDROID_BITMAP_RESULT_SUCCESS) {
-      LOG(ERROR) << "AndroidBitmap_unlockPixels failed.";
-    }
-  }
+  // Unlocks in silence; a holder that reports a failed unlock calls Unlock itself.
+  ~LockedBitmap() { Unlock(); }
   LockedBitmap(const LockedBitmap&) = delete;
   LockedBitmap& operator=(const LockedBitmap&) = delete;
 
@@ -30,6 +25,13 @@ class LockedBitmap {
   bool ok() const { return lock_result_ == ANDROID_BITMAP_RESULT_SUCCESS; }
   int info_result() const { return info_result_; }
   int lock_result() const { return lock_result_; }
+
+  // Unlocks the pixels if they are still locked. False only when that unlock failed.
+  bool Unlock() {
+    if (!ok() || unlocked_) return true;
+    unlocked_ = true;
+    return AndroidBitmap_unlockPixels(env_, bitmap_) == ANDROID_BITMAP_RESULT_SUCCESS;
+  }
 
   const AndroidBitmapInfo& info() const { return info_; }
   uint8_t* pixels() const { return static_cast<uint8_t*>(pixels_); }
@@ -42,6 +44,7 @@ class LockedBitmap {
   void* pixels_ = nullptr;
   int info_result_;
   int lock_result_ = ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  bool unlocked_ = false;
 };
 
 }  // namespace jni

@@ -40,7 +40,7 @@ class egp_GraphMerger : public ebs_Object {
 
 // Changes a graph. Each form is defined by the other, so a subclass overrides at least one.
 class egp_GraphOperator : public ebs_Object {
-  EBS_CLASS(egp_GraphOperator, ebs_Object);
+  EBS_INTERFACE_CLASS(egp_GraphOperator, ebs_Object);
 
  public:
   egp_GraphOperator() = default;

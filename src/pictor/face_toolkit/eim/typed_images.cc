@@ -516,6 +516,8 @@ float meanOf(const ert_TmplArr<float>& pixels) {
 eim_FloatImage& eim_FloatImage::fadeToMean() {
   const int32_t cx = widthE >> 1;
   const int32_t cy = heightE >> 1;
+  // A picture one pixel wide has no half width to fade over: its logistic would divide 0 by 0 and
+  // turn the pixel into NaN, so it stays as it is.
   if (cx == 0) return *this;
   float sum = 0;
   for (const float value : pixelsE) sum += value;

@@ -64,6 +64,7 @@ int32_t vcs_Exhaustive::search(const evc_Cue& probe, int32_t size, ebs_IntArr& i
                     "int32 vcs_Exhaustive::search( .... )");
   }
   const auto& relator = relatorE.object<evc_Relator>();
+  // A negative size asks for nothing: it would otherwise size the arrays below zero.
   const int32_t count = std::max(0, std::min(size, static_cast<int32_t>(galleryE.size())));
   indices.size(count);
   indices.fill(0);
@@ -118,6 +119,7 @@ int32_t vcs_RandomFlatCluster::search(const evc_Cue& probe, int32_t size, ebs_In
   }
   const auto& relator = relatorE.object<evc_Relator>();
   const auto similarity = [&](int32_t index) { return relator.sim(probe, *galleryE[index]); };
+  // A negative size asks for nothing, as in the exhaustive search.
   const int32_t places = std::max(0, size);
   const int32_t clusters = offsetsE.size() - 1;
 
@@ -149,7 +151,9 @@ int32_t vcs_RandomFlatCluster::search(const evc_Cue& probe, int32_t size, ebs_In
                      clusters);
   for (int32_t rank = 0; rank < searched; ++rank) {
     const int32_t c = clusterRanking[rank];
-    if (c < 0) break;  // no representative was comparable
+    // No representative was comparable (a NaN similarity never enters): there is no cluster to
+    // open, and its offsets would be read before the array.
+    if (c < 0) break;
     for (int32_t j = offsetsE[c]; j < offsetsE[c + 1]; ++j) {
       const int32_t member = membersE[j];
       offer(indices, similarities, places, member, similarity(member));

@@ -108,7 +108,9 @@ float vfr_HighResFeatureVectorCreator::process(const eim_Image& image,
   const ebs_BitField mask = vfr_nodeMask(patchBitE);
   const int32_t side = patchWidthE;
   egc_FFT2D fft;
-  fft.width(side);  // refuses sides that are no power of 2
+  // Refuses sides that are no power of 2, and does so before the work picture is sized from the
+  // side: one of none or below would give it a size below the patches it must hold.
+  fft.width(side);
 
   // The work picture, with the reference where the face lies in it.
   const ets_FloatRect box = reference.boundingBox(mask);

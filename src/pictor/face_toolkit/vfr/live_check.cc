@@ -19,6 +19,7 @@ constexpr const char* kInProcess = "void vfr_LiveCheckModule::inProcess() const"
 
 const ets_VectorMap& analyser(const ebs_ObjectSet& maps, int32_t id) {
   const auto* map = dynamic_cast<const ets_VectorMap*>(maps.objectRef(id).get());
+  // A set without a vector map under the id would be mapped through a null pointer.
   if (!map) throw ert_Error("%s:\nanalyzer %i is no vector map", kInProcess, id);
   return *map;
 }
@@ -123,6 +124,8 @@ float vfr_LiveCheckModule::score(const ets_FloatVec& features) const {
 void vfr_LiveCheckModule::inProcess() const {
   // Rings of no frames would leave the frame's slot a remainder of a division by zero.
   if (bufSizeE < 1) throw ert_Error("%s:\nbuf size %i holds no frame", kInProcess, bufSizeE);
+  // Sized anew also when an assignment has changed the buffer size since: the frame's slot would
+  // otherwise lie past the rings.
   if (!sizedE || ring1E.size() != static_cast<size_t>(bufSizeE)) {
     ring1E.assign(static_cast<size_t>(bufSizeE), ets_FloatVec());
     ring2E.assign(static_cast<size_t>(bufSizeE), ets_FloatVec());
@@ -132,7 +135,8 @@ void vfr_LiveCheckModule::inProcess() const {
   epi_CommonDCR& carrier = inputDCR();
   const ets_FloatVec features = featureVector(carrier);
   carrier.confidence(analyzerE.empty() ? 0 : score(features));
-  // Only the slot and whether the rings are full matter, so the count stays below two rings.
+  // Only the slot and whether the rings are full matter, so the count stays below two rings, and
+  // a long sequence never overflows it.
   ++frameE;
   if (frameE >= 2 * static_cast<int64_t>(bufSizeE)) frameE -= bufSizeE;
 }

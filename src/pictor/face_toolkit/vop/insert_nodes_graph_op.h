@@ -15,6 +15,8 @@ class vop_InsertNodesGraphOp : public egp_GraphOperator {
   EBS_CLASS(vop_InsertNodesGraphOp, egp_GraphOperator);
 
  public:
+  EBS_ASSIGNS_THROUGH(egp_GraphOperator);
+
   vop_InsertNodesGraphOp() = default;
 
   using egp_GraphOperator::apply;

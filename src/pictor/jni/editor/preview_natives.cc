@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/logging.h"
 #include "jni/locked_bitmap.h"
 #include "pictor/editor/failure.h"
 #include "pictor/image/android_bitmap.h"
@@ -31,6 +32,12 @@ class ScopedBitmapLock {
       buffer_ = kelvra_editing_mobile_jni_util::DescribeBitmap(lock_);
     }
   }
+
+  ~ScopedBitmapLock() {
+    if (!lock_.Unlock()) LOG(ERROR) << "AndroidBitmap_unlockPixels failed.";
+  }
+  ScopedBitmapLock(const ScopedBitmapLock&) = delete;
+  ScopedBitmapLock& operator=(const ScopedBitmapLock&) = delete;
 
   // Its host is null after a failure.
   const buffer_t& buffer() const { return buffer_; }

@@ -189,7 +189,10 @@ bool StabilizeImagesContext::GetOutput(int index, const buffer_t& input, const b
 }
 
 bool StabilizeImagesContext::GetMappingGridDimensions(int* width, int* height, int* spacing) const {
-  if (!streaming_mode_) {
+  // The grids are the driver's, which stays with them until the next burst's first frame: a
+  // change of mode in between leaves them readable, as GetMappingGrid reads them. A batch burst
+  // has no driver.
+  if (stabilizer_ == nullptr && !streaming_mode_) {
     LOG(ERROR) << "No mapping grids: a batch burst gives its output frames only.";
     return false;
   }

@@ -11,19 +11,15 @@ namespace {
 using base::FormatToString;
 
 std::string TimeText(double microseconds) {
-  struct Unit {
-    double seconds;
-    const char* suffix;
-  };
-  static constexpr Unit kUnits[] = {{3600, "h"}, {60, "m"}, {1, "s"}, {1e-3, "ms"}, {1e-6, "us"}};
   const double seconds = microseconds * 1e-6;
-  for (const Unit& unit : kUnits) {
-    // The margin makes a time that rounds up to a whole unit print in that unit.
-    if (1.001 * seconds >= unit.seconds) {
-      return FormatToString("%.2f%s", seconds / unit.seconds, unit.suffix);
-    }
-  }
-  return FormatToString("%.2fns", seconds * 1e9);
+  // The margin makes a time that rounds up to a whole unit print in that unit.
+  const double rounded_up = 1.001 * seconds;
+  if (rounded_up >= 3600) return FormatToString("%.2fh", seconds / 3600);
+  if (rounded_up >= 60) return FormatToString("%.2fm", seconds / 60);
+  if (rounded_up >= 1) return FormatToString("%.2fs", seconds);
+  if (rounded_up >= 1e-3) return FormatToString("%.2fms", 1e3 * seconds);
+  if (rounded_up >= 1e-6) return FormatToString("%.2fus", 1e6 * seconds);
+  return FormatToString("%.2fns", 1e9 * seconds);
 }
 
 bool PrintsBefore(const Stat* a, const Stat* b) {

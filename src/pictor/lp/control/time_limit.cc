@@ -11,6 +11,8 @@ namespace {
 constexpr int64_t kSafetyMarginNanos = 100'000;
 constexpr int64_t kNanosPerMicro = 1000;
 
+// The nanoseconds are converted saturated, since a limit beyond the range of the clock, or one
+// that is not a number, has no conversion to an integer: NaN leaves the deadline at the start.
 int64_t DeadlineAfter(int64_t start, double seconds) {
   const int64_t longest = std::numeric_limits<int64_t>::max() - start;
   return start + std::min(longest, base::SaturatingCast<int64_t>(seconds * 1e9));

@@ -18,7 +18,9 @@ void StabilizeImagesPreset(int type, StabilizeImagesOptions* options);
 namespace video::stabilization {
 
 // The options with which the application stabilises its bursts: the short-clip preset, keeping
-// every frame unless `use_frame_selection`, on RGBA frames.
+// every frame unless `use_frame_selection`, on RGBA frames. It is handed the two switches of the
+// application's context that it reads, not the context itself, so that the options need nothing
+// of the JNI layer; the options come out the same.
 void StabilizeImagesJniOptions(bool use_frame_selection, bool debug_mode,
                                StabilizeImagesOptions* options);
 

@@ -160,6 +160,8 @@ bool FrameSelection::Backtrack(const std::vector<SlotCost>& slot_costs, int last
 void FrameSelection::ComputeSolution(int criterion_index) {
   CHECK_WITH_TEXT(criterion_index < static_cast<int>(solutions_.size()),
                   "criterion_index < solutions_.size()");
+  // The frame count comes from the first input: with none there is nothing to read it from, and
+  // the call would read past the end of the map.
   CHECK(!inputs_.empty()) << "Frame selection needs at least one input.";
   Solution& solution = solutions_[criterion_index];
   const int num_frames = inputs_.begin()->second->NumFrames();

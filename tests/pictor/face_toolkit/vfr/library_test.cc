@@ -14,6 +14,13 @@ namespace {
 using test_support::ErrorOf;
 
 TEST(FaceModuleLibrary, CreatesItsClassesByIdAndRefusesTheOthers) {
+  // After the start-up a second registration and a second start change nothing.
+  vfr_initLib();
+  vfr_registerClasses();
+  vfr_initLib();
+  const std::unique_ptr<ebs_Object> landmarker(ebs_ClassId(0x0040100D).create());
+  EXPECT_STREQ(landmarker->className(), "vfr_VdeLandmarker");
+
   const std::unique_ptr<ebs_Object> finder(vfr_create(0x00401001));
   EXPECT_STREQ(finder->className(), "vfr_VdeFaceFinder");
   EXPECT_NE(dynamic_cast<vfr_VdeFaceFinder*>(finder.get()), nullptr);

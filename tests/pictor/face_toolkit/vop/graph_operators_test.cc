@@ -139,5 +139,20 @@ TEST(InsertNodesGraphOp, ReadsPlainWeightsFromItsTextForm) {
   EXPECT_EQ(BinaryOf(Parse<vop_InsertNodesGraphOp>(TextOf(op))), BinaryOf(op));
 }
 
+TEST(InsertNodesGraphOp, TakesTheParametersOfAnotherThroughTheOperatorInterface) {
+  vop_InsertNodesGraphOp source;
+  source.nodeParamE.set(100, Weights({{1, 0.5}}));
+  vop_InsertNodesGraphOp target;
+  egp_GraphOperator& through = target;
+  through = source;
+  ASSERT_EQ(target.nodeParamE.size(), 1);
+  EXPECT_EQ(target.nodeParamE.key(0), 100);
+
+  egp_GraphOperator other;
+  EXPECT_TOOLKIT_ERROR(through = other,
+                       "cannot convert class 'egp_GraphOperator&' into "
+                       "'vop_InsertNodesGraphOp&'");
+}
+
 }  // namespace
 }  // namespace pictor

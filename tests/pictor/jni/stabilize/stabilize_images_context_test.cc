@@ -316,6 +316,34 @@ TEST(StabilizeImagesContext, GridsGoOnlyIntoBuffersThatHoldThem) {
   EXPECT_FALSE(context.GetMappingGrid(9, buffer.data(), bytes));
 }
 
+// The grids of a streaming burst stay readable until the next burst's first frame, whatever the
+// mode is set to in between; a batch burst has none.
+TEST(StabilizeImagesContext, GridsLastUntilTheNextBurstBegins) {
+  StabilizeImagesContext context;
+  std::vector<cv::Mat> frames = Burst(5);
+  for (cv::Mat& frame : frames) context.AddImage(Rgba(frame));
+  ASSERT_TRUE(context.Stabilize());
+  int width = 0, height = 0, spacing = 0;
+  ASSERT_TRUE(context.GetMappingGridDimensions(&width, &height, &spacing));
+  std::vector<uint8_t> grid(width * height * 4);
+  ASSERT_TRUE(context.GetMappingGrid(1, grid.data(), grid.size()));
+
+  context.ClearImages();
+  context.SetStreamingMode(false);
+  int later_width = 0, later_height = 0, later_spacing = 0;
+  EXPECT_TRUE(context.GetMappingGridDimensions(&later_width, &later_height, &later_spacing));
+  EXPECT_EQ(later_width, width);
+  EXPECT_EQ(later_height, height);
+  EXPECT_EQ(later_spacing, spacing);
+  std::vector<uint8_t> later_grid(grid.size());
+  EXPECT_TRUE(context.GetMappingGrid(1, later_grid.data(), later_grid.size()));
+  EXPECT_EQ(later_grid, grid);
+
+  ASSERT_EQ(context.AddImage(Rgba(frames[0])), 1);
+  EXPECT_FALSE(context.GetMappingGridDimensions(&width, &height, &spacing));
+  EXPECT_FALSE(context.GetMappingGrid(1, grid.data(), grid.size()));
+}
+
 TEST(StabilizeImagesContext, ADebugBurstOfOneFrameCannotFillItsOutput) {
   StabilizeImagesContext context;
   context.SetDebugMode(true);

@@ -26,10 +26,11 @@ void epi_initLib();
 void est_initLib();
 void enn_initLib();
 
-// The registration steps of two start-ups alone, without the libraries below them; each takes
+// The registration steps of three start-ups alone, without the libraries below them; each takes
 // effect once.
 void est_registerClasses();
 void enn_registerClasses();
+void vfr_registerClasses();
 
 void evc_initLib();
 void egc_initLib();

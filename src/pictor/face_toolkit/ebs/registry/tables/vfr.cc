@@ -79,6 +79,12 @@ ebs_Object* vfr_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+void vfr_registerClasses() {
+  static std::once_flag registered;
+  std::call_once(registered,
+                 [] { vbs_registerLib(kLibrary, classes, std::size(classes), vfr_create); });
+}
+
 void vfr_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -89,7 +95,7 @@ void vfr_initLib() {
     vbf_initLib();
     vpf_initLib();
     vcv_initLib();
-    vbs_registerLib(kLibrary, classes, std::size(classes), vfr_create);
+    vfr_registerClasses();
   });
 }
 
