@@ -112,7 +112,7 @@ float vfr_GroupRelator::combine(const ebs_FloatArr& similarities) const {
     case vfr_GS_RMS: {
       float sum = 0;
       for (float s : similarities) sum += s * s;
-      return sum > 0 ? static_cast<float>(std::sqrt(sum / static_cast<float>(count))) : 0;
+      return sum > 0 ? static_cast<float>(std::sqrt(double{sum / static_cast<float>(count)})) : 0;
     }
     case vfr_GS_RMC: {
       float sum = 0;

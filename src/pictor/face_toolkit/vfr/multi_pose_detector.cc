@@ -138,6 +138,7 @@ void vfr_MultiPoseFaceDetector::inProcess() const {
   savedItemsE = inputDCR().items();
   const auto image = vde_moduleImage(savedItemsE, false, kInProcess);
   const auto* picture = ebs_cast<eim_ByteImage>(image.get());
+  // A carrier whose picture item is of another image class would be read through a null pointer.
   if (!picture) throw ert_Error("%s:\nthe luma image is no eim_ByteImage", kInProcess);
   detectionsE.size(0);
 

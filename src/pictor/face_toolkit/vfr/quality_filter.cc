@@ -220,6 +220,8 @@ void vfr_QualityFilter::markSaturatedLandmarks(const eim_ByteImage& picture,
                                                const egp_SpatialGraph& landmarks,
                                                int32_t references) const {
   const int32_t saturated = resultsE.faceMax - saturationRangeE;
+  // The array has an entry per node of the reference: landmarks beyond those would be marked past
+  // its end, so they are left out.
   const int32_t count = std::min(landmarks.nodeCount(), references);
   for (int32_t k = 0; k < count; ++k) {
     forEachAround(picture, landmarks.node(k).posE, [&](int32_t x, int32_t y) {

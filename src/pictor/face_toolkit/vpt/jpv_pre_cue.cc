@@ -120,6 +120,8 @@ struct Normalisation {
 
 // The reference graph scaled to the reference distance, with its node centre at -ref center.
 egp_SpatialGraph placedReference(const vpt_JpvPreCueCreator& creator) {
+  // A creator read without a reference graph, or with another object in its place, has no
+  // reference nodes to fit; it is refused rather than followed.
   const auto* reference = ebs_cast<egp_SpatialGraph>(creator.refGraphE.get());
   if (!reference) throw ert_Error("%s:\nref graph is missing or not an egp_SpatialGraph", kCreate);
   egp_SpatialGraph placed = *reference;

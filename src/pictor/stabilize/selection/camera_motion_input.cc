@@ -39,11 +39,14 @@ float CameraMotionInput::PairwiseCost(int prev_frame, int frame) const {
 
 void CameraMotionInput::AddResults(const FrameSelectionSolution& solution,
                                    FrameSelectionResults* results) const {
+  CHECK_ONE_RESULT_PER_SELECTED_FRAME(solution, *results);
   const std::vector<int> starts = ResultRangeStarts(solution, *results);
   // An empty selection has no first result to fill.
   if (results->empty()) return;
   *(*results)[0]->mutable_camera_motion() = camera_motions_[0];
   for (size_t k = 1; k < results->size(); ++k) {
+    CHECK_RESULT_RANGE(starts[k], solution.selected_frames[k], camera_motions_.size(),
+                       "camera_motions_");
     *(*results)[k]->mutable_camera_motion() =
         ComposeMotionRange(camera_motions_, starts[k], solution.selected_frames[k]);
   }

@@ -15,8 +15,6 @@ RegionFlowFeatureList IntersectFeatures(const RegionFlowFeatureList& to,
 }
 
 CameraMotion ComposeMotionRange(const std::deque<CameraMotion>& motions, int first, int last) {
-  CHECK_WITH_TEXT(first < static_cast<int>(motions.size()), "range_start < camera_motions_.size()");
-  CHECK_WITH_TEXT(last < static_cast<int>(motions.size()), "range_end < camera_motions_.size()");
   CameraMotion motion = motions[first];
   for (int i = first + 1; i <= last; ++i) motion = ComposeCameraMotions(motion, motions[i]);
   return motion;
@@ -24,8 +22,6 @@ CameraMotion ComposeMotionRange(const std::deque<CameraMotion>& motions, int fir
 
 std::vector<int> ResultRangeStarts(const FrameSelectionSolution& solution,
                                    const FrameSelectionResults& results) {
-  CHECK_WITH_TEXT(results.size() == solution.selected_frames.size(),
-                  "results->size() == solution.selected_frames.size()");
   std::vector<int> starts(results.size(), 0);
   for (size_t k = 1; k < results.size(); ++k) starts[k] = solution.selected_frames[k - 1] + 1;
   return starts;

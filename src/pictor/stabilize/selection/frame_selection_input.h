@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/logging.h"
 #include "base/packet.h"
 #include "pictor/stabilize/motion/support/mat.h"
 #include "pictor/stabilize/schemas/camera_motion.pb.h"
@@ -64,13 +65,24 @@ RegionFlowFeatureList IntersectFeatures(const RegionFlowFeatureList& to,
                                         std::vector<int>* matched = nullptr);
 
 // The motion of frames first .. last, composed in order; the first frame's motion alone when
-// first == last.
+// first == last. The caller checks the range (CHECK_RESULT_RANGE).
 CameraMotion ComposeMotionRange(const std::deque<CameraMotion>& motions, int first, int last);
 
-// Checks that there is one result per selected frame, and returns the first frame of each
-// result's range: the frame after the previous selected one (0 for the first result).
+// The first frame of each result's range: the frame after the previous selected one (0 for the
+// first result). The caller checks that there is one result per selected frame
+// (CHECK_ONE_RESULT_PER_SELECTED_FRAME).
 std::vector<int> ResultRangeStarts(const FrameSelectionSolution& solution,
                                    const FrameSelectionResults& results);
+
+// The checks of an input's AddResults, expanded where they are used so that a failure is logged
+// under the input's own source.
+#define CHECK_ONE_RESULT_PER_SELECTED_FRAME(solution, results)           \
+  CHECK_WITH_TEXT((results).size() == (solution).selected_frames.size(), \
+                  "results->size() == solution.selected_frames.size()")
+// `list` names the input's per-frame list in the fatal line.
+#define CHECK_RESULT_RANGE(first, last, size, list)                                   \
+  CHECK_WITH_TEXT((first) < static_cast<int>(size), "range_start < " list ".size()"); \
+  CHECK_WITH_TEXT((last) < static_cast<int>(size), "range_end < " list ".size()")
 
 // Frame similarity: the drift of the chosen path, in frame diagonals. Its transition cost is the
 // growth of the squared largest drift along the path, in units of 2 % of the diagonal; blurry or

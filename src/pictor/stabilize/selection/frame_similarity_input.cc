@@ -119,6 +119,7 @@ void FrameSimilarityInput::CommitTransition(int prev_frame, int frame) {
 
 void FrameSimilarityInput::AddResults(const FrameSelectionSolution& solution,
                                       FrameSelectionResults* results) const {
+  CHECK_ONE_RESULT_PER_SELECTED_FRAME(solution, *results);
   const std::vector<int> starts = ResultRangeStarts(solution, *results);
   CHECK_WITH_TEXT(features_.size() == camera_motions_.size(),
                   "features_.size() == camera_motions_.size()");
@@ -129,6 +130,7 @@ void FrameSimilarityInput::AddResults(const FrameSelectionSolution& solution,
   for (size_t k = 1; k < results->size(); ++k) {
     const int first = starts[k];
     const int last = solution.selected_frames[k];
+    CHECK_RESULT_RANGE(first, last, camera_motions_.size(), "camera_motions_");
     FrameSelectionResult& result = *(*results)[k];
     *result.mutable_camera_motion() = ComposeMotionRange(camera_motions_, first, last);
     *result.mutable_features() =

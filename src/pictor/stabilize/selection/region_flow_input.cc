@@ -32,6 +32,7 @@ float RegionFlowInput::PairwiseCost(int prev_frame, int frame) const {
 
 void RegionFlowInput::AddResults(const FrameSelectionSolution& solution,
                                  FrameSelectionResults* results) const {
+  CHECK_ONE_RESULT_PER_SELECTED_FRAME(solution, *results);
   const std::vector<int> starts = ResultRangeStarts(solution, *results);
   // An empty selection has no first result to fill.
   if (results->empty()) return;
@@ -39,10 +40,7 @@ void RegionFlowInput::AddResults(const FrameSelectionSolution& solution,
   for (size_t k = 1; k < results->size(); ++k) {
     const int first = starts[k];
     const int last = solution.selected_frames[k];
-    CHECK_WITH_TEXT(first < static_cast<int>(features_.size()),
-                    "range_start < region_flow_features_.size()");
-    CHECK_WITH_TEXT(last < static_cast<int>(features_.size()),
-                    "range_end < region_flow_features_.size()");
+    CHECK_RESULT_RANGE(first, last, features_.size(), "region_flow_features_");
     *(*results)[k]->mutable_features() =
         first == last ? features_[first] : IntersectFeatures(features_[first], features_[last]);
   }

@@ -429,6 +429,44 @@ TEST(FrameSelectionInputs, RegionFlowCountsLostTracksAndNeverAGain) {
   EXPECT_NEAR(input.PairwiseCost(1, 2), 0.1 * 2 / 6, 1e-6);
 }
 
+// A misfit result list or a selection beyond an input's frames ends the process with a line
+// under that input's own source.
+TEST(FrameSelectionInputs, ResultChecksNameTheInputsOwnSource) {
+  CameraMotionInput camera_motion;
+  FrameSimilarityInput frame_similarity;
+  RegionFlowInput region_flow;
+  for (int i = 0; i < 2; ++i) {
+    camera_motion.AddData({morvane::Adopt(std::make_unique<CameraMotion>(Translation(1, 0)))});
+    frame_similarity.AddData(SimilarityData(Translation(1, 0)));
+    region_flow.AddData({morvane::Adopt(std::make_unique<RegionFlowFeatureList>())});
+  }
+  const struct {
+    const FrameSelectionInput* input;
+    const char* source;
+    const char* list;
+  } kInputs[] = {{&camera_motion, "camera_motion_input", "camera_motions_"},
+                 {&frame_similarity, "frame_similarity_input", "camera_motions_"},
+                 {&region_flow, "region_flow_input", "region_flow_features_"}};
+  for (const auto& [input, source, list] : kInputs) {
+    const std::string line_start = " " + Quoted(source) + ":[0-9]+ ";
+    FrameSelectionSolution solution;
+    solution.selected_frames = {0, 1};
+    FrameSelectionResults one;
+    one.push_back(std::make_unique<FrameSelectionResult>());
+    EXPECT_DEATH(
+        input->AddResults(solution, &one),
+        line_start + Quoted("Check failed: results->size() == solution.selected_frames.size() "))
+        << source;
+    solution.selected_frames = {0, 2};
+    FrameSelectionResults two;
+    two.push_back(std::make_unique<FrameSelectionResult>());
+    two.push_back(std::make_unique<FrameSelectionResult>());
+    EXPECT_DEATH(input->AddResults(solution, &two),
+                 line_start + Quoted(std::string("Check failed: range_end < ") + list + ".size() "))
+        << source;
+  }
+}
+
 TEST(FrameSelectionInputs, SaliencyCostsTheSharedSalientArea) {
   const auto mask = [](int x0, int x1) {
     cv::Mat m = cv::Mat::zeros(10, 10, CV_8U);

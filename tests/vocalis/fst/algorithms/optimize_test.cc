@@ -268,6 +268,23 @@ TEST(DeterminizeTest, AGivenStateTableServesAcceptorsOnly) {
   EXPECT_EQ(RelationOf(DeterminizeFst<StdArc>(transducer, options)), RelationOf(transducer));
 }
 
+// Options used twice hand one table to two determinisers: the second numbers its states in a
+// table of its own, so neither has gaps between its ids.
+TEST(DeterminizeTest, ATableGivenTwiceNumbersTheStatesOfOneDeterminiser) {
+  const StdVectorFst first = MakeFst({{0, 1, 1, 1, 1}, {0, 2, 1, 1, 2}, {1, 3, 2, 2}}, {{3, 0}});
+  const StdVectorFst second = MakeFst({{0, 1, 5, 5}, {1, 2, 6, 6}, {2, 3, 7, 7}}, {{3, 0}});
+  DeterminizeFstOptions<> options;
+  options.state_table = std::make_shared<DefaultDeterminizeStateTable<StdArc>>(4);
+  const DeterminizeFst<StdArc> one(first, options);
+  const DeterminizeFst<StdArc> other(second, options);
+  const StdVectorFst one_result{one};
+  const StdVectorFst other_result{other};
+  EXPECT_EQ(RelationOf(one_result), RelationOf(first));
+  EXPECT_EQ(RelationOf(other_result), RelationOf(second));
+  EXPECT_EQ(options.state_table->Size(), one_result.NumStates());
+  EXPECT_EQ(other_result.NumStates(), 4);
+}
+
 TEST(DeterminizeTest, PruningEndsWhatWouldOtherwiseBeEndless) {
   // The two loops drift apart, so every further label makes a new subset.
   const StdVectorFst fst =

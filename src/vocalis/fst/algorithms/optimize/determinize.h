@@ -32,7 +32,8 @@ struct DeterminizeSettings {
 template <class A = StdArc>
 struct DeterminizeFstOptions : CacheOptions, DeterminizeSettings {
   // Both are the determiniser's once given; it makes its own where they are null. A copy of the
-  // determiniser makes its own too, the table with the same table_size.
+  // determiniser makes its own too, the table with the same table_size, and so does a second
+  // determiniser given a table that another one has taken.
   std::shared_ptr<DefaultDeterminizeFilter<A>> filter;
   // For acceptors only: a transducer given one is in error and has no states.
   std::shared_ptr<DefaultDeterminizeStateTable<A>> state_table;

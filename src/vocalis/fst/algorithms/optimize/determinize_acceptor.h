@@ -65,7 +65,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
         out_dist_(out_dist),
         filter_(options.filter ? options.filter
                                : std::make_shared<DefaultDeterminizeFilter<A>>(*this->input_)),
-        subsets_(options.state_table ? options.state_table : std::make_shared<StateTable>()) {
+        subsets_(TakeTable(options.state_table)) {
     if (out_dist_) out_dist_->clear();
   }
 
@@ -99,6 +99,12 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
  private:
   using Element = typename StateTable::Element;
   using Subset = typename StateTable::Subset;
+
+  // The given table, unless another determiniser has it already: then one of the same size.
+  static std::shared_ptr<StateTable> TakeTable(const std::shared_ptr<StateTable>& given) {
+    if (given && given->TakeOver()) return given;
+    return std::make_shared<StateTable>(given ? given->table_size() : 0);
+  }
 
   // One arc of one element of a subset.
   struct Move {

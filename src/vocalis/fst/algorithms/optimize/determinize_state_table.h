@@ -61,6 +61,11 @@ class DefaultDeterminizeStateTable {
 
   int table_size() const { return table_size_; }
 
+  // For the determiniser that takes the table over: true the first time only. A table numbers
+  // the states of one determiniser; a second one given it, as through options used twice, would
+  // find its ids taken and leave gaps between its own.
+  bool TakeOver() { return !std::exchange(taken_, true); }
+
   // The id of `subset`, which is entered if it is new.
   StateId FindState(Subset subset) { return subsets_.FindState(std::move(subset)); }
   // Valid until the next FindState.
@@ -69,6 +74,7 @@ class DefaultDeterminizeStateTable {
 
  private:
   int table_size_;
+  bool taken_ = false;
   CompactHashStateTable<Subset> subsets_;
 };
 

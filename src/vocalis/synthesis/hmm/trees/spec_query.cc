@@ -1,17 +1,32 @@
 #include "vocalis/synthesis/hmm/trees/spec_query.h"
 
+#include <algorithm>
+
 #include "base/logging.h"
 
 namespace speech::fenra::hmm {
 
 void SpecQueryData::Initialize(const std::vector<std::string_view>& strings) {
   patterns_.clear();
-  nodes_.assign(1, Node());
   for (std::string_view text : strings) {
     if (!text.empty() && text.front() == '*') text.remove_prefix(1);
     if (!text.empty() && text.back() == '*') text.remove_suffix(1);
     patterns_.emplace_back(text);
   }
+  BuildTrie();
+}
+
+void SpecQueryData::Initialize(const std::set<std::string>& collected_questions) {
+  patterns_.clear();
+  for (const std::string& text : collected_questions) {
+    std::string& pattern = patterns_.emplace_back(text);
+    pattern.erase(std::remove(pattern.begin(), pattern.end(), '*'), pattern.end());
+  }
+  BuildTrie();
+}
+
+void SpecQueryData::BuildTrie() {
+  nodes_.assign(1, Node());
   for (size_t i = 0; i < patterns_.size(); ++i) {
     if (patterns_[i].empty()) continue;
     int node = 0;

@@ -1,11 +1,12 @@
 // Answers, for one context label at a time, which of a voice's pattern strings occur in it. The
 // patterns go into a character trie once; preparing a label scans it once, after which asking
-// about a pattern reads one bit. Patterns match as plain substrings: the stars at the ends of a
-// stored pattern are dropped.
+// about a pattern reads one bit. Patterns match as plain substrings: the stars of a stored pattern
+// are dropped.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,20 +16,22 @@ namespace speech::fenra::hmm {
 // The patterns of one tree registry, shared read-only by every query over it.
 class SpecQueryData {
  public:
-  // Pattern i is strings[i] without one leading and one trailing '*'. A pattern that is empty
-  // then, such as "*", never matches. Two strings that become equal so (as "*-a+*" and "-a+*")
-  // ask the same question, and both are marked wherever it holds: a question must not turn false
-  // because another one shares its text.
-  //
-  // There is no form that builds the patterns from a set of glob texts: the text trees, which
-  // would be its one user, ask their questions through the globs themselves, so their registry
-  // keeps no query data and no caller could reach it.
+  // From a compact string table: pattern i is strings[i] without one leading and one trailing
+  // '*'. A pattern that is empty then, such as "*", never matches. Two strings that become equal
+  // so (as "*-a+*" and "-a+*") ask the same question, and both are marked wherever it holds: a
+  // question must not turn false because another one shares its text.
   void Initialize(const std::vector<std::string_view>& strings);
+  // From a collection of distinct strings: the patterns are the strings with every '*' removed,
+  // numbered in the collection's order. Empty and equal patterns are treated as above.
+  void Initialize(const std::set<std::string>& collected_questions);
 
   int num_patterns() const { return static_cast<int>(patterns_.size()); }
 
  private:
   friend class TrieSpecQuery;
+
+  // Builds the trie over patterns_.
+  void BuildTrie();
 
   struct Node {
     std::map<char, int> children;  // Indices into nodes_.
