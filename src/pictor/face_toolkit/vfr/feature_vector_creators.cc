@@ -131,6 +131,7 @@ float vfr_FeatureVectorCreatorArr::process(const eim_Image& image, const egp_Spa
   float total = 0;
   for (int32_t i = 0; i < arrE.size(); ++i) {
     const auto* member = arrE[i].as<vfr_FeatureVectorCreator>();
+    // A member of another class, or none, would be called through a null pointer.
     if (!member) {
       throw ert_Error("%s:\narrE[ %i ] is '%s', no feature-vector creator", kSignature, i,
                       arrE[i].empty() ? "NULL" : arrE[i]->className());

@@ -20,6 +20,13 @@ const ets_VectorMap& vfs_Projector::map(const ets_FloatVec& in, ets_FloatVec& ou
   projection.fill(0);
   for (const ets_FloatVec& row : altE) {
     const float coefficient = row * in;
+    // Each row is added as ets_FloatVec's += adds: an empty row adds nothing, an empty sum
+    // becomes the scaled row, and only two lengths that differ throw.
+    if (row.empty()) continue;
+    if (projection.empty()) {
+      projection = row * coefficient;
+      continue;
+    }
     if (row.size() != projection.size()) {
       throw ert_Error("%s:\nfloatVecA.sizeE (%i) != sizeE (%i)",
                       "ets_FloatVec& ets_FloatVec::operator+=( const ets_FloatVec& floatVecA )",

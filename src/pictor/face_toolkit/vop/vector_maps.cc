@@ -195,6 +195,8 @@ const ets_VectorMap& vop_SubVecMap::map(const ets_FloatVec& in, ets_FloatVec& ou
       ") const";
   if (offsE < 0) throw ert_Error("%s:\noffs(%i) < 0", kSignature, offsE);
   const int32_t count = sizeE == -1 ? in.size() - offsE : sizeE;
+  // A negative count (a size below -1, or an offset past the end with size -1) would pass the
+  // test below and ask for a slice of fewer than no elements; it gets the same message.
   if (count < 0 || int64_t{offsE} + count > in.size()) {
     throw ert_Error("%s:\noffs(%i) + size(%i) > inVecA.size()(%i)", kSignature, offsE, count,
                     in.size());

@@ -19,12 +19,12 @@ constexpr const char* kCompaction =
 
 // Rounds a scaled value into an int16, or throws with the message. The weight scale is checked
 // too: above 2 (weights beyond 62) it would wrap into a negative scale.
+// The scaled value itself is held to the range, before it is rounded.
 int16_t toShort(double value, const char* what) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded <= 32767 && rounded >= -32767)) {
+  if (!(value <= 32767 && value >= -32767)) {
     throw ert_Error("%s:%s (%f) out of range", kCompaction, what, value);
   }
-  return static_cast<int16_t>(rounded);
+  return static_cast<int16_t>(std::nearbyint(value));
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ struct Normalisation {
 
 // The reference graph scaled to the reference distance, with its node centre at -ref center.
 egp_SpatialGraph placedReference(const vpt_JpvPreCueCreator& creator) {
+  // A creator read without a reference graph, or with another object in its place, has no
+  // reference nodes to fit; it is refused rather than followed.
   const auto* reference = ebs_cast<egp_SpatialGraph>(creator.refGraphE.get());
   if (!reference) throw ert_Error("%s:\nref graph is missing or not an egp_SpatialGraph", kCreate);
   egp_SpatialGraph placed = *reference;
@@ -213,6 +215,8 @@ void vpt_JpvPreCueCreator::createPreCue(const eim_Image& image, const egp_Spatia
   egp_SpatialGraph frameGraph;
   frameGraph.transform(frame.toFrame, graph);
 
+  // A NaN reference contrast leaves the steps as configured, as 0 or less does: dividing by it
+  // would make every grey step NaN.
   const float contrast = vpi_contrastFactor(greyFrame, yParamE.radiusE, yRefContrastE);
   const vpt_JpvParam greyParam = vpi_scaledSteps(yParamE, contrast);
   vpt_Jpv(greyParam).encode(greyFrame, target->yDataE);

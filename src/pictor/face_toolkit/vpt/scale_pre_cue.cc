@@ -126,6 +126,8 @@ struct FaceFrame {
 };
 
 FaceFrame faceFrame(const vpt_SclPreCueCreator& creator, const egp_SpatialGraph& graph) {
+  // A creator read without a reference graph, or with another object in its place, has no
+  // reference nodes to fit; it is refused rather than followed.
   const auto* reference = ebs_cast<egp_SpatialGraph>(creator.refGraphE.get());
   if (!reference) throw ert_Error("%s:\nref graph is missing or not an egp_SpatialGraph", kCreate);
   // Reference graph units per frame pixel.

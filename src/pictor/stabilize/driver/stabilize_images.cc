@@ -149,6 +149,7 @@ void StabilizeImages::Reset() {
   output_width_ = output_height_ = 0;
   input_width_ = input_height_ = 0;
   first_frame_width_ = first_frame_height_ = 0;
+  first_frame_had_points_ = false;
   loop_in_lists_ = false;
   prev_frame_ = cvx::Mat();
   last_frame_ = cvx::Mat();
@@ -189,13 +190,17 @@ bool StabilizeImages::AddFrame(const cvx::Mat& frame, const FramePoints* points)
       LOG(ERROR) << "Not all frames are of the same size.";
       return false;
     }
-    if ((points != nullptr) == points_.empty()) {
+    // Judged by the first frame, not by points_: a frame that motion analysis refused leaves no
+    // points behind, and a burst whose first frame was refused so would refuse every later frame
+    // that comes with points.
+    if ((points != nullptr) != first_frame_had_points_) {
       LOG(ERROR) << "Points if present should be specified for every frame.";
       return false;
     }
   } else {
     first_frame_width_ = frame.cols;
     first_frame_height_ = frame.rows;
+    first_frame_had_points_ = points != nullptr;
   }
   if (input_width_ == 0 || input_height_ == 0) InitializeForSize(frame.cols, frame.rows);
   if (options_.normalize_color()) {
@@ -258,6 +263,8 @@ bool StabilizeImages::ComputeCameraMotions(const std::vector<cvx::Mat>& frames,
   MotionAnalysis analysis(options_.motion_analysis_options(), input_width_, input_height_);
   std::unique_ptr<ToneEstimation> tone_estimation;
   std::vector<cvx::Mat> colours;
+  // As in InitializeForSize, tone is estimated only with colour normalisation: without it the
+  // stage is not built, so that the options of a stage that is off cannot end the process.
   if (options_.normalize_color()) {
     tone_estimation = std::make_unique<ToneEstimation>(options_.tone_estimation_options(),
                                                        input_width_, input_height_);
@@ -604,6 +611,9 @@ void StabilizeImages::CreateCropperWrapper(bool path_check_passed, bool closed_l
   params.options = options_.cropper_wrapper_options();
   params.show_crop_scale = options_.stabilizer_options().motion_stabilization_options().auto_crop();
   params.warp_points = !points_.empty();
+  // The wrapper keeps copies of the flows rather than pointers into region_flows_, which frames
+  // added after stabilising may move while this wrapper still serves WarpOutputFrame.
+  params.reference_feature_lists = false;
 
   auto* wobble = params.options.mutable_cropper_options()->mutable_wobble_suppression_options();
   if (path_check_passed) wobble->set_bidirectional_warping(false);

@@ -129,6 +129,7 @@ class StabilizeImages {
   int input_height_ = 0;
   int first_frame_width_ = 0;
   int first_frame_height_ = 0;
+  bool first_frame_had_points_ = false;  // Whether the burst comes with points.
   int frame_count_ = 0;
   bool loop_in_lists_ = false;  // The lists end in the way back from the last frame to the first.
   cvx::Mat prev_frame_;         // Kept with colour normalisation only.

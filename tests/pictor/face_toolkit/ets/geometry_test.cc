@@ -52,6 +52,32 @@ TEST(StoredGeometry, OlderAndShorterFormsAreRead) {
   EXPECT_EQ(Parse<ets_Triangle3D>("ets_Triangle3D 1.00 { p3 = ( 1, 2, 3 ) }").p3.z, 3);
 }
 
+TEST(StoredGeometry, MatrixTextHasItsBracketsInPlace) {
+  const struct {
+    std::string text;
+    bool readable;
+  } kFloatCases[] = {
+      {"ets_Float2DMat ( ( 1, 2 ), ( 3, 4 ) )", true},
+      {"ets_Float2DMat ((1,2),(3,4))", true},
+      {"ets_Float2DMat ( ( 1, 2 ) , ( 3, 4 ) )", false},
+      {"ets_Float2DMat ( ( 1, 2 ), ( 3, 4 ) ", false},
+  };
+  for (const auto& c : kFloatCases) {
+    SCOPED_TRACE(c.text);
+    if (c.readable) {
+      EXPECT_EQ(Parse<ets_Float2DMat>(c.text), ets_Float2DMat(1, 2, 3, 4));
+    } else {
+      EXPECT_TOOLKIT_ERROR(Parse<ets_Float2DMat>(c.text), "expected");
+    }
+  }
+  EXPECT_TOOLKIT_ERROR(Parse<ets_Float3DMat>("( (1,0,0) , (0,1,0), (0,0,1) )"), "expected '),'");
+  EXPECT_EQ(Parse<ets_Double2DMat>("( (1,2), (3,4) )").m[1][0], 3);
+  EXPECT_TOOLKIT_ERROR(Parse<ets_Double2DMat>("((1,2),(3,4))"), "expected '( ('");
+  EXPECT_TOOLKIT_ERROR(Parse<ets_Double3DMat>("( ( 1, 2, 3 ),( 4, 5, 6 ), ( 7, 8, 9 ) )"),
+                       "expected '), ('");
+  EXPECT_EQ(Parse<ets_Double3DMat>("( ( 1, 2, 3 ), ( 4, 5, 6 ), ( 7, 8, 9 ) )").m[2][1], 8);
+}
+
 TEST(Rotations, DecomposeIntoTheAnglesThatMadeThem) {
   const ets_Float3DMat rotation =
       ets_Float3DMat().setTiltRotation(-2, 0.7f) * ets_Float3DMat().setZRotation(0.4f);

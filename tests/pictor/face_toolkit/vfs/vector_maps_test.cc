@@ -60,6 +60,13 @@ TEST(Projector, ProjectsOntoTheSpanOfOrthonormalRows) {
   EXPECT_THAT(projector.apply({3, 1, 5, 7}), ElementsAre(FloatEq(2), FloatEq(2), FloatEq(5)));
   projector.altE.append(ets_FloatVec{1, 0});
   EXPECT_TOOLKIT_ERROR(projector.apply({3, 1, 5}), "floatVecA.sizeE (2) != sizeE (3)");
+
+  // Rows are added as vectors are: an empty row adds nothing, and an empty first row leaves the
+  // sum to the next one.
+  projector.altE = ets_FloatMat{{1, 0}, {}, {0, 1}};
+  EXPECT_THAT(projector.apply({3, 4}), ElementsAre(3, 4));
+  projector.altE = ets_FloatMat{{}, {1, 0}};
+  EXPECT_THAT(projector.apply({3, 4}), ElementsAre(3, 0));
   EXPECT_TOOLKIT_ERROR(projector.assignFrom(ets_FloatVec{1}),
                        "ebs_Object& vfs_Projector::operator=( const ebs_Object& objectA ) : cannot "
                        "convert class 'ets_FloatVec&' into 'vfs_Projector&'");

@@ -88,6 +88,12 @@ TEST(OperatorVectorMapsTest, RefuseInputsOutsideTheirRanges) {
                        "const:\noffs(4) + size(2) > inVecA.size()(5)");
   sub.offsE = -1;
   EXPECT_TOOLKIT_ERROR(sub.apply({1, 2, 3, 4, 5}), "offs(-1) < 0");
+  sub.offsE = 1;
+  sub.sizeE = -2;
+  EXPECT_TOOLKIT_ERROR(sub.apply({1, 2, 3}), "offs(1) + size(-2) > inVecA.size()(3)");
+  sub.offsE = 4;
+  sub.sizeE = -1;
+  EXPECT_TOOLKIT_ERROR(sub.apply({1, 2, 3}), "offs(4) + size(-1) > inVecA.size()(3)");
 
   vop_PairAvgVecMap pairs;
   pairs.offsE = 0;

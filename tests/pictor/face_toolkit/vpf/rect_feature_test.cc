@@ -289,6 +289,17 @@ TEST(CompactRectFeature, RefusesWhatItCannotDo) {
   vpf_RectFeature heavy = SampleFeature();
   heavy.thrArrE[0] = 100;
   EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature{heavy}, "threshold (");
+  // A scaled value just beyond the range is refused, though it would round into it.
+  for (const auto& [threshold, accepted] :
+       {std::pair{32.499267578125f, false}, std::pair{32.4990234375f, true}}) {
+    const vpf_RectFeature feature = PixelClassifiers({1}, {threshold}, {1, 0}, {});
+    if (accepted) {  // 32767 once scaled
+      EXPECT_EQ(vpf_CompactRectFeature{feature}.dataE[9], 32767);
+    } else {
+      EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature{feature},
+                           "threshold (32767.250000) out of range");
+    }
+  }
   std::string text = TextOf(vpf_CompactRectFeature(SampleFeature()));
   text.replace(text.find("( 16384, 4, 1, 2, 10, 7,"), 24, "( 16384, 4, 1, 2, 22, 7,");
   EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(text), "rectangle out of the window");

@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const cv::Size kSize(320, 240);
 constexpr int kFrames = 20;
@@ -364,6 +365,19 @@ TEST(StabilizeImages, RefusesFramesThatDoNotFitTheBurst) {
   log = Logged([&] { EXPECT_FALSE(driver.AddFrame(frames[1], &points)); });
   EXPECT_THAT(log, HasSubstr("Points if present should be specified for every frame."));
   ASSERT_TRUE(driver.AddFrame(frames[1]));
+
+  // A first frame that motion analysis refuses (three channels where four are expected) still
+  // says that the burst comes with points.
+  StabilizeImages with_points(ApplicationOptions());
+  cvx::Mat colour;
+  cv::cvtColor(frames[0], colour, cv::COLOR_RGBA2RGB);
+  log = Logged([&] { EXPECT_FALSE(with_points.AddFrame(colour, &points)); });
+  EXPECT_THAT(log, HasSubstr("Error during motion analysis"));
+  log = Logged([&] { EXPECT_TRUE(with_points.AddFrame(frames[0], &points)); });
+  EXPECT_THAT(log, Not(HasSubstr("Points if present")));
+  log = Logged([&] { EXPECT_FALSE(with_points.AddFrame(frames[1])); });
+  EXPECT_THAT(log, HasSubstr("Points if present should be specified for every frame."));
+  EXPECT_TRUE(with_points.AddFrame(frames[1], &points));
 
   StabilizeImages empty(ApplicationOptions());
   int first = 0, last = 0;

@@ -43,7 +43,7 @@ Mat product(const Mat& a, const Mat& b) {
 template <int kSize, class Mat>
 void describeElements(ebs_Schema<Mat>& s) {
   s.custom([](const Mat& self, esm_OutStream& out) { ets_writeTuple<kSize>(out, self.m); },
-           [](Mat& self, esm_InStream& in) { ets_readTuple<kSize>(in, self.m); });
+           [](Mat& self, esm_InStream& in) { ets_readRows<kSize>(in, self.m, false); });
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void ets_Float3DMat::describe(ebs_Schema<Self>& s) {
   describeElements<3>(s);
   s.reader([](Self& self, esm_InStream& in) {
     const bool hasHeader = ebs_ClassId::peek(in).isDerivedFrom(ebs_Object::staticClassId());
-    hasHeader ? self.readListed(in) : ets_readTuple<3>(in, self.m);
+    hasHeader ? self.readListed(in) : ets_readRows<3>(in, self.m, false);
   });
 }
 
@@ -187,7 +187,7 @@ void ets_Float3DMatArr::describe(ebs_Schema<Self>& s) {
 
 const ebs_ClassId& ets_Double2DMat::classId() { return ebs_classId("ets_Double2DMat"); }
 void ets_Double2DMat::write(esm_OutStream& out) const { ets_writeTuple<2>(out, m); }
-void ets_Double2DMat::read(esm_InStream& in) { ets_readTuple<2>(in, m); }
+void ets_Double2DMat::read(esm_InStream& in) { ets_readRows<2>(in, m, true); }
 
 bool ets_Double3DMat::operator==(const ets_Double3DMat& other) const {
   return allEqual(m, other.m, ets_approxEqual<double>);
@@ -195,6 +195,6 @@ bool ets_Double3DMat::operator==(const ets_Double3DMat& other) const {
 
 const ebs_ClassId& ets_Double3DMat::classId() { return ebs_classId("ets_Double3DMat"); }
 void ets_Double3DMat::write(esm_OutStream& out) const { ets_writeTuple<3>(out, m); }
-void ets_Double3DMat::read(esm_InStream& in) { ets_readTuple<3>(in, m); }
+void ets_Double3DMat::read(esm_InStream& in) { ets_readRows<3>(in, m, true); }
 
 }  // namespace pictor

@@ -11,7 +11,9 @@ constexpr int32_t kMinCorners = 3;
 
 // Counts the sides that a ray from the point towards higher x crosses. Each side includes its end
 // of lower y alone, so a corner on the ray counts once where the outline passes through, and twice
-// or not at all where it turns back.
+// or not at all where it turns back. A side counts however little it rises: its ends lie on two
+// sides of the ray, so the division is never by zero, and leaving out the flattest sides would
+// break the parity.
 template <class Polygon>
 bool isInside(const Polygon& corners, const ets_Float2DVec& point) {
   if (corners.size() < kMinCorners) return false;

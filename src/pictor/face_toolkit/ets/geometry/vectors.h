@@ -34,6 +34,8 @@ inline float ets_safeAcos(float cosine) { return std::acos(std::clamp<double>(co
 
 namespace ets_internal {
 
+// Truncates toward zero. A value beyond int32 saturates and NaN gives 0, where a plain
+// conversion would be undefined.
 template <class T, class From>
 constexpr T convert(From value) {
   if constexpr (std::is_integral_v<T> && std::is_floating_point_v<From>) {

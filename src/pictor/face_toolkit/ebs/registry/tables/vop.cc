@@ -47,8 +47,8 @@ ebs_Object* vop_create(uint32_t classId) {
 void vop_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    ets_initLib();
     vbs_initLib();
+    ets_initLib();
     // The eigen-shape map derives from a graph class, so the library can be started on its own.
     egp_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vop_create);
