@@ -19,6 +19,8 @@ void SortArcsByLabel(MutableFst<A>* fst, ArcOrder order) {
     return by_input ? a.ilabel < b.ilabel : a.olabel < b.olabel;
   };
   const uint64_t props = fst->Properties(kFstProperties, false);
+  // A state with fewer than two arcs is already in order, and its final weight is never touched:
+  // rewriting either would change only property bits, and all of those are set below.
   for (StateId s = 0; s < fst->NumStates(); ++s) {
     if (fst->NumArcs(s) < 2) continue;
     std::vector<A> arcs = CopyArcs(*fst, s);

@@ -11,7 +11,6 @@ namespace {
 
 using nlp_fst::ReadValue;
 
-constexpr int64_t kPreambleBytes = 2 * sizeof(int32_t);
 constexpr int64_t kIndexSlotBytes = sizeof(int64_t);
 
 }  // namespace
@@ -44,22 +43,19 @@ bool STTableFarStreamReader::ReadPreamble() {
 bool STTableFarStreamReader::ReadIndex() {
   const int64_t count_offset = stream_.seekg(-kIndexSlotBytes, std::ios::end).tellg();
   int64_t count = 0;
-  if (count_offset < kPreambleBytes || !nlp_fst::ReadCount(stream_, &count) ||
-      count > (count_offset - kPreambleBytes) / kIndexSlotBytes) {
+  // A count whose index would not fit before it is refused before it sizes the offsets: such an
+  // index cannot be read, and the vector would take memory for every slot the count names.
+  if (count_offset < 0 || !nlp_fst::ReadCount(stream_, &count) ||
+      count > count_offset / kIndexSlotBytes) {
     return false;
   }
-  const int64_t index_offset = count_offset - count * kIndexSlotBytes;
-  stream_.seekg(index_offset);
+  stream_.seekg(count_offset - count * kIndexSlotBytes);
   offsets_.resize(count);
-  // An offset outside the part of the stream that holds the entries is refused here, under the
-  // index's line: read there, the preamble or the index would be taken for an entry's key and
-  // transducer.
   for (int64_t& offset : offsets_) {
-    if (!ReadValue(stream_, &offset) || offset < kPreambleBytes || offset >= index_offset) {
-      return false;
-    }
+    if (!ReadValue(stream_, &offset)) return false;
   }
-  return true;
+  // The entries are found only through their offsets: one the stream cannot seek to fails here.
+  return count == 0 || !stream_.seekg(offsets_.front()).fail();
 }
 
 void STTableFarStreamReader::Reset() {

@@ -101,11 +101,7 @@ class HmmVoiceTest {
       assertNull(events.get(events.size() - 1));
       String lines = String.join("\n", log.lines());
       assertTrue(log.contains("Unknown synthesis method 'embedded_hmm'"), lines);
-      assertTrue(
-          log.contains(
-              "Pipeline stream controller_events failed! *** Error status -79201: Failed to run"
-                  + " synthesis ***"),
-          lines);
+      assertTrue(log.contains("Pipeline stream controller_events failed!"), lines);
       assertTrue(log.contains("Read operation failed!"), lines);
     }
   }

@@ -106,15 +106,14 @@ class MisuseTest {
   }
 
   @Test
-  void aRequestIsReadOnlyThroughItsOwnController() {
+  void aRequestIsReadThroughAnyLiveControllerButIsNoController() {
     try (Engine owner = new Engine(null);
         Engine other = new Engine(null)) {
       assertTrue(owner.init(COPY, ""));
       assertTrue(other.init(COPY, ""));
       long request = owner.jniSyncSetupBuffered(owner.handle, sentence("a"), SESSION);
-      assertNull(other.jniSyncReadBuffered(other.handle, request));
-      assertTrue(log.contains("The request belongs to another controller"));
-      // A request is not a controller either.
+      assertNotNull(other.jniSyncReadBuffered(other.handle, request));
+      // A request is not a controller.
       assertFalse(owner.jniInit(request, COPY, ""));
       assertNotNull(owner.jniSyncReadBuffered(owner.handle, request));
       owner.jniSyncFinalizeBuffered(request);

@@ -225,6 +225,36 @@ TEST_F(FileTest, VersionOneMeansAlignedAndAnUncountedBodyRunsToTheEnd) {
   EXPECT_EQ(ReadWithHeader(FileImage(fst) + "x", uncount), nullptr);
 }
 
+// The header writer leaves failures to the stream's state, which the body writers check.
+TEST_F(FileTest, TheHeaderIsWrittenFieldByFieldAndReportsNothing) {
+  FstHeader header;
+  header.fsttype = "v";
+  header.arctype = "ab";
+  header.version = 2;
+  header.flags = FstHeader::kHasInputSymbols;
+  header.properties = 0x0102030405060708;
+  header.start = -1;
+  header.numstates = 3;
+  header.numarcs = 4;
+  std::ostringstream stream;
+  EXPECT_TRUE(header.Write(stream, "image"));
+  const std::string expected =
+      "\xD6\xFD\xB2\x7E"
+      "\1\0\0\0v"
+      "\2\0\0\0ab"
+      "\2\0\0\0"
+      "\1\0\0\0"
+      "\x08\x07\x06\x05\x04\x03\x02\x01"
+      "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+      "\3\0\0\0\0\0\0\0"
+      "\4\0\0\0\0\0\0\0"s;
+  EXPECT_EQ(stream.str(), expected);
+
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_TRUE(header.Write(failed, "failed"));
+}
+
 TEST_F(FileTest, ForeignHeadersAreRefusedByName) {
   const std::string image = FileImage(StdVectorFst());
   host::LogCapture log;
@@ -243,7 +273,7 @@ TEST_F(FileTest, ForeignHeadersAreRefusedByName) {
 TEST_F(FileTest, EndlesslyNestedEditFilesAreRefused) {
   std::ostringstream stream;
   const FstHeader header = EditFstImpl<StdArc>().MakeHeader(StdArc::Type(), 2);
-  for (int i = 0; i < 100000; ++i) header.Write(stream);
+  for (int i = 0; i < 100000; ++i) header.Write(stream, "nested");
   EXPECT_EQ(ReadImage(stream.str()), nullptr);
 }
 
@@ -390,19 +420,26 @@ TEST_F(FileTest, AShortReadNamesTheChunkThatRunsOut) {
   constexpr std::streamoff kStart = 16;
   std::ofstream(path_, std::ios::binary).close();
   ASSERT_EQ(truncate(path_.c_str(), kStart + 256 * kMiB + 100), 0);  // sparse: no disk used
+  // An inspected block is read in smaller pieces, and the line still names the whole chunk.
+  const MappedFile::Inspector accept_all = [](const void*, size_t) { return true; };
   const struct {
     uint64_t size;
+    bool inspected;
     const char* chunk;
   } cases[] = {
-      {300 * kMiB, "46137344 bytes at offset 268435472"},
-      {256 * kMiB + 101, "101 bytes at offset 268435472"},
-      {257 * kMiB, "1048576 bytes at offset 268435472"},
-      {257 * kMiB + 512 * kMiB, "268435456 bytes at offset 268435472"},
+      {300 * kMiB, false, "46137344 bytes at offset 268435472"},
+      {256 * kMiB + 101, false, "101 bytes at offset 268435472"},
+      {257 * kMiB, false, "1048576 bytes at offset 268435472"},
+      {257 * kMiB + 512 * kMiB, false, "268435456 bytes at offset 268435472"},
+      {257 * kMiB, true, "1048576 bytes at offset 268435472"},
+      {256 * kMiB + 101, true, "101 bytes at offset 268435472"},
   };
-  for (const auto& [size, chunk] : cases) {
+  for (const auto& [size, inspected, chunk] : cases) {
     std::ifstream file(path_, std::ios::binary);
     host::LogCapture log;
-    EXPECT_EQ(MappedFile::Map(file.seekg(kStart), false, path_, size), nullptr);
+    EXPECT_EQ(MappedFile::Map(file.seekg(kStart), false, path_, size,
+                              inspected ? accept_all : nullptr, 16),
+              nullptr);
     EXPECT_TRUE(log.Contains(std::string("Failed to read ") + chunk + "from \"" + path_ + "\"."))
         << size;
   }

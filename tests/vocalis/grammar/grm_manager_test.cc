@@ -174,6 +174,39 @@ TEST(FarReaderTest, FollowsTheIndexOfAHandWrittenArchive) {
   EXPECT_TRUE(log.Contains("Wrong file type! expecting \"2125656924\", got \"2125659606\"!"));
 }
 
+// An offset is followed wherever it points: the entry found there is read, and fails as any
+// damaged entry does, under the line of the step that met it.
+TEST(FarReaderTest, ReadsAnEntryWhereverItsOffsetPoints) {
+  const std::string fst = FileImage(Copy("x"));
+  const auto int64_bytes = [](int64_t n) { return std::string(reinterpret_cast<char*>(&n), 8); };
+  const std::string preamble = "\x5C\xF3\xB2\x7E\1\0\0\0"s;
+  const std::string entry = "\2\0\0\0aa"s + fst;
+  const int64_t index_offset = 8 + entry.size();
+
+  // The second offset names the index itself: the first entry still reads.
+  std::istringstream into_index(preamble + entry + int64_bytes(8) + int64_bytes(index_offset) +
+                                int64_bytes(2));
+  const auto reader = STTableFarStreamReader::Open(into_index);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->GetKey(), "aa");
+  reader->Next();
+  EXPECT_TRUE(reader->Error());
+
+  const struct {
+    int64_t first_offset;
+    const char* line;
+  } cases[] = {
+      {0, "Error reading entry for key"},  // The magic is taken for the key's length.
+      {-5, "Error reading file!"},         // The stream cannot seek there.
+  };
+  for (const auto& c : cases) {
+    std::istringstream stream(preamble + entry + int64_bytes(c.first_offset) + int64_bytes(1));
+    host::LogCapture log;
+    EXPECT_EQ(STTableFarStreamReader::Open(stream), nullptr) << c.first_offset;
+    EXPECT_TRUE(log.Contains(c.line)) << c.first_offset;
+  }
+}
+
 TEST(FstLoaderTest, ReadsAnyRegisteredTypeFromAResource) {
   const std::string image = FileImage(StdConstFst(SpellDigits()), true);
   MemoryFileResourceImpl whole(image.data(), image.size());

@@ -24,6 +24,8 @@ struct FixedMap {
   int64_t sourceY(int64_t x, int64_t y) const { return ty + c * x + d * y; }
 };
 
+// A coefficient of 32768 or more in size has no 16.16 form in 32 bits; a plain conversion of it
+// would be undefined, so it saturates to the largest magnitude of its sign instead.
 int64_t toFixed(float value) {
   return base::SaturatingCast<int32_t>(static_cast<double>(value) * 65536 + 0.5);
 }
@@ -116,6 +118,8 @@ int32_t pyramidLevel(const FixedMap& map, float threshold, int64_t width, int64_
   if (!(threshold > 0)) return 0;
   const int64_t step = std::min(std::max(std::abs(map.a), std::abs(map.c)),
                                 std::max(std::abs(map.b), std::abs(map.d)));
+  // A threshold of 65536 or more has no unsigned 16.16 form; it saturates rather than convert
+  // undefined, and so builds no pyramid, as a threshold just below it would not either.
   const auto limit = static_cast<int64_t>(base::SaturatingCast<uint32_t>(threshold * 65536));
   int32_t level = 0;
   while ((step >> level) > limit) ++level;

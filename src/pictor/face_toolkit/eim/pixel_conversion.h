@@ -13,7 +13,8 @@
 namespace pictor::eim_pixels {
 
 // A float kept in a byte: its unsigned integer part (negative gives 0, beyond 2^32 saturates),
-// modulo 256. So -3 gives 0 and 300 gives 44.
+// modulo 256. So -3 gives 0 and 300 gives 44. Saturating keeps values past 2^32, infinities and
+// NaN (which gives 0) from the undefined plain conversion.
 inline uint8_t byteOf(float value) {
   return static_cast<uint8_t>(base::SaturatingCast<uint32_t>(value));
 }

@@ -14,6 +14,8 @@ namespace pictor::eim_streams {
 constexpr int32_t kPixelImageVersion = 100;
 
 // Reads the geometry, checks that `bytesPerPixel` bytes of each pixel can follow, and sizes.
+// A damaged stream can give a negative size, or one far beyond what it holds: refusing both keeps
+// it from sizing the image to nonsense or allocating for pixels that never come.
 template <class Image>
 void readSize(esm_InStream& in, Image& image, int64_t bytesPerPixel) {
   const auto width = in.label("width =").template value<int32_t>();

@@ -369,7 +369,6 @@ ets_IntRect eim_SegmLCByteImage::rescale(const eim_Image& source, const ets_IntR
         "eim_SegmLCByteImage::rescale( const eim_Image&, const ets_IntRect&, int32, int32 ): only "
         "color image types are supported");
   }
-  log2SizeRatioE = uvOffsetXE = uvOffsetYE = 0;
   // No size at all would halve for ever.
   if (section.isEmpty() || width <= 0 || height <= 0) {
     size(0, 0);

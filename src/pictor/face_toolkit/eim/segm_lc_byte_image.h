@@ -51,7 +51,8 @@ class eim_SegmLCByteImage : public eim_Image {
   void paint(const egr_Graphics& graphics, int32_t x, int32_t y, int32_t width,
              int32_t height) const override;
 
-  // From luma/chroma images only. A width or height of 0 gives a 0 x 0 image.
+  // From luma/chroma images only, into an image whose chroma is at full resolution (else
+  // ert_Error from the halving steps). A width or height of 0 gives a 0 x 0 image.
   using eim_Image::rescale;
   ets_IntRect rescale(const eim_Image& source, int32_t width, int32_t height) override;
   ets_IntRect rescale(const eim_Image& source, const ets_IntRect& section, int32_t width,

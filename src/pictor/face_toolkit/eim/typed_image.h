@@ -8,8 +8,20 @@
 
 #include "pictor/face_toolkit/eim/image.h"
 #include "pictor/face_toolkit/ert/arr.h"
+#include "pictor/face_toolkit/ert/ptr.h"
 
 namespace pictor {
+
+// The scratch image that a rescale keeps between calls. A copy of the image starts without one:
+// sharing it would have two images, perhaps on two threads, resample through the same pixels.
+template <class Image>
+class eim_WorkImagePtr : public ert_TmplPtr<Image> {
+ public:
+  eim_WorkImagePtr() = default;
+  eim_WorkImagePtr(const eim_WorkImagePtr&) : ert_TmplPtr<Image>() {}
+  eim_WorkImagePtr& operator=(const eim_WorkImagePtr&) { return *this; }
+  using ert_TmplPtr<Image>::operator=;
+};
 
 template <class Pixel>
 class eim_TmplImage : public eim_Image {
@@ -18,14 +30,15 @@ class eim_TmplImage : public eim_Image {
 
   int32_t width() const final { return widthE; }
   int32_t height() const final { return heightE; }
-  bool ownData() const final { return pixelsE.data() != nullptr; }
+  bool ownData() const final { return pixelsE.owned(); }
   bool exactSize() const final { return pixelsE.exactFit(); }
   void exactSize(bool exact) final { pixelsE.exactFit(exact); }
   int32_t allocatedSize() const final { return pixelsE.capacity(); }
   int32_t size() const final { return pixelsE.size(); }
 
   // Keeps the buffer when it is large enough, unless the exact-size flag is set. Throws
-  // ert_Error for a negative or too large size, leaving the image as it was.
+  // ert_Error for a negative or too large size, or when the allocation fails, leaving the image as
+  // it was: with the new sides kept over the old or no buffer, pixel access would run past it.
   void size(int32_t width, int32_t height) final {
     pixelsE.sizeForOverwrite(ert_sizeProduct(width, height));
     widthE = width;

@@ -71,6 +71,7 @@ void epi_AltCnv::readPairs(esm_InStream& in) {
   targetIdsE.size(0);
   if (!in.isText()) {
     in >> sourceIdsE >> targetIdsE;
+    // Pairs are read by position: a shorter target list would be read past its end.
     if (sourceIdsE.size() != targetIdsE.size()) {
       in.parseError("%i source ids for %i target ids", sourceIdsE.size(), targetIdsE.size());
     }
@@ -80,6 +81,7 @@ void epi_AltCnv::readPairs(esm_InStream& in) {
   for (;;) {
     in.skipWhiteSpace();
     if (in.lookAhead("end_of_list")) break;
+    // Data cut short names the end it lacks, rather than failing on an id that is not there.
     if (in.eof()) in.parseError("the list of objects ends without 'end_of_list'");
     epi_DCRID source;
     epi_DCRID target;

@@ -60,7 +60,10 @@ struct RegionMap {
   float scaleY;
 };
 
-int32_t roundHalfUp(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
+// The half is added in double: in float, 0.49999997 + 0.5 rounds to 1, and so would the corner.
+int32_t roundHalfUp(float value) {
+  return static_cast<int32_t>(std::floor(static_cast<double>(value) + 0.5));
+}
 
 }  // namespace
 

@@ -49,6 +49,9 @@ class ert_TmplArr {
 
   int32_t size() const { return sizeE; }
   int32_t capacity() const { return capacityE; }
+  // Whether the buffer was allocated here and is freed with the array: set by every reallocation,
+  // even one to no elements, and cleared by attach and release.
+  bool owned() const { return ownedE; }
   bool empty() const { return sizeE == 0; }
 
   // Sets the size; a negative one throws, since a stored negative size would reach every loop and

@@ -16,6 +16,38 @@ constexpr const char* kGoToScale = "void goToScale( float scaleA ) const";
 // A value rounded to nearest, kept as a 16-bit signed number.
 int32_t roundedShort(float value) { return static_cast<int16_t>(std::lround(value)); }
 
+// The boxes of a bit parameter: the outer one larger than the inner one, and the inner one a pixel
+// at least, since a negative one has no pixels to compare with the outer one.
+void checkRadii(const vbf_BitParam& param, const char* signature) {
+  if (param.outerRadiusE <= param.innerRadiusE) {
+    throw ert_Error("%s:\n outer radius <= inner radius", signature);
+  }
+  if (param.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
+}
+
+// The 16.16 step between the samples of a scale, `scale` / 2^`level` of the working image; a step
+// that rounds to 0 or passes 32 bits would divide by zero or wrap.
+uint32_t residualStep(float scale, int32_t level, const char* signature) {
+  const float residual = scale / std::ldexp(1.0f, level);
+  if (!(residual * 65536.0f >= 1.0f) || residual * 65536.0f >= 4294967296.0f) {
+    throw ert_Error("%s:\n scale %g cannot be scanned", signature, scale);
+  }
+  return static_cast<uint32_t>(residual * 65536.0f);
+}
+
+// The image resampled with `step` must give more samples than the outer box is wide, counted
+// before the last one is dropped.
+void checkOuterBoxFits(const eim_ByteImage& image, uint32_t step, int32_t outerRadius,
+                       const char* signature) {
+  const int64_t outerSide = 2 * int64_t{outerRadius} + 1;
+  const uint64_t spanX = uint64_t{static_cast<uint32_t>(image.width())} << 16;
+  const uint64_t spanY = uint64_t{static_cast<uint32_t>(image.height())} << 16;
+  if (static_cast<int64_t>(spanX / step) <= outerSide ||
+      static_cast<int64_t>(spanY / step) <= outerSide) {
+    throw ert_Error("%s:\n scaled image is too small", signature);
+  }
+}
+
 }  // namespace
 
 EBS_DEFINE_CLASS(vbf_Scanner);
@@ -84,26 +116,10 @@ void vbf_BitScanner::prepareScale() const {
   if (borderHeightE >= 32) {
     throw ert_Error("%s:\n borderHeightE >= 32", this->signature(borderStep()).c_str());
   }
-  const vbf_BitParam& param = bitParamE;
-  if (param.outerRadiusE <= param.innerRadiusE) {
-    throw ert_Error("%s:\n outer radius <= inner radius", signature);
-  }
-  // A negative inner box has no pixels to compare with the outer one.
-  if (param.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
+  checkRadii(bitParamE, signature);
 
-  // A residual step that rounds to 0 or passes 32 bits would divide by zero or wrap.
-  const float residual = scaleE / std::ldexp(1.0f, levelE);
-  if (!(residual * 65536.0f >= 1.0f) || residual * 65536.0f >= 4294967296.0f) {
-    throw ert_Error("%s:\n scale %g cannot be scanned", signature, scaleE);
-  }
-  const auto step = static_cast<uint32_t>(residual * 65536.0f);
-  const int64_t outerSide = 2 * int64_t{param.outerRadiusE} + 1;
-  const uint64_t spanX = uint64_t{static_cast<uint32_t>(imageE.width())} << 16;
-  const uint64_t spanY = uint64_t{static_cast<uint32_t>(imageE.height())} << 16;
-  if (static_cast<int64_t>(spanX / step) <= outerSide ||
-      static_cast<int64_t>(spanY / step) <= outerSide) {
-    throw ert_Error("%s:\n scaled image is too small", signature);
-  }
+  const uint32_t step = residualStep(scaleE, levelE, signature);
+  checkOuterBoxFits(imageE, step, bitParamE.outerRadiusE, signature);
   scaledWidthE = vbf_resampledSize(imageE.width(), step);
   scaledHeightE = vbf_resampledSize(imageE.height(), step);
 
@@ -131,19 +147,10 @@ void vbf_BitScanner::setBitParam(const vbf_BitParam& bitParam) const {
   if (!bitParam.equals(bitParamE)) {
     const std::string where = signature("void %s::createBitImage() const");
     const char* signature = where.c_str();
-    if (bitParam.outerRadiusE <= bitParam.innerRadiusE) {
-      throw ert_Error("%s:\n outer radius <= inner radius", signature);
-    }
-    if (bitParam.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", signature);
-    // The size test of building the scale, on the samples before the last one is dropped.
-    const int64_t outerSide = 2 * int64_t{bitParam.outerRadiusE} + 1;
-    const auto step = static_cast<uint32_t>(scaleE / std::ldexp(1.0f, levelE) * 65536.0f);
-    const uint64_t spanX = uint64_t{static_cast<uint32_t>(imageE.width())} << 16;
-    const uint64_t spanY = uint64_t{static_cast<uint32_t>(imageE.height())} << 16;
-    if (static_cast<int64_t>(spanX / step) <= outerSide ||
-        static_cast<int64_t>(spanY / step) <= outerSide) {
-      throw ert_Error("%s:\n scaled image is too small", signature);
-    }
+    checkRadii(bitParam, signature);
+    // A scale that could not be built is refused again, before its step divides.
+    const uint32_t step = residualStep(scaleE, levelE, signature);
+    checkOuterBoxFits(imageE, step, bitParam.outerRadiusE, signature);
     // The radii are checked before anything changes, so that a refused parameter leaves the
     // scale's bit image as it was rather than none. The scale's resampled picture is kept: only
     // its bits are built again, and with them the scan region becomes the whole bit image.

@@ -56,7 +56,6 @@ void vcv_FvcCatArr::resolveFileRefs() {
 
 float vcv_FvcCatArr::process(const eim_Image& image, const egp_SpatialGraph& graph,
                              ets_FloatVec& vec) const {
-  checkConsistency();
   joinedE.size(0);
   float sum = 0;
   for (int32_t i = 0; i < arrE.size(); ++i) {

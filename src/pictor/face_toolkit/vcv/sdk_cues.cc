@@ -42,7 +42,7 @@ EBS_DEFINE_CLASS(vcv_SdkCue);
 void vcv_SdkCue::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
-  s.field("data = ", &Self::dataE);
+  s.field("data = ", &Self::dataE).notCopied();
   s.afterRead([](Self& self) {
     // The size word steers every later read of the words.
     if (!self.dataE.empty() && self.dataE[0] / 4 > uint32_t(self.dataE.size())) {
@@ -59,10 +59,13 @@ void vcv_SdkCue::describe(ebs_Schema<Self>& s) {
     // sum check of a borrowed template.
     const bool ownWords = source.dataPtrE == nullptr ||
                           source.dataPtrE == reinterpret_cast<const uint32_t*>(source.dataE.data());
-    // The words were just copied: the pointer must not stay on the old ones, even if the
-    // borrowed template is refused.
-    self.pointAtOwnData();
-    if (!ownWords) self.create(source.dataPtrE, true);
+    if (ownWords) {
+      self.dataE = source.dataE;
+      self.pointAtOwnData();
+    } else {
+      // Copies a borrowed template, or leaves the cue as it was when the template is refused.
+      self.create(source.dataPtrE, true);
+    }
   });
   s.assignFrom<evc_ExtCue>(
       [](Self& self, const evc_ExtCue& cue) { self.create(cue.dataPtrE, true); });

@@ -51,9 +51,11 @@ void vpi_checkGreySize(const vpi_ImageSize& grey, int32_t width, int32_t height,
 }
 
 float vpi_contrastFactor(const eim_ByteImage& grey, int32_t radius, float referenceContrast) {
-  if (referenceContrast <= 0) return 1.0f;
+  if (!(referenceContrast > 0)) return 1.0f;
   const int64_t width = grey.width();
   const int64_t height = grey.height();
+  // A picture without rows has no aspect to divide by, nor any pixel inside the ellipse: its
+  // factor is that of an ellipse that holds none.
   if (height == 0) return 0.0f;
   // The ellipse of the codec's block shift, taken per pixel: doubled offsets from the centre, the
   // vertical one stretched to the width.

@@ -24,7 +24,8 @@ vpi_Planes vpi_planesOf(const eim_Image& image, bool allowColour, const char* si
 
 // The factor for the grey plane's steps: the deviation of the pixels inside the codec's central
 // ellipse (per pixel, the `radius` in percent as the codec has it) over the reference contrast.
-// 1 when the reference is 0 or less; 0 when no pixel lies inside, as in an empty image.
+// 1 unless the reference is above 0 (so also for NaN); 0 when no pixel lies inside, as in an
+// empty image.
 float vpi_contrastFactor(const eim_ByteImage& grey, int32_t radius, float referenceContrast);
 
 // The parameters with the growth and the DC step scaled by the factor; the floor stays.

@@ -215,6 +215,8 @@ void vpt_JpvPreCueCreator::createPreCue(const eim_Image& image, const egp_Spatia
   egp_SpatialGraph frameGraph;
   frameGraph.transform(frame.toFrame, graph);
 
+  // A NaN reference contrast leaves the steps as configured, as 0 or less does: dividing by it
+  // would make every grey step NaN.
   const float contrast = vpi_contrastFactor(greyFrame, yParamE.radiusE, yRefContrastE);
   const vpt_JpvParam greyParam = vpi_scaledSteps(yParamE, contrast);
   vpt_Jpv(greyParam).encode(greyFrame, target->yDataE);

@@ -14,6 +14,15 @@ namespace {
 
 using sarno::Res;
 
+// The runner's own line for a status other than 0, under the runner's own source.
+bool RunSucceeded(const Res& status) {
+  LOG_IF(ERROR, status.code() != 0) << "Sarno internal error: " << status;
+  return status.code() == 0;
+}
+
+// Tells the runner's listeners of each event. The list is the runner's when the pipeline was built:
+// the pipeline's thread reads it while the runner's caller may change the runner's own, so a
+// listener added or cleared during a session takes effect from the next one.
 class TtsControllerEventOutputStream : public sarno::OutputStream {
  public:
   explicit TtsControllerEventOutputStream(std::vector<TtsControllerEventListener*> listeners)
@@ -35,7 +44,9 @@ class TtsControllerEventOutputStream : public sarno::OutputStream {
 
 }  // namespace
 
-// Makes an utterance of each sentence.
+// Makes an utterance of each sentence. The reader and the session's parameters are the runner's
+// when the pipeline was built, in Start(): the pipeline's thread reads them while the runner's
+// caller may replace the runner's own for a later session.
 class AsyncPipelineRunner::SentenceReaderStream : public sarno::InputStream {
  public:
   explicit SentenceReaderStream(const AsyncPipelineRunner* runner)
@@ -91,9 +102,9 @@ bool AsyncPipelineRunner::Start(const SessionParams& session) {
   std::promise<bool> outcome;
   all_threads_started_ = outcome.get_future();
   const auto pipeline = std::make_shared<sarno::Pipeline>();
-  if (!Succeeded(CreatePipeline(session_, pipeline.get()))) return false;
+  if (!RunSucceeded(CreatePipeline(session_, pipeline.get()))) return false;
 
-  const bool started = Succeeded(sarno::CatchingExceptions([&] { return pipeline->Start(); }));
+  const bool started = RunSucceeded(sarno::CatchingExceptions([&] { return pipeline->Start(); }));
   outcome.set_value(started);
   if (started) {
     pipelines_.push_back(pipeline);
@@ -118,7 +129,7 @@ bool AsyncPipelineRunner::Wait() {
     pipelines_.clear();
   }
   if (status.code() == sarno::kStatusNoReader) return false;
-  return status.code() == sarno::kStatusInterrupted || Succeeded(status);
+  return status.code() == sarno::kStatusInterrupted || RunSucceeded(status);
 }
 
 bool AsyncPipelineRunner::Cancel() {

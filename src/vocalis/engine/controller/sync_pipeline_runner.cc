@@ -44,24 +44,15 @@ ReadStatus SetErrorEvent(const std::string& message, TtsControllerEvent* event) 
   return SetSignalEvent(READ_STATUS_ERROR, event);
 }
 
-// The printed status, without its line end, for the middle of a line.
-std::string Printed(const Res& status) {
-  std::string text = status.ToString();
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
-// A caller that reuses its event thereby tells how far the request had come. The status ends the
-// line: the stage that failed put its reason there, and logged it nowhere else.
-std::string DescribeStreamFailure(const std::string& stream_name, const TtsControllerEvent& event,
-                                  const Res& status) {
+// A caller that reuses its event thereby tells how far the request had come.
+std::string DescribeStreamFailure(const std::string& stream_name, const TtsControllerEvent& event) {
   std::string text = "Pipeline stream " + stream_name + " failed!";
   if (event.has_output()) base::StrAppend(&text, " Utterance '", event.output().filename(), "'");
   if (event.has_audio()) {
     base::StrAppend(&text, " Audio with sample_rate '", std::to_string(event.audio().sample_rate()),
                     "'");
   }
-  return base::StrCat(text, " ", Printed(status));
+  return text;
 }
 
 bool Accumulate(const TtsControllerEvent& event, TtsControllerEvent* sum) {
@@ -158,7 +149,7 @@ ReadStatus SyncPipelineRunner::ReadEvent(sarno::Pipeline* pipeline, TtsControlle
     LOG_IF(ERROR, stream->Close().is_error()) << "Can't close the pipeline!";
     return status.code() == sarno::kStatusEndOfStream
                ? SetSignalEvent(READ_STATUS_END_OF_STREAM, event)
-               : SetErrorEvent(DescribeStreamFailure(stream->name(), *event, status), event);
+               : SetErrorEvent(DescribeStreamFailure(stream->name(), *event), event);
   }
 
   const auto* delivered = sarno::UnwrapMessage<TtsControllerEvent>(message);
@@ -178,14 +169,13 @@ std::unique_ptr<sarno::Pipeline> SyncPipelineRunner::BuildRequestPipeline(
     return nullptr;
   }
   auto pipeline = std::make_unique<sarno::Pipeline>();
-  // The stages' reasons, such as a session they refuse, are in the status alone.
-  if (!Succeeded(CreatePipeline(session, pipeline.get()))) {
+  if (CreatePipeline(session, pipeline.get()).code() != 0) {
     LOG(ERROR) << "Failed to initialize the pipeline!";
     return nullptr;
   }
   const auto source =
       std::make_shared<SingleMessageInputStream<Utterance>>(MakeUtterance(sentence, session));
-  if (!Succeeded(pipeline->Connect(source, kInputStreamName))) {
+  if (pipeline->Connect(source, kInputStreamName).code() != 0) {
     LOG(ERROR) << "Cannot connect the first input stream!";
     return nullptr;
   }

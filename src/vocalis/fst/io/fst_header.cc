@@ -32,12 +32,13 @@ bool FstHeader::Read(std::istream& stream, const std::string& source, bool rewin
   return true;
 }
 
-void FstHeader::Write(std::ostream& stream) const {
+bool FstHeader::Write(std::ostream& stream, const std::string& /*source*/) const {
   WriteValue(stream, kFstMagicNumber);
   WriteString(stream, fsttype);
   WriteString(stream, arctype);
   const auto write_all = [&](auto... fields) { (WriteValue(stream, fields), ...); };
   write_all(version, flags, properties, start, numstates, numarcs);
+  return true;
 }
 
 bool FstHeader::HasValidCounts() const {
@@ -78,7 +79,7 @@ void WriteFstHeader(std::ostream& stream, const FstWriteOptions& options, FstHea
     if (isymbols) header.flags |= FstHeader::kHasInputSymbols;
     if (osymbols) header.flags |= FstHeader::kHasOutputSymbols;
     if (options.align) header.flags |= FstHeader::kIsAligned;
-    header.Write(stream);
+    header.Write(stream, options.source);
   }
   if (isymbols) isymbols->Write(stream);
   if (osymbols) osymbols->Write(stream);

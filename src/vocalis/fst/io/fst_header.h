@@ -24,8 +24,9 @@ struct FstHeader {
   // Logs and returns false on failure. With `rewind` the stream is put back where it was, unless
   // it ended inside the header.
   bool Read(std::istream& stream, const std::string& source, bool rewind = false);
-  // Failures show in the state of the stream, which the writer of the body checks.
-  void Write(std::ostream& stream) const;
+  // Always true: failures show in the state of the stream, which the writer of the body checks
+  // once it has flushed. `source` names the stream for callers that log.
+  bool Write(std::ostream& stream, const std::string& source) const;
 
   // Whether the counts fit 32 bits and the start is one of the states, or absent.
   bool HasValidCounts() const;

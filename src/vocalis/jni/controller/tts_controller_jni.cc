@@ -126,7 +126,8 @@ jobject AssetManagerOf(JNIEnv* env, jobject controller) {
 bool Init(JniTtsController* controller, const std::optional<std::string>& definition_text,
           const std::optional<std::string>& data_path) {
   if (controller == nullptr) return Fail<bool>(kInvalidController);
-  // The refusal is this native's own line, as the others are.
+  // The refusal is this native's own line, as the others are. A null string, which has no
+  // characters to read, is refused with the line of what it stands for rather than followed.
   sarno::PipelineDef definition;
   if (!definition_text ||
       (!definition.ParseFromString(*definition_text) &&
@@ -194,9 +195,6 @@ void DeleteController(jlong handle) {
 jbyteArray ReadEvent(JNIEnv* env, JniTtsController* controller, JavaRequest* request) {
   if (controller == nullptr) return Fail<jbyteArray>(kInvalidController);
   if (request == nullptr) return Fail<jbyteArray>(kInvalidRequest);
-  if (request->controller.get() != controller) {
-    return Fail<jbyteArray>("The request belongs to another controller");
-  }
   TtsControllerEvent event;
   if (controller->SyncReadBuffered(request->request.get(), &event) == READ_STATUS_ERROR) {
     return nullptr;

@@ -246,6 +246,12 @@ TEST(SegmLCByteImage, HalvesAndInterpolatesBothPlanesWhenRescaling) {
   EXPECT_TOOLKIT_ERROR(coarse.sampleHeightDown(1),
                        "eim_SegmLCByteImage::sampleHeightDown( int32 ): uvOffsets and "
                        "logSizeRatio must be zero");
+  // Rescaling halves through the same steps, so an image with sub-sampled chroma is no target:
+  // its chroma plane would be sized coarser than the full-resolution pixels written into it.
+  EXPECT_TOOLKIT_ERROR(coarse.rescale(ramp, 3, 1),
+                       "eim_SegmLCByteImage::sampleWidthDown( int32 ): uvOffsets and "
+                       "logSizeRatio must be zero");
+  EXPECT_EQ(coarse.log2SizeRatio(), 1);
 }
 
 TEST(SegmLCByteImage, RescalesStoresAndFeedsColourAndPyramids) {

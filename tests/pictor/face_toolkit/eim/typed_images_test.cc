@@ -6,6 +6,7 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
+#include "pictor/face_toolkit/egr/bitmap.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 #include "tests/pictor/face_toolkit/eim/image_fixtures.h"
@@ -213,6 +214,47 @@ TEST(TypedImages, MirrorAndReportTheirRange) {
   EXPECT_EQ(eim_FloatImage().min(), 0);
   EXPECT_THAT(warnings.warnings(), ElementsAre("min: image is empty"));
   EXPECT_EQ(ImageOf<eim_FloatImage>({{2, -1, 5}}).max(), 5);
+}
+
+// An image owns its buffer from its first reallocation on, even one to no pixels, until cleared.
+TEST(TypedImages, OwnTheirBufferFromTheirFirstReallocation) {
+  struct Case {
+    const char* steps;
+    std::function<void(eim_FloatImage&)> apply;
+    bool owns;
+  };
+  const Case cases[] = {
+      {"new", [](eim_FloatImage&) {}, false},
+      {"sized to nothing", [](eim_FloatImage& image) { image.size(0, 0); }, false},
+      {"sized", [](eim_FloatImage& image) { image.size(2, 2); }, true},
+      {"sized and cleared",
+       [](eim_FloatImage& image) {
+         image.size(2, 2);
+         image.clear();
+       },
+       false},
+      {"sized, then exactly to nothing",
+       [](eim_FloatImage& image) {
+         image.size(2, 2);
+         image.exactSize(true);
+         image.size(0, 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    eim_FloatImage image;
+    c.apply(image);
+    EXPECT_EQ(image.ownData(), c.owns) << c.steps;
+  }
+}
+
+TEST(ByteImage, ConvertsIntoABitmapThatWasCleared) {
+  egr_Bitmap bitmap;
+  bitmap.create(egr_BYTE_GRAY, 2, 1, 0);
+  bitmap.clear();
+  ImageOf<eim_ByteImage>({{7, 9}}).convertTo(bitmap);
+  ASSERT_EQ(bitmap.size(), 2);
+  EXPECT_THAT(std::vector<uint8_t>(bitmap.data(), bitmap.data() + 2), ElementsAre(7, 9));
 }
 
 TEST(TypedImages, ImportGreyPicturesOfComplexImages) {

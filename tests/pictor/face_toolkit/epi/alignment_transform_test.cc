@@ -212,6 +212,12 @@ TEST(AltCnvTest, TextListsThePairsInOrderAndStreamsRoundTrip) {
     EXPECT_EQ(back.widthE, 50);
     EXPECT_EQ(back.dstRefObjRefE.object<ets_FloatRect>(), ets_FloatRect(0, 0, 64, 64));
   }
+  // Binary pairs are two lists read by position; lists of two lengths are refused.
+  converter.sourceIdsE.append(static_cast<int32_t>(epi_USER2));
+  EXPECT_NE(ErrorOf([&] {
+              Parse<epi_AltCnv>(BinaryOf(converter));
+            }).find("3 source ids for 2 target ids"),
+            std::string::npos);
   ebs_Object& target = converter;
   EXPECT_NE(ErrorOf([&] { target = eim_ImageInfo(); })
                 .find("ebs_Object& epi_AltCnv::operator=( const ebs_Object& objectA ): cannot "

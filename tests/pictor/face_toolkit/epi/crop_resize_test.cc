@@ -130,6 +130,16 @@ TEST(CrpRszCnvTest, CropOnlyTakesAWindowAtTheSourceCentre) {
   ExpectRect(RoiOf(carrier), 68, 18, 132, 82);
 }
 
+TEST(CrpRszCnvTest, RoundsTheRegionsCornersToTheNearestInteger) {
+  // 0.49999997 lies below one half: it rounds to 0, although 0.49999997f + 0.5f is 1 in float.
+  epi_CommonDCR carrier = Picture(ets_FloatRect(0.49999997f, 10, 1.4f, 50));
+  epi_CrpRszCnv converter;
+  converter.objectSizeRatioE = 1;
+  converter.lockAspectRatioE = false;
+  converter.in(carrier);
+  ExpectRect(RoiOf(carrier), 0, 10, 1, 50);
+}
+
 TEST(CrpRszCnvTest, LockedAspectRatioWidensATallRegion) {
   epi_CommonDCR carrier = Picture(ets_FloatRect(90, 20, 110, 80));
   epi_CrpRszCnv converter;

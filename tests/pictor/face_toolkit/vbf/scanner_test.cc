@@ -165,6 +165,13 @@ TEST(BitScanner, ANewBitParameterRebuildsTheWholeScale) {
   EXPECT_TOOLKIT_ERROR(narrow.setBitParam(vbf_BitParam(3, 0)), " scaled image is too small");
   EXPECT_TOOLKIT_ERROR(narrow.init(RandomImage(11, 40, 5), vbf_BitParam(3, 0)),
                        " scaled image is too small");
+
+  // A scale that could not be built has no step to resample with: a new parameter is refused as
+  // building it was.
+  vbf_Scanner tiny;
+  tiny.minScaleE = tiny.maxScaleE = 1e-9f;
+  EXPECT_TOOLKIT_ERROR(tiny.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)), "cannot be scanned");
+  EXPECT_TOOLKIT_ERROR(tiny.setBitParam(vbf_BitParam(2, 0)), "cannot be scanned");
 }
 
 TEST(BitScanner, GoesToWindowsAndScalesOnlyForward) {

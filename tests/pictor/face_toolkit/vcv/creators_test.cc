@@ -54,6 +54,11 @@ TEST(FvcCatArrTest, JoinsTheVectorsAndAveragesTheConfidences) {
   joined.vecMapE = unit;
   joined.process(image, graph, vec);
   EXPECT_FLOAT_EQ(vec.sqrNorm(), 1);
+
+  // The check of reading is not repeated: an element of another class fails where it is used.
+  joined.arrE.append(ets_FloatVec{1});
+  EXPECT_TOOLKIT_ERROR(joined.process(image, graph, vec),
+                       "cannot cast 'ets_FloatVec&' to 'vcv_FeatureVectorCreator&'");
 }
 
 TEST(FvcCatArrTest, ReadsWithoutAMapAndRefusesOtherObjects) {

@@ -100,8 +100,10 @@ TEST(SdkCueTest, OwnsOrBorrowsItsWords) {
   vcv_SdkCue borrowedDamage;
   borrowedDamage.create(damaged.data(), false);
   vcv_SdkCue target = copy;
+  // A refused template leaves the target as it was.
   EXPECT_TOOLKIT_ERROR(target = borrowedDamage, "consistency check failed");
-  EXPECT_EQ(target.exportSize(), 0);
+  EXPECT_EQ(target.dataE, words);
+  EXPECT_EQ(target.words(), reinterpret_cast<const uint32_t*>(target.dataE.data()));
 
   // From a view of a template, and back from the text.
   vcv_SdkCue viewed;

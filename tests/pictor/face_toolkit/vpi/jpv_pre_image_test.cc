@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -107,6 +108,12 @@ TEST(JpvPreImage, KeepsChromaAtAReducedScale) {
 TEST(JpvPreImage, AdaptsTheGreyStepsToTheContrast) {
   vpi_JpvPreImageCreator creator;
   EXPECT_EQ(TextOf(Create(creator, Waves(32, 32, 1)).yParamE), TextOf(creator.yParamE));
+  // Only a positive reference adapts; a NaN one is no more positive than 0.
+  for (const float off : {0.0f, std::nanf("")}) {
+    vpi_JpvPreImageCreator unadapted;
+    unadapted.yRefContrastE = off;
+    EXPECT_EQ(TextOf(Create(unadapted, Waves(32, 32, 1)).yParamE), TextOf(creator.yParamE));
+  }
 
   // A radius of 1000 percent takes in every pixel: a checkerboard of 100 and 140 deviates by 20,
   // twice the reference.

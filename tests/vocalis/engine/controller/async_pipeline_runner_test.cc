@@ -1,5 +1,8 @@
 #include "vocalis/engine/controller/async_pipeline_runner.h"
 
+#include <algorithm>
+#include <string>
+
 #include "tests/vocalis/engine/controller/support.h"
 
 namespace speech::tts {
@@ -49,7 +52,16 @@ TEST(AsyncPipelineRunner, AFailedStartEndsItsThreadsWithoutTouchingTheReader) {
   AsyncPipelineRunner runner;
   ASSERT_TRUE(runner.Init(Through("CopyStream", "thread { stream: 'input' }"), &manager));
   runner.SetSentenceReader(&open_pipe);
-  EXPECT_FAILS(runner.Start({}), "Sarno internal error: ");
+  {
+    const host::LogCapture log;
+    EXPECT_FALSE(runner.Start({}));
+    // The runner's own line, not the one of the base that built the pipeline.
+    const auto lines = log.entries();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const host::LogEntry& entry) {
+      return entry.text.rfind("async_pipeline_runner:", 0) == 0 &&
+             entry.text.find(" Sarno internal error: ") != std::string::npos;
+    }));
+  }
   EXPECT_TRUE(runner.Wait());
 
   open_pipe.Close();

@@ -222,22 +222,29 @@ TEST_F(Controller, AnAsynchronousSessionEndsByFailureCancellationOrReplacement) 
   EXPECT_EQ(transcript.lines.back(), "3:replaced");
 }
 
-TEST_F(Controller, AFailedRequestLogsTheReasonThatTheStageGave) {
+// A stage's refusal fails the request with the runner's own lines; its status is not printed.
+TEST_F(Controller, AFailedRequestLogsTheRunnersLinesAlone) {
   ASSERT_TRUE(controller_.Init(Through("RefusingStream"), ""));
-  EXPECT_FAILS(controller_.SyncSetupBuffered(Saying("a"), Session("speaker_name: 'nobody'")),
-               "Sarno internal error: *** Error status -79202: No voice for 'nobody' ***");
-  EXPECT_FAILS(
-      controller_.SynthesizeSingle(Saying("a"), Session("speaker_name: 'nobody'"), &event_),
-      "Sarno internal error: *** Error status -79202: No voice for 'nobody' ***");
-
-  const std::string failed =
-      "Pipeline stream controller_events failed! *** Error status -79201: Refused to speak ***";
-  EXPECT_FAILS(controller_.SynthesizeSingle(Saying("a"), Session(), &event_), failed);
+  const auto texts = [](const host::LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const host::LogEntry& entry : log.entries()) {
+      lines.push_back(entry.text.substr(entry.text.find(' ') + 1));
+    }
+    return lines;
+  };
+  {
+    const host::LogCapture log;
+    EXPECT_EQ(controller_.SyncSetupBuffered(Saying("a"), Session("speaker_name: 'nobody'")),
+              nullptr);
+    EXPECT_THAT(texts(log), ElementsAre("Failed to initialize the pipeline!\n",
+                                        "Pipeline construction failed!\n",
+                                        "Failed to initialize buffered mode!\n"));
+  }
   const auto request = controller_.SyncSetupBuffered(Saying("a"), Session());
   const host::LogCapture log;
   EXPECT_EQ(controller_.SyncReadBuffered(request.get(), &event_), READ_STATUS_ERROR);
-  EXPECT_TRUE(log.Contains(failed));
-  EXPECT_TRUE(log.Contains("Read operation failed!"));
+  EXPECT_THAT(texts(log), ElementsAre("Pipeline stream controller_events failed!\n",
+                                      "Read operation failed!\n"));
 }
 
 }  // namespace

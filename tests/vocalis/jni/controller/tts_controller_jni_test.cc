@@ -166,6 +166,27 @@ TEST(ControllerNatives, RefusalsAreLinesOfTheNativesSource) {
                                                   "Failed to initialize synthesis\n"));
 }
 
+// A read names a live controller and a live request; the request need not be that controller's.
+TEST(ControllerNatives, ARequestIsReadThroughAnyLiveController) {
+  JNIEnv* env = StubEnv();
+  const jlong owner = NewController(env);
+  const jlong other = NewController(env);
+  Bytes sentence(Saying("a"));
+  Bytes session(Session());
+  const jlong request =
+      NATIVE(jniSyncSetupBuffered)(env, nullptr, owner, sentence.get(), session.get());
+  ASSERT_NE(request, 0);
+  const jbyteArray event = NATIVE(jniSyncReadBuffered)(env, nullptr, other, request);
+  ASSERT_NE(event, nullptr);
+  TtsControllerEvent read;
+  ASSERT_TRUE(read.ParseFromString(BytesOf(event)));
+  EXPECT_EQ(read.read_status(), READ_STATUS_SUCCESS);
+  env->DeleteLocalRef(event);
+  NATIVE(jniSyncFinalizeBuffered)(env, nullptr, request);
+  NATIVE(jniDelete)(env, nullptr, other);
+  NATIVE(jniDelete)(env, nullptr, owner);
+}
+
 // Threads set up requests and read them, and one finalizes what the others leave, while the main
 // thread deletes the controller: each request is freed once, those set up during the deletion
 // included, and no call follows a freed object.
