@@ -2,12 +2,12 @@
 
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/hash.h"
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/fst/io/binary_io.h"
 #include "vocalis/fst/settings.h"
 
@@ -123,7 +123,7 @@ class SymbolTable::Impl : public SymbolEntries {
   explicit Impl(SymbolEntries entries) : SymbolEntries(std::move(entries)) {}
 
   CheckSums check_sums() const {
-    const std::lock_guard<std::mutex> lock(check_sum_mutex_);
+    const sarno::MutexLock lock(&check_sum_mutex_);
     if (!check_sums_) check_sums_ = ComputeCheckSums();
     return *check_sums_;
   }
@@ -131,7 +131,8 @@ class SymbolTable::Impl : public SymbolEntries {
   void ForgetCheckSums() { check_sums_.reset(); }
 
  private:
-  mutable std::mutex check_sum_mutex_;
+  // The speech library's lock: a failed lock is a fatal check, not an exception.
+  mutable sarno::Mutex check_sum_mutex_;
   mutable std::optional<CheckSums> check_sums_;
 };
 

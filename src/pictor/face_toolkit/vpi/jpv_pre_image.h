@@ -70,7 +70,7 @@ class vpi_JpvPreImageCreator : public eim_PreImageCreator {
   float uvScaleE = 1.0f;  // below 1 the chroma is shrunk before coding
   vpi_JpvParam yParamE;   // before the contrast adaptation
   vpi_JpvParam uvParamE;
-  float yRefContrastE = -1.0f;  // 0 or less: no adaptation
+  float yRefContrastE = -1.0f;  // 0 or less, or NaN: no adaptation
 };
 
 // Checks a pre-image creator on a colour test picture and on pictures of 0 x 0 to 3 x 3 pixels.

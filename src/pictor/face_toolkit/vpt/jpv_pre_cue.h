@@ -83,7 +83,7 @@ class vpt_JpvPreCueCreator : public evc_PreCueCreator {
   float uvScaleE = 1.0f;
   vpt_JpvParam yParamE;
   vpt_JpvParam uvParamE;
-  float yRefContrastE = -1.0f;  // 0 or less: no contrast adaptation
+  float yRefContrastE = -1.0f;  // 0 or less, or NaN: no contrast adaptation
 };
 
 }  // namespace pictor

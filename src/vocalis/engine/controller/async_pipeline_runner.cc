@@ -20,6 +20,9 @@ bool RunSucceeded(const Res& status) {
   return status.code() == 0;
 }
 
+// Tells the runner's listeners of each event. The list is the runner's when the pipeline was built:
+// the pipeline's thread reads it while the runner's caller may change the runner's own, so a
+// listener added or cleared during a session takes effect from the next one.
 class TtsControllerEventOutputStream : public sarno::OutputStream {
  public:
   explicit TtsControllerEventOutputStream(std::vector<TtsControllerEventListener*> listeners)
@@ -41,7 +44,9 @@ class TtsControllerEventOutputStream : public sarno::OutputStream {
 
 }  // namespace
 
-// Makes an utterance of each sentence.
+// Makes an utterance of each sentence. The reader and the session's parameters are the runner's
+// when the pipeline was built, in Start(): the pipeline's thread reads them while the runner's
+// caller may replace the runner's own for a later session.
 class AsyncPipelineRunner::SentenceReaderStream : public sarno::InputStream {
  public:
   explicit SentenceReaderStream(const AsyncPipelineRunner* runner)

@@ -22,7 +22,7 @@ FstRegister<A>& FstRegister<A>::GetRegister() {
 
 template <class A>
 void FstRegister<A>::SetEntry(const std::string& type, const Entry& entry) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const sarno::MutexLock lock(&mutex_);
   register_table_.emplace(type, entry);
 }
 
@@ -34,7 +34,7 @@ FstRegisterEntry<A> FstRegister<A>::GetEntry(const std::string& type) const {
 
 template <class A>
 const FstRegisterEntry<A>* FstRegister<A>::LookupEntry(const std::string& type) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const sarno::MutexLock lock(&mutex_);
   const auto found = register_table_.find(type);
   return found == register_table_.end() ? nullptr : &found->second;
 }

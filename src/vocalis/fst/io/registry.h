@@ -6,9 +6,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "vocalis/framework/threads/mutex.h"
 #include "vocalis/fst/fst.h"
 
 namespace nlp_fst {
@@ -50,7 +50,8 @@ class FstRegister {
   const Entry* LookupEntry(const std::string& type) const;
   Entry LoadEntryFromSharedObject(const std::string& type) const;
 
-  mutable std::mutex mutex_;
+  // The speech library's lock: a failed lock is a fatal check, not an exception.
+  mutable sarno::Mutex mutex_;
   std::map<std::string, Entry> register_table_;
 };
 
