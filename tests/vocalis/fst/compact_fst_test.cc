@@ -55,6 +55,19 @@ TEST(CompactFstTest, RefusesTransducersOfTheWrongShape) {
   EXPECT_TRUE(log.Contains("DefaultCompactStore: Compactor incompatible with Fst"));
 }
 
+// A file has no compactor section: the header and tables are followed by the store.
+TEST(CompactFstTest, CompactorsWriteNothingAndSucceed) {
+  const auto writes_nothing = [](const auto& compactor) {
+    std::ostringstream stream;
+    return compactor.Write(stream) && stream.str().empty();
+  };
+  EXPECT_TRUE(writes_nothing(AcceptorCompactor<StdArc>()));
+  EXPECT_TRUE(writes_nothing(StringCompactor<LogArc>()));
+  EXPECT_TRUE(writes_nothing(UnweightedAcceptorCompactor<StdArc>()));
+  EXPECT_TRUE(writes_nothing(UnweightedCompactor<StdArc>()));
+  EXPECT_TRUE(writes_nothing(WeightedStringCompactor<LogArc>()));
+}
+
 TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {
   const Acceptor8 fst;
   EXPECT_EQ(fst.Properties(kFstProperties, false), kNullProperties | kExpanded);

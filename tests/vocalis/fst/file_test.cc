@@ -420,19 +420,26 @@ TEST_F(FileTest, AShortReadNamesTheChunkThatRunsOut) {
   constexpr std::streamoff kStart = 16;
   std::ofstream(path_, std::ios::binary).close();
   ASSERT_EQ(truncate(path_.c_str(), kStart + 256 * kMiB + 100), 0);  // sparse: no disk used
+  // An inspected block is read in smaller pieces, and the line still names the whole chunk.
+  const MappedFile::Inspector accept_all = [](const void*, size_t) { return true; };
   const struct {
     uint64_t size;
+    bool inspected;
     const char* chunk;
   } cases[] = {
-      {300 * kMiB, "46137344 bytes at offset 268435472"},
-      {256 * kMiB + 101, "101 bytes at offset 268435472"},
-      {257 * kMiB, "1048576 bytes at offset 268435472"},
-      {257 * kMiB + 512 * kMiB, "268435456 bytes at offset 268435472"},
+      {300 * kMiB, false, "46137344 bytes at offset 268435472"},
+      {256 * kMiB + 101, false, "101 bytes at offset 268435472"},
+      {257 * kMiB, false, "1048576 bytes at offset 268435472"},
+      {257 * kMiB + 512 * kMiB, false, "268435456 bytes at offset 268435472"},
+      {257 * kMiB, true, "1048576 bytes at offset 268435472"},
+      {256 * kMiB + 101, true, "101 bytes at offset 268435472"},
   };
-  for (const auto& [size, chunk] : cases) {
+  for (const auto& [size, inspected, chunk] : cases) {
     std::ifstream file(path_, std::ios::binary);
     host::LogCapture log;
-    EXPECT_EQ(MappedFile::Map(file.seekg(kStart), false, path_, size), nullptr);
+    EXPECT_EQ(MappedFile::Map(file.seekg(kStart), false, path_, size,
+                              inspected ? accept_all : nullptr, 16),
+              nullptr);
     EXPECT_TRUE(log.Contains(std::string("Failed to read ") + chunk + "from \"" + path_ + "\"."))
         << size;
   }

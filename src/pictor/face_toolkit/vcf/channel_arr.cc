@@ -115,6 +115,8 @@ int32_t vcf_ChannelArr::screen(const vcf_Patch& patch, float minVariance) const 
   const auto squares = static_cast<float>(patch.sqrSum(0, 0, 0, patch.widthE, patch.heightE));
   const float mean = invAreaE * sum;
   const float variance = invAreaE * squares - mean * mean;
+  // A variance that is no number (a window of no area) counts as flat: a NaN 1 / sigma would
+  // otherwise reach every feature.
   if (!(variance > minVariance)) return 0;
   const auto invSigma = static_cast<float>(1 / std::sqrt(double{variance}));
   selectionE.clear();

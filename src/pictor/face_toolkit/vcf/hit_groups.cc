@@ -18,6 +18,7 @@ constexpr double kActivityScale = 1e-4;  // from summed activities to the confid
 vde_DetInfo vcf_averageHits(const vde_DetInfoArr& hits, const ebs_IntArr& indices, int32_t offset,
                             int32_t count, int32_t width, int32_t height,
                             const vcf_OutlierLimits& limits, const char* signature) {
+  // A negative offset or count would read before the index list; it is refused with the same text.
   if (offset < 0 || count < 0 || int64_t{offset} + count > indices.size()) {
     throw ert_Error("%s:\noffset + size out of range", signature);
   }
@@ -71,6 +72,8 @@ vde_DetInfo vcf_averageHits(const vde_DetInfoArr& hits, const ebs_IntArr& indice
     pans += w * info.panE;
     rolls += w * roll;
     hitSum += info.hitE;
+    // Candidates carry the index of their feature, never negative; a hand-made one with a negative
+    // index is not counted rather than written before the counters.
     if (info.gdxE >= 0) ++partHits[info.gdxE];
   }
   const double inv = weights > 0 ? 1 / weights : 0;

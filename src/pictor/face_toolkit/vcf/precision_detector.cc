@@ -151,8 +151,8 @@ void vcf_PrecisionDetector::Scan::scanScale() {
   const ets_IntRect extended(regionE.x1() - borderX, regionE.y1() - borderY, regionE.x2() + borderX,
                              regionE.y2() + borderY);
   const float tileSide = d.splitSizeE * scaleE;
-  const int32_t nx = std::max(roundToInt(std::ceil(float(extended.width()) / tileSide)), 1);
-  const int32_t ny = std::max(roundToInt(std::ceil(float(extended.height()) / tileSide)), 1);
+  const int32_t nx = roundToInt(std::ceil(float(extended.width()) / tileSide));
+  const int32_t ny = roundToInt(std::ceil(float(extended.height()) / tileSide));
   for (int32_t ty = 0; ty < ny && !full(); ++ty) {
     for (int32_t tx = 0; tx < nx && !full(); ++tx) scanTile(tx, ty, nx, ny, extended);
   }
@@ -216,6 +216,8 @@ void vcf_PrecisionDetector::Scan::scanWindows(int32_t tileWidth, int32_t tileHei
   const int32_t xFirst = half, xLast = tileWidth - pw - half;
   const int32_t yFirst = half, yLast = tileHeight - ph - half;
   if (xFirst > xLast || yFirst > yLast) return;
+  // A model whose features allow a translation below half a pixel has a window step of 0, which
+  // would visit the first window of a row for ever; one window needs no step.
   if (stepE <= 0 && (xLast > xFirst || yLast > yFirst)) {
     throw ert_Error("%s:\nwindow step %i does not advance the scan", kProcess, stepE);
   }
@@ -313,6 +315,7 @@ void vcf_PrecisionDetector::init() const {
   maxScaleE = std::max(high, kSmallestScale);
   rollStartE = minRollE;
   rollRangeE = std::max(maxRollE - minRollE, 0.0f);
+  // Summed and negated in 64 bits: two stored sensitivities near the int32 limits would overflow.
   const int64_t sensitivity = int64_t{internalSensitivityE} + externalSensitivityE;
   minHitsE =
       sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;

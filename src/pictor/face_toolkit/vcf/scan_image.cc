@@ -16,8 +16,10 @@ constexpr const char* kCreate = "void vcf_Image3C::create( .... )";
 
 constexpr int32_t kGrey = 128;
 constexpr int32_t kOne = 65536;  // one source pixel in the fixed-point positions
-// A tile image holds at most this many pixels (its integral images then take 512 MiB).
-constexpr int64_t kMaxPixels = int64_t{1} << 24;
+// A tile image holds at most this many pixels (its integral images then take 512 MiB); an image
+// assigned from a picture at most what its byte array can hold.
+constexpr int64_t kMaxTilePixels = int64_t{1} << 24;
+constexpr int64_t kMaxPixels = INT32_MAX / 3;
 
 // Scales below this reduce in 32-bit sums: 256 * 255 * (m + 2)^2 < 2^31.
 constexpr float kNarrowSumLimit = 100;
@@ -159,6 +161,8 @@ void enlarge(const ColourRows& rows, int32_t sourceWidth, int32_t sourceHeight, 
     const int64_t position = start + v * step;
     const int64_t below = position >> 16;
     const auto y0 = static_cast<int32_t>(std::clamp<int64_t>(below, 0, sourceHeight - 1));
+    // Above the first row both rows are the first, as the padded row does for the first column:
+    // taking the row after the clamped one there would draw the top line mostly from row 1.
     const auto y1 = static_cast<int32_t>(std::clamp<int64_t>(below + 1, 0, sourceHeight - 1));
     const auto fy = static_cast<int32_t>(((position & (kOne - 1)) + 128) >> 8);
     rows.fetch(y0, upper.data());
@@ -210,7 +214,7 @@ void vcf_Image3C::describe(ebs_Schema<Self>& s) {
 }
 
 void vcf_Image3C::takeRgb(const eim_RGBByteImage& colour) {
-  resize(colour.width(), colour.height(), kAssign);
+  resize(colour.width(), colour.height(), kAssign, kMaxPixels);
   const ebs_RGBByte* pixels = colour.data();
   for (int64_t i = 0; i < int64_t{widthE} * heightE; ++i) {
     dataE[3 * i] = pixels[i].r;
@@ -223,7 +227,7 @@ void vcf_Image3C::takeLumaChroma(const eim_SegmLCByteImage& image) {
   if (image.log2SizeRatio() != 0) {
     throw ert_Error("%s:\neim_SegmLCByteImage::log2SizeRatio != 0", kAssign);
   }
-  resize(image.width(), image.height(), kAssign);
+  resize(image.width(), image.height(), kAssign, kMaxPixels);
   const ColourRows rows(image, ets_IntRect(0, 0, widthE, heightE));
   for (int32_t y = 0; y < heightE; ++y) rows.fetch(y, pixel(0, y));
 }
@@ -233,8 +237,8 @@ void vcf_Image3C::clear() {
   widthE = heightE = 0;
 }
 
-void vcf_Image3C::resize(int32_t width, int32_t height, const char* signature) {
-  if (width < 0 || height < 0 || int64_t{width} * height > kMaxPixels) {
+void vcf_Image3C::resize(int32_t width, int32_t height, const char* signature, int64_t maxPixels) {
+  if (width < 0 || height < 0 || int64_t{width} * height > maxPixels) {
     throw ert_Error("%s:\nimage of %i x %i pixels cannot be held", signature, width, height);
   }
   widthE = width;
@@ -275,7 +279,7 @@ ets_Float3DVec vcf_Image3C::create(const eim_Image& source, int32_t halvings, et
     throw ert_Error("%s:\ntile of %i x %i source pixels cannot be held", kCreate, wanted.width(),
                     wanted.height());
   }
-  resize(static_cast<int32_t>(width), static_cast<int32_t>(height), kCreate);
+  resize(static_cast<int32_t>(width), static_cast<int32_t>(height), kCreate, kMaxTilePixels);
 
   if (innerWidth > 0 && innerHeight > 0) {
     const ColourRows rows(*image, clip);
@@ -332,6 +336,7 @@ void vcf_Image3C::softenBorder(int32_t left, int32_t right, int32_t top, int32_t
                    int64_t{keep} * (from[(i - 1) * stride + c] + from[(i + 1) * stride + c])) >>
                   17;
         }
+        // Within bytes for a factor in [0, 1]; one outside it is clamped rather than wrapped.
         to[i * stride + c] = static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
       }
     }

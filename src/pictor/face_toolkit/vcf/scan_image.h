@@ -68,7 +68,7 @@ class vcf_Image3C : public ebs_Object {
   int32_t colorFormatE = 1000;
 
  private:
-  void resize(int32_t width, int32_t height, const char* signature);
+  void resize(int32_t width, int32_t height, const char* signature, int64_t maxPixels);
   void takeRgb(const eim_RGBByteImage& image);
   void takeLumaChroma(const eim_SegmLCByteImage& image);
 };

@@ -12,6 +12,8 @@ void vcf_Sequence::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.field("arr = ", &Self::arrE);
   s.field("active size = ", &Self::activeSizeE);
+  // Members are called as features: an element of another class, or none, would be called
+  // through a wrong or empty pointer.
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.arrE.size(); ++i) {
       if (!self.arrE[i] || !self.arrE[i].as<vcf_Feature>()) {
@@ -130,6 +132,8 @@ int32_t vcf_Sequence::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) con
   return chain(opinion, [&](const vcf_Feature& member) { return member.evaluate(patch, opinion); });
 }
 
+// The evaluations without an opinion of their own run on a local one, set as a scratch member
+// would be: the status is the same, and the const sequence keeps no state between calls.
 int32_t vcf_Sequence::evaluate(const vcf_Patch& patch) const {
   vcf_Opinion opinion;
   opinion.reset(vcf_kRejected);

@@ -127,6 +127,8 @@ void vcf_completeWaveTables(ebs_FloatArr& accThrArr, int32_t stages) {
   for (float& threshold : accThrArr) threshold = std::numeric_limits<float>::max();
 }
 
+// A side below one cell would give grids of negative extent, whose sums are read before the
+// window; a side far beyond what a window holds would overflow the grid extents and phases.
 void vcf_checkWaveCols(int32_t cols, bool hasAtoms, const char* signature) {
   if (hasAtoms && (cols < 1 || cols > kMaxCols)) {
     throw ert_Error("%s:\ncols out of range", signature);

@@ -40,9 +40,10 @@ struct StatelessCompactor {
     return true;
   }
 
-  // The compactor's own data, which comes before the store in a file. Read gives null on failure.
+  // The compactor's own data, which comes before the store in a file: none. Read gives null on
+  // failure, and Write false.
   static std::unique_ptr<Compactor> Read(std::istream&) { return std::make_unique<Compactor>(); }
-  void Write(std::ostream&) const {}
+  bool Write(std::ostream&) const { return true; }
 
  protected:
   // In a string every arc leads to the following state.

@@ -35,17 +35,19 @@ struct Inspection {
   size_t record_size;
 };
 
-// A read that the stream cannot finish, as the chunk in which it runs out of bytes.
+// A read that the stream cannot finish, as the chunk in which it runs out of bytes. The chunk is
+// the one of kMaxReadChunk bytes that the log line names, however small the pieces are that an
+// inspection reads.
 struct ShortRead {
   uint64_t offset = 0;  // from the start of the block
   uint64_t size = 0;
 };
 
-// The chunk of a block of `size` bytes, read `chunk_size` at a time, that holds the byte at
+// The chunk of a block of `size` bytes, read kMaxReadChunk at a time, that holds the byte at
 // `available`, the first that the stream lacks.
-ShortRead ChunkRunningOut(uint64_t size, uint64_t available, uint64_t chunk_size) {
-  const uint64_t offset = available / chunk_size * chunk_size;
-  return {offset, std::min(size - offset, chunk_size)};
+ShortRead ChunkRunningOut(uint64_t size, uint64_t available) {
+  const uint64_t offset = available / kMaxReadChunk * kMaxReadChunk;
+  return {offset, std::min(size - offset, kMaxReadChunk)};
 }
 
 // Null if the stream fails, with `short_read` set, or if the inspection refuses the bytes while
@@ -57,7 +59,7 @@ std::unique_ptr<MappedFile> ReadInChunks(std::istream& stream, size_t size,
   for (size_t done = 0; done < size;) {
     const auto chunk = static_cast<size_t>(std::min<uint64_t>(size - done, inspection.ChunkSize()));
     if (!stream.read(bytes + done, chunk)) {
-      *short_read = {done, chunk};
+      *short_read = ChunkRunningOut(size, done + stream.gcount());
       return nullptr;
     }
     if (!inspection.Accepts(bytes + done, chunk)) return nullptr;
@@ -71,13 +73,13 @@ std::unique_ptr<MappedFile> ReadBlock(std::istream& stream, size_t size,
                                       const Inspection& inspection, ShortRead* short_read) {
   if (const std::optional<uint64_t> remaining = RemainingBytes(stream)) {
     if (size <= *remaining) return ReadInChunks(stream, size, inspection, short_read);
-    *short_read = ChunkRunningOut(size, *remaining, inspection.ChunkSize());
+    *short_read = ChunkRunningOut(size, *remaining);
     stream.setstate(std::ios::failbit);
     return nullptr;
   }
   std::string bytes;
   if (!ReadBytes(stream, size, &bytes)) {
-    *short_read = ChunkRunningOut(size, bytes.size(), inspection.ChunkSize());
+    *short_read = ChunkRunningOut(size, bytes.size());
     return nullptr;
   }
   auto block = MappedFile::Allocate(size);
@@ -107,7 +109,7 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
   }
   if (size == 0) return Allocate(0);
   // A block too large to address fails at its first chunk.
-  ShortRead short_read{0, std::min(size, inspection.ChunkSize())};
+  ShortRead short_read = ChunkRunningOut(size, 0);
   if (!addressable) stream.setstate(std::ios::failbit);
   if (auto block = addressable ? ReadBlock(stream, size, inspection, &short_read) : nullptr) {
     return block;

@@ -207,6 +207,12 @@ TEST(Image3C, TakesColourImagesButNoSubsampledChroma) {
   vcf_Image3C image;
   image = rgb;
   EXPECT_EQ(image.pixel(1, 0)[2], 3);
+  // A picture larger than any tile is taken whole.
+  rgb.size(16385, 1025);
+  rgb.data()[16385 * 1025 - 1] = ebs_RGBByte{7, 8, 9};
+  image = rgb;
+  EXPECT_EQ(image.widthE, 16385);
+  EXPECT_EQ(image.pixel(16384, 1024)[1], 8);
   EXPECT_TOOLKIT_ERROR(image = RandomPicture(4, 4, 1, 1), "log2SizeRatio != 0");
   EXPECT_TOOLKIT_ERROR(image = eim_ByteImage(2, 2), "cannot convert class 'eim_ByteImage&'");
   EXPECT_TOOLKIT_ERROR(image.create(eim_ByteImage(4, 4), 0, ets_Int2DVec(0, 0),
