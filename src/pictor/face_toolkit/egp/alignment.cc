@@ -9,6 +9,8 @@ namespace {
 constexpr float kLeastRadius = 1e-10f;
 constexpr float kZeroElement = 1e-20f;
 
+// Of no points, 0 rather than 0 times the infinite 1 / 0; the sums that use it are then empty, so
+// the result is the same.
 ets_Float3DVec meanOf(const ert_TmplArr<ets_Float3DVec>& points) {
   ets_Float3DVec sum;
   for (const ets_Float3DVec& point : points) sum += point;

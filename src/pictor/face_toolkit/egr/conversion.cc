@@ -218,6 +218,11 @@ int64_t clampIndex(int64_t index, int64_t size) { return std::clamp<int64_t>(ind
 
 // The bilinear grey path: the steps map the first and last pixels of the sections onto each
 // other, and the last column and row are taken from the source's edge.
+//
+// Indices stay in 64 bits and are clamped into the section: reduced to 16 bits a position past
+// 32767 would wrap round, and a step accumulated in float can pass the last pixel, whose neighbour
+// then lies outside the section. A section one pixel wide or high never steps, so its step is 0
+// rather than a division by 0.
 void interpolateGray(egr_Bitmap& target, const Section& to, const egr_Bitmap& source,
                      const Section& from) {
   const float stepX = to.width > 1 ? static_cast<float>(from.width - 1) / (to.width - 1) : 0;
@@ -278,6 +283,8 @@ constexpr Component kArgb[] = {{24, 8}, {16, 8}, {8, 8}, {0, 8}};
 // Walks the target section with the steps of the colour and mask paths, which map the section's
 // first pixel onto the source's and step by (source size - 1) / target size, and calls
 // pixel(out row, target column, source columns ix and ix + 1, wx, source rows iy and iy + 1, wy).
+// Indices are clamped into the source section as in the grey path: a section one pixel wide has
+// no column ix + 1, and accumulated steps can pass the last pixel.
 template <class Pixel>
 void walkColourGrid(egr_Bitmap& target, const Section& to, const egr_Bitmap& source,
                     const Section& from, Pixel pixel) {
@@ -340,16 +347,19 @@ void interpolateMask(egr_Bitmap& target, const Section& to, const egr_Bitmap& so
 
 egr_Bitmap& egr_Bitmap::import(const egr_Bitmap& source, egr_PixelType pixelType, int32_t alignExp,
                                bool useAlpha) {
+  // Re-creating this bitmap would free the pixels that are to be converted: a bitmap converts
+  // itself from a copy.
   if (&source == this) {
     const egr_Bitmap copy(source);
     return import(copy, pixelType, alignExp, useAlpha);
   }
   if (source.pixelTypeE == pixelType && source.alignExpE == alignExp) return *this = source;
 
+  // Re-created first: a pair without a conversion leaves this bitmap with the new geometry.
+  create(pixelType, source.widthE, source.heightE, alignExp);
   const auto convert = [&](auto from, auto to, auto pixel) {
     using From = decltype(from);
     using To = decltype(to);
-    create(pixelType, source.widthE, source.heightE, alignExp);
     for (int32_t y = 0; y < heightE; ++y) {
       const uint8_t* in = source.row(y);
       uint8_t* out = row(y);
@@ -357,15 +367,12 @@ egr_Bitmap& egr_Bitmap::import(const egr_Bitmap& source, egr_PixelType pixelType
     }
     return true;
   };
-  // Looks the pair up before this bitmap is touched.
-  const auto found = [](auto, auto, auto) { return true; };
-  if (!visitImport(pixelType, source.pixelTypeE, useAlpha, found)) {
+  if (!visitImport(pixelType, source.pixelTypeE, useAlpha, convert)) {
     throw ert_NotImplementedError(
         "import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of bitmap from type "
         "'%s' to '%s' not implemented",
         egr_string(source.pixelTypeE), egr_string(pixelType));
   }
-  visitImport(pixelType, source.pixelTypeE, useAlpha, convert);
   return *this;
 }
 

@@ -256,7 +256,8 @@ void eim_SegmLCByteImage::log2SizeRatio(int32_t ratio, eim_YuvSampleType sampleT
     store(plane, *chromaE);
     return;
   }
-  // The finer grid starts at the chroma pixel that holds the old offset.
+  // The finer grid starts at the chroma pixel that holds the old offset. Reads are held inside the
+  // doubled plane: a chroma plane smaller than the planes' rule asks would be read past its end.
   const int32_t unit = 1 << ratio;
   const int32_t startX = uvOffsetXE >> ratio;
   const int32_t startY = uvOffsetYE >> ratio;
@@ -279,12 +280,11 @@ void eim_SegmLCByteImage::downsampleBy2(const eim_SegmLCByteImage& source,
         ")");
   }
   if (source.uvOffsetXE == 0 && source.uvOffsetYE == 0) {
-    const eim_SegmLCByteImage copied = &source == this ? source : eim_SegmLCByteImage();
-    const eim_SegmLCByteImage& from = &source == this ? copied : source;
-    log2SizeRatioE = from.log2SizeRatioE;
+    // The plane routines refuse to halve a plane onto itself with the fast type.
+    log2SizeRatioE = source.log2SizeRatioE;
     uvOffsetXE = uvOffsetYE = 0;
-    store(halved(planeOf(*from.lumaE), sampleType, kRatioSignature), *lumaE);
-    store(halved(planeOf(*from.chromaE), sampleType, kRatioSignature), *chromaE);
+    downsampleBy2(*source.lumaE, *lumaE, sampleType);
+    downsampleBy2(*source.chromaE, *chromaE, sampleType);
     return;
   }
   // Shifted chroma is brought to the luma grid first, halved with it, and brought back.

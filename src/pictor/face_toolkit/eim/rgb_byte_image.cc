@@ -213,6 +213,8 @@ eim_RGBByteImage& eim_RGBByteImage::operator=(const egr_Bitmap& bitmap) {
 }
 
 egr_Bitmap& eim_RGBByteImage::convertTo(egr_Bitmap& bitmap) const {
+  // A cleared bitmap keeps its sides but has no memory: it is re-created too, or the rows would
+  // be written to nowhere.
   if (bitmap.width() != widthE || bitmap.height() != heightE || bitmap.size() == 0) {
     bitmap.create(bitmap.pixelType(), widthE, heightE, bitmap.alignExp());
   }

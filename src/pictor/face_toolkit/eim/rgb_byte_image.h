@@ -44,7 +44,7 @@ class eim_RGBByteImage : public eim_TmplImage<ebs_RGBByte> {
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
 
-  ert_TmplPtr<eim_RGBByteImage> workE;
+  eim_WorkImagePtr<eim_RGBByteImage> workE;
 };
 
 }  // namespace pictor

@@ -8,8 +8,20 @@
 
 #include "pictor/face_toolkit/eim/image.h"
 #include "pictor/face_toolkit/ert/arr.h"
+#include "pictor/face_toolkit/ert/ptr.h"
 
 namespace pictor {
+
+// The scratch image that a rescale keeps between calls. A copy of the image starts without one:
+// sharing it would have two images, perhaps on two threads, resample through the same pixels.
+template <class Image>
+class eim_WorkImagePtr : public ert_TmplPtr<Image> {
+ public:
+  eim_WorkImagePtr() = default;
+  eim_WorkImagePtr(const eim_WorkImagePtr&) : ert_TmplPtr<Image>() {}
+  eim_WorkImagePtr& operator=(const eim_WorkImagePtr&) { return *this; }
+  using ert_TmplPtr<Image>::operator=;
+};
 
 template <class Pixel>
 class eim_TmplImage : public eim_Image {

@@ -105,7 +105,7 @@ class eim_ByteImage : public eim_TmplImage<uint8_t> {
   void readCompressed(esm_InStream& in);
 
   eim_CompressionType compressionTypeE = eim_4x4_PATCH;
-  ert_TmplPtr<eim_ByteImage> workE;  // for rescaling, made on first use
+  eim_WorkImagePtr<eim_ByteImage> workE;  // for rescaling, made on first use
 };
 
 // The distance of (x, y) from (cx, cy): the squares summed in float, the root taken in double.
@@ -150,7 +150,7 @@ class eim_FloatImage : public eim_TmplImage<float> {
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
 
-  ert_TmplPtr<eim_FloatImage> workE;
+  eim_WorkImagePtr<eim_FloatImage> workE;
 };
 
 class eim_ComplexImage : public eim_TmplImage<ebs_Complex> {
@@ -210,7 +210,7 @@ class eim_IntImage : public eim_TmplImage<int32_t> {
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
 
-  ert_TmplPtr<eim_IntImage> workE;
+  eim_WorkImagePtr<eim_IntImage> workE;
 };
 
 class eim_ShortImage : public eim_TmplImage<int16_t> {
@@ -248,7 +248,7 @@ class eim_ShortImage : public eim_TmplImage<int16_t> {
   void writeImage(esm_OutStream& out) const;
   void readImage(esm_InStream& in);
 
-  ert_TmplPtr<eim_ShortImage> workE;
+  eim_WorkImagePtr<eim_ShortImage> workE;
 };
 
 // An image pointer whose default is a new empty byte image.

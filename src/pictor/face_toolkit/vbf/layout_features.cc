@@ -346,7 +346,9 @@ void describeCompact(ebs_Schema<Self>& s, int32_t (*positions)(int32_t), int32_t
   s.afterRead([positions, perPosition, blockSize](Self& self) {
     checkLayout(self, "data arr", self.dataE, self.dataE.size(), positions(self.patchWidthE),
                 perPosition);
-    // Six 6 x 6 blocks fill the five row groups of the packed word.
+    // Six 6 x 6 blocks fill the five row groups of the packed word: a seventh would be packed
+    // below its group's bits (by a negative shift in the first group). An offset outside the
+    // window names no column to start from, and a negative one indexes before the window.
     if (self.xOffE < 0 || self.yOffE < 0 ||
         (self.patchWidthE > 0 && self.xOffE >= self.patchWidthE) ||
         (blockSize == 6 && self.patchWidthE / 6 > 6)) {

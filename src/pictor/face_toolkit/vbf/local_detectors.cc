@@ -38,6 +38,9 @@ ets_IntRect searchArea(const ets_Float2DVec& expected, int32_t width, int32_t he
           rounded(expected.x + halfWidth), rounded(expected.y + halfHeight)};
 }
 
+// Models name their features and shape model by reference; an object of another class, or too few
+// features, would be read through a wrong pointer or beyond the collection. A feature larger than
+// the window would read column words beyond the window.
 const ebs_ObjectCollection& collectionOf(const ebs_Object& object, const char* what,
                                          const char* signature) {
   const auto* collection = ebs_cast<ebs_ObjectCollection>(&object);
@@ -73,6 +76,7 @@ void vbf_LocalModel::readNodes(esm_InStream& in) {
 
 void vbf_LocalModel::applyShapeModel(egp_SpatialGraph& graph, const char* signature) const {
   if (pcaMapE.empty()) return;
+  // The shape model is read from an object set: another object would be read as one.
   const auto* model = pcaMapE.as<ebs_ObjectSet>();
   if (!model) {
     throw ert_Error("%s:\nthe shape model is a %s, not an ebs_ObjectSet", signature,
@@ -100,6 +104,7 @@ const vbf_Feature& vbf_LocalModel::nodeFeature(const ebs_Object& object, int32_t
 
 const egp_SpatialGraph& vbf_LocalModel::refGraph(const char* signature) const {
   const auto* graph = refGraphE.as<egp_SpatialGraph>();
+  // Without a reference graph there is nothing to align the input to.
   if (!graph) throw ert_Error("%s:\nthe detector has no reference graph", signature);
   return *graph;
 }
@@ -124,6 +129,8 @@ void describeNodes(ebs_Schema<Self>& s) {
   s.copied(&Self::nodeLabelArrE);
 }
 
+// Every scan node has a name and a label; lists of other lengths would be read beyond their ends
+// when the nodes are written or dropped.
 template <class Self>
 void checkNodes(const Self& self, const char* className) {
   if (self.nodeNameArrE.size() != self.scanNodesE.size() ||
@@ -230,6 +237,8 @@ void vbf_AdvancedLocalScanDetector::describe(ebs_Schema<Self>& s) {
   s.field("keep input nodes =           ", &Self::keepInputNodesE).since(104);
   s.afterRead([](Self& self) {
     checkNodes(self, "vbf_AdvancedLocalScanDetector");
+    // Window sizes are shifted by the exponent, and a search visits 4^e phases: beyond 8 (or
+    // below 0) the shifts are undefined or leave int32.
     if (self.scaleExpE < 0 || self.scaleExpE > 8) {
       throw ert_Error(
           "esm_InStream& vbf_AdvancedLocalScanDetector::read( esm_InStream& inA "
@@ -277,6 +286,8 @@ void vbf_AdvancedLocalScanDetector::init() const {
   } else {
     throw ert_Error("%s:\nIncorrect bit parameter attached", kAdvancedInit);
   }
+  // The search takes the feature of each node from a collection, one per bit parameter: a model
+  // without them would be searched through an empty or wrong pointer.
   const auto* features = featureArrE.as<ebs_ObjectCollection>();
   if (!features) throw ert_Error("%s:\nthe feature arr is no collection", kAdvancedInit);
   if (features->size() > 0 && features->objectPtr(0).as<ebs_ObjectCollection>()) {

@@ -12,6 +12,8 @@ constexpr const char* kCreateBits = "void vbf_LocalScanner::createBitImage() con
 constexpr const char* kGoTo = "void vbf_LocalScanner::goTo( int32 xA, int32 yA ) const";
 
 // The first halving of a reduction, reading the source from the phase offset.
+// A picture narrower or lower than the phase offset halves to nothing rather than to a negative
+// size.
 void halveFrom(const eim_ByteImage& source, int32_t px, int32_t py, eim_ByteImage& target) {
   const int32_t width = std::max(0, (source.width() - px) >> 1);
   const int32_t height = std::max(0, (source.height() - py) >> 1);
@@ -39,6 +41,8 @@ void vbf_LocalScanner::describe(ebs_Schema<Self>& s) {
 }
 
 void vbf_LocalScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
+  // A window of no column or of more rows than a column word holds has no window words to walk,
+  // and beyond an exponent of 8 the window sizes and the phase count leave int32 once shifted.
   if (patchWidthE < 1 || patchHeightE < 1 || patchHeightE > 32 || scaleExpE < 0 || scaleExpE > 8) {
     throw ert_Error("%s:\na window of %i x %i at scale exponent %i cannot be scanned", kCreateBits,
                     patchWidthE, patchHeightE, scaleExpE);
@@ -67,6 +71,7 @@ void vbf_LocalScanner::buildBits() const {
   if (param.outerRadiusE <= param.innerRadiusE) {
     throw ert_Error("%s:\n outer radius <= inner radius", kCreateBits);
   }
+  // A negative inner radius would read its box sums outside the picture.
   if (param.innerRadiusE < 0) throw ert_Error("%s:\n inner radius < 0", kCreateBits);
   const int64_t side = 2 * int64_t{param.outerRadiusE} + 1;
   if (side >= workE.width() || side >= workE.height()) {
@@ -138,11 +143,15 @@ int32_t vbf_LocalScanner::positionIndex() const {
 
 void vbf_LocalScanner::goToIndex(int32_t index) const {
   const int32_t w = rowPositions();
+  // A region without a row of positions has no index to go to (and would divide by zero); a
+  // negative index lies before the region. Both are out of range in x.
   if (w <= 0 || index < 0) throw ert_Error("%s:\nxA out of range", kGoTo);
   goTo(regionE.x1() + index % w, regionE.y1() + index / w);
 }
 
 ets_Float2DVec vbf_LocalScanner::imagePosition(int32_t index) const {
+  // A region without a row of positions has only its first corner: its indices are taken one
+  // per row rather than divided by zero.
   const int32_t w = std::max(1, rowPositions());
   return {static_cast<float>(pxE + ((regionE.x1() + index % w) << scaleExpE)),
           static_cast<float>(pyE + ((regionE.y1() + index / w) << scaleExpE))};
@@ -198,6 +207,8 @@ void vbf_LocalScanInfo::describe(ebs_Schema<Self>& s) {
   s.field("levels =   ", &Self::levelsE);
   s.field("best pos = ", &Self::bestPosE);
   s.field("weighted best position = ", &Self::weightedE);
+  // Candidates pair their index and activity by position: a shorter array would be read beyond
+  // its end.
   s.afterRead([](Self& self) {
     if (self.idxArrE.size() != self.actArrE.size()) {
       throw ert_Error(

@@ -22,8 +22,9 @@ class vde_RefDistance : public ebs_Object {
 
   void set(int32_t id1, int32_t id2, float value) { *this = vde_RefDistance(id1, id2, value); }
 
-  // The 3D distance between the first node of id1 and the first of id2 that follows or precedes
-  // it; -1 when either is missing or the ids are equal.
+  // The 3D distance between a node of id1 and one of id2, taken in node order until both are
+  // found (of repeated ids, the last one before the other id turns up); -1 when either is missing
+  // or the ids are equal.
   float distance(const egp_SpatialGraph& graph) const;
 
   int32_t id1E = 0;

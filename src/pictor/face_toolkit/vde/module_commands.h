@@ -33,7 +33,8 @@ struct vde_Range {
 vde_Range vde_readRange(const void* arguments);
 float vde_readValue(const void* arguments);
 
-// The roll range of "set roll": from -r, |r| + r wide.
+// The roll range of "set roll": from -r, 2r wide. The command takes r >= 0; a negative r gives
+// the empty range at -r rather than one that ends before it starts.
 vde_Range vde_rollRange(float roll);
 
 // The region of "set region"; throws under the signature when a minimum exceeds its maximum.

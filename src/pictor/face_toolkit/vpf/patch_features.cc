@@ -10,6 +10,8 @@ namespace pictor {
 namespace {
 
 // Throws from the class's reader unless the patch size is sane and the array has `count` items.
+// Evaluation trusts these sizes: a shorter array would be read beyond its end, and a side beyond
+// 4096 would overflow the int32 index products (pixel times table size).
 void checkSize(const char* className, const char* array, int64_t size, int64_t count) {
   if (size != count) {
     throw ert_Error("esm_InStream& %s::read( esm_InStream& inA ):\n%s holds %i values, not %i",
@@ -39,6 +41,8 @@ void vpf_Sequence::describe(ebs_Schema<Self>& s) {
   s.field("patch width =  ", &Self::patchWidthE);
   s.field("patch height = ", &Self::patchHeightE);
   s.field("normalized output = ", &Self::normalizedOutputE);
+  // Elements are called as features: one of another class, or none, would be called through a
+  // wrong or empty pointer.
   s.afterRead([](Self& self) {
     for (int32_t i = 0; i < self.featureArrE.size(); ++i) {
       if (!self.featureArrE.objectPtr(i).as<vpf_Feature>()) {
@@ -234,6 +238,7 @@ void vpf_GlpFeature::describe(ebs_Schema<Self>& s) {
     checkSize(name, "fac arr", self.facArrE.size(), templates);
     checkSize(name, "thr arr", self.thrArrE.size(), templates);
     checkSize(name, "act arr", self.actArrE.size(), int64_t{templates} * self.tblSizeE);
+    // A template placed partly outside the patch would correlate bytes beside the window.
     for (int32_t k = 0; k < templates; ++k) {
       const int32_t offset = self.idxArrE[k];
       const int32_t stride = std::max(self.patchWidthE, 1);
@@ -270,6 +275,8 @@ float vpf_GlpFeature::activity(const uint8_t* patch, int32_t imageWidth, float, 
     }
     const uint32_t vt = n * stt - st * st;
     const uint32_t vq = n * sqq - sq * sq;
+    // The two variances are multiplied as floats in double: their 32-bit product would wrap for
+    // any template of real contrast and give a meaningless correlation.
     const double root = std::sqrt(double{static_cast<float>(vq)} * static_cast<float>(vt));
     const float correlation =
         root > 0

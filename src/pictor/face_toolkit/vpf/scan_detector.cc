@@ -64,6 +64,8 @@ int32_t vpf_ScanDetector::process(const eim_ByteImage&, const ets_IntRect&, vde_
 bool vpf_ScanDetector::finishScale(Search& search, bool fullSearch) const {
   if (!fullSearch) return vbf_ScanSearch::finishScale(search, false);
   const auto* patch = patchFeatureE.as<vpf_Feature>();
+  // The model names the patch classifier by reference: an object of another class would be
+  // called as a feature through a wrong pointer.
   if (!patchFeatureE.empty() && !patch) {
     throw ert_Error("%s:\nthe patch feature is a %s, not a vpf_Feature",
                     signature("void %s::init() const").c_str(), patchFeatureE->className());

@@ -200,6 +200,8 @@ int32_t vtr_MultiTracker::process(const eim_Image& image, double timeStamp,
       ebs_ObjectRef born(trackE.object<vtr_Track>());
       vtr_Track& track = trackOf(born);
       track.init(detector, image, detectedE[i], detectedConfidenceE[i], time, nextIdE);
+      // Ids start again at 0 past the largest, without the signed overflow that would take them
+      // negative first.
       nextIdE = nextIdE == INT32_MAX ? 0 : nextIdE + 1;
       if (sharedDataE) track.attachSharedData(sharedDataE);
       liveE.push_back(std::move(born));

@@ -108,6 +108,8 @@ void vtr_StdTrack::init(vde_Detector* detector, const eim_Image& image,
 
 void vtr_StdTrack::revise(const eim_Image& image, double time) {
   auto* revisor = revisorE.as<vtr_Revisor>();
+  // init requires the revisor, but the reference can be emptied or replaced by another class
+  // afterwards; it is then named rather than used.
   if (!revisor) throw ert_Error("%s:\nno revisor\n", kStdProcess);
   egp_SpatialGraph candidate;
   const float confidence = revisor->process(image, graphE, candidate);

@@ -39,6 +39,9 @@ bool TimeLimit::IsOverLimit() {
   return true;
 }
 
+// The nanoseconds are subtracted before they are turned into seconds: the clock's reading and the
+// start, each taken as seconds since the epoch, keep only a quarter of a microsecond of precision,
+// which the difference of the two would keep no better.
 double TimeLimit::ElapsedSeconds() const {
   return (base::CurrentRealTimeNanos() - start_time_) * 1e-9;
 }

@@ -47,6 +47,8 @@ struct LabelLookAheadRelabeler {
     const auto& pair = (*impl)->GetAddOn();
     const bool input_side = pair && pair->first();
     auto data = input_side ? pair->first() : pair ? pair->second() : nullptr;
+    // Every construction gives one side data; an add-on without any, had one been made, would
+    // leave nothing to renumber with rather than a reachability over no data.
     if (data) {
       LabelReachable<A, NullAccumulator<A>, typename decltype(data)::element_type> reachable(data);
       reachable.RelabelFst(&relabeled, input_side);

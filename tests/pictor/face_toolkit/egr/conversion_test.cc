@@ -65,13 +65,16 @@ TEST(Import, CopiesTheSameLayoutAndRefusesPairsWithoutAConversion) {
         Refused{egr_SHORT_555_RGB, egr_LONG_ARGB, false},
         Refused{egr_LONG_ARGB, egr_BIT_MASK, false}, Refused{egr_BIT_MASK, egr_BIT_MASK, false}}) {
     const egr_Bitmap source = Blank(c.from, 2, 2);
-    egr_Bitmap unchanged = BitmapOf(egr_LONG_RGB, {{7}});
+    // The target is re-created before the pair is found to have no conversion.
+    egr_Bitmap target = BitmapOf(egr_LONG_RGB, {{7}});
     EXPECT_TOOLKIT_ERROR(
-        unchanged.import(source, c.to, 0, c.useAlpha),
+        target.import(source, c.to, 0, c.useAlpha),
         ert_format("import( const egr_Bitmap&, egr_PixelType, int32, bool ): conversion of "
                    "bitmap from type '%s' to '%s' not implemented",
                    egr_string(c.from), egr_string(c.to)));
-    EXPECT_EQ(unchanged, BitmapOf(egr_LONG_RGB, {{7}}));
+    EXPECT_EQ(target.pixelType(), c.to);
+    EXPECT_EQ(target.width(), 2);
+    EXPECT_EQ(target.height(), 2);
   }
 }
 

@@ -203,6 +203,18 @@ TEST(ChromaResampling, ChangesTheRatioBothWays) {
                        "downsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
                        "eim_YuvSampleType& ): undefined UV sample type");
   EXPECT_EQ(lc.uvImage().width(), 64);
+
+  // An image halves itself only smoothly: the fast plane routine refuses a plane onto itself.
+  EXPECT_TOOLKIT_ERROR(lc.downsampleBy2(lc, eim_UV_SAMPLE_FAST),
+                       "eim_SegmLCByteImage::downsampleBy2( const eim_ByteImage&, eim_ByteImage&, "
+                       "const eim_YuvSampleType& ): dst and src image are identical");
+  EXPECT_EQ(lc.width(), 64);
+  lc.downsampleBy2(lc, eim_UV_SAMPLE_SMOOTH);
+  EXPECT_EQ(lc.width(), 32);
+  EXPECT_EQ(lc.uvImage().width(), 32);
+  // Inside (9 + 18 + 9) >> 2; at the even edge (9 + 4 + 18 + 4) >> 2, then (8 + 4 + 16 + 4) >> 2.
+  EXPECT_EQ(lc.yImage().at(0, 0), 9);
+  EXPECT_EQ(lc.yImage().at(31, 23), 8);
 }
 
 eim_SegmLCByteImage Planes(const std::vector<std::vector<uint8_t>>& luma,

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "pictor/face_toolkit/eim/filter_warp.h"
 #include "tests/pictor/face_toolkit/eim/image_fixtures.h"
@@ -168,6 +170,36 @@ TEST(Rescale, HalvesBeforeSamplingAndReportsTheSectionUsed) {
   grown.rescale(floats, 3, 3);
   EXPECT_EQ(RowsOf(grown),
             (std::vector<std::vector<float>>{{0, 5, 10}, {10, 15, 20}, {20, 25, 30}}));
+}
+
+// Copies of an image that has rescaled rescale on their own: two threads, each with its own copy,
+// halve sources of different sizes without meeting in a scratch image they share.
+TEST(Rescale, CopiesRescaleIndependentlyOnTwoThreads) {
+  const eim_ByteImage wide = RandomByteImage(97, 40, 1);
+  const eim_ByteImage tall = RandomByteImage(30, 121, 2);
+  eim_ByteImage first;
+  first.rescale(wide, 7, 5);
+  const eim_ByteImage wideExpected = first;
+  eim_ByteImage second(first);
+  second.rescale(tall, 5, 7);
+  const eim_ByteImage tallExpected = second;
+  const auto repeat = [](eim_ByteImage& target, const eim_ByteImage& source, int32_t width,
+                         int32_t height, const eim_ByteImage& expected, int& wrong) {
+    for (int i = 0; i < 300; ++i) {
+      target.rescale(source, width, height);
+      if (!(target == expected)) ++wrong;
+    }
+  };
+  int wrongFirst = 0;
+  int wrongSecond = 0;
+  std::thread one(repeat, std::ref(first), std::cref(wide), 7, 5, std::cref(wideExpected),
+                  std::ref(wrongFirst));
+  std::thread two(repeat, std::ref(second), std::cref(tall), 5, 7, std::cref(tallExpected),
+                  std::ref(wrongSecond));
+  one.join();
+  two.join();
+  EXPECT_EQ(wrongFirst, 0);
+  EXPECT_EQ(wrongSecond, 0);
 }
 
 }  // namespace

@@ -211,6 +211,10 @@ TEST(DetectorModuleTest, CommandsNeedTheirFlags) {
   module.execute("set roll", &roll);
   EXPECT_EQ(detector.rollE.x, -30);
   EXPECT_EQ(detector.rollE.y, 60);
+  const float negative = -10;  // outside what the command takes: an empty range at 10
+  module.execute("set roll", &negative);
+  EXPECT_EQ(detector.rollE.x, 10);
+  EXPECT_EQ(detector.rollE.y, 0);
 
   const float range[] = {40, 20};
   module.execute("set range", range);

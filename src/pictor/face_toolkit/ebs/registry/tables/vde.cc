@@ -49,9 +49,9 @@ ebs_Object* vde_create(uint32_t classId) {
 void vde_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {
-    epi_initLib();
     egp_initLib();
     eim_initLib();
+    epi_initLib();
     vbs_initLib();
     vbs_registerLib(kLibrary, classes, std::size(classes), vde_create);
   });
