@@ -380,6 +380,14 @@ TEST_F(FileTest, TheFileLayersLogUnderTheirOwnNames) {
        "AlignOutput: Can't determine stream position", "util"},
       {[] { CompatProperties(kAcceptor, kNotAcceptor); }, "CompatProperties: Mismatch",
        "test-properties-inl"},
+      {[] {
+         StdVectorFst claims_acceptor = MakeFst({{0, 1, 1, 2}}, {{1, 0}});
+         claims_acceptor.SetProperties(kAcceptor, kAcceptor | kNotAcceptor);
+         Settings().fst_verify_properties = true;
+         claims_acceptor.Properties(kAcceptor, true);
+         Settings().fst_verify_properties = false;
+       },
+       "TestProperties: stored Fst properties incorrect", "test-properties-inl"},
   };
   for (const auto& c : cases) {
     host::LogCapture log;

@@ -81,6 +81,8 @@ int32_t egr_Pgm::readNumber(esm_InStream& in) {
     if (byte >= '0' && byte <= '9') {
       if (++digits > kMaxDigits) return -1;
       value = value * 10 + (byte - '0');
+      // A number past the int32 range has no value to give: it is corrupt, as one of too many
+      // digits is, rather than wrapped round.
       if (value > INT32_MAX) return -1;
     } else if (byte == '#') {
       in.putBack(byte);
@@ -109,6 +111,8 @@ esm_OutStream& egr_Pgm::write(esm_OutStream& out, const egr_Bitmap& bitmap) cons
 
 esm_InStream& egr_Pgm::read(esm_InStream& in, egr_Bitmap& bitmap) const {
   const Header header = readHeader(in, '5', kPgmRead, "PGM");
+  // A damaged header can claim far more pixels than the stream holds; the stream refuses it
+  // before the bitmap is re-created for them.
   in.checkCount(int64_t{header.width} * header.height);
   bitmap.create(egr_BYTE_GRAY, header.width, header.height, egr_Bitmap::kDefaultAlignExp);
   // Rows of a width divisible by four have no padding and come in one block.
@@ -155,7 +159,7 @@ esm_OutStream& egr_Ppm::write(esm_OutStream& out, const egr_Bitmap& bitmap) cons
 esm_InStream& egr_Ppm::read(esm_InStream& in, egr_Bitmap& bitmap) const {
   const Header header = readHeader(in, '6', kPpmRead, "PPM");
   const int64_t pixels = int64_t{header.width} * header.height;
-  in.checkCount(pixels, kRgbBytes);
+  in.checkCount(pixels, kRgbBytes);  // as for PGM
   bitmap.create(egr_LONG_RGB, header.width, header.height, egr_Bitmap::kDefaultAlignExp);
   std::vector<uint8_t> bytes(static_cast<size_t>(pixels * kRgbBytes));
   in.readBytes(bytes.data(), static_cast<int64_t>(bytes.size()));

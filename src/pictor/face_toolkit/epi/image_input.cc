@@ -30,6 +30,7 @@ epi_CommonDCR& operator>>(const eim_ImagePtr& imagePtr, epi_CommonDCR& carrier) 
   } else if (const auto* colour = ebs_cast<eim_RGBByteImage>(image)) {
     putPlanes(eim_SegmLCByteImage(*colour), carrier);
   } else {
+    // An empty pointer has no class to name; it is refused as "NULL" rather than read through.
     throw ert_Error(
         "epi_CommonDCR& operator>>( const eim_ImagePtr& imagePtrA, epi_CommonDCR& commonDCRA ): "
         "cannot assign '%s' to data carrier",

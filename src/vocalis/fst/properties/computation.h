@@ -77,6 +77,12 @@ uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, bool use_stored) {
   return computed | fst.Properties(kError, false);
 }
 
+// Its line belongs to the checking of stored words, beside CompatProperties, whatever the unit
+// that asks.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "test-properties-inl"
+
 // ComputeProperties, trusting the stored word unless the setting fst_verify_properties asks to
 // check it.
 template <class A>
@@ -90,6 +96,8 @@ uint64_t TestProperties(const Fst<A>& fst, uint64_t mask) {
   }
   return computed;
 }
+
+#pragma pop_macro("LOG_SOURCE")
 
 // The bits of both masks, computed only if the stored word leaves part of `check_mask` unknown.
 template <class A>

@@ -44,6 +44,7 @@ TEST(ImageInputTest, SharesGreyImagesAndSplitsColourOnes) {
   EXPECT_TOOLKIT_ERROR(eim_FloatImage() >> carrier, "unhandled image type 'eim_FloatImage'");
   EXPECT_TOOLKIT_ERROR(eim_ImagePtr(ert_make<eim_FloatImage>()) >> carrier,
                        "cannot assign 'eim_FloatImage' to data carrier");
+  EXPECT_TOOLKIT_ERROR(eim_ImagePtr() >> carrier, "cannot assign 'NULL' to data carrier");
 }
 
 }  // namespace
