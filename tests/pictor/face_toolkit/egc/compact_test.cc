@@ -207,6 +207,18 @@ TEST(CompactCueArrTest, RefusesDamagedExports) {
       egc_APhCompactCueArr().importArr(reducedWords.data(),
                                        static_cast<int32_t>(reducedWords.size())),
       "int32 egc_APhCompactCueArr::importArr( const uint32* arrA, int32 arrSizeA ):\nData corrupt");
+  // The relator imports either template into a compact array, whose import reports it.
+  for (const bool first : {true, false}) {
+    const auto reducedSize = static_cast<int32_t>(reducedWords.size());
+    EXPECT_TOOLKIT_ERROR(
+        first
+            ? egc_APhCompactCueArrRelator().sim(reducedWords.data(), reducedSize, good.data(), size)
+            : egc_APhCompactCueArrRelator().sim(good.data(), size, reducedWords.data(),
+                                                reducedSize),
+        "int32 egc_APhCompactCueArr::importArr( const uint32* arrA, int32 arrSizeA ):\nData "
+        "corrupt")
+        << first;
+  }
 }
 
 TEST(CompactRelatorTest, TemplatesWithoutNodesCompareAsZeroWithoutBuildingABank) {
