@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/vcr/clusterer_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -168,7 +169,10 @@ void vcr_ClustererCache::createRawCache(float threshold, const vcr_CueInfoBase& 
   if (offset < 0 || int64_t{offset} + count > base.size()) {
     throw ert_Error("%s:\nrow range outside source data range\n", kSignature);
   }
-  if (offset - cachedOffsetE < 0 || int64_t{offset} + count - cachedOffsetE > cachedRowsE) {
+  // A cache read from a stream may claim more rows than its data holds: the band must fit both,
+  // or its rows would be written past the data.
+  const int32_t heldRows = std::min(cachedRowsE, dataE.size());
+  if (offset - cachedOffsetE < 0 || int64_t{offset} + count - cachedOffsetE > heldRows) {
     throw ert_Error("%s:\nrow range outside target data range\n", kSignature);
   }
   if (symmetricE) throw ert_Error("%s:\nsymmetricE == true\n", kSignature);
