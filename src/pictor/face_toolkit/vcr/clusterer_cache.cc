@@ -191,15 +191,17 @@ void vcr_ClustererCache::createRawCache(float threshold, const vcr_CueInfoBase& 
 
 void vcr_ClustererCache::createPartialCache(float threshold, const vcr_CueInfoBase& base,
                                             int64_t part, int64_t parts) {
+  constexpr const char* kSignature =
+      "void vcr_ClustererCache::createPartialCache( float thrA, const vcr_CueInfoBase& baseA, "
+      "int64 partIndexA, int64 partsA )";
   rowsE = base.size();
   dataE.clear();
   if (part >= parts) {
-    throw ert_Error(
-        "%s:\npartIndexA (%i) >= partsA (%i)\n",
-        "void vcr_ClustererCache::createPartialCache( float thrA, const vcr_CueInfoBase& baseA, "
-        "int64 partIndexA, int64 partsA )",
-        part, parts);
+    throw ert_Error("%s:\npartIndexA (%i) >= partsA (%i)\n", kSignature, part, parts);
   }
+  // A part before the first, as a job read from a stream may name, has no band: the square root
+  // of its share would be NaN, and the band's rows would be no number at all.
+  if (part < 0) throw ert_Error("%s:\npartIndexA (%i) < 0\n", kSignature, part);
   // Row k costs about k comparisons: equal steps of the square root give equal work.
   const double rows = rowsE;
   cachedOffsetE = static_cast<int32_t>(std::floor(rows * std::sqrt(double(part) / parts)));

@@ -137,6 +137,12 @@ TEST(ClustererCache, SplitsTheTriangleIntoBandsOfEqualWork) {
   vcr_ClustererCache beyond;
   beyond.createPartialCache(0.7f, base, 3, 4);
   EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, 4, 4), "partIndexA (4) >= partsA (4)");
+  EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, 0, -4),
+                       "partIndexA (0) >= partsA (-4)");
+  // A part before the first has no band, whatever the count.
+  for (const int64_t parts : {4, 0, -4}) {
+    EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, -5, parts), "partIndexA (-5) < 0");
+  }
 }
 
 TEST(ClustererCache, RefusesAStreamedRowThatIndexesNoRecord) {
