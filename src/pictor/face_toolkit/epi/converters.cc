@@ -102,6 +102,7 @@ void epi_CopyCnv::readActions(esm_InStream& in) {
   for (;;) {
     in.skipWhiteSpace();
     if (in.lookAhead("end_of_list")) break;
+    // Data cut short names the end it lacks, rather than failing on a line that is not there.
     if (in.eof()) in.parseError("the action list ends without 'end_of_list'");
     ebs_String line;
     line.readLine(in);
@@ -110,6 +111,7 @@ void epi_CopyCnv::readActions(esm_InStream& in) {
     const std::string& command = words[0];
     // "to" between the two ids may be left out.
     const bool withTo = words.size() > 3 && words[2] == "to";
+    // A line that stops before its ids is refused by name instead of being read past its end.
     const auto id = [&](int32_t index) -> int32_t {
       if (index >= words.size()) in.parseError("missing item id after '%s'", command.c_str());
       return static_cast<int32_t>(epi_dcrId(words[index].c_str()));
@@ -140,6 +142,7 @@ void epi_CopyCnv::inProcess() const {
     const ebs_Object& object = carrier.item(source);
     ebs_Object& copy = carrier.set(target, object.classId());
     if (action[0] == kCopy) {
+      // A copy onto its own id is the object itself; assigning it to itself is left out.
       if (&copy != &object) copy.assignFrom(object);
     } else {
       carrier.set(target).share(carrier.set(source).ptr());

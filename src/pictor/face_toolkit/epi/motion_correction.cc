@@ -82,6 +82,9 @@ void epi_MotionCor::describe(ebs_Schema<Self>& s) {
   epi_closingLine(s);
 }
 
+// The tracking module sits inside this converter, not in the module list, so the list's reset
+// never reaches it: without passing it on, a new sequence would start from the momenta's zero
+// state but with the tracker's state of the old one.
 void epi_MotionCor::reset() {
   stateE.reset();
   if (processModuleE.loaded()) processModuleE.object<epi_Module>().reset();

@@ -15,13 +15,14 @@ namespace pictor {
 
 namespace {
 
-// Below this the graph counts as upright. As a float it lies a step below 1e-20, which a graph's
-// angle does not reach in practice: taken between (1, 1) and the sum of the first two normalised
-// matrix columns, a roll below about 1e-8 comes out 0.
-constexpr float kNoRoll = 1e-20f;
+// Below this the graph counts as upright; the angle is compared in double.
+constexpr double kNoRoll = 1e-20;
 
-// A centre far outside any image saturates, and stays outside.
-int32_t roundHalfUp(float value) { return base::SaturatingCast<int32_t>(std::floor(value + 0.5f)); }
+// A centre far outside any image saturates, and stays outside. The half is added in double: in
+// float, 0.49999997 + 0.5 rounds to 1, and so would the centre.
+int32_t roundHalfUp(float value) {
+  return base::SaturatingCast<int32_t>(std::floor(static_cast<double>(value) + 0.5));
+}
 
 }  // namespace
 
@@ -70,7 +71,7 @@ void epi_PosCorCnv::inProcess() const {
   const float angle = graph.principalAngle();
   const bool inside =
       pixel.x >= 0 && pixel.x < input.width() && pixel.y >= 0 && pixel.y < input.height();
-  if (std::fabs(angle) >= kNoRoll && inside) {
+  if (std::fabs(static_cast<double>(angle)) >= kNoRoll && inside) {
     output.rotate(input, angle, pixel);
     outputGraph = graph;
     outputGraph.rotateXY(-angle, center, outputGraph);

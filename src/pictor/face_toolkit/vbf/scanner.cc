@@ -116,6 +116,9 @@ void vbf_BitScanner::prepareScale() const {
   if (borderHeightE >= 32) {
     throw ert_Error("%s:\n borderHeightE >= 32", this->signature(borderStep()).c_str());
   }
+  // The radii and the size are checked before the framed image is built rather than after: a
+  // scale that is refused leaves the framed image and bits of the scale before it, not a framed
+  // image without bits.
   checkRadii(bitParamE, signature);
 
   const uint32_t step = residualStep(scaleE, levelE, signature);

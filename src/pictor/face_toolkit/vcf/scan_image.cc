@@ -265,7 +265,8 @@ ets_Float3DVec vcf_Image3C::create(const eim_Image& source, int32_t halvings, et
   const float m = static_cast<float>(scale * std::pow(0.5, halvings));  // source pixels per pixel
   if (!(m > 0) || !std::isfinite(m)) throw ert_Error("%s:\nscale must be positive", kCreate);
   const int64_t step = std::llrint(double{m} * kOne);
-  const int32_t norm = roundToInt(kOne / (double{m} * m));
+  // The square in float, then divided in double.
+  const int32_t norm = roundToInt(kOne / double{m * m});
   const float inv = 1 / m;
   const int32_t left = roundToInt(float((clip.x1() - wanted.x1()) * inv));
   const int32_t right = roundToInt(float((wanted.x2() - clip.x2()) * inv));

@@ -136,6 +136,18 @@ TEST(CopyCnvStreamTest, TextRoundTripsAndTakesLinesWithoutTo) {
   unknown.replace(unknown.find("remove"), 6, "delete");
   EXPECT_NE(ErrorOf([&] { Parse<epi_CopyCnv>(unknown); }).find("unhandled command 'delete'"),
             std::string::npos);
+
+  // A line that stops before its ids, and a list without its end, are named.
+  const size_t removal = text.find("remove");
+  std::string cut = text;
+  cut.replace(removal, text.find('\n', removal) - removal, "copy epi_USER1");
+  EXPECT_NE(ErrorOf([&] { Parse<epi_CopyCnv>(cut); }).find("missing item id after 'copy'"),
+            std::string::npos);
+  const std::string unended = text.substr(0, text.find("end_of_list"));
+  EXPECT_NE(ErrorOf([&] {
+              Parse<epi_CopyCnv>(unended);
+            }).find("the action list ends without 'end_of_list'"),
+            std::string::npos);
 }
 
 TEST(CopyCnvStreamTest, ShortActionsCannotBeWrittenAsTextAndDoNothingWhenRun) {

@@ -92,6 +92,18 @@ TEST(PosCorCnvTest, LeavesAnUprightFaceOrOneCentredOutsideTheImage) {
   }
 }
 
+TEST(PosCorCnvTest, RoundsTheCentreToTheNearestPixel) {
+  // 0.49999997 lies below one half: it rounds to 0, although 0.49999997f + 0.5f is 1 in float.
+  epi_CommonDCR carrier = RolledFace(0);
+  auto& graph = carrier.set<egp_SpatialGraph>(epi_MAIN_SPATIAL_GRAPH);
+  graph.clear();
+  graph.appendNode(0, {0.49999997f, 10, 0});
+  ASSERT_EQ(graph.center().x, 0.49999997f);
+  epi_PosCorCnv converter;
+  converter.in(carrier);
+  EXPECT_EQ(converter.lastCenter().x, 0);
+}
+
 TEST(PosCorCnvTest, NamesTheMissingInputAndRoundTrips) {
   epi_CommonDCR carrier = RolledFace(0.2f);
   carrier.remove(epi_MAIN_SPATIAL_GRAPH);

@@ -80,6 +80,24 @@ TEST(Image3C, SharesFractionalPixelsBetweenBoxes) {
   EXPECT_EQ(image.pixel(1, 0)[0], 90);
 }
 
+// The box's normalisation is 65536 / m^2 rounded, the square taken in float: at this m it is
+// 65402 (65403 with the square in double), and the first box holds the first pixel alone.
+TEST(Image3C, NormalisesBoxesByTheSquareInFloat) {
+  eim_SegmLCByteImage picture;
+  picture.log2SizeRatio(0, eim_UV_SAMPLE_FAST);
+  picture.size(8, 8);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      picture.yImage().row(y)[x] = 245;
+      picture.uvImage().row(y)[x] = ebs_UVByte{245, 245};
+    }
+  }
+  vcf_Image3C image;
+  image.create(picture, 0, ets_Int2DVec(0, 0), ets_IntRect(0, 0, 8, 8), 1.00102007f, vcf_YUV0, 0);
+  EXPECT_EQ(image.pixel(0, 0)[0], 244);
+  EXPECT_EQ(image.pixel(0, 0)[2], 244);
+}
+
 TEST(Image3C, EnlargesBilinearlyWithCentresAligned) {
   const eim_SegmLCByteImage picture = RandomPicture(9, 7, 1, 8);
   vcf_Image3C image;
