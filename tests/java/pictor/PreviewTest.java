@@ -11,6 +11,9 @@ import android.graphics.RectF;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import host.OffscreenSurface;
+import java.lang.reflect.Field;
+import java.util.concurrent.FutureTask;
+import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -72,9 +75,18 @@ class PreviewTest extends EditorTestBase {
     assertFalse(padded.isLocked());
   }
 
+  // The bitmap is refused before its pixels are locked: a lock would wait for the bitmap's guard,
+  // which this thread holds meanwhile.
   @Test
-  void aBitmapOfTheWrongFormatIsRefused() {
-    assertFalse(editor.setGPUInputImage(Bitmap.createBitmap(8, 8, Bitmap.Config.ALPHA_8), 0, 0));
+  void aBitmapOfTheWrongFormatIsRefusedBeforeItIsLocked() throws Exception {
+    Bitmap alpha = Bitmap.createBitmap(8, 8, Bitmap.Config.ALPHA_8);
+    Field guardField = Bitmap.class.getDeclaredField("lockGuard");
+    guardField.setAccessible(true);
+    FutureTask<Boolean> refusal = new FutureTask<>(() -> editor.setGPUInputImage(alpha, 0, 0));
+    synchronized (guardField.get(alpha)) {
+      new Thread(refusal).start();
+      assertFalse(refusal.get(10, TimeUnit.SECONDS));
+    }
     assertTrue(log.contains("ScopedBitmapLock: Wrong bitmap format."));
     assertTrue(log.contains("setGPUInputImage: nullptr bitmap data."));
   }

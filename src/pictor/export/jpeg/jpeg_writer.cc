@@ -107,6 +107,8 @@ void JpegWriter::WriteSegment(uint8_t marker, const std::vector<uint8_t>& payloa
   bytes_.append(payload.begin(), payload.end());
 }
 
+// The room is checked before each block for the most that one block can take, and grows at least
+// twice over; how the buffer grows shows only in the memory it takes, never in the bytes written.
 void JpegWriter::Reserve(size_t extra_bytes) {
   if (bytes_.size() - length_ >= extra_bytes) return;
   bytes_.resize(std::max(length_ + extra_bytes, 2 * bytes_.size()));

@@ -75,8 +75,9 @@ void ebs_throwBadCast(const ebs_Object& object, const ebs_ClassId& wanted) {
 void ebs_throwCannotConvert(const ebs_Object& source, const ebs_ClassId& target,
                             ebs_ConvertText spelling, const char* operation) {
   throw ert_Error(
-      "ebs_Object& %s::%s( const ebs_Object& objectA )%s: cannot convert class '%s&' into '%s&'",
-      target.name(), operation, spelling == ebs_ConvertText::kSpaced ? " " : "", source.className(),
+      "%s& %s::%s( const ebs_Object& objectA )%s: cannot convert class '%s&' into '%s&'",
+      spelling == ebs_ConvertText::kTightOwnClass ? target.name() : "ebs_Object", target.name(),
+      operation, spelling == ebs_ConvertText::kSpaced ? " " : "", source.className(),
       target.name());
 }
 

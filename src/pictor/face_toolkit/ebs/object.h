@@ -167,9 +167,10 @@ T& ebs_checkedCast(ebs_Object& object) {
   return const_cast<T&>(ebs_checkedCast<T>(static_cast<const ebs_Object&>(object)));
 }
 
-// The "cannot convert class" error of `target`'s "operator=" or "copy". The two spellings differ in
-// the blank before the colon.
-enum class ebs_ConvertText { kSpaced, kTight };
+// The "cannot convert class" error of `target`'s "operator=" or "copy". The spellings differ in the
+// blank before the colon, and in the type the signature returns: ebs_Object, or for kTightOwnClass
+// the target's own class.
+enum class ebs_ConvertText { kSpaced, kTight, kTightOwnClass };
 [[noreturn]] void ebs_throwCannotConvert(const ebs_Object& source, const ebs_ClassId& target,
                                          ebs_ConvertText spelling,
                                          const char* operation = "operator=");

@@ -267,6 +267,8 @@ class ebs_Schema {
 
   // The "cannot convert class" error has no blank before its colon.
   void tightConvertText() { layoutE.setConvertText(ebs_ConvertText::kTight); }
+  // So has that of a class whose assignment returns the class itself.
+  void ownClassConvertText() { layoutE.setConvertText(ebs_ConvertText::kTightOwnClass); }
 
   // Objects of this class and its subclasses equal any object that is derived from this class.
   void equalsDerived() { layoutE.acceptDerivedAsEqual(); }

@@ -10,10 +10,11 @@
 namespace pictor {
 namespace {
 
-// How many of n ranked jets a fraction asks for: at least one, at most all.
+// How many of n ranked jets a fraction asks for: at least one, at most all. An empty bunch asks
+// for none, where at least one would be read from no jets.
 int32_t rankedCount(int32_t n, float fraction) {
   const auto count = static_cast<int16_t>(std::lrintf(n * fraction));
-  return std::clamp<int32_t>(count, 1, std::max(n, 1));
+  return n == 0 ? 0 : std::clamp<int32_t>(count, 1, n);
 }
 
 }  // namespace
@@ -35,6 +36,7 @@ const egc_APhCue& egc_APhBunchCue::requirePhaseJet(const evc_Cue& other,
     throw ert_Error("%s: cannot compute disparity to cueA '%s'", signature, other.className());
   }
   const auto& jet = static_cast<const egc_APhCue&>(other);
+  // The estimate reads the probe over the bunch's jet length.
   if (jet.size() < lengthE) {
     throw ert_Error("%s: cueA has %i entries, the bunch %i", signature, jet.size(), lengthE);
   }
@@ -51,6 +53,7 @@ float egc_APhBunchCue::sim(const evc_Cue& other) const {
   }
   if (id == egc_APhCue::staticClassId().id()) {
     const auto& probe = static_cast<const egc_APhCue&>(other);
+    // The products read the probe over the bunch's jet length.
     if (probe.size() < lengthE) {
       throw ert_Error(
           "float egc_APhBunchCue::sim( const evc_Cue& cueA ) const: cueA has %i "
@@ -136,7 +139,7 @@ float egc_APhBunchCue::rankedDisp(const egc_APhCue& probe, float fraction, int32
   if (countE > 0) ebs_heapSortDescend(sims, indices, 0, countE - 1);
   displacement = ets_Float2DVec(0, 0);
   float best = 0;
-  const int32_t evaluated = std::min(rankedCount(countE, fraction), countE);
+  const int32_t evaluated = rankedCount(countE, fraction);
   for (int32_t r = 0; r < evaluated; ++r) {
     ets_Float2DVec d;
     const egc_APhCue& candidate = jet(indices[r]);
@@ -177,6 +180,7 @@ egc_APhBunchCueArr& egc_APhBunchCueArr::operator=(const egc_APhBunchCueArr& othe
 }
 
 void egc_APhBunchCueArr::init(int32_t nodes, const egc_GaborParam& gaborParam) {
+  // A negative count would size the node arrays negatively.
   if (nodes < 0) {
     throw ert_RangeError("void egc_APhBunchCueArr::init( int32 sizeA, ... ): sizeA = %i", nodes);
   }

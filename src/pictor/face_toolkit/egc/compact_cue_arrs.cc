@@ -42,12 +42,13 @@ const char* const kReducedImport =
   throw ert_Error("%s:\n%s\n", signature, reason);
 }
 
-// The checks that both imports start with; returns word 0.
+// The checks that both imports start with; returns word 0. A buffer shorter than the header
+// its format needs is refused like one shorter than word 0, before the header is read past it.
 int32_t checkExportHead(const uint32_t* words, int32_t size, int32_t headerWords,
                         const char* signature) {
   if (!words || size < 3) importError(signature, "Buffer too small");
   if (words[0] > static_cast<uint32_t>(size)) importError(signature, "Buffer too small");
-  if (words[0] < static_cast<uint32_t>(headerWords)) importError(signature, "Data corrupt");
+  if (size < headerWords) importError(signature, "Buffer too small");
   return static_cast<int32_t>(words[0]);
 }
 
@@ -84,11 +85,12 @@ struct ReducedExport {
     e.header.precision = floatOf(words[8]);
     e.cues = static_cast<int32_t>(words[9]);
     e.dataWords = static_cast<int32_t>(words[10]);
-    const bool sane =
-        e.levels >= 0 && e.directions >= 0 && e.cues >= 0 && e.dataWords >= 0 && e.absBits >= 1 &&
-        e.absBits <= kMaxAbsBits && e.phsBits >= 1 && e.phsBits <= kMaxPhsBits &&
-        int64_t{e.dataWords} + egc_APhReducedCueArr::kHeaderWords <= size &&
-        words[0] == static_cast<uint32_t>(e.dataWords + egc_APhReducedCueArr::kHeaderWords);
+    // Besides the data count, the counts and bit widths are checked: the decoder shifts by the
+    // widths and reads as many entries as the counts give.
+    const bool sane = e.levels >= 0 && e.directions >= 0 && e.cues >= 0 && e.dataWords >= 0 &&
+                      e.absBits >= 1 && e.absBits <= kMaxAbsBits && e.phsBits >= 1 &&
+                      e.phsBits <= kMaxPhsBits &&
+                      int64_t{e.dataWords} + egc_APhReducedCueArr::kHeaderWords <= size;
     if (!sane) importError(signature, "Data corrupt");
     return e;
   }
@@ -208,6 +210,8 @@ const evc_Cue& egc_APhCompactCueArr::cue(int32_t) const {
 egc_APhCompactCueArr& egc_APhCompactCueArr::operator=(const egc_APhHomCueArr& jets) {
   egc_APhCompactCueArr converted;
   converted.init(jets.size(), jets.gaborParam());
+  // A bank given entry by entry whose size is no multiple of its directions gets a smaller block
+  // than its jets: storing them would silently drop their last entries.
   if (jets.jetLength() != converted.blockSizeE) {
     throw ert_Error(
         "egc_APhCompactCueArr& egc_APhCompactCueArr::operator=( const egc_APhHomCueArr& ):\n"
@@ -278,7 +282,7 @@ int32_t egc_APhCompactCueArr::importArr(const uint32_t* words, int32_t size) {
                                      imported.dataE.size() / 2, e.absBits, e.phsBits,
                                      imported.dataE.data(), imported.dataE.size());
   } else {
-    if (total < kHeaderWords) importError(kCompactImport, "Data corrupt");
+    if (size < kHeaderWords) importError(kCompactImport, "Buffer too small");
     const auto blockSize = static_cast<int32_t>(words[3]);
     const auto cues = static_cast<int32_t>(words[4]);
     const egc_CompactHeader header{static_cast<int32_t>(words[5]),
@@ -288,10 +292,11 @@ int32_t egc_APhCompactCueArr::importArr(const uint32_t* words, int32_t size) {
                                    floatOf(words[9]),
                                    floatOf(words[10])};
     const auto values = static_cast<int64_t>(words[11]);
+    // Besides the data count, the header must agree with it: the relator and the export read
+    // 2 * block size * cues values.
     const bool sane = blockSize >= 0 && cues >= 0 && header.levels >= 0 && header.directions >= 0 &&
                       int64_t{header.levels} * header.directions == blockSize &&
-                      values == 2 * int64_t{blockSize} * cues &&
-                      values / 2 + kHeaderWords <= size && total == values / 2 + kHeaderWords;
+                      values == 2 * int64_t{blockSize} * cues && values / 2 + kHeaderWords <= size;
     if (!sane) importError(kCompactImport, "Data corrupt");
     imported.setHeader(header, cues);
     for (int64_t i = 0; i < values / 2; ++i) {
@@ -360,6 +365,7 @@ egc_APhReducedCueArr& egc_APhReducedCueArr::operator=(const egc_APhCompactCueArr
     throw ert_Error("%s:\nphsBitsE = '%i' is out of allowed range [1,16]", kSignature, p);
   }
   const egc_CompactHeader header = compact.header();
+  // The reduced header holds levels and directions in 16 bits; larger ones would wrap.
   if (header.levels > INT16_MAX || header.directions > INT16_MAX) {
     throw ert_Error("%s:\n%i levels of %i directions do not fit", kSignature, header.levels,
                     header.directions);
@@ -424,6 +430,7 @@ void egc_APhReducedCueArr_extractCues(const uint32_t* words, int32_t wordCount, 
         "void egc_APhReducedCueArr_extractCues():\ndstArrSizeA %i is too small (%i required)\n",
         size, 2 * entries);
   }
+  // The codes are shifted by the widths, which must fit the 14- and 16-bit fields.
   if (absBits < 1 || absBits > kMaxAbsBits || phsBits < 1 || phsBits > kMaxPhsBits) {
     throw ert_Error(
         "void egc_APhReducedCueArr_extractCues():\n%i abs bits and %i phs bits are out of range",

@@ -184,13 +184,8 @@ float egc_APhCompactCueArrRelator::sim(const uint32_t* words1, int32_t size1,
   const uint32_t listId = evc_CueArr::staticClassId().id();
   if (isCompactId(id1)) {
     const uint32_t id2 = classWord(words2, size2);
-    if (id1 == egc_APhCompactCueArr::staticClassId().id()) {
-      scratch1E.importArr(words1, size1);
-    } else {
-      egc_APhReducedCueArr reduced;
-      reduced.importArr(words1, size1);
-      scratch1E = reduced;
-    }
+    // The compact import takes a reduced export too, decoding it.
+    scratch1E.importArr(words1, size1);
     if (isCompactId(id2)) {
       scratch2E.importArr(words2, size2);
       return compare(scratch1E, scratch2E);

@@ -24,6 +24,7 @@ int16_t phaseUnits(double radians) {
   return static_cast<int16_t>(std::lrint(radians * kUnitsPerRadian));
 }
 
+// A stored image whose jets do not fill its pixels would have its jets read past their end.
 template <class Image>
 void checkSize(const Image& image, int32_t width, int32_t height, const char* signature) {
   if (image.jets().size() != int64_t{width} * height || width < 0 || height < 0) {
@@ -101,6 +102,7 @@ void egc_APhHomCueImg::refresh() {
 }
 
 const evc_Cue& egc_APhHomCueImg::cue(float x, float y) const {
+  // Positions wrap modulo the size, which an empty image does not have.
   if (widthE <= 0 || heightE <= 0) {
     throw ert_Error(
         "const evc_Cue& egc_APhHomCueImg::cue( float xA, float yA ) const: empty image");
@@ -148,6 +150,7 @@ void egc_AbsHomCueImg::init(int32_t width, int32_t height, const egc_GaborParam&
 const evc_Cue& egc_AbsHomCueImg::cue(float x, float y) const { return jetAt(x, y); }
 
 const egc_AbsCue& egc_AbsHomCueImg::jetAt(float x, float y) const {
+  // Positions wrap modulo the size, which an empty image does not have.
   if (widthE <= 0 || heightE <= 0) {
     throw ert_Error(
         "const evc_Cue& egc_AbsHomCueImg::cue( float xA, float yA ) const: empty image");
@@ -167,6 +170,7 @@ void egc_TmplPyrCueImg<Response, Jet, JetArr>::initLevels(int32_t width, int32_t
                                                           const egc_GaborParam& gaborParam,
                                                           const char* signature) {
   requireSorted(gaborParam, signature);
+  // A negative side would give the mask and the level sizes no meaning.
   if (width < 0 || height < 0) throw ert_RangeError("%s: %i x %i pixels", signature, width, height);
   widthE = width;
   heightE = height;
@@ -178,6 +182,8 @@ void egc_TmplPyrCueImg<Response, Jet, JetArr>::initLevels(int32_t width, int32_t
 
 template <class Response, class Jet, class JetArr>
 void egc_TmplPyrCueImg<Response, Jet, JetArr>::checkResponses(const char* signature) const {
+  // Response images read from a stream or sized by hand that do not halve level by level from a
+  // square power-of-two side would be indexed past their ends by the answers.
   if (responsesE.empty() && resultE.size() == 0) return;
   const bool squarePowerOfTwo = widthE > 0 && widthE == heightE && (widthE & (widthE - 1)) == 0;
   if (!squarePowerOfTwo || responsesE.size() != static_cast<size_t>(resultE.size())) {
@@ -260,6 +266,7 @@ void egc_APhPyrCueImg::init(int32_t width, int32_t height, const egc_GaborParam&
       "void egc_APhPyrCueImg::init( int32 widthA, int32 heightA, const egc_GaborParam& "
       "gaborParamA )";
   requireSorted(gaborParam, kInit);
+  // Each wavelet's phase steps come from its offset; fewer offsets would be read past their end.
   if (kOffsetArr.size() != gaborParam.size()) {
     throw ert_Error("%s: %i offsets for %i wavelets", kInit, kOffsetArr.size(), gaborParam.size());
   }
@@ -280,6 +287,7 @@ void egc_APhPyrCueImg::updateLevels() {
 const evc_Cue& egc_APhPyrCueImg::cue(float x, float y) const { return cue(rnd(x), rnd(y)); }
 
 const egc_APhCue& egc_APhPyrCueImg::cue(int32_t x, int32_t y) const {
+  // Before updateLevels there are no level counts or phase steps to walk the responses with.
   if (levelCountsE.size() == 0 || kxStepsE.size() != responsesE.size()) {
     throw ert_Error(
         "const egc_APhCue& egc_APhPyrCueImg::cue( int32 xA, int32 yA ) const: no "
@@ -384,6 +392,7 @@ const egc_AbsCue& egc_AbsPyrCueImg::cue(int32_t x, int32_t y) const {
 }
 
 const egc_AbsCue& egc_AbsPyrCueImg::interpolated(int32_t x, int32_t y, int32_t fractionBits) const {
+  // Before updateLevels there are no level counts to walk the responses with.
   if (levelCountsE.size() == 0) {
     throw ert_Error(
         "const egc_AbsCue& egc_AbsPyrCueImg::cue( int32 xA, int32 yA ) const: no "

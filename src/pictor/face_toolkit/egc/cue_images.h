@@ -238,6 +238,8 @@ class egc_APhSpcCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
  private:
   int32_t widthE = 0;
   int32_t heightE = 0;
+  // Held by value, not through an object reference: nothing else can be put there, so setImage
+  // always finds a pyramid to fill.
   eim_PyramidalImage pyramidE;
   mutable egc_SpcTrafo trafoE;
 };

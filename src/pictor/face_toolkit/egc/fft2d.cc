@@ -196,7 +196,8 @@ void egc_FFT2D::imageTrafo(const eim_Image& source, eim_Image& destination, bool
   if (complexOut) return;
   if (auto* bytes = ebs_cast<eim_ByteImage>(&destination)) {
     for (int32_t i = 0; i < area; ++i) {
-      // Rounded, and wrapped to its low 8 bits as the byte image has always held it.
+      // Rounded, and wrapped to its low 8 bits as the byte image has always held it. A magnitude
+      // beyond the unsigned range, whose conversion would be undefined, is taken as its largest.
       const double rounded = magnitude(buffer[i]) + 0.5;
       const auto whole = rounded > 0 ? static_cast<uint64_t>(std::min(rounded, 4294967295.0)) : 0;
       bytes->data()[i] = static_cast<uint8_t>(whole);

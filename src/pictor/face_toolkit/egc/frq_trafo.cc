@@ -134,10 +134,9 @@ void egc_FrqTrafo::init(const egc_GaborParam& gaborParam, int32_t imageWidth) {
 }
 
 egc_FFT2D& egc_FrqTrafo::fftFor(int32_t exponent) const {
-  if (exponent < 0 || exponent >= static_cast<int32_t>(fftsE.size())) {
-    throw ert_Error("egc_FrqTrafo: no transform for side 2^%i; init was not called for it",
-                    exponent);
-  }
+  // A copy takes the kernels but not the FFT objects, and a transform used before init has none:
+  // the one for a side is made on first use instead of indexing past the end of the array.
+  if (exponent >= static_cast<int32_t>(fftsE.size())) fftsE.resize(exponent + 1);
   return fftsE[exponent];
 }
 
@@ -160,25 +159,14 @@ void egc_FrqTrafo::filterImage(int32_t kernel, const eim_ComplexImage& spectrum,
         kernel, kernelCount());
   }
   const egc_FrqKernel& frqKernel = kernelsE[kernel];
-  const ets_IntRect& window = frqKernel.section();
-  const int32_t side = frqKernel.kernel().width();
-  const bool fits = window.x1() >= 0 && window.y1() >= 0 && window.x2() <= spectrum.width() &&
-                    window.y2() <= spectrum.height() && window.width() == side &&
-                    window.height() == side && frqKernel.kernel().height() == side &&
-                    side == (1 << frqKernel.widthExp());
-  if (!fits) {
-    throw ert_Error(
-        "void egc_FrqTrafo::filterImage( int32 kernelA, ... ) const: the spectrum of %i x %i does "
-        "not hold the window of kernel %i",
-        spectrum.width(), spectrum.height(), kernel);
-  }
-  workE.size(side, side);
+  // The section copy repeats the spectrum's edge wherever the window reaches past it.
+  workE.copy(spectrum, frqKernel.section());
+  const int32_t side = workE.width();
   for (int32_t i = 0; i < side; ++i) {
-    const ebs_Complex* from = spectrum.row(window.y1() + i) + window.x1();
     const float* weights = frqKernel.kernel().row(i);
-    ebs_Complex* to = workE.row(i);
+    ebs_Complex* values = workE.row(i);
     for (int32_t j = 0; j < side; ++j) {
-      to[j] = ebs_Complex(from[j].re * weights[j], from[j].im * weights[j]);
+      values[j] = ebs_Complex(values[j].re * weights[j], values[j].im * weights[j]);
     }
   }
   fftFor(frqKernel.widthExp()).reverse(workE, output);

@@ -63,8 +63,7 @@ class egc_FrqTrafo : public ebs_Object {
   void createFrqImage(const eim_Image& image, eim_ComplexImage& spectrum) const;
 
   // The response to wavelet `kernel` as a t x t image of the output's type (see egc_FFT2D).
-  // Throws ert_RangeError for an index outside the kernels and ert_Error for a spectrum that
-  // does not hold the kernel's window.
+  // Throws ert_RangeError for an index outside the kernels.
   void filterImage(int32_t kernel, const eim_ComplexImage& spectrum, eim_Image& output) const;
 
   // Releases the kernels, the FFTs and the work image; the side stays.

@@ -31,7 +31,8 @@ class egc_GaborParam : public ebs_Object {
   // Recomputes the wave-vector lengths from the wave vectors.
   void updateKLengths();
 
-  // True when the lengths never fall by less than a factor 0.999 along the bank.
+  // True unless some length exceeds the one before it by more than a ratio 1 / 0.999; lengths of
+  // 0 or less are not tested.
   bool isSorted() const;
 
   // The first entry behind the `skip` highest levels, and the end in front of the `skip` lowest;

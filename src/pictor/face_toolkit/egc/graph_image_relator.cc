@@ -62,6 +62,7 @@ egc_DispGraphImageRelator::Range egc_DispGraphImageRelator::rangeOf(
   const egc_GaborParam& bank = graph.gaborParam();
   const int32_t begin = bank.highLevelBeginIndex(ignoreHighLevelsE);
   const int32_t end = bank.lowLevelEndIndex(ignoreLowLevelsE);
+  // Skipping more levels than the bank has leaves an empty range, not a negative one.
   return {true, begin, std::max(end - begin, 0)};
 }
 
@@ -73,6 +74,7 @@ const egc_APhCue& egc_DispGraphImageRelator::jetAt(const evc_CueImage& image,
     return spatial->partialCue(position.x, position.y, range.begin, range.count);
   }
   const evc_Cue& cue = image.cue(position.x, position.y);
+  // The bunches compare phases: an image of magnitude jets cannot be read as one of phase jets.
   if (cue.classId().id() != egc_APhCue::staticClassId().id()) {
     throw ert_Error(
         "float egc_DispGraphImageRelator::disp( ... ) const: the image gives '%s', not egc_APhCue",
@@ -85,6 +87,7 @@ float egc_DispGraphImageRelator::compare(const egc_APhBunchCue& bunch, const evc
                                          const ets_Float2DVec& position, const Range& range,
                                          ets_Float2DVec& displacement) const {
   const egc_APhCue& jet = jetAt(image, position, range);
+  // The bunch reads the image's jet over its own jet length.
   if (jet.size() < bunch.jetLength()) {
     throw ert_Error(
         "float egc_DispGraphImageRelator::disp( ... ) const: jets of %i entries for "

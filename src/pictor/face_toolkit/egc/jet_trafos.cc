@@ -57,6 +57,7 @@ struct Upsampling {
 template <class Raw>
 void checkUpsampling(const Raw& raw, int32_t wavelet, int32_t width, int32_t length,
                      const char* className, const char* imageName) {
+  // An empty response is refused with the larger ones: it would give no samples per pixel.
   if (raw.width() > width || raw.width() <= 0) {
     throw ert_RangeError(
         "void %s::upsampleAlign( int32 kernelA, const eim_FloatImage& rawImageA, %s& cueImgA ) : "
@@ -192,13 +193,16 @@ void egc_JetTrafo::checkOutput(const evc_CueImage& output, const char* signature
   }
 }
 
-// The spectrum is made before the output is sized, so that an image the frequency transform
-// refuses (not square) leaves the output jet image as it was rather than sized and unfilled.
 void egc_JetTrafo::prepare(const eim_Image& image) const {
   if (!initializedE || frqTrafoE.imageWidth() != image.width()) {
     frqTrafoE.init(gaborParamE, image.width());
     initializedE = true;
   }
+}
+
+// Taken after the output is sized, so an image the frequency transform refuses (not square)
+// leaves the output sized for it and unfilled.
+void egc_JetTrafo::takeSpectrum(const eim_Image& image) const {
   frqTrafoE.createFrqImage(image, spectrumE);
 }
 
@@ -224,6 +228,7 @@ evc_CueImage& egc_APhHomTrf::transform(const eim_Image& image, evc_CueImage& out
   auto& jetImage = static_cast<egc_APhHomCueImg&>(output);
   const int32_t width = image.width();
   jetImage.init(width, image.height(), gaborParamE);
+  takeSpectrum(image);
   egc_APhHomCueArr& jets = jetImage.jets();
   const int32_t length = jets.jetLength();
   for (int32_t i = 0; i < length; ++i) {
@@ -254,6 +259,7 @@ evc_CueImage& egc_AbsHomTrf::transform(const eim_Image& image, evc_CueImage& out
   auto& jetImage = static_cast<egc_AbsHomCueImg&>(output);
   const int32_t width = image.width();
   jetImage.init(width, image.height(), gaborParamE);
+  takeSpectrum(image);
   egc_AbsHomCueArr& jets = jetImage.jets();
   const int32_t length = jets.jetLength();
   for (int32_t i = 0; i < length; ++i) {
@@ -286,6 +292,7 @@ evc_CueImage& egc_APhPyrTrf::transform(const eim_Image& image, evc_CueImage& out
     kOffsetArrE[i] = frqTrafoE.kernel(i).kOffset();
   auto& jetImage = static_cast<egc_APhPyrCueImg&>(output);
   jetImage.init(image.width(), image.height(), gaborParamE, kOffsetArrE);
+  takeSpectrum(image);
   for (int32_t i = 0; i < jetImage.responseCount(); ++i) {
     filter(i, jetImage.response(i));
     phaseCorrection(jetImage.response(i), kOffsetArrE[i], image.width());
@@ -341,6 +348,7 @@ evc_CueImage& egc_AbsPyrTrf::transform(const eim_Image& image, evc_CueImage& out
   auto& jetImage = static_cast<egc_AbsPyrCueImg&>(output);
   jetImage.init(image.width(), image.height(), gaborParamE);
   jetImage.subPixelPrecision(subPixelPrecisionE);
+  takeSpectrum(image);
   for (int32_t i = 0; i < jetImage.responseCount(); ++i) filter(i, jetImage.response(i));
   jetImage.updateLevels();
   return output;

@@ -45,6 +45,7 @@ class egc_JetTrafo : public evc_Trafo {
   // Prepares the kernels for the image's side unless they are.
   void prepare(const eim_Image& image) const;
   // The image's spectrum, and the response of one wavelet.
+  void takeSpectrum(const eim_Image& image) const;
   void filter(int32_t wavelet, eim_Image& response) const;
 
   egc_GaborParam gaborParamE;

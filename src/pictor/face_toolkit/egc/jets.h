@@ -117,7 +117,8 @@ class egc_AbsCue : public egc_TmplJet<float> {
   float sim(const egc_APhCue& other) const;
 };
 
-// Throws ert_RangeError unless the entries [start, start + count) lie within `length`.
+// Throws ert_RangeError unless the entries [start, start + count) lie within `length`: the range
+// forms would otherwise read past the end of a jet or of its bank.
 void egc_checkEntryRange(int32_t start, int32_t count, int32_t length, const char* signature);
 
 // The residual phase difference (phase1 - phase2) - predicted, in phase units, wrapped to

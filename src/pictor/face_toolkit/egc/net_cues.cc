@@ -24,7 +24,8 @@ const enn_Net* egc_AbsNetCue::net() const { return netRefE.as<enn_Net>(); }
 float egc_AbsNetCue::sim(const evc_Cue& other) const {
   const ebs_ClassId& kind = other.classId();
   if (kind == egc_AbsCue::staticClassId()) {
-    // The network reads the jet's own magnitudes.
+    // The network reads the jet's own magnitudes, through a view of its own rather than the
+    // input member, which nothing else reads.
     const auto& jet = static_cast<const egc_AbsCue&>(other);
     ebs_FloatArr view;
     view.attach(const_cast<float*>(jet.data()), jet.size());

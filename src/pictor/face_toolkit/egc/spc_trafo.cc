@@ -111,7 +111,7 @@ void egc_SpcKernel::create(const ets_Float2DVec& k, float sigma, float precision
   const double wanted = std::trunc(precision * kExtent * spread) + 1;
   int32_t n = wanted < levelWidth ? base::SaturatingCast<int32_t>(wanted) : levelWidth - 1;
   if (n % 2 == 0) ++n;
-  // A kernel has at least its centre sample.
+  // A kernel has at least its centre sample: on a level narrower than one pixel n would be -1.
   n = std::max(n, 1);
   const int32_t r = (n - 1) / 2;
 
@@ -226,6 +226,7 @@ void egc_SpcTrafo::copyImageSection(const eim_Image& levelImage, int32_t x, int3
   if (w > levelImage.width() || h > levelImage.height()) {
     throw ert_Error("egc_SpcTrafo::copyImageSection(): dstImage must not be larger than srcImage");
   }
+  // The kernels are weighed against 8-bit pixels; another image type would be read as bytes.
   const auto* bytes = ebs_cast<eim_ByteImage>(&levelImage);
   if (!bytes) {
     throw ert_Error("egc_SpcTrafo::copyImageSection(): srcImage is '%s', not a byte image",
@@ -280,17 +281,19 @@ void egc_SpcTrafo::compute(int32_t x, int32_t y, const eim_PyramidalImage& pyram
                            int32_t count, int32_t cacheRow) {
   const int32_t width = pyramid.width();
   const int32_t height = pyramid.height();
+  // Positions wrap modulo the size, which an empty pyramid does not have.
   if (width <= 0 || height <= 0) {
     throw ert_Error("const egc_APhCue& egc_SpcTrafo::jet( ... ): the pyramid is empty");
   }
   x = wrap(x, width);
   y = wrap(y, height);
   heldE = Section();
-  for (int32_t i = 0; i < kernelCount(); ++i) jetE[i] = ebs_AbsPhase();
+  for (int32_t i = 0; i < first; ++i) jetE[i] = ebs_AbsPhase();
   for (int32_t i = first; i < first + count; ++i) {
     const egc_SpcKernel& kernel = kernelsE[i];
     const int32_t level = kernel.level();
     const int32_t n = kernel.kernelSize();
+    // A level narrower than one pixel still has one column and row to wrap into.
     const int32_t px = wrap((x >> level) - n / 2, std::max(width >> level, 1));
     const int32_t py = wrap((y >> level) - n / 2, std::max(height >> level, 1));
     ebs_Complex value = response(i, px, py, pyramid, cacheRow);
@@ -301,6 +304,7 @@ void egc_SpcTrafo::compute(int32_t x, int32_t y, const eim_PyramidalImage& pyram
     const double im = value.im;
     jetE[i] = ebs_AbsPhase(static_cast<float>(std::sqrt(re * re + im * im)), ebs_Phase(value));
   }
+  for (int32_t i = first + count; i < kernelCount(); ++i) jetE[i] = ebs_AbsPhase();
 }
 
 ebs_Complex egc_SpcTrafo::response(int32_t kernel, int32_t px, int32_t py,

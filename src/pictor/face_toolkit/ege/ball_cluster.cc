@@ -69,18 +69,21 @@ void ege_BallCluster2D::map(const ets_VectorMap2D& map) {
 
 void ege_BallCluster2D::rescale(const ege_Object2D& source, const ets_FloatRect& section,
                                 float width, float height) {
+  // The points first: a source that is no cluster throws there, and leaves the radii as they were.
   Base::rescale(source, section, width, height);
   radiusArrE *= 0.5f * (width / section.width() + height / section.height());
 }
 
 void ege_BallCluster2D::invRescale(const ege_Object2D& source, const ets_FloatRect& section,
                                    float width, float height) {
-  Base::invRescale(source, section, width, height);
+  Base::invRescale(source, section, width, height);  // The points first, as in rescale.
   radiusArrE *= 0.5f * (section.width() / width + section.height() / height);
 }
 
 void ege_BallCluster2D::paintPoint(egr_Graphics& graphics, int32_t index,
                                    const ets_Int2DVec& at) const {
+  // Truncated; a radius beyond the int32 range (or NaN, made 0) would make the conversion
+  // undefined.
   graphics.drawCircle(at.x, at.y, base::SaturatingCast<int32_t>(radius(index)));
 }
 

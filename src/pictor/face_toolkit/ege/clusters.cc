@@ -91,6 +91,7 @@ void ege_TmplCluster<Object, Vec, Map>::translate(const Vec& offset) {
 
 template <class Object, class Vec, class Map>
 void ege_TmplCluster<Object, Vec, Map>::translateAlong(int32_t axis, float offset) {
+  if (offset == 0) return;  // Leaves the points as they are, a -0 among them.
   for (Vec& point : *this) point[axis] += offset;
 }
 

@@ -36,6 +36,8 @@ float cubicSpline(float t) {
 // mapping report it differently.
 float basis(ege_RBFType type, float squaredDistance, float squaredWidth, float sigma,
             const char* where = "estimateRBFTransform", bool quote = true) {
+  // A function that is 1 at r = 0 is taken as 1 there also for a zero width or sigma, where its
+  // quotient 0 / 0 would put NaN into the system or the mapped point.
   const float r = std::sqrt(squaredDistance);
   switch (type) {
     case ege_RBF_LINEAR:
@@ -164,6 +166,8 @@ void ege_TmplRBFMap<Map, Cluster, Alt>::solveWeights(const ebs_FloatArr& systemW
   }
 }
 
+// The 3D warp is solved lazily too (and at once when assigned): mapping with weights left from
+// other clusters would give points that belong to neither.
 template <class Map, class Cluster, class Alt>
 const Alt& ege_TmplRBFMap<Map, Cluster, Alt>::alt() const {
   if (!initializedE) init();

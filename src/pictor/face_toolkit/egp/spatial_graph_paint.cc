@@ -57,6 +57,8 @@ void paintEdgesAndNodes(const egp_SpatialGraph& graph, const egr_Graphics& graph
 }  // namespace
 
 void egp_SpatialGraph::paint(const egr_Graphics& graphics, int32_t x, int32_t y) const {
+  // A graph without nodes spaces them by 0 over 1 rather than 0 over 0, whose not-a-number
+  // could not be made an integer; it draws nothing either way.
   const double nodeSpacing = std::sqrt(boundingBox().area() / std::max(nodeCount(), 1));
   const int32_t radius = std::clamp(base::SaturatingCast<int32_t>(nodeSpacing * 0.25), 1, 2);
   paintEdgesAndNodes(*this, graphics, radius, [&](const ets_Float3DVec& p) {

@@ -27,7 +27,8 @@ float weightedError(const enn_Net& net, const ebs_Object& samples, const ebs_Flo
   return error;
 }
 
-// Multiplies every value by the single-precision reciprocal of their sum, unless that is 0.
+// Multiplies every value by the single-precision reciprocal of their sum, unless that is 0 (the
+// reciprocal would make them all NaN).
 void normalize(ebs_FloatArr& values) {
   float sum = 0;
   for (float value : values) sum += value;
@@ -95,12 +96,14 @@ float enn_BoostedClassifier::train(const ebs_Object& samples, const ebs_FloatArr
   if (!seed || !learnParam) {
     throw ert_Error("%s:\nthe parameter needs a seed network and its learn param", kTrain);
   }
+  // Every target needs its weight and its sample, which are read by the target's index.
   if (weights.size() != targets.size() || enn_sampleCount(samples) < targets.size()) {
     throw ert_Error("%s:\n%i samples, %i targets and %i weights do not match", kTrain,
                     enn_sampleCount(samples), targets.size(), weights.size());
   }
   // Built aside and taken at the end, so that a weak network that fails to train leaves the
-  // classifier as it was rather than with half-filled arrays.
+  // classifier as it was rather than with half-filled arrays, whose empty slots a recall would
+  // read as networks.
   ebs_ObjectArr classifiers;
   ebs_FloatArr alphas;
   ebs_FloatArr sampleWeights = weights;

@@ -56,7 +56,10 @@ void epi_DataChannel::outProcess() const {
   storedE.pop_front();
 }
 
-// Copies are stored under this channel's rules, as deep copies.
+// Copies are stored under this channel's rules, as deep copies. The module fields are already
+// the source's by now, so a carrier the source stored without approval is stored here too, rather
+// than dropped under this channel's old setting. A channel assigned to itself keeps what it holds,
+// which emptying it first would lose.
 void epi_DataChannel::copyStored(const epi_DataChannel& source) {
   if (this == &source) return;
   clear();

@@ -40,7 +40,7 @@ int32_t matchingFace(const egp_SpatialGraph& detected, const ebs_ObjectList* fac
     const auto* face = faces->objectPtr(i).as<ebs_ObjectSet>();
     if (!face || !face->contains(kFaceGraphId)) continue;
     const auto* graph = face->objectRef(kFaceGraphId).as<egp_SpatialGraph>();
-    if (!graph) continue;
+    if (!graph) continue;  // no graph to compare: as a face without one, it never matches
     const float similarity = egp_sim2D(detected, *graph);
     if (similarity >= best) {
       best = similarity;
@@ -114,9 +114,9 @@ void epi_DetectorTest::run() const {
     for (const bool face : found) misses += !face;
   }
 
-  const double megapixels = pixels / kPixelsPerMegapixel;
-  const float fpr = pixels > 0 ? static_cast<float>(falsePositives / megapixels) : 0;
-  const float time = pixels > 0 ? static_cast<float>(seconds / megapixels) : 0;
+  const float fpr =
+      pixels > 0 ? static_cast<float>(falsePositives * kPixelsPerMegapixel / pixels) : 0;
+  const float time = pixels > 0 ? static_cast<float>(seconds * kPixelsPerMegapixel / pixels) : 0;
   const float fnr = objects >= 1 ? static_cast<float>(misses) / objects : 0;
   print("images  = %i\n", images->size());
   print("pixels  = %g\n", static_cast<double>(pixels));

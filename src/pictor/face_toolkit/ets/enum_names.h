@@ -31,6 +31,8 @@ class ets_EnumNames {
     return namesE[number - firstE];
   }
 
+  // A binary stream holds the number, not the name: the stored forms that hold such a value (the
+  // warps' type and alignment type among them) give it four bytes.
   esm_OutStream& write(esm_OutStream& out, Enum value) const {
     return out.isText() ? out << name(value) : out << static_cast<int32_t>(value);
   }

@@ -49,6 +49,7 @@ int32_t evc_Relator::repair(void* cueTemplate, int32_t sizeInBytes) const {
 
 int32_t evc_Relator::repair(void* cueTemplate) const {
   const auto* words = static_cast<const uint32_t*>(cueTemplate);
+  // No template has no size word to read: it holds no bytes, and so counts as damaged.
   return repair(cueTemplate, words ? words[evc_kSizeWord] : 0);
 }
 

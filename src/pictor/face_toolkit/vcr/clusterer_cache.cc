@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/vcr/clusterer_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -168,7 +169,10 @@ void vcr_ClustererCache::createRawCache(float threshold, const vcr_CueInfoBase& 
   if (offset < 0 || int64_t{offset} + count > base.size()) {
     throw ert_Error("%s:\nrow range outside source data range\n", kSignature);
   }
-  if (offset - cachedOffsetE < 0 || int64_t{offset} + count - cachedOffsetE > cachedRowsE) {
+  // A cache read from a stream may claim more rows than its data holds: the band must fit both,
+  // or its rows would be written past the data.
+  const int32_t heldRows = std::min(cachedRowsE, dataE.size());
+  if (offset - cachedOffsetE < 0 || int64_t{offset} + count - cachedOffsetE > heldRows) {
     throw ert_Error("%s:\nrow range outside target data range\n", kSignature);
   }
   if (symmetricE) throw ert_Error("%s:\nsymmetricE == true\n", kSignature);
@@ -191,15 +195,17 @@ void vcr_ClustererCache::createRawCache(float threshold, const vcr_CueInfoBase& 
 
 void vcr_ClustererCache::createPartialCache(float threshold, const vcr_CueInfoBase& base,
                                             int64_t part, int64_t parts) {
+  constexpr const char* kSignature =
+      "void vcr_ClustererCache::createPartialCache( float thrA, const vcr_CueInfoBase& baseA, "
+      "int64 partIndexA, int64 partsA )";
   rowsE = base.size();
   dataE.clear();
   if (part >= parts) {
-    throw ert_Error(
-        "%s:\npartIndexA (%i) >= partsA (%i)\n",
-        "void vcr_ClustererCache::createPartialCache( float thrA, const vcr_CueInfoBase& baseA, "
-        "int64 partIndexA, int64 partsA )",
-        part, parts);
+    throw ert_Error("%s:\npartIndexA (%i) >= partsA (%i)\n", kSignature, part, parts);
   }
+  // A part before the first, as a job read from a stream may name, has no band: the square root
+  // of its share would be NaN, and the band's rows would be no number at all.
+  if (part < 0) throw ert_Error("%s:\npartIndexA (%i) < 0\n", kSignature, part);
   // Row k costs about k comparisons: equal steps of the square root give equal work.
   const double rows = rowsE;
   cachedOffsetE = static_cast<int32_t>(std::floor(rows * std::sqrt(double(part) / parts)));

@@ -39,6 +39,8 @@ void vde_StdGraphMerger::readFields(esm_InStream& in) {
 
 void vde_StdGraphMerger::merge(const egp_SpatialGraph& graph1, const egp_SpatialGraph& graph2,
                                egp_SpatialGraph& merged) const {
+  // Built apart and then handed over, so that an output that is one of the inputs is not emptied
+  // before it is read; otherwise the same as emptying the output first.
   egp_SpatialGraph result;
   result.principalMatE = (1 - matBalanceE) * graph1.principalMatE;
   result.principalMatE += matBalanceE * graph2.principalMatE;

@@ -33,7 +33,8 @@ struct Pixels {
 int64_t reduce(const Pixels& in, const ets_IntRect& region, int32_t factor, int32_t width,
                int32_t height, uint8_t* out) {
   int64_t written = 0;
-  const float inverseArea = static_cast<float>(1.0 / (factor * factor));
+  // The block's area in double: a factor beyond 46340 would overflow it in int32.
+  const float inverseArea = static_cast<float>(1.0 / (static_cast<double>(factor) * factor));
   std::vector<int32_t> sums(static_cast<size_t>(width) * in.channels);
   for (int32_t y = 0; y < height; ++y) {
     const int32_t top = region.y1() + y * factor;

@@ -116,6 +116,7 @@ float vde_LocalDetectorPrlArr::process(const eim_Image& image, const egp_Spatial
   for (int32_t i = 0; i < list.size(); ++i) {
     const auto* member = list.objectPtr(i).as<vde_LocalDetector>();
     if (!member) {
+      // A list entry may hold no object at all; it is named "NULL" rather than read through.
       const ebs_ObjectPtr& object = list.objectPtr(i);
       throw ert_Error("%s:\narray contains wrong detector object (%s)", kParallelProcess,
                       object ? object->className() : "NULL");
@@ -178,6 +179,7 @@ float vde_LocalDetectorSequence::process(const eim_Image& image, const egp_Spati
   for (int32_t i = 0; i < sequenceE.size(); ++i) {
     const auto* member = sequenceE.objectPtr(i).as<vde_LocalDetector>();
     if (!member) {
+      // As in the parallel set, an empty entry is named "NULL".
       const ebs_ObjectPtr& object = sequenceE.objectPtr(i);
       throw ert_Error("%s:\nsequenceE[%i] is %s (must be vde_LocalDetector)", kSequenceProcess, i,
                       object ? object->className() : "NULL");

@@ -156,8 +156,9 @@ int32_t vfr_SowGrowClusterRelator::createClusters(const ebs_ObjectCollection& cu
     }
   }
 
-  // Grow along the strongest link from a member to a cue outside.
-  while (!outside.empty()) {
+  // Grow along the strongest link from a member to a cue outside. Without a member there is no
+  // link: a grow threshold below -1 would otherwise take the empty search's start value for one.
+  while (!outside.empty() && !members.empty()) {
     float strongest = -1.0f;
     size_t bestMember = 0;
     size_t bestCandidate = 0;

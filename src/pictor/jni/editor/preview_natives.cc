@@ -1,6 +1,7 @@
 // The natives of NativeRenderer that set up and draw the preview.
 
 #include <cmath>
+#include <optional>
 
 #include "base/logging.h"
 #include "jni/locked_bitmap.h"
@@ -18,23 +19,25 @@
 namespace kelvra_editing_mobile {
 namespace {
 
-// The pixels of an RGBA_8888 bitmap, for the length of a scope.
+// The pixels of an RGBA_8888 bitmap, for the length of a scope. A bitmap of another format is
+// refused before its pixels are locked.
 class ScopedBitmapLock {
  public:
-  ScopedBitmapLock(JNIEnv* env, jobject bitmap) : lock_(env, bitmap) {
-    if (lock_.info_result() != ANDROID_BITMAP_RESULT_SUCCESS) {
+  ScopedBitmapLock(JNIEnv* env, jobject bitmap) {
+    AndroidBitmapInfo info = {};
+    if (AndroidBitmap_getInfo(env, bitmap, &info) != ANDROID_BITMAP_RESULT_SUCCESS) {
       LOG(ERROR) << "ScopedBitmapLock: AndroidBitmap_getInfo failed.";
-    } else if (lock_.info().format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+    } else if (info.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
       LOG(ERROR) << "ScopedBitmapLock: Wrong bitmap format.";
-    } else if (!lock_.ok()) {
+    } else if (!lock_.emplace(env, bitmap).ok()) {
       LOG(ERROR) << "ScopedBitmapLock: AndroidBitmap_lockPixels failed.";
     } else {
-      buffer_ = kelvra_editing_mobile_jni_util::DescribeBitmap(lock_);
+      buffer_ = kelvra_editing_mobile_jni_util::DescribeBitmap(*lock_);
     }
   }
 
   ~ScopedBitmapLock() {
-    if (!lock_.Unlock()) LOG(ERROR) << "AndroidBitmap_unlockPixels failed.";
+    if (lock_ && !lock_->Unlock()) LOG(ERROR) << "AndroidBitmap_unlockPixels failed.";
   }
   ScopedBitmapLock(const ScopedBitmapLock&) = delete;
   ScopedBitmapLock& operator=(const ScopedBitmapLock&) = delete;
@@ -43,7 +46,7 @@ class ScopedBitmapLock {
   const buffer_t& buffer() const { return buffer_; }
 
  private:
-  jni::LockedBitmap lock_;
+  std::optional<jni::LockedBitmap> lock_;
   buffer_t buffer_ = {};
 };
 

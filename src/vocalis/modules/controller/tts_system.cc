@@ -12,7 +12,8 @@ bool TtsSystem::ReadProjectProto(const ProjectFile& project, const std::string& 
                                  google::protobuf::Message* message) const {
   const std::unique_ptr<tts::FileResource> file = NewFileResource();
   if (!project.Open(*file, key, 0)) {
-    // A resource that failed to open has no description yet, so the line ends in "".
+    // The resource's own description: a missing key, or a file that failed to open, leaves it
+    // empty and the line ends in ""; an asset that failed to open is already named.
     FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(), file->path().c_str());
     return false;
   }

@@ -174,17 +174,51 @@ TEST(CompactCueArrTest, RefusesDamagedExports) {
   EXPECT_NE(damaged(11, 1000).find("Data corrupt"), std::string::npos);
   EXPECT_NE(damaged(3, 41).find("Data corrupt"), std::string::npos);
   EXPECT_TOOLKIT_ERROR(egc_APhCompactCueArr().importArr(good.data(), size - 1), "Buffer too small");
+
+  // Word 0 is the count the import returns; within the buffer any count is taken, even one that
+  // is not the header and data length, and a buffer shorter than the header is too small.
+  for (const uint32_t count : {5u, static_cast<uint32_t>(size)}) {
+    std::vector<uint32_t> words = good;
+    words.push_back(0);
+    words[0] = count + 1;
+    egc_APhCompactCueArr imported;
+    EXPECT_EQ(imported.importArr(words.data(), size + 1), static_cast<int32_t>(count + 1));
+    EXPECT_EQ(imported.data(), compact.data());
+  }
+  std::vector<uint32_t> head(good.begin(), good.begin() + 11);
+  head[0] = 11;
+  EXPECT_TOOLKIT_ERROR(egc_APhCompactCueArr().importArr(head.data(), 11), "Buffer too small");
   EXPECT_TOOLKIT_ERROR(compact.exportArr(std::vector<uint32_t>(10).data(), 10), "buffer too small");
 
   // A damaged reduced export is reported by the import that was called.
   egc_APhReducedCueArr reduced;
   reduced = compact;
   std::vector<uint32_t> reducedWords = ExportOf(reduced);
+  {
+    std::vector<uint32_t> padded = reducedWords;
+    padded.push_back(0);
+    padded[0] += 1;
+    egc_APhReducedCueArr imported;
+    EXPECT_EQ(imported.importArr(padded.data(), static_cast<int32_t>(padded.size())),
+              static_cast<int32_t>(padded[0]));
+  }
   reducedWords[10] += 1;
   EXPECT_TOOLKIT_ERROR(
       egc_APhCompactCueArr().importArr(reducedWords.data(),
                                        static_cast<int32_t>(reducedWords.size())),
       "int32 egc_APhCompactCueArr::importArr( const uint32* arrA, int32 arrSizeA ):\nData corrupt");
+  // The relator imports either template into a compact array, whose import reports it.
+  for (const bool first : {true, false}) {
+    const auto reducedSize = static_cast<int32_t>(reducedWords.size());
+    EXPECT_TOOLKIT_ERROR(
+        first
+            ? egc_APhCompactCueArrRelator().sim(reducedWords.data(), reducedSize, good.data(), size)
+            : egc_APhCompactCueArrRelator().sim(good.data(), size, reducedWords.data(),
+                                                reducedSize),
+        "int32 egc_APhCompactCueArr::importArr( const uint32* arrA, int32 arrSizeA ):\nData "
+        "corrupt")
+        << first;
+  }
 }
 
 TEST(CompactRelatorTest, TemplatesWithoutNodesCompareAsZeroWithoutBuildingABank) {

@@ -152,5 +152,35 @@ TEST(FrqTrafoTest, ResponseToAConstantImageIsZero) {
   EXPECT_TOOLKIT_ERROR(trafo.createFrqImage(other, spectrum), "differs from initilaized width 64");
 }
 
+// A window reaching past a smaller spectrum repeats its edge, so a constant spectrum of any size
+// gives one response; a copy makes the FFT objects it did not take.
+TEST(FrqTrafoTest, FiltersWithTheSpectrumsEdgeRepeatedAndWorksWhenCopied) {
+  egc_GaborParam bank;
+  bank.createKArr(2, 4, M_PI / 2, 0.5, 2 * M_PI, 2);
+  egc_FrqTrafo trafo;
+  trafo.init(bank, 64);
+  eim_ComplexImage whole, small;
+  whole.size(64, 64);
+  whole.fill(ebs_Complex(3, -1));
+  small.size(4, 4);
+  small.fill(ebs_Complex(3, -1));
+  eim_ComplexImage expected, response;
+  for (int32_t i = 0; i < bank.size(); ++i) {
+    trafo.filterImage(i, whole, expected);
+    trafo.filterImage(i, small, response);
+    EXPECT_EQ(response, expected) << i;
+  }
+
+  egc_FrqTrafo copy;
+  copy = trafo;
+  eim_FloatImage image = RandomImage(64, 7);
+  eim_ComplexImage spectrum, copied;
+  trafo.createFrqImage(image, spectrum);
+  trafo.filterImage(5, spectrum, expected);
+  copy.createFrqImage(image, spectrum);
+  copy.filterImage(5, spectrum, copied);
+  EXPECT_EQ(copied, expected);
+}
+
 }  // namespace
 }  // namespace pictor

@@ -103,7 +103,9 @@ TEST(JetTrafoTest, PreparesItsKernelsOncePerImageSide) {
   EXPECT_TRUE(read.matches(a));
 }
 
-TEST(JetTrafoTest, LeavesTheOutputAsItWasForAnImageItRefuses) {
+// The output is sized before the spectrum is taken, so a refused image leaves it sized for that
+// image.
+TEST(JetTrafoTest, LeavesTheOutputSizedForAnImageItRefuses) {
   egc_initLib();
   egc_APhHomTrf trafo;
   trafo.gaborParam(FaceBank());
@@ -112,7 +114,7 @@ TEST(JetTrafoTest, LeavesTheOutputAsItWasForAnImageItRefuses) {
   eim_ByteImage wide;
   wide.size(128, 64);
   EXPECT_TOOLKIT_ERROR(trafo.transform(wide, jets), "!= ( inImageA.height() = 64 )");
-  EXPECT_EQ(jets.width(), 64);
+  EXPECT_EQ(jets.width(), 128);
   EXPECT_EQ(jets.height(), 64);
 }
 
@@ -258,6 +260,29 @@ TEST(SpcTrafoTest, KeepsNoCachedPositionForASectionItCouldNotCopy) {
     }
   }
   EXPECT_GT(refused, 0);
+
+  // A jet that fails part way has cleared the entries in front of its range and left those
+  // behind the refused kernel as they were.
+  eim_PyramidalImage full;
+  full.depth(4);
+  full.size(64, 64);
+  full.baseImage() = Picture(64);
+  full.create();
+  const egc_APhCue before = trafo.jet(20, 30, full, -1);
+  int32_t first = 0;
+  while (trafo.kernel(first).kernelSize() <= pyramid.image(trafo.kernel(first).level()).height())
+    ++first;
+  ASSERT_LT(first + 1, trafo.kernelCount());
+  const egc_APhCue& jet = trafo.jet(20, 30, full, -1);
+  EXPECT_TOOLKIT_ERROR(trafo.partialJet(20, 4, pyramid, first, trafo.kernelCount() - first, -1),
+                       "dstImage must not be larger than srcImage");
+  for (int32_t i = 0; i < trafo.kernelCount(); ++i) {
+    if (i < first) {
+      EXPECT_EQ(jet[i].abs, 0) << i;
+    } else if (i > first) {
+      EXPECT_EQ(jet[i], before[i]) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ TEST(Cluster, MakesGridsAndMovesBetweenFrames) {
   EXPECT_EQ(cluster[4], ets_Float2DVec(15, 20));
 }
 
+TEST(Cluster, TranslatingByZeroLeavesEveryPointAsItWas) {
+  ege_Cluster3D cluster = {{-0.0f, -0.0f, -0.0f}};
+  cluster.translateX(0);
+  cluster.translateY(0);
+  cluster.translateZ(0);
+  EXPECT_TRUE(std::signbit(cluster[0].x) && std::signbit(cluster[0].y) &&
+              std::signbit(cluster[0].z));
+  cluster.translateX(1);
+  EXPECT_EQ(cluster[0].x, 1);
+}
+
 TEST(Cluster, HasItsKnownTextAndItsArrayClonesWhole) {
   const ege_Cluster2D flat = {{1, 2}};
   EXPECT_EQ(TextOf(flat), "ege_Cluster2D 1.00 size = 1\n( 1, 2 )\n");

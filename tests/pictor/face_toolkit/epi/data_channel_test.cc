@@ -56,6 +56,30 @@ TEST(DataChannelTest, StoresCopiesOrSharesAsAsked) {
   EXPECT_TOOLKIT_ERROR(channel.maxBufferSize(-1), "sizeA = -1 < 0");
 }
 
+TEST(DataChannelTest, AssignmentStoresCopiesUnderTheSourcesSettings) {
+  epi_DataChannel source;
+  source.processApprovedOnlyE = false;
+  source.suppressCopyE = true;
+  source.maxBufferSize(2);
+  epi_CommonDCR unapproved;
+  unapproved.confidence(4);
+  source.in(unapproved);
+  source.in(Approved(2));
+
+  epi_DataChannel target;
+  ebs_Object& assigned = target;
+  assigned = source;
+  EXPECT_FALSE(target.processApprovedOnlyE);
+  EXPECT_FALSE(target.suppressCopyE);
+  ASSERT_EQ(target.bufferSize(), 2);  // the carrier without approval is kept as well
+  EXPECT_EQ(target[0].confidence(), 4);
+  EXPECT_FALSE(target[0].sharesItemsWith(source[0]));
+
+  ebs_Object& self = source;
+  self = source;
+  EXPECT_EQ(source.bufferSize(), 2);
+}
+
 TEST(DataChannelTest, NewChannelStoresNothing) {
   epi_DataChannel channel;
   channel.in(Approved(1));

@@ -24,6 +24,30 @@ TEST(FloatVec, TreatsTheEmptyVectorAsZeroAndRefusesOtherSizes) {
   EXPECT_THROW(ets_FloatMat(3, 1) * pair, ert_Error);
 }
 
+TEST(VectorsAndMatrices, NameThemselvesInTheirConversionErrors) {
+  const ets_FloatMat mat(1, 1);
+  const ets_FloatVec vec(1);
+  const auto refusal = [](auto target, const ebs_Object& source) {
+    return ErrorOf([&] { target = source; });
+  };
+  EXPECT_EQ(refusal(ets_FloatVec(), mat),
+            "ert_Error ets_FloatVec& ets_FloatVec::operator=( const ebs_Object& objectA ): cannot "
+            "convert "
+            "class 'ets_FloatMat&' into 'ets_FloatVec&'");
+  EXPECT_EQ(refusal(ets_DoubleVec(), mat),
+            "ert_Error ets_DoubleVec& ets_DoubleVec::operator=( const ebs_Object& objectA ): "
+            "cannot convert "
+            "class 'ets_FloatMat&' into 'ets_DoubleVec&'");
+  EXPECT_EQ(refusal(ets_FloatVecArr(), vec),
+            "ert_Error ebs_Object& ets_FloatVecArr::operator=( const ebs_Object& objectA ): cannot "
+            "convert "
+            "class 'ets_FloatVec&' into 'ets_FloatVecArr&'");
+  EXPECT_EQ(refusal(ets_DoubleMat(), mat),
+            "ert_Error ebs_Object& ets_DoubleMat::operator=( const ebs_Object& objectA ) : cannot "
+            "convert "
+            "class 'ets_FloatMat&' into 'ets_DoubleMat&'");
+}
+
 TEST(FloatMat, ReadsBothFormsAndRefusesRaggedRows) {
   const std::string rows =
       "size = 2 (\nets_FloatVec size = 1 ( 1 ), \nets_FloatVec size = 1 ( 2 ) )";

@@ -201,6 +201,7 @@ TEST(RelatorTest, JudgesAndComparesTemplates) {
   EXPECT_FALSE(relator.isConsistent(words.data(), &report));
   EXPECT_EQ(report, "Suspect corruption: Checksum test failed\n");
   EXPECT_EQ(relator.repair(words.data()), 10);
+  EXPECT_EQ(relator.repair(nullptr), 10);
 
   const std::vector<uint32_t> small = Template({1, 2});
   EXPECT_FALSE(relator.isConsistent(small.data(), &report));

@@ -137,6 +137,12 @@ TEST(ClustererCache, SplitsTheTriangleIntoBandsOfEqualWork) {
   vcr_ClustererCache beyond;
   beyond.createPartialCache(0.7f, base, 3, 4);
   EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, 4, 4), "partIndexA (4) >= partsA (4)");
+  EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, 0, -4),
+                       "partIndexA (0) >= partsA (-4)");
+  // A part before the first has no band, whatever the count.
+  for (const int64_t parts : {4, 0, -4}) {
+    EXPECT_TOOLKIT_ERROR(beyond.createPartialCache(0.7f, base, -5, parts), "partIndexA (-5) < 0");
+  }
 }
 
 TEST(ClustererCache, RefusesAStreamedRowThatIndexesNoRecord) {
@@ -149,6 +155,18 @@ TEST(ClustererCache, RefusesAStreamedRowThatIndexesNoRecord) {
   bad.replace(bad.find("( 1, "), 5, "( 7, ");
   EXPECT_TOOLKIT_ERROR(test_support::Parse<vcr_ClustererCache>(bad),
                        "index 7 in row 2 is out of range [0, 2]");
+
+  // A band that claims more rows than its data holds gets no rows written past its data.
+  vcr_ClustererCache empty;
+  std::string claims = test_support::TextOf(empty);
+  for (const char* label : {"rows =                    ", "cached rows =             "}) {
+    const size_t at = claims.find(label) + std::string(label).size();
+    claims.replace(at, 1, "3");
+  }
+  vcr_ClustererCache hollow = test_support::Parse<vcr_ClustererCache>(claims);
+  ASSERT_EQ(hollow.cachedRows(), 3);
+  EXPECT_TOOLKIT_ERROR(hollow.createRawCache(0.7f, Base(cues), 0, 3),
+                       "row range outside target data range");
 }
 
 TEST(IdxSimArr, KeepsABoundedListInOrder) {

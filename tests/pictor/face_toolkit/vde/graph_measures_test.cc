@@ -69,6 +69,11 @@ TEST(GraphMeasuresTest, MergerBlendsCommonNodes) {
   merged = merger.merge(first, second);
   EXPECT_EQ(merged.nodeCount(), 1);
   EXPECT_TRUE(merged.principalMatE == ets_Float3DMat::scaling(2));
+
+  // The output may be one of the inputs.
+  merger.merge(first, second, first);
+  ASSERT_EQ(first.nodeCount(), 1);
+  EXPECT_EQ(first.node(0).posE.x, 15);
 }
 
 TEST(GraphMeasuresTest, SurfaceTakesThePose) {

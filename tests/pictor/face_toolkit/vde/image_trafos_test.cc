@@ -48,6 +48,10 @@ TEST(ImageTrafosTest, ReducesBlocksToTheirRoundedMean) {
   quad.at(1, 1) = 4;
   vde_DownscaleImageTrafo(ets_IntRect(), 2).process(quad, graph, out);
   EXPECT_EQ(out.at(0, 0), 3);
+
+  // A factor larger than the image leaves nothing, without overflowing the block's area.
+  vde_DownscaleImageTrafo(ets_IntRect(), 50000).process(quad, graph, out);
+  EXPECT_EQ(out.width(), 0);
 }
 
 TEST(ImageTrafosTest, CutsTheRegionAndMovesTheGraph) {

@@ -126,6 +126,9 @@ TEST(LocalDetectorsTest, SequenceRefinesInTurn) {
   sequence.sequenceE.append(ebs_ObjectRef(ebs_IntObj()));
   EXPECT_TOOLKIT_ERROR(sequence.process(NoImage(), input, out),
                        "sequenceE[3] is ebs_IntObj (must be vde_LocalDetector)");
+  sequence.sequenceE.back() = ebs_ObjectRef();  // an entry without an object
+  EXPECT_TOOLKIT_ERROR(sequence.process(NoImage(), input, out),
+                       "sequenceE[3] is NULL (must be vde_LocalDetector)");
 }
 
 TEST(LocalDetectorsTest, PoseDetectorRunsNearItsPose) {

@@ -197,6 +197,11 @@ TEST(SowGrowRelators, RefuseToBeReadAndStillCluster) {
   ebs_IntArr none = Unassigned(2);
   EXPECT_EQ(vfr_SowGrowClusterRelator().createClusters(weak.cues, weak.relator, none, 0.6f, 0), 0);
   EXPECT_EQ(vfr_SowGrowClusterRelator().assignClusters(weak.cues, weak.relator, none, -1), 0);
+  // Nothing sown leaves nothing to grow from, however low the grow threshold.
+  vfr_SowGrowClusterRelator lowGrowth;
+  lowGrowth.growSimThrE = -2;
+  EXPECT_EQ(lowGrowth.createClusters(weak.cues, weak.relator, none, -1, 0), 0);
+  EXPECT_EQ(Ids(none), (std::vector<int32_t>{-1, -1}));
 
   // Assigning takes a similarity equal to the threshold.
   ebs_IntArr one{4, -1};

@@ -138,6 +138,11 @@ TEST(JpvPreCue, UniformFacesHaveNoContrast) {
   vpt_JpvPreCueCreator creator = Creator();
   EXPECT_EQ(TextOf(Create(creator, photo, FaceGraph(1.5f, 0, 240, 210)).yParamE),
             TextOf(creator.yParamE));
+  // Only a reference above 0 adapts the steps: a NaN one would make every step NaN.
+  vpt_JpvPreCueCreator unadapted = creator;
+  unadapted.yRefContrastE = std::nanf("");
+  EXPECT_EQ(TextOf(Create(unadapted, photo, FaceGraph(1.5f, 0, 240, 210)).yParamE),
+            TextOf(creator.yParamE));
   creator.yRefContrastE = 12;
   const vpt_JpvPreCue preCue = Create(creator, photo, FaceGraph(1.5f, 0, 240, 210));
   EXPECT_EQ(preCue.yParamE.factorE, 0.0f);

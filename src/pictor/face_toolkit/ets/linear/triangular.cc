@@ -95,12 +95,14 @@ ets_FloatVec ets_upperTriangularSolve(const ets_FloatMat& upper, const ets_Float
 
 void ets_householderZeroRowLeftOf(ets_FloatMat& mat, int32_t column, int32_t row, ets_FloatMat& v,
                                   ets_FloatMat& w) {
+  // A negative index is refused too: it would address memory before the matrix.
   if (row < 0 || row > mat.height() || column < 0 || column >= mat.width()) {
     throw ert_RangeError("ets_householderZeroRowLeftOf( ) : index out of bounds");
   }
   // The mirror's normal: the column from `row` on, with its length added to its first element.
   ets_FloatVec normal = mat.column(column);
   std::fill_n(normal.begin(), row, 0);
+  // The sum of the magnitudes is zero exactly when every element is: nothing to clear.
   if (normal.count(0.0f) == normal.size()) return;
   const float length = std::sqrt(normal.sqrNorm());
   normal[row] += normal[row] > 0 ? length : -length;
@@ -109,6 +111,8 @@ void ets_householderZeroRowLeftOf(ets_FloatMat& mat, int32_t column, int32_t row
   const float halfSquare = 0.5f * normal.sqrNorm();
   for (int32_t r = row; r < normal.size(); ++r) normal[r] /= halfSquare;
   v = ets_FloatMat{normal}.transpose();
+  // The rows above `row` have a zero normal and stay as they are, also where w overflowed (0 times
+  // an infinite w would make them NaN).
   for (int32_t r = row; r < mat.height(); ++r) mat[r] -= w[0] * normal[r];
 }
 

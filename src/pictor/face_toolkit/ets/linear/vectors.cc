@@ -61,7 +61,7 @@ void ets_FloatVec::describe(ebs_Schema<Self>& s) {
   s.assignFrom<ets_ComplexVec>(import);
   s.assignFrom<ets_AbsPhaseVec>(import);
   s.assignFrom<ets_CompactVec>([](Self& self, const ets_CompactVec& vec) { vec.expand(self); });
-  s.tightConvertText();
+  s.ownClassConvertText();
 }
 
 ets_FloatVec& ets_FloatVec::operator+=(const ets_FloatVec& other) {
@@ -105,7 +105,7 @@ EBS_DEFINE_VALUE_CLASS(ets_DoubleVec);
 
 void ets_DoubleVec::describe(ebs_Schema<Self>& s) {
   assignAsArray<ets_FloatVec, ets_ComplexVec, ets_AbsPhaseVec>(s);
-  s.tightConvertText();
+  s.ownClassConvertText();
 }
 
 ets_DoubleVec& ets_DoubleVec::operator-=(const ets_DoubleVec& other) {

@@ -57,6 +57,7 @@ ebs_Object* egc_create(uint32_t classId) {
 }
 
 void egc_initLib() {
+  // One flag serves the start-up and the registration, which runs only inside it.
   static std::once_flag started;
   std::call_once(started, [] {
     evc_initLib();
