@@ -93,6 +93,9 @@ bool EditFstData<A>::Fits(StateId num_wrapped) const {
 
 template <class A>
 EditFstImpl<A>::EditFstImpl(const Fst<A>& fst) : FstImpl("edit"), wrapped_(ExpandedCopy(fst)) {
+  // The edits take the wrapped transducer's facts but keep the static bits of a vector. The
+  // wrapped one, always expanded, could differ from them only in kMutable, which nothing asks of
+  // the edits, and their file states its static bits afresh.
   data_->edits.SetProperties(wrapped_->Properties(kFstProperties, false), kCopyProperties);
   SetProperties(wrapped_->Properties(kCopyProperties, false) | kExpanded | kMutable);
   CopySymbolsFrom(*wrapped_);

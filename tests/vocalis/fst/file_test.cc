@@ -451,6 +451,17 @@ TEST_F(FileTest, AShortReadNamesTheChunkThatRunsOut) {
     EXPECT_TRUE(log.Contains(std::string("Failed to read ") + chunk + "from \"" + path_ + "\"."))
         << size;
   }
+
+  // A stream that cannot tell where it is names no offset for a later chunk either.
+  struct Unseekable : std::filebuf {
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return -1; }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return -1; }
+  } unseekable;
+  ASSERT_NE(unseekable.open(path_, std::ios::in | std::ios::binary), nullptr);
+  std::istream stream(&unseekable);
+  host::LogCapture log;
+  EXPECT_EQ(MappedFile::Map(stream, false, path_, 257 * kMiB), nullptr);
+  EXPECT_TRUE(log.Contains("Failed to read 1048576 bytes at offset -1from \"" + path_ + "\"."));
 }
 
 }  // namespace

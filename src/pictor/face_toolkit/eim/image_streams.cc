@@ -169,6 +169,9 @@ void eim_ByteImage::writeCompressed(esm_OutStream& out) const {
   out.writeBytes(records.data(), static_cast<int64_t>(records.size()));
 }
 
+// A damaged stream is refused where it would go wrong: a negative side cannot size the image, a
+// record of more than 8 bits a pixel would shift past its mask, and records that end early would
+// be read past the array.
 void eim_ByteImage::readCompressed(esm_InStream& in) {
   const auto width = in.value<int16_t>();
   const auto height = in.value<int16_t>();

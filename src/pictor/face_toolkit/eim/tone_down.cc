@@ -61,10 +61,8 @@ double faded(double background, double weight, double value) {
 
 ets_Double2DVec perp(const ets_Double2DVec& v) { return {-v.y, v.x}; }
 
-ets_Double2DVec normalized(ets_Double2DVec v) {
-  const double length = std::sqrt(v.x * v.x + v.y * v.y);
-  return length > 0 ? ets_Double2DVec(v.x / length, v.y / length) : v;
-}
+// The vector's own normalisation: times the reciprocal of the length, a zero vector unchanged.
+ets_Double2DVec normalized(ets_Double2DVec v) { return v.normalize(); }
 
 ets_Double2DVec pointAt(const ets_Line& line, double t) {
   return {line.start.x + t * line.direction.x, line.start.y + t * line.direction.y};

@@ -121,9 +121,11 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::istream& stream, bool memorymap
   }
   // This is the reader's established line, byte for byte: it has no blank between the offset
   // and "from", and whatever matches the log expects it so.
-  LOG(ERROR) << "Failed to read " << short_read.size << " bytes at offset "
-             << position + static_cast<std::streamoff>(short_read.offset) << "from \"" << source
-             << "\".";
+  // A stream that cannot tell its position reports -1 for every chunk: no offset is made up.
+  const std::streamoff chunk_position =
+      position < 0 ? position : position + static_cast<std::streamoff>(short_read.offset);
+  LOG(ERROR) << "Failed to read " << short_read.size << " bytes at offset " << chunk_position
+             << "from \"" << source << "\".";
   return nullptr;
 }
 

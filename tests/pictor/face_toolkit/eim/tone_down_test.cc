@@ -145,6 +145,24 @@ TEST(ToneDownBckSpp, FadesEachEdgeByTheDistanceFromIt) {
   EXPECT_EQ(suppressor.backgroundGray(), 199);  // the points 10.3 pixels outside each corner
 }
 
+// Edge directions are normalised by the vector's own rule, times the reciprocal of the length:
+// dividing by it leaves a pixel on the outline a distance a rounding away from 0, so that it
+// fades a little and loses a grey level.
+TEST(ToneDownBckSpp, KeepsAPixelOnTheOutlineWhole) {
+  eim_ByteImage image = Filled(16, 16, 100);
+  image.at(3, 4) = 207;
+  ets_IntPolygon polygon;
+  for (const ets_Int2DVec corner : {ets_Int2DVec(9, 9), ets_Int2DVec(12, 2), ets_Int2DVec(7, 3),
+                                    ets_Int2DVec(9, 4), ets_Int2DVec(3, 4)}) {
+    polygon.append(corner);
+  }
+  eim_ToneDownBckSpp suppressor;
+  suppressor.toneDecFactor(0.8 + 0.01 * 6);
+  eim_ByteImage faded;
+  suppressor.suppress(image, polygon, faded);
+  EXPECT_EQ(faded.at(3, 4), 207);
+}
+
 TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
   eim_ToneDownBckSpp suppressor;
   suppressor.toneDecFactor(0.7);
