@@ -44,6 +44,7 @@ float est_GaussianKernel::relation(const ets_FloatVec& a, const ets_FloatVec& b)
   // with no cache, nothing can leave it behind a changed sigma.
   const float position = kStepsPerUnit * (squaredDistance * (1 / (sigmaE * sigmaE)));
   const float step = std::rint(position - 0.49999f);
+  // Written to be false for NaN too (a NaN or infinite sigma or vector), which no table entry fits.
   if (!(step >= 0 && step < kGaussianTable.size() - 1)) return 0;
   const float fraction = position - step;
   const int k = step;

@@ -101,6 +101,15 @@ TEST(CompactVec, PacksItsCodesFromTheLowestBit) {
   EXPECT_TOOLKIT_ERROR(ets_CompactVec({1}, 17), "not supported");
 }
 
+TEST(CompactVec, OfAnEmptyVectorWarnsOfItsMissingRangeAndHoldsOneZeroWord) {
+  WarningRecorder recorder;
+  const ets_CompactVec vec(ets_FloatVec(), 8);
+  EXPECT_THAT(recorder.warnings(), ElementsAre(testing::HasSubstr("max() const: array is empty"),
+                                               testing::HasSubstr("min() const: array is empty")));
+  EXPECT_THAT(vec.dataArr(), ElementsAre(0));
+  EXPECT_EQ(vec.bwdFactor(), 0);
+}
+
 TEST(CompactVec, AtEveryWidthItsProductsAreThoseOfItsExpansion) {
   const ets_FloatMat vectors = RandomMatrix(601, 2, 3);
   const ets_CompactVec other(vectors[1], 6);
@@ -122,6 +131,21 @@ TEST(BandedMaps, KeepOnlyTheBandsAndMapLikeTheDenseMatrix) {
   EXPECT_THAT(sparse.mat.row(0), ElementsAre(0, 1, 2, 0));
   EXPECT_THAT(sparse.apply({1, 1, 1, 1}), ElementsAre(13, 20));
   EXPECT_TOOLKIT_ERROR(sparse.apply({1}), "inVecA has wrong size");
+}
+
+TEST(BandedMaps, TrimWithTheRootOfTheWidthRoundedBeforeItsQuotient) {
+  // sqrt(18) / sqrt(17) is 1.02899158 taken at once, 1.02899146 from the rounded root; only the
+  // larger keeps 9.71825284e-06 at the threshold 1e-5.
+  ets_FloatVec row(18);
+  row.fill(1);
+  row[0] = 9.71825284e-06f;
+  ets_SparseMat sparse;
+  sparse = ets_FloatMat{row};
+  ets_FloatVec first(18);
+  first.fill(0);
+  first[0] = 1;
+  EXPECT_THAT(sparse.apply(first), ElementsAre(0));
+  EXPECT_EQ(sparse.row(0)[1], 1);
 }
 
 TEST(BandedMaps, StoredSizesThatDoNotFitAreRefused) {

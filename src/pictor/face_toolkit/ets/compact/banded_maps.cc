@@ -108,7 +108,7 @@ void ets_SparseMat::row(int32_t index, const ets_FloatVec& values) {
   if (values.size() != widthE) throw ert_Error("%s:\nvecA has wrong size", signature);
 
   const float length = std::sqrt(values.sqrNorm());
-  const float scale = length != 0 ? std::sqrt(widthE) / length : 0;
+  const float scale = length != 0 ? static_cast<float>(std::sqrt(widthE)) / length : 0;
   const auto matters = [&](int32_t i) { return std::abs(scale * values[i]) >= kNegligibleShare; };
   int32_t end = widthE;
   while (end > 0 && !matters(end - 1)) --end;

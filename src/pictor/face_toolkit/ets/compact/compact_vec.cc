@@ -65,11 +65,14 @@ void ets_CompactVec::create(const ets_FloatVec& vec, int32_t bits) {
   sizeE = vec.size();
   bitsE = bits;
 
-  const float largest = vec.empty() ? 0 : std::max(vec.max(), -vec.min());
+  // Of an empty vector both are 0, each with the array's warning.
+  const float highest = vec.max();
+  const float largest = std::max(highest, -vec.min());
   const int32_t largestCode = (1 << (bits - 1)) - 1;
   const float scale = largest > 0 ? largestCode / largest : 1;
   bwdFactorE = largest / (largestCode << (16 - bits));
   for (int32_t i = 0; i < sizeE; ++i) {
+    // Saturating: a NaN or infinite element would make the conversion undefined (NaN gives 0).
     ets_packCode(dataArrE.data(), bits, i,
                  base::SaturatingCast<int32_t>(std::rint(vec[i] * scale)));
   }
@@ -91,6 +94,8 @@ float ets_CompactVec::operator*(const ets_CompactVec& other) const {
     throw ert_Error("%s:\nVectors have different size\n",
                     "float ets_CompactVec::operator*( const ets_CompactVec& vecA )");
   }
+  // Summed in integers: exact, and so the same as a sum of the products in double, which is exact
+  // while it stays below 2^53, as it does for fewer than 2^23 elements.
   int64_t sum = 0;
   forEachBlock(*this, [&](int32_t first, int32_t count, const int16_t* codes) {
     int16_t otherCodes[kBlockSize];

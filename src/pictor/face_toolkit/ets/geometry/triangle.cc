@@ -8,6 +8,7 @@ namespace {
 template <class Vertices>
 ets_Triangle3D& pickCorners(ets_Triangle3D& triangle, const ets_Int3DVec& indices,
                             const Vertices& vertices) {
+  // Checked: a face naming a vertex the mesh does not have throws, where it would read past it.
   triangle.p1 = vertices.at(indices.x);
   triangle.p2 = vertices.at(indices.y);
   triangle.p3 = vertices.at(indices.z);

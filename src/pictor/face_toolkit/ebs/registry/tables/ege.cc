@@ -36,6 +36,8 @@ ebs_Object* ege_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+// Once per process: the once flag stands for both the start-up and the registration flag, and also
+// makes two first calls from different threads safe (plain flags could register twice).
 void ege_initLib() {
   static std::once_flag started;
   std::call_once(started, [] {

@@ -41,6 +41,8 @@ ebs_Object* est_create(uint32_t classId) {
   return ebs_createFromTable(classes, std::size(classes), classId);
 }
 
+// Registering and starting happen once per process, under once flags in place of plain ones: two
+// first calls from different threads are safe too.
 void est_registerClasses() {
   static std::once_flag registered;
   std::call_once(registered,
