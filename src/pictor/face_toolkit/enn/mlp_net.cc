@@ -307,14 +307,10 @@ enn_MlpLayer& enn_MlpNet::addLayer() {
   return layersE.append(std::move(layer));
 }
 
+// A count the layer refuses leaves it appended without a size.
 enn_MlpLayer& enn_MlpNet::addLayer(int32_t outNodes) {
   enn_MlpLayer& layer = addLayer();
-  try {
-    layer.outNodes(outNodes);
-  } catch (...) {
-    layersE.remove(layersE.size() - 1);
-    throw;
-  }
+  layer.outNodes(outNodes);
   return layer;
 }
 
@@ -326,7 +322,8 @@ const ebs_FloatArr& enn_MlpNet::recall(const ebs_Object& input) const {
     throw ert_Error("%snetwork no output nodes specified (probalby untrained)", kRecall);
   }
   const ebs_FloatArr& values = enn_floatInput(input, kRecall);
-  if (inNodesE == 0) fixInputWidth(values.size());
+  // An empty input leaves the width open, as a layer takes no count of 0.
+  if (inNodesE == 0 && !values.empty()) fixInputWidth(values.size());
   const ebs_FloatArr* activities = &values;
   for (enn_MlpLayer& layer : layersE) activities = &layer.recall(*activities);
   return *activities;

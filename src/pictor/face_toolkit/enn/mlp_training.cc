@@ -71,6 +71,8 @@ void enn_MlpNode::adapt(const ebs_FloatArr& input, float outputError, float lear
       static_cast<float>(static_cast<double>(outputError * activity) * (1.0 - activity));
   const float rate = gradient * learnFactor;
   const bool useMomentum = momentumFactor != 0;
+  // Changes kept from other weights (an assignment takes the weights but not their changes) are
+  // started afresh like missing ones, rather than read past or added to the wrong weights.
   if (useMomentum && momentumE.size() != weightsE.size()) {
     momentumE.size(weightsE.size());
     momentumE.fill(0);
@@ -126,6 +128,7 @@ const ebs_FloatArr& enn_MlpLayer::adapt(const ebs_FloatArr& input, const ebs_Flo
   if (input.size() != inNodesE) {
     throw ert_Error("%s:inArrA.size() '%i' != inNodesE '%i'", kAdapt, input.size(), inNodesE);
   }
+  // Each unit takes the error of its own output: a shorter array would be read past its end.
   if (outputErrors.size() != outNodesE) {
     throw ert_Error("%s:bpArrA.size() '%i' != outNodesE '%i'", kAdapt, outputErrors.size(),
                     outNodesE);

@@ -23,6 +23,7 @@ const T* exactly(const ebs_Object& samples) {
                   samples.className());
 }
 
+// An entry of an object array or list may hold no object, which has no sample to give.
 const ebs_Object& objectOf(const ebs_ObjectRef& entry, int32_t index) {
   if (!entry.get()) throw ert_Error("%s:\nelement %i of the array is empty", kGetElement, index);
   return *entry.get();

@@ -91,6 +91,23 @@ TEST(MlpNet, RecallRefusesWhatItCannotCompute) {
   EXPECT_TOOLKIT_ERROR(node.recallValue(input), "inArrA.size() '2' < number of weights '3'");
 }
 
+// An empty first input fixes no width: the layer takes it with units of no weights. A layer count
+// the layer refuses leaves the layer appended without a size.
+TEST(MlpNet, AnEmptyFirstInputLeavesTheWidthOpen) {
+  enn_MlpNet net;
+  net.addLayer(2);
+  EXPECT_THAT(net.recall(ebs_FloatArr()), ElementsAre(ets_fastFermi(0), ets_fastFermi(0)));
+  EXPECT_EQ(net.inNodes(), 0);
+  net.recall(ebs_FloatArr{1, 2, 3});
+  EXPECT_EQ(net.inNodes(), 3);
+  EXPECT_EQ(net.layer(0).nodes()[0].weightsE.size(), 3);
+
+  EXPECT_TOOLKIT_ERROR(net.addLayer(0), "outNodesA = '0' need to be larger than zero");
+  EXPECT_EQ(net.layerCount(), 2);
+  EXPECT_EQ(net.outNodes(), 0);
+  EXPECT_EQ(net.layer(1).inNodes(), 2);
+}
+
 TEST(MlpNet, CopiesTakeTheTrainedWeightsAndConvertOnlyNetworks) {
   enn_MlpNet net = ThreeOneNet();
   const ebs_FloatArr input = {1, 2};

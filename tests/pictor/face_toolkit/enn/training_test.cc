@@ -76,6 +76,17 @@ TEST(MlpTraining, OneStepOfAUnitFollowsTheDeltaRule) {
   EXPECT_EQ(resized.weightsE, fresh.weightsE);
   EXPECT_EQ(resized.thresholdE, fresh.thresholdE);
 
+  // An assignment takes the weights but not the moves of the unit's own, which start afresh.
+  enn_MlpNode assigned;
+  assigned.inNodes(1);
+  assigned.learn(ebs_FloatArr{1}, 1, Factors(1, 0, 0.5f));
+  assigned.assignFrom(node);
+  enn_MlpNode unmoved = node;
+  assigned.learn(input, 1, Factors(1, 0, 0.5f));
+  unmoved.learn(input, 1, Factors(1, 0, 0.5f));
+  EXPECT_EQ(assigned.weightsE, unmoved.weightsE);
+  EXPECT_EQ(assigned.thresholdE, unmoved.thresholdE);
+
   // Decay alone shrinks every weight and the threshold by its factor.
   enn_MlpNode decaying = moving;
   decaying.learn(input, 1, Factors(0, 0.1f));
