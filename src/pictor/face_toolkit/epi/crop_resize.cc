@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ege/clusters.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -60,9 +62,10 @@ struct RegionMap {
   float scaleY;
 };
 
-// The half is added in double: in float, 0.49999997 + 0.5 rounds to 1, and so would the corner.
+// The half is added in double: in float, 0.49999997 + 0.5 rounds to 1, and so would the corner. A
+// corner beyond the 32-bit range saturates rather than taking an undefined value.
 int32_t roundHalfUp(float value) {
-  return static_cast<int32_t>(std::floor(static_cast<double>(value) + 0.5));
+  return base::SaturatingCast<int32_t>(std::floor(static_cast<double>(value) + 0.5));
 }
 
 }  // namespace
@@ -173,10 +176,12 @@ ets_FloatRect epi_CrpRszCnv::regionOf(const Source& source) const {
   ets_FloatRect region;
   if (cropOnlyE) {
     const Vec centre = source.box.center();
-    const auto x0 = static_cast<int32_t>(static_cast<double>(centre.x) - widthE * 0.5);
-    const auto y0 = static_cast<int32_t>(static_cast<double>(centre.y) - heightE * 0.5);
+    // A centre beyond the 32-bit range saturates, and the far corner is added in 64 bits.
+    const auto x0 = base::SaturatingCast<int32_t>(static_cast<double>(centre.x) - widthE * 0.5);
+    const auto y0 = base::SaturatingCast<int32_t>(static_cast<double>(centre.y) - heightE * 0.5);
     region = ets_FloatRect(static_cast<float>(x0), static_cast<float>(y0),
-                           static_cast<float>(x0 + widthE), static_cast<float>(y0 + heightE));
+                           static_cast<float>(int64_t{x0} + widthE),
+                           static_cast<float>(int64_t{y0} + heightE));
   } else {
     region = source.box.scaled(source.enlargement);
   }

@@ -35,7 +35,8 @@ int64_t reduce(const Pixels& in, const ets_IntRect& region, int32_t factor, int3
   int64_t written = 0;
   // The block's area in double: a factor beyond 46340 would overflow it in int32.
   const float inverseArea = static_cast<float>(1.0 / (static_cast<double>(factor) * factor));
-  std::vector<int32_t> sums(static_cast<size_t>(width) * in.channels);
+  // A block of more than 2^31 / 255 pixels (a factor beyond 2901) would overflow a 32-bit sum.
+  std::vector<int64_t> sums(static_cast<size_t>(width) * in.channels);
   for (int32_t y = 0; y < height; ++y) {
     const int32_t top = region.y1() + y * factor;
     if (factor <= 2) {
@@ -63,7 +64,9 @@ int64_t reduce(const Pixels& in, const ets_IntRect& region, int32_t factor, int3
         }
       }
     }
-    for (const int32_t sum : sums) out[written++] = static_cast<uint8_t>(lrintf(sum * inverseArea));
+    for (const int64_t sum : sums) {
+      out[written++] = static_cast<uint8_t>(lrintf(static_cast<float>(sum) * inverseArea));
+    }
   }
   return written;
 }

@@ -138,6 +138,17 @@ TEST(CrpRszCnvTest, RoundsTheRegionsCornersToTheNearestInteger) {
   converter.lockAspectRatioE = false;
   converter.in(carrier);
   ExpectRect(RoiOf(carrier), 0, 10, 1, 50);
+
+  // Corners beyond the 32-bit range saturate: the section lies right of the picture, and the
+  // patch is still made.
+  carrier = Picture(ets_FloatRect(3e9f, 10, 3.0001e9f, 50));
+  converter.in(carrier);
+  EXPECT_EQ(RoiOf(carrier).x1(), static_cast<float>(INT32_MAX));
+  EXPECT_EQ(carrier.image(epi_MAIN_BYTE_IMAGE).width(), converter.widthE);
+  converter.cropOnlyE = true;
+  carrier = Picture(ets_FloatRect(3e9f, 10, 3.0001e9f, 50));
+  converter.in(carrier);
+  EXPECT_EQ(RoiOf(carrier).x1(), static_cast<float>(INT32_MAX));
 }
 
 TEST(CrpRszCnvTest, LockedAspectRatioWidensATallRegion) {

@@ -52,6 +52,13 @@ TEST(ImageTrafosTest, ReducesBlocksToTheirRoundedMean) {
   // A factor larger than the image leaves nothing, without overflowing the block's area.
   vde_DownscaleImageTrafo(ets_IntRect(), 50000).process(quad, graph, out);
   EXPECT_EQ(out.width(), 0);
+
+  // A white block of 2902 x 2902 pixels sums beyond 2^31 and still averages to white.
+  eim_ByteImage white(2902, 2902);
+  white.fill(255);
+  vde_DownscaleImageTrafo(ets_IntRect(), 2902).process(white, graph, out);
+  ASSERT_EQ(out.width(), 1);
+  EXPECT_EQ(out.at(0, 0), 255);
 }
 
 TEST(ImageTrafosTest, CutsTheRegionAndMovesTheGraph) {
