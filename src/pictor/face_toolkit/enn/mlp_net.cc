@@ -106,8 +106,9 @@ int32_t enn_MlpNode::randomize(int32_t seed) {
 void enn_MlpLayer::describe(ebs_Schema<Self>& s) {
   s.version(102, ebs_VersionForm::kBareValue);
   s.writer([](const Self& self, esm_OutStream& out) {
-    // Checked before anything is written, so that no stream holds a layer that cannot be read.
+    // Checked after the class header, before the version and the counts.
     if (!self.prenatal() && self.nodesE.size() != self.outNodesE) {
+      self.classId().write(out);
       throw ert_Error(
           "esm_OutStream& enn_MlpLayer::write( esm_OutStream& outA ) const: nodeArrE.size() '%i' "
           "!= outNodesE '%i'",
