@@ -2,6 +2,8 @@
 // mlp_training.cc, drawing in mlp_paint.cc.
 #include "pictor/face_toolkit/enn/mlp_net.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
 #include "pictor/face_toolkit/enn/fast_mlp_net.h"
@@ -104,8 +106,9 @@ int32_t enn_MlpNode::randomize(int32_t seed) {
 void enn_MlpLayer::describe(ebs_Schema<Self>& s) {
   s.version(102, ebs_VersionForm::kBareValue);
   s.writer([](const Self& self, esm_OutStream& out) {
-    // Checked before anything is written, so that no stream holds a layer that cannot be read.
+    // Checked after the class header, before the version and the counts.
     if (!self.prenatal() && self.nodesE.size() != self.outNodesE) {
+      self.classId().write(out);
       throw ert_Error(
           "esm_OutStream& enn_MlpLayer::write( esm_OutStream& outA ) const: nodeArrE.size() '%i' "
           "!= outNodesE '%i'",
@@ -233,8 +236,16 @@ const ebs_FloatArr& enn_MlpLayer::recall(const ebs_FloatArr& input) {
 void enn_MlpNet::describe(ebs_Schema<Self>& s) {
   s.version(101);
   s.custom(&Self::writeLayers, &Self::readLayers);
-  s.copied(&Self::layersE);
   s.copied(&Self::inNodesE);
+  // Layer by layer, so that the layers both networks have keep what a layer's assignment does not
+  // take (the units' previous changes, the errors handed down).
+  s.afterAssign([](Self& self, const Self& source) {
+    const int32_t shared = std::min(self.layersE.size(), source.layersE.size());
+    for (int32_t i = 0; i < shared; ++i) self.layersE[i] = source.layersE[i];
+    for (int32_t i = shared; i < source.layersE.size(); ++i) self.layersE.append(source.layersE[i]);
+    while (self.layersE.size() > source.layersE.size())
+      self.layersE.remove(self.layersE.size() - 1);
+  });
   s.assignFrom<enn_FastMlpNet>(&Self::convertFrom);
   s.tightConvertText();
 }

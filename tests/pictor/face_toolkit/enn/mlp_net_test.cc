@@ -188,14 +188,17 @@ TEST(MlpStreams, RefuseLayersWhoseUnitsDoNotFitTheirSizes) {
                        "higher version number");
 }
 
-TEST(MlpStreams, WritingALayerWithTheWrongNumberOfUnitsFailsBeforeAnyByte) {
+TEST(MlpStreams, WritingALayerWithTheWrongNumberOfUnitsFailsAfterItsHeader) {
   auto layer = Parse<enn_MlpLayer>(
       "enn_MlpLayer 1.02 innodes = 1 outnodes = 1 node 0: enn_MlpNode 1.01 threshold = 0 weight "
       "arr = ebs_FloatArr size = 1 ( 3 )");
   layer.nodes().size(2);
   esm_OutMemStream out(esm_IO_ASCII);
   EXPECT_TOOLKIT_ERROR(out << layer, "nodeArrE.size() '2' != outNodesE '1'");
-  EXPECT_EQ(out.bytes(), "");
+  EXPECT_EQ(out.bytes(), "enn_MlpLayer ");
+  esm_OutMemStream binary(esm_IO_BINARY);
+  EXPECT_TOOLKIT_ERROR(binary << layer, "nodeArrE.size() '2' != outNodesE '1'");
+  EXPECT_EQ(binary.bytes(), Header(enn_MlpLayer::staticClassId().id()));
 }
 
 }  // namespace

@@ -116,6 +116,38 @@ TEST(MlpTraining, ANetworkStepReturnsTheOutputBeforeItAndMovesTowardsTheReferenc
                        "refArrA.size() = '1' differs from number of output nodes 2");
 }
 
+// A network's assignment takes the other's weights layer by layer: the units keep their own
+// previous changes, as a unit's assignment does, and a copy starts without any.
+TEST(MlpTraining, AnAssignedNetworkKeepsItsUnitsPreviousChanges) {
+  const ebs_FloatArr input = {1, 2};
+  const auto net = [] {
+    enn_MlpNet made;
+    made.addLayer(2);
+    made.addLayer(1);
+    return made;
+  };
+  enn_MlpNet source = net();
+  source.learn(input, 0.9f, Factors(1, 0, 0.5f));
+  source.learn(input, 0.9f, Factors(1, 0, 0.5f));
+  enn_MlpNet moved = net();
+  moved.learn(input, 0.1f, Factors(1, 0, 0.5f));
+  moved.addLayer(1);
+  moved.assignFrom(source);
+  EXPECT_EQ(moved.layerCount(), 2);
+  enn_MlpNet copy(source);
+  EXPECT_EQ(moved.recallValue(input), copy.recallValue(input));
+
+  const auto stepped = [&](enn_MlpNet& trained) {
+    trained.learn(input, 0.9f, Factors(1, 0, 0.5f));
+    return trained.recallValue(input);
+  };
+  const float fromCopy = stepped(copy);
+  const float fromMoved = stepped(moved);
+  const float fromSource = stepped(source);
+  EXPECT_NE(fromMoved, fromCopy);
+  EXPECT_NE(fromMoved, fromSource);
+}
+
 TEST(MlpTraining, ABatchReturnsTheWeightedErrorOfItsLastEpoch) {
   enn_MlpNet net;
   net.addLayer(2);
