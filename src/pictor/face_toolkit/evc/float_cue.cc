@@ -35,14 +35,16 @@ float evc_FloatCue::sim(const evc_Cue& other) const {
   const evc_FloatCue& partner =
       comparable(*this, other, "float evc_FloatCue::sim( const evc_Cue& cueA ) const");
   const int32_t count = std::min(vecE.size(), partner.vecE.size());
-  double dotProduct = ebs_dotProduct(vecE.data(), partner.vecE.data(), count);
-  if (vecE.size() != partner.vecE.size()) {
-    const float* longer = vecE.size() > count ? vecE.data() : partner.vecE.data();
-    const double squaredLength = ebs_dotProduct(longer, longer, count);
-    if (squaredLength <= 0) return 0;
-    dotProduct /= std::sqrt(squaredLength);
-  }
-  return ets_fastFermi(fermiArgument(dotProduct, partner));
+  const float dotProduct = ebs_dotProduct(vecE.data(), partner.vecE.data(), count);
+  if (vecE.size() == partner.vecE.size()) return ets_fastFermi(fermiArgument(dotProduct, partner));
+  // Over the shorter length the product is normalised by the longer vector's length there, and
+  // the argument is taken in double.
+  const float* longer = vecE.size() > count ? vecE.data() : partner.vecE.data();
+  const double squaredLength = ebs_dotProduct(longer, longer, count);
+  if (squaredLength <= 0) return 0;
+  const double argument = static_cast<double>(fermiFactor(partner)) *
+                          (dotProduct / std::sqrt(squaredLength) - fermiCenter(partner));
+  return ets_fastFermi(static_cast<float>(argument));
 }
 
 void evc_FloatCue::vec(const evc_Cue& other, ets_FloatVec& relations) const {

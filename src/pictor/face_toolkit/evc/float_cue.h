@@ -12,11 +12,15 @@ class evc_FermiCue : public evc_Cue {
   int32_t formatId() const override { return formatIdE; }
 
   // The argument of the logistic function for a dot product with another cue: the product's
-  // distance from the mean of their centres, times the mean of their factors.
-  float fermiArgument(double dotProduct, const evc_FermiCue& other) const {
-    const float center = (fermiCenterE + other.fermiCenterE) * 0.5f;
-    const float factor = (fermiFactorE + other.fermiFactorE) * 0.5f;
-    return factor * (dotProduct - center);
+  // distance from the mean of their centres, times the mean of their factors, in float.
+  float fermiArgument(float dotProduct, const evc_FermiCue& other) const {
+    return fermiFactor(other) * (dotProduct - fermiCenter(other));
+  }
+  float fermiCenter(const evc_FermiCue& other) const {
+    return (fermiCenterE + other.fermiCenterE) * 0.5f;
+  }
+  float fermiFactor(const evc_FermiCue& other) const {
+    return (fermiFactorE + other.fermiFactorE) * 0.5f;
   }
 
   int32_t formatIdE = 0;

@@ -71,6 +71,18 @@ TEST(FloatCueTest, ComparesByTheDotProductOverTheShorterLength) {
                        "cannot compare with evc_CompactCue");
 }
 
+// Equal lengths take the argument in float, rounded after the difference and after the product:
+// here 0.312380612, where one rounding in double would give 0.312380582. The compact cue's
+// object form does the same with its raw product.
+TEST(FloatCueTest, TakesTheArgumentOfEqualLengthsInFloat) {
+  evc_FloatCue a = FloatCue({1});
+  evc_FloatCue b = FloatCue({0.01f});
+  a.fermiCenterE = b.fermiCenterE = 0.05f;
+  const float difference = 0.01f - 0.05f;
+  EXPECT_EQ(a.sim(b), ets_fastFermi(20 * difference));
+  EXPECT_NE(a.sim(b), ets_fastFermi(static_cast<float>(20 * (double{0.01f} - 0.05f))));
+}
+
 TEST(CompactCueTest, PacksLeastSignificantBitFirst) {
   // Largest magnitude 31 maps to the largest 6-bit code, so the codes are the values.
   const evc_CompactCue compact = Compact(FloatCue({31, -7, 18}), 6);

@@ -13,6 +13,8 @@ ets_FloatMat outerProduct(const ets_FloatVec& column, const ets_FloatVec& row) {
   return ets_FloatMat{column}.transpose() * ets_FloatMat{row};
 }
 
+// A 1 x 1 covariance goes through the same elimination as a larger one: its single step multiplies
+// 1 by the reciprocal, so the result is 1 / S exactly.
 ets_FloatMat invertInnovationCov(const ets_FloatMat& cov) {
   bool invertible = cov.height() > 1 || std::abs(cov[0][0]) > kMinInnovationVariance;
   if (invertible) {
