@@ -161,6 +161,7 @@ void egr_Bmp::read(esm_InStream& in, egr_Bitmap& bitmap) const {
         "depth (%d)",
         bits));
   }
+  // A negative width has no rows to make, and the smallest height no size once made positive.
   if (header.width < 0 || header.height == INT32_MIN) {
     fail(ert_format("%s: invalid size %d x %d", kReadSignature, header.width, header.height));
   }

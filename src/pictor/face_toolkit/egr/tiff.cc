@@ -51,6 +51,7 @@ class TiffReader {
 
   void read(esm_InStream& in) {
     const uint32_t directoryOffset = readHeader(in);
+    // The bytes before such a directory would be a negative count.
     if (directoryOffset < kHeaderBytes) {
       throw ert_Error(
           "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): image file "
@@ -109,6 +110,9 @@ class TiffReader {
   }
 
   // The bytes after the directory: up to the size that tag 37502 gives, or to the stream's end.
+  // The end is what remains of the stream, not its length, so that a file that begins further on
+  // in a stream is not read past that end. A size that ends inside the directory, which would be
+  // a negative count, is refused.
   int64_t postSize(esm_InStream& in) const {
     for (const Entry& entry : entriesE) {
       if (entry.tag != kFileSize) continue;
