@@ -21,6 +21,8 @@ void vtp_Mesh::describe(ebs_Schema<Self>& s) {
   s.afterRead([](Self& self) { self.checkStored(); });
 }
 
+// A stored mesh whose arrays differ in length, or whose partners and triangles name vertices it
+// does not have, would send every later operation past the end of its arrays: it is refused.
 void vtp_Mesh::checkStored() const {
   constexpr const char* kSignature = "esm_InStream& vtp_Mesh::read( esm_InStream& inA )";
   const int32_t n = vertexCount();
