@@ -352,4 +352,13 @@ bool vtp_Mesh::closeGap(int32_t start, int32_t target) {
   return true;
 }
 
+ets_Float3DMat vtp_withoutScale(ets_Float3DMat mat) {
+  const double root = std::cbrt(std::abs(double{mat.det()}));
+  if (root == 0) return mat;
+  for (auto& row : mat.m) {
+    for (float& value : row) value = static_cast<float>(value / root);
+  }
+  return mat;
+}
+
 }  // namespace pictor
