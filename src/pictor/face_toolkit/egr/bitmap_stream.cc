@@ -151,6 +151,9 @@ void egr_Bitmap::readText(esm_InStream& in) {
   const auto pixelType = in.label("pixel type =").value<egr_PixelType>();
   const auto alignExp = in.label("alignment exponent =").value<int32_t>();
   in.label("array =");
+  // The geometry is checked, and the pixels counted against what the stream still holds, before
+  // the bitmap is re-created: a damaged stream neither makes a bitmap for pixels it lacks nor
+  // leaves this one half read.
   egr_Bitmap layout;
   layout.setGeometry(pixelType, width, height, alignExp);
   in.checkCount(int64_t{width} * height);
@@ -174,6 +177,7 @@ void egr_Bitmap::readBinary(esm_InStream& in) {
   const auto height = in.value<int32_t>();
   const auto pixelType = static_cast<egr_PixelType>(in.value<int32_t>());
   const auto alignExp = in.value<int32_t>();
+  // Checked before the bitmap is re-created, as for the text form.
   egr_Bitmap layout;
   layout.setGeometry(pixelType, width, height, alignExp);
   in.checkCount(int64_t{layout.bytesPerRowE} * height);

@@ -44,13 +44,17 @@ struct Entry {
   uint16_t shortValue;  // the SHORT in the value's first two bytes
 };
 
-// One file in memory, and the interpretation of its directory.
+// One file in memory, and the interpretation of its directory. The steps of a reading (the header,
+// the entries, resolving an offset and copying from it, the byte order, the file size, the colour
+// map) and its state live here rather than on egr_Tiff, so that nothing of one file outlasts its
+// read; an offset is resolved and its bytes checked in one step.
 class TiffReader {
  public:
   explicit TiffReader(egr_Bitmap& bitmap) : bitmapE(bitmap) {}
 
   void read(esm_InStream& in) {
     const uint32_t directoryOffset = readHeader(in);
+    // The bytes before such a directory would be a negative count.
     if (directoryOffset < kHeaderBytes) {
       throw ert_Error(
           "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): image file "
@@ -109,6 +113,9 @@ class TiffReader {
   }
 
   // The bytes after the directory: up to the size that tag 37502 gives, or to the stream's end.
+  // The end is what remains of the stream, not its length, so that a file that begins further on
+  // in a stream is not read past that end. A size that ends inside the directory, which would be
+  // a negative count, is refused.
   int64_t postSize(esm_InStream& in) const {
     for (const Entry& entry : entriesE) {
       if (entry.tag != kFileSize) continue;

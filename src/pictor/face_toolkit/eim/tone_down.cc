@@ -127,7 +127,8 @@ double eim_ToneDownBckSpp::fadeDistance() const {
 
 int32_t eim_ToneDownBckSpp::ringDistance(int32_t bandWidth) const {
   const double d = fadeDistance() * kRingShrink;
-  return static_cast<int32_t>(d < 0 ? 0 : std::min<double>(d, bandWidth));
+  // A factor that is negative or no number gives no distance: NaN counts as below 0.
+  return static_cast<int32_t>(!(d >= 0) ? 0 : std::min<double>(d, bandWidth));
 }
 
 // Pairs of the ring's top and bottom rows and of its left and right columns, as the band form
@@ -213,10 +214,16 @@ void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue(const eim_Image& image,
     const ets_Int2DVec& before = polygon[(i + count - 1) % count];
     const ets_Double2DVec u =
         normalized(perp(ets_Double2DVec(corner.x - before.x, corner.y - before.y)));
-    const double sx = corner.x + fadeDistance() * u.x;
-    const double sy = corner.y + fadeDistance() * u.y;
-    const auto x = static_cast<int32_t>(sx < 0 ? 0 : sx >= w ? w - 1 : sx);
-    const auto y = static_cast<int32_t>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
+    // With a factor of 1 the fade distance is infinite, and the point keeps the corner's
+    // coordinate where u has no component rather than take infinity times 0. A factor that is
+    // negative or no number gives NaN, which counts as below 0: either way the pixel read lies in
+    // the image.
+    const double distance = fadeDistance();
+    const auto along = [&](double component) { return component == 0 ? 0 : distance * component; };
+    const double sx = corner.x + along(u.x);
+    const double sy = corner.y + along(u.y);
+    const auto x = static_cast<int32_t>(!(sx >= 0) ? 0 : sx >= w ? w - 1 : sx);
+    const auto y = static_cast<int32_t>(!(sy >= 0) ? 0 : sy >= h ? h - 1 : sy);
     sum += p.at(x, y);
   }
   backgroundGrayE = count > 0 ? sum * (1.0 / count) : 0;

@@ -105,7 +105,9 @@ void vcf_RectData::read(esm_InStream& in) {
     const auto shapeNumber = in.label("shape =").value<uint8_t>();
     const auto colorNumber = in.label("color =").value<uint8_t>();
     // A shape or channel beyond the table gives a type beyond it, for the integrity check to
-    // refuse.
+    // refuse ("invalid type"). Taken as shape x 4 + channel, a corrupt atom would otherwise read
+    // as another pattern: channel 4 of shape 0 is channel 0 of shape 1, and a shape past 63
+    // wraps round the byte.
     type = colorNumber < 4 ? static_cast<uint8_t>(std::min(shapeNumber * 4 + colorNumber, 255))
                            : uint8_t{255};
   } else {

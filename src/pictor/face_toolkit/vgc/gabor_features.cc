@@ -26,7 +26,9 @@ const egc_APhHomCueArr& vgc_AlignedJets::compute(const eim_ByteImage& image,
 
 namespace {
 
-// The scoring feature of a gender feature, which must fit the patch that it reads.
+// The scoring feature of a gender feature, which must fit the patch that it reads. Without a
+// feature, or with one larger than the patch, the score would be read past the end of an array:
+// both are refused.
 const vpf_Feature& scoringFeature(const ebs_ObjectArr& features, int32_t width, int32_t height,
                                   const char* signature) {
   if (features.size() == 0) throw ert_Error("%s:\nfeature arr is empty", signature);
@@ -38,7 +40,8 @@ const vpf_Feature& scoringFeature(const ebs_ObjectArr& features, int32_t width, 
   return feature;
 }
 
-// Stored layouts size the wavelet bank and the work images: they are checked before they do.
+// Stored layouts size the wavelet bank and the work images: they are checked before they do, so
+// that a count of zero divides nothing and a corrupt one does not ask for gigabytes.
 constexpr int64_t kMaxWavelets = 1 << 12;
 constexpr int32_t kMaxSide = 4096;
 

@@ -62,6 +62,8 @@ float vgc_RectGenderFeature::process(const eim_ByteImage& image,
   constexpr float kFarAway = 1 << 24;
   if (!(std::abs(window.corner.x) < kFarAway && std::abs(window.corner.y) < kFarAway)) return 0;
 
+  // As for the Gabor feature: a missing feature, or one larger than the window, would be read
+  // past the end of an array.
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature arr is empty", kSignature);
   const auto& feature = featureArrE[0].object<vpf_Feature>();
   if (feature.patchWidth() > patchWidthE || feature.patchHeight() > patchHeightE) {

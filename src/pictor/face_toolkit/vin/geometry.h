@@ -121,15 +121,26 @@ struct vin_ConvGeometry {
   // visit(input position, output position) for every output pixel, row by row.
   template <class Visit>
   void forEachPosition(const vin_Offset& fOff, const vin_Offset& rOff, Visit visit) const {
-    // Without kernels nothing is written; the checks leave r size unbounded then.
-    if (rBundle == 0) return;
+    const auto at = [&](int32_t i, int32_t c) {
+      return vin_Offset(fOff.x + static_cast<int32_t>(int64_t{c} * step.x * fBundle),
+                        fOff.y + static_cast<int32_t>(int64_t{i} * step.y));
+    };
+    if (rBundle == 0) {
+      // Without kernels nothing is written, and the checks leave r size unbounded, so walking
+      // every position could take 2^62 patch copies. A patch beyond the input must still fail
+      // as it would with kernels, and the first such patch in row order lies in the first row
+      // or, when that row fits, in the first column: only those are copied.
+      if (rSize.w == 0 || rSize.h == 0) return;
+      const int32_t columns = int64_t{step.x} * fBundle == 0 ? 1 : rSize.w;
+      for (int32_t c = 0; c < columns; ++c) visit(at(0, c), rOff);
+      const int32_t rows = step.y == 0 ? 1 : rSize.h;
+      for (int32_t i = 1; i < rows; ++i) visit(at(i, 0), rOff);
+      return;
+    }
     // Positions are computed from the indices, so that none lies beyond the checked extent.
     for (int32_t i = 0; i < rSize.h; ++i) {
-      for (int32_t c = 0; c < rSize.w; ++c) {
-        visit(vin_Offset(fOff.x + static_cast<int32_t>(int64_t{c} * step.x * fBundle),
-                         fOff.y + static_cast<int32_t>(int64_t{i} * step.y)),
-              vin_Offset(rOff.x + c * rBundle, rOff.y + i));
-      }
+      for (int32_t c = 0; c < rSize.w; ++c)
+        visit(at(i, c), vin_Offset(rOff.x + c * rBundle, rOff.y + i));
     }
   }
 
@@ -181,20 +192,31 @@ struct vin_ConvPoolGeometry {
   template <class Start, class Conv, class Finish>
   void forEachWindow(const vin_Offset& fOff, const vin_Offset& rOff, Start start, Conv conv,
                      Finish finish) const {
-    // Without kernels nothing is written; the checks leave pool steps unbounded then.
-    if (rBundle == 0) return;
-    for (int32_t i = 0; i < poolSteps.h; ++i) {
-      for (int32_t window = 0; window < poolSteps.w; ++window) {
-        start();
-        for (int32_t j = 0; j < poolSize.h; ++j) {
-          const int64_t y = int64_t{poolSize.h} * convStep.y * i + j;
-          for (int32_t k = 0; k < poolSize.w; ++k) {
-            const int64_t x = (int64_t{poolSize.w} * window + k) * convStep.x;
-            conv(vin_Offset(fOff.x + static_cast<int32_t>(x), fOff.y + static_cast<int32_t>(y)));
-          }
+    const auto window = [&](int32_t i, int32_t w, const vin_Offset& out) {
+      start();
+      for (int32_t j = 0; j < poolSize.h; ++j) {
+        const int64_t y = int64_t{poolSize.h} * convStep.y * i + j;
+        for (int32_t k = 0; k < poolSize.w; ++k) {
+          const int64_t x = (int64_t{poolSize.w} * w + k) * convStep.x;
+          conv(vin_Offset(fOff.x + static_cast<int32_t>(x), fOff.y + static_cast<int32_t>(y)));
         }
-        finish(vin_Offset(rOff.x + window * rBundle, rOff.y + i));
       }
+      finish(out);
+    };
+    if (rBundle == 0) {
+      // Without kernels nothing is written, and the checks leave pool steps unbounded. As for
+      // the plain convolution, only the windows that can hold the first patch beyond the input
+      // are copied: the first row of windows and, when it fits, the first column.
+      if (poolSteps.w == 0 || poolSteps.h == 0) return;
+      const int32_t columns = int64_t{poolSize.w} * convStep.x == 0 ? 1 : poolSteps.w;
+      for (int32_t w = 0; w < columns; ++w) window(0, w, rOff);
+      const int32_t rows = int64_t{poolSize.h} * convStep.y == 0 ? 1 : poolSteps.h;
+      for (int32_t i = 1; i < rows; ++i) window(i, 0, rOff);
+      return;
+    }
+    for (int32_t i = 0; i < poolSteps.h; ++i) {
+      for (int32_t w = 0; w < poolSteps.w; ++w)
+        window(i, w, vin_Offset(rOff.x + w * rBundle, rOff.y + i));
     }
   }
 

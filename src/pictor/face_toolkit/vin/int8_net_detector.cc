@@ -132,8 +132,8 @@ ets_Float2DAlt vin_Int8NetDetector::createSample(const eim_Image& image,
   }
   const ets_Float3DVec angles = vde_poseVec(pose, vde_CONVENTION_1);
   const ets_Float3DMat inPlane(mat.m[0][0], mat.m[0][1], 0, mat.m[1][0], mat.m[1][1], 0, 0, 0, 1);
-  const ets_Float3DMat turn = inPlane * vde_poseMat({angles.x, angles.y, 0}, vde_CONVENTION_1) *
-                              ets_Float3DMat::scaling(scale);
+  const ets_Float3DMat turn = inPlane * (vde_poseMat({angles.x, angles.y, 0}, vde_CONVENTION_1) *
+                                         ets_Float3DMat::scaling(scale));
   reference.rotate(turn, {0, 0, 0});
 
   ets_Float2DAlt toSample = egp_alt2D(graph, reference, ets_RIGID_MIRROR);
@@ -144,6 +144,8 @@ ets_Float2DAlt vin_Int8NetDetector::createSample(const eim_Image& image,
     } else if (const egp_SpatialNode* expected = reference.findNode(id)) {
       cluster.append(expected->posE.xy());
     } else {
+      // An id that neither graph has keeps a place at the origin, so that cluster points stay
+      // at their channels.
       cluster.append(ets_Float2DVec());
     }
   }
@@ -161,6 +163,7 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
   const auto* net = netE.as<vin_Int8Net>();
   if (!net) throw ert_Error("%s:\nmissing or invalid net", kProcess);
   const int32_t channels = idArrE.size();
+  // Each channel needs its transform: a short or foreign entry is refused, not read past.
   if (altArrE.size() < channels) {
     throw ert_Error("%s:\n%i channel transforms for %i ids", kProcess, altArrE.size(), channels);
   }
@@ -177,6 +180,7 @@ float vin_Int8NetDetector::process(const eim_Image& image, const egp_SpatialGrap
   net->fwdMap(input, map, stack);
 
   // Channels are interleaved along x: column n j + k of a row is pixel j of channel k.
+  // Without ids there is no channel, and no width to divide.
   const int32_t channelWidth = channels > 0 ? map.width() / channels : 0;
   const float unit = std::ldexp(1.0f, map.exp());
   float total = 0;

@@ -118,10 +118,9 @@ void vpf_PyramidSatFeature::init() const {
       throw ert_Error("%s:\ngraph %i is no egp_SpatialGraph", kPyramidInit, j);
     }
   }
-  weightsE = mainWeightArrE;
-  if (weightsE.size() != n) {
-    weightsE.size(n);
-    for (float& weight : weightsE) weight = 1;
+  if (mainWeightArrE.size() != n) {
+    mainWeightArrE.size(n);
+    for (float& weight : mainWeightArrE) weight = 1;
   }
   const auto* collection = mainFeatureRefE.as<ebs_ObjectCollection>();
   for (int32_t j = 0; j < n; ++j) {
@@ -236,7 +235,7 @@ void vpf_PyramidSatFeature::scan(const vpf_SatScanner& scanner, float contrastLi
           invDev < 0 ? -1 : scanner.activityAt(mainListE.object<vpf_Feature>(j), invDev);
       const ets_Float3DVec& pose = mainPoseListE[j];
       const int32_t graphId = j < graphIdsE.size() ? graphIdsE[j] : j;
-      const vde_DetInfo hit(scanner.uls(), activity * weightsE[j], pose.x, pose.y, rollAngleE,
+      const vde_DetInfo hit(scanner.uls(), activity * mainWeightArrE[j], pose.x, pose.y, rollAngleE,
                             graphId, 1);
       if (activity >= 0) detections.append(hit);
       if (activity > best.actE) best = hit;
@@ -262,6 +261,9 @@ void vpf_PoseFeature::describe(ebs_Schema<Self>& s) {
   s.field("mirror X flag = ", &Self::mirrorXFlagE).since(102);
   s.field("ref distance scale factor = ", &Self::refDistScaleE).since(102);
   s.afterRead([](Self& self) {
+    // The scan refines rolls only through a vpf_RollEstimator: a model holding an object of
+    // another class there would otherwise read fine and then report every face at its
+    // per-angle feature's roll, the estimator it names silently never asked.
     if (!self.rollEstimatorRefE.empty() && !self.rollEstimatorRefE.as<vpf_RollEstimator>()) {
       throw ert_Error("%s:\nthe roll estimator is a %s",
                       "esm_InStream& vpf_PoseFeature::read( esm_InStream& inA )",

@@ -69,7 +69,8 @@ class vpf_PyramidSatFeature : public vpf_Feature {
   ebs_ObjectRef mainFeatureRefE;    // one classifier, or an ebs_ObjectCollection of them
   ets_Float3DVecArr mainPoseListE;  // per classifier: tilt, pan, and the roll it was trained for
   ebs_ObjectList mainGraphListE;    // per classifier, an egp_SpatialGraph
-  ebs_FloatArr mainWeightArrE;      // per classifier; 1 for all when it does not fit
+  // Per classifier; set up as 1 for every classifier when it does not hold one each.
+  mutable ebs_FloatArr mainWeightArrE;
 
  private:
   void convertReferences();
@@ -82,7 +83,6 @@ class vpf_PyramidSatFeature : public vpf_Feature {
   mutable bool initializedE = false;
   mutable ebs_ObjectArr preListE;
   mutable ebs_ObjectArr mainListE;
-  mutable ebs_FloatArr weightsE;
 };
 
 class vpf_RollEstimator;

@@ -121,6 +121,9 @@ void vqc_Converter::inProcess() const {
     return;
   }
   if (preCueModeE == vcv_kPreTemplatesOut) {
+    // The old template goes first, so a carrier left by a failed step never
+    // pairs a stale template with a face that was meant to become a pre cue.
+    carrier.remove(epi_MAIN_VISUAL_CUE);
     const auto* creator = preCueCreatorE.as<evc_PreCueCreator>();
     if (!creator) throw ert_Error("%s:\npre cue creator missing", kInProcess);
     vcv_storePreCue(carrier, face, *creator, cueFormatIdE);

@@ -18,6 +18,8 @@ void vtp_Detection::describe(ebs_Schema<Self>& s) {
   s.field("det arr =    ", &Self::detArrE);
   s.field("detections = ", &Self::detectionsE);
   s.field("positions =  ", &Self::positionsE);
+  // A stored detection whose lists do not match its ids, or hold a partial measurement, would
+  // send every later operation past the end of an array; such a stream is refused.
   s.afterRead([](Self& self) {
     constexpr const char* kSignature = "esm_InStream& vtp_Detection::read( esm_InStream& inA )";
     if (self.detArrE.size() != self.slotCount()) {
@@ -137,11 +139,15 @@ void vtp_Detection::precisionSum3D(ets_FloatMat& mat) const {
 
 void vtp_Detection::weightedPosSum3D(ets_FloatVec& vec) const {
   for (int32_t i = 0; i < slotCount(); ++i) {
+    float sx = 0;
+    float sy = 0;
     const ets_FloatVec& m = detArrE[i];
     for (int32_t k = 0; k < m.size(); k += kFloatsPerMeasurement) {
-      vec[3 * i] += m[k + 2] * m[k] + m[k + 3] * m[k + 1];
-      vec[3 * i + 1] += m[k + 3] * m[k] + m[k + 4] * m[k + 1];
+      sx += m[k + 2] * m[k] + m[k + 3] * m[k + 1];
+      sy += m[k + 3] * m[k] + m[k + 4] * m[k + 1];
     }
+    vec[3 * i] += sx;
+    vec[3 * i + 1] += sy;
   }
 }
 

@@ -24,6 +24,8 @@ ets_FloatVec vtp_LightEstimator::estimate(const eim_Image& image,
   // An implausible eye distance is more likely a wrong graph than a huge face.
   constexpr double kMostImageWidths = 10;
   const auto* mesh = meshE.as<vtp_Mesh>();
+  // Without a mesh there is nothing to place: refused rather than read through an empty
+  // reference.
   if (!mesh) {
     throw ert_Error("%s:\nmissing mesh",
                     "ets_FloatVec vtp_LightEstimator::process( const eim_Image& imageA, const "
@@ -34,7 +36,8 @@ ets_FloatVec vtp_LightEstimator::estimate(const eim_Image& image,
   if (distance <= 0 || distance > kMostImageWidths * image.width()) return {0, 0, 0, 1};
   vtp_Mesh placed = *mesh;
   placed.fitToGraph(graph);
-  // A reference value that is not positive would divide by zero; it keeps full resolution.
+  // A reference value that is not positive would divide by zero; it keeps full resolution. A
+  // ratio beyond the integers is held at the largest, rather than converted out of range.
   const double ratio = refDistanceE.valueE > 0 ? distance / refDistanceE.valueE : 1.0;
   const auto downscale = static_cast<int32_t>(std::clamp(ratio, 1.0, double{INT32_MAX}));
   vtp_Model model;

@@ -46,10 +46,14 @@ constexpr const char* kProcess =
 // The warp's reduction starts at this shrinking factor.
 constexpr float kWarpScaleThreshold = 3.0f;
 
-// Scales a pose matrix to a first row of unit length, unless that row is zero.
+// Divides a pose matrix by the length of its first row, unless that row is zero: a degenerate
+// pose stays zero rather than turning into NaNs.
 void normalizeFirstRow(ets_Float3DMat& mat) {
   const double length = mat.row(0).norm();
-  if (length > 0) mat *= static_cast<float>(1 / length);
+  if (!(length > 0)) return;
+  for (auto& row : mat.m) {
+    for (float& value : row) value = static_cast<float>(value / length);
+  }
 }
 
 // The face patch, its graph and mirror, and the transform from photo to patch.
@@ -133,10 +137,13 @@ class SequenceRun {
     }
   }
 
-  float step(const ebs_Object* element) {
+  // Adds what a detector scores to `score`, one run at a time.
+  void step(const ebs_Object* element, float& score) {
+    // An empty place in the list is refused like a foreign object, not followed.
     if (!element) throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, "NULL");
-    if (const auto* detector = ebs_cast<vtp_Detector>(element)) return detect(*detector);
-    if (const auto* fitSettings = ebs_cast<vtp_TopologyFit>(element)) {
+    if (const auto* detector = ebs_cast<vtp_Detector>(element)) {
+      detect(*detector, score);
+    } else if (const auto* fitSettings = ebs_cast<vtp_TopologyFit>(element)) {
       fit(*fitSettings);
     } else if (const auto* command = ebs_cast<ebs_StringObj>(element)) {
       if (command->valueE != vtp_LocalTopologyDetector::kResetDetection) {
@@ -147,16 +154,14 @@ class SequenceRun {
     } else {
       throw ert_Error("%s:\ninvalid object in sequence '%s'", kProcess, element->className());
     }
-    return 0;
   }
 
  private:
-  float detect(const vtp_Detector& detector) {
-    float score = detector.process(patchE.image, patchE.graph, detectionE);
+  void detect(const vtp_Detector& detector, float& score) {
+    score += detector.process(patchE.image, patchE.graph, detectionE);
     if (symMapE && detector.allowMirroring()) {
       score += detector.process(patchE.mirrorImage, patchE.mirrorGraph, mirroredE);
     }
-    return score;
   }
 
   // A failed fit leaves the graph as it was.
@@ -207,7 +212,7 @@ float vtp_LocalTopologyDetector::process(const eim_Image& image, const egp_Spati
   float score = 0;
   if (const auto* sequence = sequenceE.as<ebs_ObjectCollection>()) {
     for (int32_t step = 0; step < sequence->size(); ++step) {
-      score += run.step(sequence->objectPtrAt(step).get());
+      run.step(sequence->objectPtrAt(step).get(), score);
     }
   }
   outGraph = patch.graphInPhoto();

@@ -30,12 +30,6 @@ void vtp_RenderImageTrafo::describe(ebs_Schema<Self>& s) {
   s.field("mirror pan limit =   ", &Self::mirrorPanLimitE);
 }
 
-namespace {
-
-ets_Float3DMat withoutScale(ets_Float3DMat mat) { return mat.normalizeDeterminant(); }
-
-}  // namespace
-
 void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& inGraph,
                                    eim_Image& out) const {
   egp_SpatialGraph outGraph;
@@ -48,15 +42,16 @@ void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& 
   if (!refMesh) throw ert_Error("refMeshE not defined");
   const float targetValue = targetDistanceE.valueE;
 
-  // The texture keeps about twice the output's resolution.
+  // The texture keeps about twice the output's resolution. A target value that is not positive
+  // would divide by zero or turn the step negative: it keeps full resolution. A step beyond any
+  // image is held at 2^20 rather than converted out of range.
   const float photoDistance = targetDistanceE.distance(inGraph);
-  const double perOutputPixel =
-      targetValue > 0 ? (photoDistance > 0 ? photoDistance : 1.0) / targetValue : 1.0;
-  const auto downscale =
-      static_cast<int32_t>(std::clamp<double>(std::nearbyint(0.5 * perOutputPixel), 1, 1 << 20));
+  const double outputPerPhoto = double{targetValue} / (photoDistance > 0 ? photoDistance : 1.0);
+  const double step = targetValue > 0 ? std::nearbyint(0.5 / outputPerPhoto) : 1.0;
+  const auto downscale = static_cast<int32_t>(std::clamp<double>(step, 1, 1 << 20));
 
   // Undoes the head pose, without its scale.
-  ets_Float3DMat unturn = withoutScale(inGraph.principalMatE.inverse());
+  ets_Float3DMat unturn = vtp_withoutScale(inGraph.principalMatE.inverse());
 
   vtp_Model model;
   const auto* targetMesh = targetMeshE.as<vtp_Mesh>();
@@ -99,7 +94,7 @@ void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& 
   }
 
   outGraph = model.toGraph(false);
-  outGraph.principalMatE = withoutScale(outGraph.principalMatE);
+  outGraph.principalMatE = vtp_withoutScale(outGraph.principalMatE);
 }
 
 }  // namespace pictor

@@ -14,6 +14,8 @@ void vtp_Topology::describe(ebs_Schema<Self>& s) {
   s.field("id arr =   ", &Self::idArrE);
   s.field("pos vec =  ", &Self::posVecE);
   s.field("prec vec = ", &Self::precVecE);
+  // A stored model whose means or pair precisions do not match its ids would send the energy
+  // sums past the end of its vectors; such a stream is refused.
   s.afterRead([](Self& self) {
     const int64_t n = self.nodeCount();
     if (self.posVecE.size() != 3 * n || self.precVecE.size() != 3 * n * (n - 1)) {

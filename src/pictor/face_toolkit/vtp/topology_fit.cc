@@ -303,6 +303,8 @@ void vtp_TopologyFit::process(const egp_SpatialGraph& graph, ets_Float3DMat& pos
 
 float vtp_TopologyFit::fitTopology(const vtp_Detection& detection, ets_Float3DMat& rigid,
                                    egp_SpatialGraph& graph) {
+  // Without a shape model there is nothing to copy: refused like the rigid fit's, rather than
+  // read through an empty reference.
   workTopologyE = topology(
       "float vtp_TopologyFit::fitTopology( const vtp_Detection& detectionA, ets_Float3DMat& "
       "rigidA, egp_SpatialGraph& graphA )");

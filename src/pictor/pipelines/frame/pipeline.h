@@ -16,7 +16,9 @@
 
 namespace pictor::pipelines {
 
-// The bounds of a scalar parameter, both included. Not-a-number counts as too large.
+// The bounds of a scalar parameter, both included. Not-a-number counts as too large: it
+// would pass both float comparisons and reach the stages' float-to-integer conversions (the
+// vignette's ring columns, for one), whose result for it is undefined.
 class ParameterRange {
  public:
   ParameterRange(const char* name, int value, int min, int max)

@@ -8,7 +8,10 @@
 namespace speech::fenra {
 namespace {
 
-bool IsKnown(int coding_type) { return coding_type >= kCodingPcm16 && coding_type <= kCodingMuLaw; }
+bool IsKnown(int coding_type) {
+  int known = kCodingPcm16;
+  return ToCodingType(&known, coding_type);
+}
 
 int BytesPerSample(int coding_type) { return coding_type == kCodingPcm16 ? 2 : 1; }
 
@@ -34,6 +37,13 @@ int64_t ReadMuLaw(tts::FileResource& file, std::vector<int16_t>* samples) {
 }
 
 }  // namespace
+
+bool ToCodingType(int* coding_type, int value) {
+  // Compared unsigned, so that a negative number is out of range too.
+  if (static_cast<unsigned>(value) > static_cast<unsigned>(kCodingMuLaw)) return false;
+  *coding_type = value;
+  return true;
+}
 
 bool CodecApi::ReadAudioData(int offset, int count, std::vector<int16_t>* samples,
                              tts::FileResource& file) const {

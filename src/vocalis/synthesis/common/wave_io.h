@@ -13,6 +13,10 @@ namespace speech::fenra {
 inline constexpr int kCodingPcm16 = 0;
 inline constexpr int kCodingMuLaw = 2;
 
+// Stores a coding type of 0 to 2 in `coding_type` and returns true; any other number, negative
+// ones included, returns false and leaves `coding_type` as it was.
+bool ToCodingType(int* coding_type, int value);
+
 // Reads in a known coding and puts the file's position back afterwards. A failure is logged; the
 // output then has the size asked for and holds what could be read.
 class CodecApi {

@@ -189,6 +189,41 @@ TEST(ToneDownBckSpp, KeepsAPixelOnTheOutlineWhole) {
   EXPECT_EQ(faded.at(3, 4), 207);
 }
 
+// A factor of 1 fades nothing, and the fade distance is infinite: the background average of the
+// polygon form still reads its points inside the image, and every form leaves the pixels as they
+// were. A factor that is negative or no number gives no useful picture, but reads nothing outside.
+TEST(ToneDownBckSpp, TakesAFactorOfOneOrNoNumberWithoutReadingOutside) {
+  eim_ByteImage image = Filled(16, 16, 0);
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 16; ++x) image.at(x, y) = static_cast<uint8_t>(10 * x + y);
+  }
+  ets_IntPolygon square;
+  for (const ets_Int2DVec corner :
+       {ets_Int2DVec(4, 4), ets_Int2DVec(10, 4), ets_Int2DVec(10, 10), ets_Int2DVec(4, 10)}) {
+    square.append(corner);
+  }
+  for (const double factor : {1.0, -0.5, std::nan("")}) {
+    SCOPED_TRACE(factor);
+    eim_ToneDownBckSpp suppressor;
+    suppressor.toneDecFactor(factor);
+    eim_ByteImage byPolygon, byBand, byRect;
+    suppressor.suppress(image, square, byPolygon);
+    const double polygonGray = suppressor.backgroundGray();
+    suppressor.suppress(image, 3, byBand);
+    suppressor.suppress(image, ets_IntRect(2, 2, 14, 14), 3, byRect);
+    ASSERT_EQ(byPolygon.width(), 16);
+    if (factor == 1) {
+      EXPECT_TRUE(byPolygon == image);
+      EXPECT_TRUE(byBand == image);
+      EXPECT_TRUE(byRect == image);
+      // The square runs clockwise on the screen and is used reversed; each corner's point lies
+      // infinitely far along the inward normal of the edge that ends there, and stays on the
+      // corner's row or column: (4, 15), (15, 4), (10, 0) and (0, 10).
+      EXPECT_DOUBLE_EQ(polygonGray, (55 + 154 + 100 + 10) / 4.0);
+    }
+  }
+}
+
 TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
   eim_ToneDownBckSpp suppressor;
   suppressor.toneDecFactor(0.7);

@@ -62,6 +62,22 @@ TEST(SymmetricEigen, SelectsARangeAndClampsNegativeValues) {
   EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {1, 0}));
 }
 
+TEST(SymmetricEigen, TakesItsOrderFromTheWidthAndLeavesFurtherRowsAlone) {
+  ets_FloatMat mat = {{2, 1, 0}, {1, 2, 0}, {0, 0, 5}, {9, 9, 9}}, vectors;
+  ebs_FloatArr values;
+  est_symmetricEigen(mat, values, vectors);
+  EXPECT_THAT(values, Pointwise(FloatNear(1e-5), {5, 3, 1}));
+  EXPECT_EQ(vectors.height(), 3);
+  EXPECT_THAT(mat[3], testing::ElementsAre(9, 9, 9));
+  est_tridiagonalEigenValues({{1, 0}, {0, 4}, {7, 7}}, values);
+  EXPECT_THAT(values, Pointwise(FloatNear(1e-6), {1, 4}));
+
+  // Fewer rows than columns would be read past the last row.
+  mat = {{2, 1, 0}, {1, 2, 0}};
+  EXPECT_THROW(est_symmetricEigen(mat, values, vectors), ert_RangeError);
+  EXPECT_THROW(est_tridiagonalEigenValues({{1, 0}}, values), ert_RangeError);
+}
+
 // Q diag(values) Q for the reflection Q = I - 2 u u' / |u|^2, with u random.
 ets_FloatMat Reflected(const ebs_FloatArr& values, unsigned seed) {
   const ets_FloatVec u = RandomMatrix(values.size(), 1, seed)[0];

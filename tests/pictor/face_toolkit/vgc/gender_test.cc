@@ -272,6 +272,17 @@ TEST(RectGenderFeature, ScoresTheUprightWindowOfTheFace) {
   egp_SpatialGraph outside = Frame();
   outside.translate3D(ets_Float3DVec(150, 40, 0));
   EXPECT_EQ(feature.process(eim_ByteImage(160, 120), outside), 0);
+
+  // A window in the picture needs a feature that fits it.
+  egp_SpatialGraph inside = Frame();
+  inside.translate3D(ets_Float3DVec(50, 40, 0));
+  ProbeFeature large;
+  large.sideE = 29;
+  feature.featureArrE[0] = large;
+  EXPECT_TOOLKIT_ERROR(feature.process(eim_ByteImage(160, 120), inside),
+                       "feature of 29 x 29 pixels does not fit the window of 28 x 28");
+  feature.featureArrE.size(0);
+  EXPECT_TOOLKIT_ERROR(feature.process(eim_ByteImage(160, 120), inside), "feature arr is empty");
 }
 
 TEST(RectGenderFeature, CutOutIsEqualisedAndOlderDataLacksIt) {

@@ -438,6 +438,52 @@ TEST(WeightLayers, PatchesBeyondTheInputFailInTheirCopyAfterTheFormerPositions) 
   EXPECT_EQ(output.data()[1], 1);
 }
 
+TEST(WeightLayers, LayersWithoutKernelsStillFailOnTheFirstPatchBeyondTheInput) {
+  const std::string conv =
+      "void vin_Image::getSubImage( const vin_Offset& offsetA, const "
+      "vin_ImageSize& sizeA, vin_Image& imageA ) const:\n";
+  struct Case {
+    vin_ImageSize positions;  // r size, or pool steps
+    ets_Int2DVec step;        // step, or conv step
+    vin_ImageSize input;
+    std::string error;  // empty: no error
+  } cases[] = {
+      {{5, 1}, {1, 1}, {2, 1}, "offset (2,0) and area (1,1) does not fit into image (2,1)"},
+      {{1, 4}, {1, 1}, {2, 2}, "offset (0,2) and area (1,1) does not fit into image (2,2)"},
+      {{3, 3}, {1, 1}, {3, 2}, "offset (0,2) and area (1,1) does not fit into image (3,2)"},
+      {{INT32_MAX, INT32_MAX}, {1, 1}, {4, 1}, "offset (4,0) and area"},
+      {{INT32_MAX, INT32_MAX}, {0, 0}, {1, 1}, ""},
+      {{3, 2}, {1, 1}, {3, 2}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const vin_Image input(c.input.w, c.input.h, 1);
+    vin_Image output(1, 1, 7);
+
+    vin_BundledConvLayer plain;
+    plain.geometryE.fBundle = 1;
+    plain.geometryE.kernelSize = vin_ImageSize(1, 1);
+    plain.geometryE.rSize = c.positions;
+    plain.geometryE.step = c.step;
+    vin_BundledConvPoolFwdLayer pool;
+    pool.geometryE.fBundle = 1;
+    pool.geometryE.kernelSize = vin_ImageSize(1, 1);
+    pool.geometryE.poolSize = vin_ImageSize(1, 1);
+    pool.geometryE.poolSteps = c.positions;
+    pool.geometryE.convStep = c.step;
+    for (const vin_Net* layer :
+         {static_cast<const vin_Net*>(&plain), static_cast<const vin_Net*>(&pool)}) {
+      const auto run = [&] { layer->fwdMap(vin_Offset(0, 0), vin_Offset(0, 0), input, output); };
+      if (c.error.empty()) {
+        run();
+      } else {
+        EXPECT_TOOLKIT_ERROR(run(), conv + c.error);
+      }
+      EXPECT_EQ(output.data()[0], 7);
+    }
+  }
+}
+
 TEST(WeightLayers, ExtentsOfHugeStoredSizesDoNotWrap) {
   EXPECT_EQ(vin_extent(3, 4), 12);
   EXPECT_EQ(vin_extent(0, INT64_MAX), 0);

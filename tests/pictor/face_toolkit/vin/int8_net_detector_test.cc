@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vde/pose.h"
 #include "pictor/face_toolkit/vin/net.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -156,6 +157,39 @@ TEST(Int8NetDetectorTest, PriorAtAnUnevenPositionKeepsItsVariance) {
   EXPECT_FLOAT_EQ(eye1[2], 3.0f / 16);
   EXPECT_NEAR(eye1[3], 0, 1e-9);
   EXPECT_FLOAT_EQ(eye1[4], 3.0f / 16);
+}
+
+// The reference graph is turned by the in-plane matrix times the product of pose and scale:
+// ids the graph lacks take the turned reference's positions, shifted to the sample centre.
+TEST(Int8NetDetectorTest, SampleTurnTakesPoseTimesScaleFirst) {
+  Scene scene;
+  egp_SpatialGraph reference = scene.detector.refGraphE.object<egp_SpatialGraph>();
+  reference.appendNode(3, {13.7f, 21.3f, 5.1f});
+  reference.appendNode(4, {19.1f, 25.9f, -3.3f});
+  scene.detector.refGraphE = reference;
+  scene.detector.refDistanceE.set(1, 2, 11.6f);
+  scene.detector.idArrE = {3, 4};
+  const ets_Float3DVec angles(0.031f, -0.081f, 0);
+  scene.graph.principalMatE = vde_poseMat(angles, vde_CONVENTION_1);
+  const ets_Float2DMat inPlane(0.93f, -0.37f, 0.37f, 0.93f);
+  eim_ByteImage sample;
+  ege_Cluster2D cluster;
+  scene.detector.createSample(scene.photo, scene.graph, {32, 32}, inPlane, sample, cluster);
+
+  const ets_Float3DVec pose = vde_poseVec(scene.graph.principalMatE, vde_CONVENTION_1);
+  const ets_Float3DMat turn =
+      ets_Float3DMat(0.93f, -0.37f, 0, 0.37f, 0.93f, 0, 0, 0, 1) *
+      (vde_poseMat({pose.x, pose.y, 0}, vde_CONVENTION_1) * ets_Float3DMat::scaling(11.6f / 12));
+  reference.rotate(turn, {0, 0, 0});
+  ege_Cluster2D expected;
+  expected.append(reference.findNode(3)->posE.xy());
+  expected.append(reference.findNode(4)->posE.xy());
+  expected.translate(ets_Float2DVec(16, 16) - expected.center());
+  ASSERT_EQ(cluster.size(), 2);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(cluster[k].x, expected[k].x) << k;
+    EXPECT_EQ(cluster[k].y, expected[k].y) << k;
+  }
 }
 
 TEST(Int8NetDetectorTest, RefusesWhatItCannotRead) {

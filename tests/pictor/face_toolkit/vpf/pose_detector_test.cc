@@ -83,6 +83,39 @@ TEST(PoseDetector, FindsTheFaceOnceForEachPoseWithTheClassifiersWeight) {
   EXPECT_NEAR(frontal.ulsE.x + 12 * frontal.ulsE.z, 30 + 12 * 2.5, 5);
 }
 
+TEST(PoseDetector, AWeightListThatDoesNotFitIsStoredAsOneForEachClassifier) {
+  const std::string fitting = "main weight arr =   ebs_FloatArr size = 2 ( 1, 0.5 )";
+  std::string text = samples::SamplePoseDetectorText();
+  ASSERT_NE(text.find(fitting), std::string::npos);
+  text.replace(text.find(fitting), fitting.size(),
+               "main weight arr =   ebs_FloatArr size = 1 ( 0.25 )");
+  const vpf_PyramidSatDetector detector = Parse<vpf_PyramidSatDetector>(text);
+  const std::string written = TextOf(detector);
+  EXPECT_NE(written.find("main weight arr =   ebs_FloatArr size = 2 ( 1, 1 )"), std::string::npos)
+      << written;
+  const auto faces = [](const vpf_PyramidSatDetector& source) {
+    vpf_PyramidSatDetector scanning = source;
+    ebs_ObjectList graphs;
+    scanning.setGraphId(0, graphs);
+    scanning.setChannelParameter(0, 20, 1000);
+    vde_DetInfoArr detections;
+    scanning.pyramidProcess(0, FacePicture(30, 25, 2.5f), ets_IntRect(), detections);
+    return Positive(detections);
+  };
+  const std::vector<vde_DetInfo> found = faces(detector);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NEAR(ActivityOf(found[0].actE), ActivityOf(found[1].actE), 0.01);
+  // Written back, the detector reads and scans as before.
+  const vpf_PyramidSatDetector again = Parse<vpf_PyramidSatDetector>(written);
+  EXPECT_EQ(TextOf(again), written);
+  const std::vector<vde_DetInfo> foundAgain = faces(again);
+  ASSERT_EQ(foundAgain.size(), found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(foundAgain[i].actE, found[i].actE);
+    EXPECT_EQ(foundAgain[i].panE, found[i].panE);
+  }
+}
+
 TEST(PoseDetector, AMirroredChannelFollowsTheStoredOnes) {
   vpf_PyramidSatDetector detector = PoseDetector(true);
   detector.init();

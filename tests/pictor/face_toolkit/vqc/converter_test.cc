@@ -265,8 +265,13 @@ TEST(Converter, OutStoresAPreTemplateOfTheFormat) {
   EXPECT_TRUE(result.contains(epi_MAIN_SPATIAL_GRAPH));
   EXPECT_EQ(ebs_checkedCast<CopyPreCue>(result.item(epi_PRE_CUE)).idE, 6);
   converter.preCueCreatorE.release();
-  EXPECT_TOOLKIT_ERROR(Converted(converter, Face()),
+  epi_CommonDCR converted = Face();
+  converted.setObject(epi_MAIN_VISUAL_CUE, vqc_Cue());
+  EXPECT_TOOLKIT_ERROR(Converted(converter, converted),
                        std::string(kInProcess) + "pre cue creator missing");
+  // The failure keeps what came before it: the old template is already gone.
+  EXPECT_FALSE(converter.out().contains(epi_MAIN_VISUAL_CUE));
+  EXPECT_TRUE(converter.out().contains(epi_MAIN_BYTE_IMAGE));
 }
 
 TEST(Converter, RefusesWhatItCannotUse) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
@@ -137,6 +139,23 @@ TEST(DetectionTest, SumsAddressTheSlots) {
   detection.isoWeightedPosSum(xs, ys);
   EXPECT_EQ(xs[1], 2 * 2 + 4);
   EXPECT_EQ(ys[1], 2 * 3 + 1);
+}
+
+// Each slot's weighted positions are summed first and added to the vector once: two halves of
+// the vector's last place survive together where one at a time each rounds away.
+TEST(DetectionTest, WeightedPositionsAreAddedAsOneSlotSum) {
+  const float half = std::ldexp(1.0f, -24);
+  vtp_Detection detection;
+  detection.init(ids({1}));
+  detection.add(0, half, half, 1, 0, 1);
+  detection.add(0, half, half, 1, 0, 1);
+  ets_FloatVec vec;
+  vec.size(3);
+  vec[0] = 1;
+  vec[1] = 1;
+  detection.weightedPosSum3D(vec);
+  EXPECT_EQ(vec[0], 1 + 2 * half);
+  EXPECT_EQ(vec[1], 1 + 2 * half);
 }
 
 TEST(DetectionTest, StreamsAndRefusesOthers) {

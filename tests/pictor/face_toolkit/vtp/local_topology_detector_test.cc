@@ -33,23 +33,29 @@ class ProbeDetector : public vtp_Detector {
   float process(const eim_Image& image, const egp_SpatialGraph& graph,
                 vtp_Detection& detection) const override {
     sizesE.append({image.width(), image.height()});
+    posesE.append(graph.principalMatE);
+    graphsE.push_back(graph);
     for (const egp_SpatialNode& node : graph.nodes()) {
       const int32_t slot = detection.idArrE.index(node.idE);
       if (slot < detection.slotCount()) {
         detection.add(slot, node.posE.x + shiftE.x, node.posE.y + shiftE.y, 1, 0, 1);
       }
     }
-    return 1;
+    return scoreE;
   }
 
   bool mirroringE = false;
+  float scoreE = 1;
   ets_Float2DVec shiftE;
   mutable ert_TmplArr<ets_Int2DVec> sizesE;
+  mutable ert_TmplArr<ets_Float3DMat> posesE;
+  mutable std::vector<egp_SpatialGraph> graphsE;
 };
 
 EBS_DEFINE_UNLISTED_CLASS(ProbeDetector);
 void ProbeDetector::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::mirroringE);
+  s.copied(&Self::scoreE);
   s.copied(&Self::shiftE);
 }
 
@@ -136,6 +142,55 @@ TEST(LocalTopologyDetectorTest, FitMovesTheGraphToTheMeasurements) {
   egp_SpatialGraph shifted = scene.face;
   shifted.translate2D({8, 0});
   expectSamePositions(out, shifted, 0.5f);
+}
+
+// Each run of a detector adds its score on its own: the two mirrored runs' 1s each round away
+// against 2^24, where their sum would not.
+TEST(LocalTopologyDetectorTest, ScoresAreAddedRunByRun) {
+  Scene scene(2);
+  ProbeDetector large;
+  large.scoreE = 16777216;
+  ProbeDetector mirrored;
+  mirrored.mirroringE = true;
+  scene.sequence().append(large);
+  scene.sequence().append(mirrored);
+  ebs_IntAssoc registry;
+  registry.add("LeftEye", 100);
+  registry.add("RightEye", 101);
+  scene.detector.symmetryMapE = vtp_symmetryMap(registry);
+  egp_SpatialGraph out;
+  EXPECT_EQ(scene.detector.process(scene.photo, scene.face, out), 16777216);
+}
+
+// A fit's rigid matrix, divided by the length of its first row, is the pose the next step sees.
+TEST(LocalTopologyDetectorTest, FittedPoseIsDividedByItsFirstRowLength) {
+  Scene scene(2);
+  ProbeDetector probe;
+  probe.shiftE = {0, 1.5f};  // a shift whose pose rounds apart when scaled by the reciprocal
+  scene.sequence().append(probe);
+  scene.sequence().append(vtp_TopologyFit());
+  scene.sequence().append(ProbeDetector());
+  egp_SpatialGraph out;
+  scene.detector.process(scene.photo, scene.face, out);
+
+  // The same fit, made by hand from the graph the first probe measured.
+  const vtp_Topology& topology = scene.detector.topologyE.object<vtp_Topology>();
+  const egp_SpatialGraph& seen = scene.probe(0).graphsE[0];
+  vtp_Detection detection;
+  detection.init(topology.idArrE);
+  probe.process(scene.photo, seen, detection);
+  vtp_TopologyFit fit;
+  fit.adaptTopology(topology, seen);
+  ets_Float3DMat rigid;
+  egp_SpatialGraph fitted;
+  ASSERT_LT(fit.fitTopology(detection, rigid, fitted), vtp_TopologyFit::kFailed);
+  const double length = rigid.row(0).norm();
+  const ets_Float3DMat& pose = scene.probe(2).posesE[0];
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(pose.m[r][c], static_cast<float>(rigid.m[r][c] / length)) << r << c;
+    }
+  }
 }
 
 TEST(LocalTopologyDetectorTest, RefusesUnknownSteps) {

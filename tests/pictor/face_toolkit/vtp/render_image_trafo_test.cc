@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -56,6 +57,29 @@ TEST(RenderImageTrafoTest, RendersTheFaceCentredAtTheTargetSize) {
   std::ofstream out(::testing::TempDir() + "rendered_view.pgm", std::ios::binary);
   out << "P5\n64 64\n255\n";
   out.write(reinterpret_cast<const char*>(view.data()), view.size());
+}
+
+// The view graph's pose is the turned model's divided by the cube root of its determinant. An
+// unwarped target mesh keeps the photo's pose out: the turn is the target pose times the scale.
+TEST(RenderImageTrafoTest, ViewPoseIsDividedByTheCubeRootOfItsDeterminant) {
+  Scene scene;
+  const vtp_Mesh& mesh = scene.trafo.refMeshE.object<vtp_Mesh>();
+  scene.trafo.targetMeshE = mesh;
+  scene.trafo.warpTargetMeshE = false;
+  scene.trafo.targetPoseE = ets_Float3DVec(0.03f, -0.2f, 0.1f);
+  scene.trafo.targetDistanceE.set(0, 12, 31.3f);
+  eim_ByteImage view;
+  egp_SpatialGraph viewGraph;
+  scene.trafo.process(scene.photo, scene.graph, view, viewGraph);
+
+  const float scale = 31.3f / mesh.distance(0, 12);
+  const ets_Float3DMat turn = scale * vde_poseMat(scene.trafo.targetPoseE, vde_CONVENTION_1);
+  const double root = std::cbrt(std::abs(double{turn.det()}));
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(viewGraph.principalMatE.m[r][c], static_cast<float>(turn.m[r][c] / root)) << r << c;
+    }
+  }
 }
 
 TEST(RenderImageTrafoTest, MirrorsTheTextureOfAFaceTurnedAway) {

@@ -123,6 +123,10 @@ TEST(TopologyFitTest, RefusesOtherIdsAndMissingTopology) {
   EXPECT_TOOLKIT_ERROR(vtp_TopologyFit::isotropicFit(vtp_Topology(), none, shape),
                        "id array is empty");
   EXPECT_TOOLKIT_ERROR(vtp_TopologyFit().rigidMat(egp_SpatialGraph()), "invalid topology");
+  egp_SpatialGraph graph;
+  EXPECT_TOOLKIT_ERROR(vtp_TopologyFit().fitTopology(none, rigid, graph),
+                       "vtp_TopologyFit::fitTopology( const vtp_Detection& detectionA, "
+                       "ets_Float3DMat& rigidA, egp_SpatialGraph& graphA ):\ninvalid topology");
 }
 
 TEST(TopologyFitTest, AdaptScalesToTheGraphAndStreams) {

@@ -44,5 +44,17 @@ TEST_F(WaveIOTest, ReportsShortReadsAndUnusableCodings) {
   EXPECT_TRUE(WaveIO().ReadAudioData(0, 1, nullptr, *file_));
 }
 
+TEST(ToCodingTypeTest, TakesZeroToTwoAndLeavesTheOutputAloneOtherwise) {
+  const struct {
+    int value;
+    bool known;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {-1, false}, {INT32_MIN, false}};
+  for (const auto& c : cases) {
+    int coding_type = 7;
+    EXPECT_EQ(ToCodingType(&coding_type, c.value), c.known) << c.value;
+    EXPECT_EQ(coding_type, c.known ? c.value : 7) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace speech::fenra

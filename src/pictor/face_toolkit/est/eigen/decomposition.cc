@@ -17,7 +17,7 @@ constexpr double kMinSingularValue = 1e-10;
 void est_svd(const ets_FloatMat& a, ets_FloatMat& u, ebs_FloatArr& values, ets_FloatMat& v) {
   ets_FloatMat normal = a.width() > 0 ? a.transpose() * a : ets_FloatMat();
   est_symmetricEigen(normal, values, v, 0, -1, a.width() - a.height());
-  for (float& value : values) value = std::sqrt(std::max(value, 0.0f));
+  for (float& value : values) value = std::sqrt(std::max(double{value}, 0.0));
 
   u.size(a.height());
   for (int32_t r = 0; r < a.height(); ++r) {
@@ -36,6 +36,7 @@ void est_symmetricEigen(ets_FloatMat& mat, ebs_FloatArr& values, ets_FloatMat& v
 
   ets_FloatVec all;
   est_tridiagonalEigenValues(mat, all);
+  // A value that is not a number counts as 0 too: sorting cannot order it.
   for (float& value : all) value = value > 0 ? value : 0;
   std::sort(all.begin(), all.end(), std::greater<>());
   std::fill(all.end() - std::clamp(zeroCount, 0, all.size()), all.end(), 0);

@@ -21,10 +21,10 @@ struct Reflection {
 // The one that leaves only the last of these elements.
 Reflection reflectionOf(ets_FloatVec u) {
   const float sum = u.sqrNorm();
-  const float alpha = u.back() > 0 ? std::sqrt(sum) : -std::sqrt(sum);
+  const float alpha = u.back() > 0 ? std::sqrt(double{sum}) : -std::sqrt(double{sum});
   const float h = (sum + alpha * alpha + 2 * u.back() * alpha) * 0.5f;
   u.back() += alpha;
-  return {std::move(u), h != 0 ? 1 / h : 0};
+  return {std::move(u), h != 0 ? static_cast<float>(1 / double{h}) : 0};
 }
 
 // Reflects rows and columns, which clears row and column i up to the element beside the diagonal.
@@ -88,7 +88,10 @@ double shiftFor(double a, double b, double e) {
 }  // namespace
 
 est_Tridiagonal::est_Tridiagonal(const ets_FloatMat& mat)
-    : diagonal(mat.height()), beside(mat.height()) {
+    : diagonal(mat.width()), beside(mat.width()) {
+  if (mat.height() < size()) {
+    throw ert_RangeError("void est_tridiagonalEigenValues() : not a square matrix");
+  }
   for (int32_t k = 0; k < size(); ++k) {
     diagonal[k] = mat[k].at(k);
     if (k + 1 < size()) beside[k] = mat[k].at(k + 1);
@@ -96,11 +99,13 @@ est_Tridiagonal::est_Tridiagonal(const ets_FloatMat& mat)
 }
 
 void est_tridiagonalize(ets_FloatMat& mat, ets_FloatMat* transform) {
-  if (mat.width() != mat.height()) {
+  // The width is the order, and only the rows of the leading square block are read and changed.
+  // A matrix with fewer rows than that would be read and written past its last row.
+  if (mat.height() < mat.width()) {
     throw ert_RangeError("void est_tridiagonalize() : not a square matrix");
   }
-  if (transform) transform->setIdentity(mat.height());
-  for (int32_t i = mat.height() - 1; i > 0; --i) {
+  if (transform) transform->setIdentity(mat.width());
+  for (int32_t i = mat.width() - 1; i > 0; --i) {
     const Reflection reflection = reflectionOf(mat[i].subVec(i));
     reflectBothSides(reflection, mat);
     if (!transform) continue;

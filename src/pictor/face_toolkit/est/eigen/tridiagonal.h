@@ -26,10 +26,11 @@ struct est_Tridiagonal {
 };
 
 // Householder reduction of a symmetric matrix, in place. With the orthogonal transform Q, if it is
-// asked for, the matrix was Q * mat * transpose(Q). Throws unless the matrix is square.
+// asked for, the matrix was Q * mat * transpose(Q). The order is the width: rows beyond it are
+// left alone, and a matrix with fewer rows than its width is refused.
 void est_tridiagonalize(ets_FloatMat& mat, ets_FloatMat* transform);
 
-// By shifted QR sweeps, in no particular order.
+// By shifted QR sweeps, in no particular order: as many as the matrix is wide.
 void est_tridiagonalEigenValues(const ets_FloatMat& mat, ebs_FloatArr& values);
 
 }  // namespace pictor

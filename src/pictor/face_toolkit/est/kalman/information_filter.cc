@@ -144,6 +144,8 @@ bool est_KalmanSRIF::mexsUpdate() {
     // The whitener is lower triangular, so its leading block whitens the leading measurements.
     ets_FloatMat whitener(0, count);
     for (int32_t r = 0; r < count; ++r) whitener[r] = mexWhitenerE.at(r).subVec(count);
+    // Classes 2 and 3 measure deviations from a predicted measurement. Nothing here predicts
+    // one, so none is subtracted: the deviation is the measured value itself.
     const bool measuresDeviations = systemE.systemClass == 2 || systemE.systemClass == 3;
     const ets_FloatVec values =
         measuresDeviations ? runE.values + runE.jacobians * runE.x : runE.values;

@@ -28,7 +28,8 @@ void readElements(esm_InStream& in, const char* name, int32_t side, ets_FloatVec
   for (int32_t i = 0; i < side * side; ++i) in.field(coefficientLabel(name, i, side), elements[i]);
 }
 
-// Throws when an element has fewer coefficients than the order says.
+// Throws when an element has fewer coefficients than the order says, rather than reading past
+// them.
 ets_FloatMat evaluate(const ets_FloatVecArr& polynomials, int32_t order, int32_t side, float step) {
   ets_FloatMat mat(side, side);
   for (int32_t i = 0; i < side * side; ++i) {
@@ -134,12 +135,14 @@ void est_Kalman::setAbsMex(const ets_FloatVec& values, const ets_FloatMat& jacob
         "ignoring all measurements that exceed the max number %d",
         runE.maxMeasurements);
   }
+  // Fewer jacobians than values throw rather than read past the last row.
   for (int32_t i = 0; i < std::min(values.size(), runE.maxMeasurements); ++i) {
     setAbsMex(values[i], jacobians.at(i));
   }
 }
 
 void est_Kalman::setR(int32_t row, int32_t column, float value) {
+  // An element outside the matrix throws rather than write past it.
   systemE.mexNoiseCov.at(row).at(column) = value;
   runE.mexNoiseChanged = true;
 }

@@ -59,6 +59,7 @@ class est_Kalman : public ebs_Object {
     float step = 0;
     int32_t transCoeffOrder = 0;
     int32_t procNoiseCoeffOrder = 0;
+    // Only read and written: no update predicts the state from coefficients, so none are kept.
     int32_t statePredCoeffOrder = 0;
   };
 

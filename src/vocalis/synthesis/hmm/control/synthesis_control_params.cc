@@ -145,6 +145,10 @@ bool SynthesisControlParams::Validate() const {
       {wlf_conversion_fft_order == 64 || wlf_conversion_fft_order == 128 ||
            wlf_conversion_fft_order == 256 || wlf_conversion_fft_order == 512,
        "invalid warped lattice filter conversion FFT order"},
+      // The lattice's last stage reads the coefficient before it: with fewer than two it would
+      // read outside them on every sample.
+      {!mcep_wlf || wlf_filter_order >= 2,
+       "invalid warped lattice filter order (should be at least 2)"},
       {InRange(output_gain, -10.0f, 10.0f), "output_gain out of range"},
       {num_pf_iter >= 1 && num_pf_iter <= 5,
        "Number of postfilter iterations should be in between 1 and 5"},

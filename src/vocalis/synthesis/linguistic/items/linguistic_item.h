@@ -114,7 +114,9 @@ int ItemIndex(const LinguisticItem* item);
 // The text form of the item's features, for messages; "NULL" for null.
 std::string ItemToString(const LinguisticItem* item);
 
-// Counts along the daughter runs: an item's daughters, their daughters, and theirs.
+// Counts along the daughter runs: an item's daughters, their daughters, and theirs. The linguistic
+// features call them with the attributes at hand, but they read nothing but the item's links, so
+// they take the item alone.
 int NumDaughters(const LinguisticItem& item);
 int NumGrandchildren(const LinguisticItem& item);
 int NumGreatGrandchildren(const LinguisticItem& item);

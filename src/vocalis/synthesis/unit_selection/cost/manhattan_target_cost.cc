@@ -24,7 +24,9 @@ int SearchUnits(const TreeMap& params) {
   return value == nullptr ? kDefaultSearchUnits : value->AsInt();
 }
 
-// The packed record that the voice prepared; one of another voice layout scores as an empty one.
+// The packed record that the voice prepared. A target that the voice never prepared (or one of
+// another layout) scores as an all-zero record, with an error, rather than being read as bytes of
+// the wrong size.
 DModel TargetRecord(const LinguisticItem& item) {
   DModel record{};
   if (!ReadTargetRecord(item.features().Get(kTargetRecordKey), &record)) {
@@ -95,6 +97,9 @@ const BaseType& ManhattanTargetCostD::ChooseBasetype(LinguisticItem* item) const
 template <typename Traits>
 bool ManhattanTargetCostD::Compute(LinguisticUtterance* utterance) const {
   const auto* voice = dynamic_cast<const SpecializedUnitSelectionVoice<Traits>*>(&voice_);
+  // The distances read the voice's records in this layout's shape, and targets without a base
+  // type fall back to the first one: a voice of the other layout (or one with no base types)
+  // would be read out of bounds, so it is refused before anything is scored.
   if (voice == nullptr || voice->NumBasetypes() == 0) {
     FENRA_LOG_ERROR("The target cost needs a loaded voice of its own layout");
     return false;
@@ -151,6 +156,8 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
   model_scores.reserve(models.size());
   for (const Scored& scored : models) model_scores.push_back(scored.score);
   features.SetVal(kModelScoresKey, ScoresValue(model_scores));
+  // A cutoff left by an earlier scoring of this target would cut the new list at the wrong
+  // place, so the old one goes before the new budget is walked.
   features.Erase(kModelCutoffKey);
   const int budget = SearchUnits(params_);
   int units = 0;

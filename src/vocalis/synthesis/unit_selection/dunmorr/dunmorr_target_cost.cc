@@ -59,6 +59,8 @@ DunmorrTargetCost::DunmorrTargetCost(const DIUnitSelectionVoice& voice, const Du
                                      const TreeMap& params)
     : voice_(voice), data_(data), params_(params), fallback_(&params), pool_(kInitialPoolSize) {
   if (voice.NumBasetypes() > 0) default_basetype_ = voice.basetype(0).name();
+  // Without a sample rate the frame length is unknown: it stays 0 rather than dividing by zero,
+  // so every model duration comes out 0 and is refused where it is used.
   if (data.sample_rate > 0) {
     frame_seconds_ = static_cast<float>(data.frame_period) / static_cast<float>(data.sample_rate);
   }
@@ -143,6 +145,8 @@ bool DunmorrTargetCost::Compute(LinguisticUtterance* utterance) {
     const BaseType* candidates = ChooseCandidates(name, defaults);
     item->features().SetVal(kUnitScoresKey, ScoresValue({}));
     item->features().SetVal(kModelScoresKey, ScoresValue({}));
+    // A voice without base types has no default to fall back on: the item is left with its
+    // empty lists, as one without candidates, rather than scored against nothing.
     if (candidates == nullptr) {
       FENRA_LOG_ERROR("No base type to score '%s' with", name.c_str());
       continue;
@@ -201,6 +205,8 @@ bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candida
     node = Node();
     node.index = static_cast<int32_t>(j);
     node.model_id = candidates.models[j];
+    // The model list comes from the voice file; an id past the voice's models would be read out
+    // of bounds, so the item is left without scores.
     if (node.model_id < 0 || node.model_id >= voice_.NumModels()) {
       FENRA_LOG_ERROR("Model %d of base type '%s' is not in the voice", node.model_id,
                       candidates.name().c_str());
@@ -264,7 +270,10 @@ bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candida
   item->features().SetVal(kModelScoresKey, ScoresValue(scores));
   if (cut) item->features().SetInt(kModelCutoffKey, static_cast<int64_t>(scores.size()));
   if (diag) {
-    // In the order of "model_scores", so that each record explains the score beside it.
+    // In the order of "model_scores", so that each record explains the score beside it. A list
+    // in candidate order with the ranked scores written over it would pair one candidate's
+    // costs with another model's id, and the readers of these records (the search diagnostics,
+    // dynamic weighting) find a model's record by its id.
     ScoreRecords records;
     for (size_t l = 0; l < listed.size(); ++l) {
       ScoreRecord record;
@@ -362,6 +371,8 @@ float DunmorrTargetCost::ModelDuration(const std::string& label) const {
     return -1.0f;
   }
   const int leaf = data_.duration_leaf(label);
+  // A leaf outside the duration pdfs, or one with fewer pdfs than states, is as good as none:
+  // reading it would go past the data.
   if (leaf <= 0 || leaf > static_cast<int>(data_.duration_pdfs.size()) ||
       static_cast<int>(data_.duration_pdfs[leaf - 1].size()) < data_.num_states) {
     FENRA_LOG_ERROR("Could not find duration for model \"%s\"", label.c_str());

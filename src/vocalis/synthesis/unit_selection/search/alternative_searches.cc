@@ -43,6 +43,8 @@ void ForEachTarget(LinguisticUtterance* utterance, Visit&& visit) {
 template <typename Traits>
 bool UnitSelectionSearch<Traits>::NBestSearchLattice(LinguisticUtterance* utterance,
                                                      int num_paths) {
+  // Each candidate needs at least one path to be padded from, and an utterance without targets
+  // has no last slot to end a path in: the first is refused, the second has nothing to write.
   if (num_paths < 1 || !FillLatticeSlots(utterance, num_paths)) return false;
   if (slots_.empty()) return true;
   // A way into a candidate, through one path of one predecessor.
@@ -150,6 +152,7 @@ bool UnitSelectionSearch<Traits>::DistinctNBestSearchLattice(LinguisticUtterance
 
 template <typename Traits>
 bool UnitSelectionSearch<Traits>::PruningSearchLattice(LinguisticUtterance* utterance) {
+  // Without targets there is no first item to read the totals from: the one search is all.
   if (utterance->specifications().empty()) return SearchLattice(utterance, -1);
   // Each search's total is read back under its key, also when the switches that ask for the
   // analysis are present but false.
@@ -217,14 +220,18 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
     const Val* value = npass.Find(key);
     return value == nullptr ? fallback : value->AsFloat();
   };
+  // Search settings come with the voice: one that does not say how many passes to run is
+  // refused after the map's missing-key line, rather than ending the process that loaded it.
   const Val* passes = npass.Require("nr_passes");
   if (passes == nullptr) return false;
   const int64_t num_passes = passes->AsInt64();
-  const int64_t chunk_threshold = static_cast<int64_t>(number("chunk_size_th", 1));
+  const Val* threshold = npass.Find("chunk_size_th");
+  const int64_t chunk_threshold = threshold == nullptr ? 1 : threshold->AsInt64();
   const float prosody_weight = number("prosody_cost_weight", 1.0f);
   const float target_weight = number("target_cost_weight", 0.0f);
   const Val* limit = npass.Find("limit_final_pass");
   const bool limit_final_pass = limit == nullptr || limit->AsBool();
+  // An utterance without targets has no last slot to choose a winner in, and nothing to write.
   if (slots_.empty()) return true;
 
   for (int64_t pass = 0; pass < num_passes; ++pass) {

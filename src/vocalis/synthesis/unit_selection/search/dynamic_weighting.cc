@@ -64,6 +64,7 @@ std::optional<Vector> ComputeFeatureWeights(const Matrix& features, int num_axes
     }
     FENRA_LOG_INFO("Including: %d eigenvector subspace.", num_axes);
   }
+  // A configured K beyond the number of features takes every axis.
   num_axes = std::clamp(num_axes, 1, size);
   const Matrix axes = solver.eigenvectors().rightCols(num_axes);
   *projection = axes * axes.transpose();
@@ -264,8 +265,10 @@ void UnitSelectionSearch<Traits>::TargetFeatureValues(const ScoreRecords& record
                                                       const LatticeCandidate& candidate,
                                                       const std::vector<std::string>& names,
                                                       std::vector<float>* values) const {
-  // The first record of the candidate's model explains its target cost; features that it lacks
-  // count 0.
+  // The first record of the candidate's model explains its target cost (a model has one record);
+  // features that it lacks count 0. A candidate whose model has no record at all (no diagnostics,
+  // or a fixed unit of an unscored model) gets zeros too: the matrix's fill value -1 would enter
+  // the weights and the score as a negative cost, making such a candidate cheaper.
   values->assign(names.size(), 0.0f);
   const auto record = std::find_if(records.begin(), records.end(), [&](const ScoreRecord& r) {
     return static_cast<uint32_t>(r.id) == candidate.unit->head.model_id;

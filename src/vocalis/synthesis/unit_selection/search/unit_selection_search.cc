@@ -54,7 +54,7 @@ UnitSelectionSearch<Traits>::UnitSelectionSearch(const Voice& voice, const TreeM
   num_search_units_ = units == nullptr ? kDefaultSearchUnits : units->AsInt();
   FENRA_LOG_DEBUG("Using %d units in the unit selection search.", num_search_units_);
   const Val* prune = config.Find("hard_prune_search_units");
-  hard_prune_search_units_ = prune == nullptr || (prune->AsInt64() & 0xff) != 0;
+  hard_prune_search_units_ = prune == nullptr || prune->AsBool();
   FENRA_LOG_DEBUG("Hard pruning is %s.", hard_prune_search_units_ ? "enabled" : "disabled");
 }
 
@@ -131,6 +131,8 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
                     slot->name.c_str());
     return nullptr;
   }
+  // The cutoff comes with the target: a negative one uses no model, and one past the list stops at
+  // its end rather than reading beyond it.
   size_t cutoff = models.size();
   if (const Val* limit = target.features().Find(kModelCutoffKey); limit != nullptr && !included) {
     cutoff = std::min<size_t>(std::max<int64_t>(limit->AsInt64(), 0), models.size());
@@ -173,7 +175,9 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
   }
 
   if (slot->candidates.empty()) {
-    // Every unit was filtered out: the best model's first unit stands in regardless.
+    // Every unit was filtered out: the best model's first unit stands in regardless. A model
+    // without units has no first unit of its own (its first id may name another model's unit, or
+    // none), so the fill fails there instead.
     const int32_t model_id = models.front().id;
     if (model_id < 0 || model_id >= voice_.NumModels() ||
         voice_.model(model_id).num_unit_ids == 0) {
@@ -232,6 +236,8 @@ template <typename Traits>
 bool UnitSelectionSearch<Traits>::FillLatticeSlots(LinguisticUtterance* utterance, int num_paths) {
   if (!unit_type_known_) return false;
   join_.MarkJoinPositions(*utterance);
+  // Every search starts on an empty lattice; a fill that failed earlier on this object leaves its
+  // slots behind, and they would otherwise sit before the new targets' slots.
   ClearLattice();
   LatticeStats stats;
   stats.num_slots = static_cast<uint32_t>(utterance->specifications().Length());

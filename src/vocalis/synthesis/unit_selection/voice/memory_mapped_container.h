@@ -33,6 +33,8 @@ class MemoryMappedContainer {
       FENRA_LOG_ERROR("Failed to write size of items to the binary voice");
       return false;
     }
+    // An empty container has no record block to hand over: nothing is written, and nothing is
+    // missing.
     const int64_t written = count_ == 0 ? 0 : file.write(data_, kRecordBytes, count_);
     if (written != count_) {
       FENRA_LOG_ERROR(
@@ -46,6 +48,11 @@ class MemoryMappedContainer {
 
   // Points the container at the records that follow the file's position, which then moves past
   // them. The file must be held in memory, and its count and size must fit what remains of it.
+  //
+  // Besides the size check, four refusals keep a load from reading or pointing outside the file: a
+  // second load (which would drop the records that views already point into), a file not held in
+  // memory (there is no address to point at), a header cut short, and a count (negative or too
+  // large) whose records the rest of the file cannot hold. Each is logged and fails the load.
   bool LoadMemoryMapped(tts::FileResource& file) {
     if (data_ != nullptr || count_ != 0) {
       FENRA_LOG_ERROR("Cannot load a fast data structure twice");

@@ -110,6 +110,8 @@ std::vector<int> UnitSelectionVoice::UnitsOfRecording(int filename_id) const {
 
 TreeMap UnitSelectionVoice::Describe(Record kind, int index) const {
   TreeMap features;
+  // A record index that the voice does not have describes nothing, rather than reading past the
+  // end of its container.
   const auto in_range = [index](int count) { return index >= 0 && index < count; };
   switch (kind) {
     case kBasetypeRecord:
@@ -211,6 +213,8 @@ bool SpecializedUnitSelectionVoice<Traits>::ConvertFrom(const FlexibleInventory&
       !units_.Resize(source.units.size())) {
     return false;
   }
+  // A base type without its join statistics cannot be packed (there would be nothing, or too
+  // little, to copy into the record): the conversion stops there, with the base type named.
   for (int i = 0; i < num_basetypes; ++i) {
     if (!basetypes_.view(i).CopyFrom(*source.basetypes[i])) return false;
   }

@@ -187,7 +187,9 @@ class SpecializedUnitSelectionVoice : public UnitSelectionVoice {
   void DescribeUnit(int index, TreeMap* features) const override;
 
  private:
-  // Every model's base type and units, and every unit's model, must exist.
+  // Every model's base type and units, and every unit's model, must exist: the model lists, the
+  // costs and the searches index the containers by these ids, so a damaged voice file would have
+  // them read outside the mapped records. Such a voice fails to load.
   bool LinksExist() const;
 
   FastBasetypeContainer<DBaseType, IOBaseType> basetypes_;

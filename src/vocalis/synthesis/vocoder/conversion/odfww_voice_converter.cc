@@ -99,7 +99,9 @@ bool OdfwwVoiceConverter::ConvertMcep(const FrequencyWarpAndWeightTransform& odf
                                       Eigen::MatrixXd* transformed_means,
                                       Eigen::MatrixXd* transformed_variances) {
   const int number_dimensions = means.rows();
-  REQUIRE(number_substreams_ > 0);  // Initialise() has run.
+  // Before Initialise() the substream count is -1, and a count of 0 would divide by zero below:
+  // the conversion fails with this line instead.
+  REQUIRE(number_substreams_ > 0);
   REQUIRE(number_dimensions % number_substreams_ == 0);
   const int mcep_dim = number_dimensions / number_substreams_;
   if (!mcep_frequency_warper_.initialized()) {

@@ -92,6 +92,12 @@ TEST(SynthesisControlParamsTest, ValidatesEachRange) {
       {[](SynthesisControlParams& p) { p.lf0_gvweight = -1; }, "negative F0 GV weight"},
       {[](SynthesisControlParams& p) { p.excitation_type = kExcitationInvalid; }, "unknown exc"},
       {[](SynthesisControlParams& p) { p.wlf_conversion_fft_order = 1024; }, "FFT order"},
+      {[](SynthesisControlParams& p) { p.mcep_wlf = true, p.wlf_filter_order = 2; }, nullptr},
+      {[](SynthesisControlParams& p) { p.mcep_wlf = true, p.wlf_filter_order = 1; },
+       "invalid warped lattice filter order (should be at least 2)"},
+      {[](SynthesisControlParams& p) { p.mcep_wlf = true, p.wlf_filter_order = -3; },
+       "lattice filter order"},
+      {[](SynthesisControlParams& p) { p.wlf_filter_order = 0; }, nullptr},  // lattice unused
       {[](SynthesisControlParams& p) { p.output_gain = kNaN; }, "output_gain out of range"},
       {[](SynthesisControlParams& p) { p.num_pf_iter = 0; }, "postfilter iterations"},
       {[](SynthesisControlParams& p) { p.num_pf_iter = 6; }, "postfilter iterations"},

@@ -41,6 +41,12 @@ TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
   EXPECT_EQ(configured.num_search_units(), 7);
   EXPECT_FALSE(configured.hard_prune_search_units());
   EXPECT_TRUE(configured.phone_units());
+  // Any value other than zero switches hard pruning on, not only those with a non-zero low byte.
+  for (const char* value : {"1", "256"}) {
+    const TreeMap on =
+        test_support::SearchVoiceParams(std::string("hard_prune_search_units ") + value + " ;");
+    EXPECT_TRUE(typename TestFixture::Search(this->voice(), on).hard_prune_search_units()) << value;
+  }
 }
 
 TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeIsRefusedByEverySearch) {
