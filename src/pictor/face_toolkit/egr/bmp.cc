@@ -74,7 +74,8 @@ int64_t paddedRowBytes(int64_t bits) { return (bits + 31) / 32 * 4; }
   throw ert_Error("%s", message);
 }
 
-// The pixel value of column x of a file row, for the depths with a palette or 24 bits.
+// The pixel value of column x of a file row, for the depths with a palette or 24 bits. Grey and
+// colour files share the reading of their rows; a grey file's value is the palette's grey level.
 uint32_t filePixel(const uint8_t* row, int64_t x, int32_t bitsPerPixel,
                    const std::vector<uint32_t>& palette) {
   switch (bitsPerPixel) {

@@ -44,7 +44,10 @@ struct Entry {
   uint16_t shortValue;  // the SHORT in the value's first two bytes
 };
 
-// One file in memory, and the interpretation of its directory.
+// One file in memory, and the interpretation of its directory. The steps of a reading (the header,
+// the entries, resolving an offset and copying from it, the byte order, the file size, the colour
+// map) and its state live here rather than on egr_Tiff, so that nothing of one file outlasts its
+// read; an offset is resolved and its bytes checked in one step.
 class TiffReader {
  public:
   explicit TiffReader(egr_Bitmap& bitmap) : bitmapE(bitmap) {}

@@ -21,6 +21,8 @@ void vtp_Mesh::describe(ebs_Schema<Self>& s) {
   s.afterRead([](Self& self) { self.checkStored(); });
 }
 
+// A stored mesh whose arrays differ in length, or whose partners and triangles name vertices it
+// does not have, would send every later operation past the end of its arrays: it is refused.
 void vtp_Mesh::checkStored() const {
   constexpr const char* kSignature = "esm_InStream& vtp_Mesh::read( esm_InStream& inA )";
   const int32_t n = vertexCount();
@@ -348,6 +350,15 @@ bool vtp_Mesh::closeGap(int32_t start, int32_t target) {
   if (!commonSurface(f, candidate)) return false;
   triagArrE.append(candidate);
   return true;
+}
+
+ets_Float3DMat vtp_withoutScale(ets_Float3DMat mat) {
+  const double root = std::cbrt(std::abs(double{mat.det()}));
+  if (root == 0) return mat;
+  for (auto& row : mat.m) {
+    for (float& value : row) value = static_cast<float>(value / root);
+  }
+  return mat;
 }
 
 }  // namespace pictor

@@ -110,4 +110,8 @@ inline ets_Float3DVec vtp_normal(const ets_Float3DVec& p0, const ets_Float3DVec&
   return (p1 - p0).cross(p2 - p1);
 }
 
+// A pose or principal matrix divided by the cube root of the size of its determinant: its turn
+// without its scale. A singular matrix has no scale to remove and stays as it is.
+ets_Float3DMat vtp_withoutScale(ets_Float3DMat mat);
+
 }  // namespace pictor

@@ -55,6 +55,8 @@ bool vtp_Model::extend(const ets_Float2DVec& from, const ets_Float2DVec& to, int
 
 bool vtp_Model::removeVertex(int32_t index) {
   if (!vtp_Mesh::removeVertex(index)) return false;
+  // A plain mesh assigned to the model may have left fewer coordinates than vertices: those
+  // beyond the end have nothing to move.
   if (index < refArrE.size()) {
     refArrE[index] = refArrE.back();
     refArrE.size(refArrE.size() - 1, true);
@@ -155,10 +157,8 @@ ets_FloatVec vtp_Model::light(bool relative) const {
     result[i] = static_cast<float>(sum);
   }
   if (relative) {
-    ets_Float3DMat rotation = principalAltE.mat;
-    rotation.normalizeDeterminant();
-    const ets_Float3DVec direction =
-        rotation.inverse() * ets_Float3DVec(result[0], result[1], result[2]);
+    const ets_Float3DVec direction = vtp_withoutScale(principalAltE.mat).inverse() *
+                                     ets_Float3DVec(result[0], result[1], result[2]);
     for (int32_t i = 0; i < 3; ++i) result[i] = direction[i];
   }
   return result;

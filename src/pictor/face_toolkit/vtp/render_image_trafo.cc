@@ -30,21 +30,6 @@ void vtp_RenderImageTrafo::describe(ebs_Schema<Self>& s) {
   s.field("mirror pan limit =   ", &Self::mirrorPanLimitE);
 }
 
-namespace {
-
-// The matrix divided by the cube root of the size of its determinant. A singular matrix has no
-// scale to remove and stays as it is, rather than turning into NaNs.
-ets_Float3DMat withoutScale(ets_Float3DMat mat) {
-  const double root = std::cbrt(std::abs(double{mat.det()}));
-  if (root == 0) return mat;
-  for (auto& row : mat.m) {
-    for (float& value : row) value = static_cast<float>(value / root);
-  }
-  return mat;
-}
-
-}  // namespace
-
 void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& inGraph,
                                    eim_Image& out) const {
   egp_SpatialGraph outGraph;
@@ -66,7 +51,7 @@ void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& 
   const auto downscale = static_cast<int32_t>(std::clamp<double>(step, 1, 1 << 20));
 
   // Undoes the head pose, without its scale.
-  ets_Float3DMat unturn = withoutScale(inGraph.principalMatE.inverse());
+  ets_Float3DMat unturn = vtp_withoutScale(inGraph.principalMatE.inverse());
 
   vtp_Model model;
   const auto* targetMesh = targetMeshE.as<vtp_Mesh>();
@@ -109,7 +94,7 @@ void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& 
   }
 
   outGraph = model.toGraph(false);
-  outGraph.principalMatE = withoutScale(outGraph.principalMatE);
+  outGraph.principalMatE = vtp_withoutScale(outGraph.principalMatE);
 }
 
 }  // namespace pictor

@@ -55,6 +55,8 @@ enum Coverage : uint8_t {
 
 constexpr double kFadePerPixel = 0.99;
 
+// Nearest, ties to even. A negative ambient intensity can make a light factor negative, and a
+// sample or morph can reach past 255: both are held to the byte's range rather than wrapped.
 uint8_t toByte(float value) {
   return static_cast<uint8_t>(std::clamp<long>(std::lrint(value), 0, 255));
 }

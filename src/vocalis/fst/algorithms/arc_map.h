@@ -195,6 +195,9 @@ class ArcMapFstImpl final : public DelayedFstImpl<typename Mapper::ToArc> {
       this->PushArc(mapper_(arc));
     }
     if (action_ == kNoSuperfinal) return;
+    // The final weight is mapped again even when it is cached: a cached weight other than Zero
+    // came from a mapping without labels, which adds no arc, and every failed mapping has a label
+    // and so left Zero, so the second mapping changes nothing that can be seen.
     if (To mapped = MappedFinal(source_state); LeadsToSuperfinal(mapped, action_)) {
       mapped.nextstate = Superfinal();
       this->PushArc(mapped);
@@ -254,6 +257,8 @@ void ArcMap(const Fst<A>& ifst, MutableFst<B>* ofst, Mapper* mapper) {
     if (ifst.Properties(kError, false)) ofst->SetError();
     return;
   }
+  // Room for a superfinal state is reserved whatever the final action: reserving only sizes
+  // storage.
   const StateId num_states = CountStates(ifst);
   ofst->ReserveStates(num_states + 1);
   for (StateId s = 0; s < num_states; ++s) ofst->AddState();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vde/pose.h"
 #include "pictor/face_toolkit/vtp/renderer.h"
 #include "tests/pictor/face_toolkit/vtp/fixtures.h"
 #include "tests/support/face_toolkit/streams.h"
@@ -113,6 +116,32 @@ TEST(ModelTest, LightOfARenderedMeshIsRecovered) {
   EXPECT_NEAR(relative[0], expected.y, 1.5);
   EXPECT_NEAR(relative[1], -expected.x, 1.5);
   EXPECT_NEAR(relative[3], light[3], 1e-3);
+}
+
+// The relative light undoes the principal matrix divided by the cube root of its determinant.
+TEST(ModelTest, RelativeLightUndoesThePoseWithoutItsScale) {
+  const vtp_Mesh mesh = Bowl({64, 64}, 6, 9);
+  vtp_Renderer renderer;
+  renderer.lightColorE = {200, 200, 200};
+  renderer.lightVecE = {0.3f, -0.2f, 1};
+  eim_ByteImage rendering;
+  renderer.render(mesh, rendering, 128, 128);
+  vtp_Model model;
+  model.create(mesh, rendering, false, 1);
+  const ets_FloatVec light = model.light(false);
+
+  const ets_Float3DMat pose = 1.1f * vde_poseMat({0.03f, -0.2f, 0.1f}, vde_CONVENTION_1);
+  model.principalAltE.mat = pose;
+  const double root = std::cbrt(std::abs(double{pose.det()}));
+  ets_Float3DMat turn = pose;
+  for (auto& row : turn.m) {
+    for (float& value : row) value = static_cast<float>(value / root);
+  }
+  const ets_Float3DVec expected = turn.inverse() * ets_Float3DVec(light[0], light[1], light[2]);
+  const ets_FloatVec relative = model.light(true);
+  EXPECT_EQ(relative[0], expected.x);
+  EXPECT_EQ(relative[1], expected.y);
+  EXPECT_EQ(relative[2], expected.z);
 }
 
 TEST(ModelTest, LightNeedsAByteTextureAndFrontFaces) {

@@ -47,6 +47,24 @@ TEST(RendererTest, SurfaceIsLitByTheLight) {
   EXPECT_EQ(grey.at(10, 30), 128);
 }
 
+// The light factor rounds each channel to the nearest byte, ties to even, and one below zero
+// gives black rather than a wrapped byte.
+TEST(RendererTest, FaceColoursRoundAndStayInTheByteRange) {
+  vtp_Renderer renderer;
+  renderer.lightColorE = {255, 5, 100};
+  renderer.lightVecE = {0, 0, 1};
+  renderer.ambientIntensityE = 0;
+  const ebs_RGBByte half = renderer.faceColour({0, 0.5f, 0.5f});
+  EXPECT_EQ(half.r, 128);  // 127.5
+  EXPECT_EQ(half.g, 2);    // 2.5
+  EXPECT_EQ(half.b, 50);
+  renderer.ambientIntensityE = -1;
+  renderer.lightVecE = {0, 0, -1};
+  const ebs_RGBByte dark = renderer.faceColour({0, 0, 1});
+  EXPECT_EQ(dark.r, 0);
+  EXPECT_EQ(dark.b, 0);
+}
+
 TEST(RendererTest, NearerSurfaceHidesTheOther) {
   vtp_Mesh both = flatTriangle(5);
   const vtp_Mesh front = flatTriangle(1);

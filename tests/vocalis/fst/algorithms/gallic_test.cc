@@ -56,6 +56,17 @@ TEST(GallicWeightTest, OperationsGiveTheExpectedTexts) {
   for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
 
+// Each weight type answers the same operations, and its constants are built once.
+TEST(GallicWeightTest, EveryKindAnswersTheCommonOperations) {
+  EXPECT_EQ(Restricted::Type(), "restricted_string");
+  EXPECT_EQ(Left({4, 5}).Quantize(0.5), Left({4, 5}));
+  EXPECT_EQ(Text(Restricted::Zero().Quantize()), "Infinity");
+  EXPECT_EQ(&Left::Zero(), &Left::Zero());
+  EXPECT_EQ(&Restricted::NoWeight(), &Restricted::NoWeight());
+  EXPECT_EQ(&GallicWeight<GALLIC_LEFT>::One(), &GallicWeight<GALLIC_LEFT>::One());
+  EXPECT_EQ(&UnionWeight::Zero(), &UnionWeight::Zero());
+}
+
 // The hashes, worked by hand: a string's h = h ^ label ^ (h << 1); a Gallic weight's the bits of
 // its cost XOR its string's hash rotated left by 5; a union's h = h ^ element ^ (h << 1).
 TEST(GallicWeightTest, HashesFollowTheirFormulas) {

@@ -10,6 +10,7 @@
 #include "vocalis/fst/algorithms/optimize/determinize.h"
 #include "vocalis/fst/algorithms/optimize/encode.h"
 #include "vocalis/fst/algorithms/optimize/minimize.h"
+#include "vocalis/fst/algorithms/optimize/push.h"
 #include "vocalis/fst/algorithms/optimize/rm_epsilon.h"
 
 namespace nlp_fst {
@@ -369,6 +370,18 @@ TEST(MinimizeTest, PushingLetsStatesMergeThatDifferOnlyInTiming) {
   Minimize(&forked);
   EXPECT_TRUE(forked.Properties(kError, false));
   EXPECT_EQ(forked.NumStates(), 3);
+}
+
+// The distances to the final states do not depend on the start, so a transducer without one is
+// pushed too; it only has no total to carry.
+TEST(MinimizeTest, PushingNeedsNoStart) {
+  StdVectorFst fst = MakeFst({{0, 1, 1, 1, 2}}, {{1, 3}});
+  fst.SetStart(kNoStateId);
+  PushWeights(&fst);
+  EXPECT_EQ(fst.NumStates(), 2);
+  EXPECT_EQ((*Arcs(fst, 0).begin()).weight, TropicalWeight::One());
+  EXPECT_EQ(fst.Final(1), TropicalWeight::One());
+  EXPECT_EQ(fst.Start(), kNoStateId);
 }
 
 // Each state's arcs as "input label > next state" and its final weight.

@@ -71,6 +71,8 @@ class FactorWeightFstImpl final : public DelayedFstImpl<A> {
     if (element.state != kNoStateId) {
       for (const A& arc : Arcs(*input_, element.state)) AddFactoredArcs(element.carried, arc);
     }
+    // An input state whose final weight is Zero is factored too: Zero has no factors, so it adds
+    // no arc.
     Label ilabel = options_.final_ilabel;
     Label olabel = options_.final_olabel;
     for (const auto& [head, rest] : FactorsOf(FinalWeightOf(element), kFactorFinalWeights)) {
@@ -100,6 +102,8 @@ class FactorWeightFstImpl final : public DelayedFstImpl<A> {
     return Factors(weight);
   }
 
+  // One table serves every element, those that carry One while arc weights are left whole too:
+  // the ids are handed out in the same order of discovery as with a separate table for those.
   StateId FindState(StateId state, const Weight& carried) {
     return elements_.FindState({state, carried.Quantize(options_.delta)});
   }

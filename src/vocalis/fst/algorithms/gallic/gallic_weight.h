@@ -32,9 +32,20 @@ struct GallicWeight {
 
   static constexpr uint32_t kProperties = String::kProperties;
 
-  static GallicWeight Zero() { return {String::Zero(), TropicalWeight::Zero()}; }
-  static GallicWeight One() { return {String::One(), TropicalWeight::One()}; }
-  static GallicWeight NoWeight() { return {String::NoWeight(), TropicalWeight::NoWeight()}; }
+  // Built once, on first use.
+  static const GallicWeight& Zero() {
+    static const auto* const zero = new GallicWeight{String::Zero(), TropicalWeight::Zero()};
+    return *zero;
+  }
+  static const GallicWeight& One() {
+    static const auto* const one = new GallicWeight{String::One(), TropicalWeight::One()};
+    return *one;
+  }
+  static const GallicWeight& NoWeight() {
+    static const auto* const no_weight =
+        new GallicWeight{String::NoWeight(), TropicalWeight::NoWeight()};
+    return *no_weight;
+  }
 
   static std::string Type() {
     static_assert(G == GALLIC_LEFT || G == GALLIC_RIGHT, "the others are never named");

@@ -37,9 +37,24 @@ class StringWeight {
     for (const Label label : labels) PushBack(label);
   }
 
-  static StringWeight Zero() { return {kStringInfinity}; }
-  static StringWeight One() { return StringWeight(); }
-  static StringWeight NoWeight() { return {kStringBad}; }
+  // Built once, on first use.
+  static const StringWeight& Zero() {
+    static const auto* const zero = new StringWeight{kStringInfinity};
+    return *zero;
+  }
+  static const StringWeight& One() {
+    static const auto* const one = new StringWeight();
+    return *one;
+  }
+  static const StringWeight& NoWeight() {
+    static const auto* const no_weight = new StringWeight{kStringBad};
+    return *no_weight;
+  }
+
+  static std::string Type() {
+    static_assert(S == STRING_RESTRICTED, "only the restricted kind is ever named");
+    return "restricted_string";
+  }
 
   size_t Size() const { return labels_.size(); }
   Label operator[](size_t i) const { return static_cast<Label>(labels_[i]); }
@@ -65,6 +80,8 @@ class StringWeight {
     for (const char32_t label : labels_) hash = hash ^ static_cast<uint32_t>(label) ^ (hash << 1);
     return hash;
   }
+
+  StringWeight Quantize(float /*delta*/ = kDelta) const { return *this; }
 
   ReverseWeight Reverse() const {
     ReverseWeight reversed;

@@ -16,14 +16,27 @@ class UnionWeight {
   UnionWeight() = default;
   explicit UnionWeight(const Element& element) { Insert(element); }
 
-  static UnionWeight Zero() { return UnionWeight(); }
-  static UnionWeight One() { return UnionWeight(Element::One()); }
-  static UnionWeight NoWeight() { return UnionWeight(Element::NoWeight()); }
+  // Built once, on first use.
+  static const UnionWeight& Zero() {
+    static const auto* const zero = new UnionWeight();
+    return *zero;
+  }
+  static const UnionWeight& One() {
+    static const auto* const one = new UnionWeight(Element::One());
+    return *one;
+  }
+  static const UnionWeight& NoWeight() {
+    static const auto* const no_weight = new UnionWeight(Element::NoWeight());
+    return *no_weight;
+  }
 
   // Shorter strings first, and no string twice.
   const std::vector<Element>& elements() const { return elements_; }
 
-  // An element whose string is already there keeps the lower cost.
+  // An element whose string is already there keeps the lower cost. The element goes to its place
+  // in the order rather than after the last one: the operations feed elements in order, so the
+  // sets come out the same, and a division that shortens strings unevenly cannot merge two
+  // different strings. The zero element is left out, so that one made of Zero is the empty set.
   void Insert(const Element& element);
 
   bool Member() const;

@@ -60,7 +60,9 @@ class StateSignatureLess {
   const int flags_;
 };
 
-// The length of the longest path from each state to one without arcs.
+// The length of the longest path from each state to one without arcs, worked in reverse
+// topological order: in an acyclic acceptor whose states are all reachable this gives the heights
+// a depth-first visit from the start gives.
 template <class A>
 std::vector<StateId> Heights(const Fst<A>& fst) {
   const std::vector<StateId> position = *TopOrder(fst);
@@ -111,7 +113,8 @@ void RefineCyclic(const Fst<A>& fst, StatePartition* partition) {
     StateId source;
   };
   const StateId num_states = CountStates(fst);
-  // The arcs of the reversed acceptor, sorted by label.
+  // The arcs of the reversed acceptor, sorted by label: lists of (label, source) by target serve
+  // as well as a reversed copy with a super-initial state, whose state s + 1 stands for s.
   std::vector<std::vector<Incoming>> incoming(num_states);
   for (StateId s = 0; s < num_states; ++s) {
     for (const A& arc : Arcs(fst, s)) incoming[arc.nextstate].push_back({arc.ilabel, s});

@@ -33,7 +33,7 @@ void PushWeights(MutableFst<A>* fst, float delta = kDelta) {
   ShortestDistance(*fst, &to_final, true, delta);
   // Distances that are no number would make every weight no number: the weights stay, marked.
   if (IsFailedDistance(to_final)) return fst->SetError();
-  if (fst->Start() == kNoStateId) return;
+  if (fst->NumStates() == 0) return;
   to_final.resize(fst->NumStates(), Weight::Zero());
 
   for (StateId s = 0; s < fst->NumStates(); ++s) {
@@ -44,8 +44,9 @@ void PushWeights(MutableFst<A>* fst, float delta = kDelta) {
     });
     fst->SetFinal(s, Divide(fst->Final(s), to_final[s], DIVIDE_LEFT));
   }
-  if (const Weight& total = to_final[fst->Start()]; IsWeighted(total)) {
-    internal::PrependWeight(fst, total);
+  // Without a start there is no total to carry, but the weights are pushed all the same.
+  if (fst->Start() != kNoStateId && IsWeighted(to_final[fst->Start()])) {
+    internal::PrependWeight(fst, to_final[fst->Start()]);
   }
   fst->SetProperties(ReweightProperties(fst->Properties(kFstProperties, false)), kFstProperties);
 }

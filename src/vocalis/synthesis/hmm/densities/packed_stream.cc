@@ -127,6 +127,9 @@ uint32_t PackedStream::BlockSize() const {
 
 bool PackedStream::Load(tts::FileResource& file, int states) {
   const Layout& l = layout();
+  // A pool of no values per density is refused, as the flexible pools refuse one: the durations
+  // and every reader of a density take its first value, which such a pool does not store, so
+  // the read would run past the block.
   if (states < 0 || !ReadNumber(file, &dimension_) || dimension_ == 0 || !Fits(file, states, 2)) {
     return false;
   }

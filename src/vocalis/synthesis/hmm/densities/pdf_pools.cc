@@ -94,11 +94,17 @@ bool PdfPools::Load(tts::FileResource& file, bool has_excitation, bool has_supra
   return true;
 }
 
-bool PdfPools::Save(tts::FileResource& file) const {
+bool PdfPools::Save(tts::FileResource& file, bool has_excitation, bool has_supra_segmental) const {
   if (!WriteNumber<int32_t>(file, num_states_)) return false;
   for (const StreamRow& row : kStreams) {
+    if ((row.type == kModelExcitation && !has_excitation) ||
+        (row.type == kModelSupraSegmental && !has_supra_segmental)) {
+      continue;
+    }
     const DensityStream* stream = streams_[row.type].get();
-    if (stream == nullptr) continue;
+    // A stream the flags ask for but these pools lack fails the save as a failed write does:
+    // written without it, the file would not load with the same flags.
+    if (stream == nullptr) return false;
     FENRA_LOG_INFO("%s", row.saving);
     if (!stream->Save(file)) return false;
   }

@@ -30,7 +30,10 @@ class PdfPools {
   // an ERROR line naming the stream, on the first stream that does not load; the pools are then
   // only fit to be discarded. A voice file in memory must outlive pools loaded from it.
   bool Load(tts::FileResource& file, bool has_excitation, bool has_supra_segmental, bool f0_gtd);
-  bool Save(tts::FileResource& file) const;
+  // Writes the layout that Load reads with the same flags: the mixed-excitation and the
+  // supra-segmental streams only when their flag is set. False on the first failed write, and
+  // when a flag asks for a stream these pools do not have.
+  bool Save(tts::FileResource& file, bool has_excitation, bool has_supra_segmental) const;
 
   // Everything but the supra-segmental stream, within `tolerance`; logs the first difference.
   bool Equals(const PdfPools& other, float tolerance) const;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kGtdDimension = 3;
 
-// A PDF has at least one value, and no more than the packed forms can number.
+// A PDF has at least one value, and no more than the packed forms can number: the durations and
+// every reader of a density take its first value, which a PDF of none does not have.
 bool DimensionInRange(int32_t dimension) {
   return dimension >= 1 && dimension <= kMaxDensityDimension;
 }

@@ -20,7 +20,10 @@ bool ReadNumber(tts::FileResource& file, T* value) {
   return true;
 }
 
-// A float that a density can use: finite, and not negative where it is a variance.
+// A float that a density can use: finite, and not negative where it is a variance. Refused here,
+// a damaged file fails the voice's load, rather than each utterance: the parameter generation
+// weighs frames by the inverse variances, so a negative one leaves its system not positive
+// definite, and a value that is not finite carries NaN into the durations and the speech.
 inline bool UsableValue(float value, bool variance) {
   return std::isfinite(value) && !(variance && value < 0);
 }

@@ -456,7 +456,7 @@ bool HmmVoice::Save(tts::FileResource& file) const {
     return false;
   }
   if (!WritePaddedLine(file, OpeningTag("MODELS"))) return false;
-  if (!pools_.Save(file)) {
+  if (!pools_.Save(file, has_mixed_excitation(), has_supra_segmental())) {
     // Embedded voices report only the failed trees; the other failures speak for themselves.
     if (family_ != VoiceFamily::kEmbedded) FENRA_LOG_ERROR("Failed to save PDFs");
     return false;

@@ -220,8 +220,8 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
     const Val* value = npass.Find(key);
     return value == nullptr ? fallback : value->AsFloat();
   };
-  // A missing pass count is reported by the map, and the search fails instead of ending the
-  // process that asked for it.
+  // Search settings come with the voice: one that does not say how many passes to run is
+  // refused after the map's missing-key line, rather than ending the process that loaded it.
   const Val* passes = npass.Require("nr_passes");
   if (passes == nullptr) return false;
   const int64_t num_passes = passes->AsInt64();

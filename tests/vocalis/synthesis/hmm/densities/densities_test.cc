@@ -16,6 +16,7 @@ namespace {
 using test_support::BytesWrittenBy;
 using test_support::FileKind;
 using test_support::OpenBytes;
+using test_support::WritesWithin;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -67,8 +68,12 @@ PdfPools StandardPools(unsigned seed, bool has_excitation, bool gtd) {
   return pools;
 }
 
+// Saved with the flags of the streams the pools hold.
 std::string Saved(const PdfPools& pools) {
-  return BytesWrittenBy([&](auto& file) { return pools.Save(file); });
+  return BytesWrittenBy([&](auto& file) {
+    return pools.Save(file, pools.stream(kModelExcitation) != nullptr,
+                      pools.stream(kModelSupraSegmental) != nullptr);
+  });
 }
 
 // Every density of the two pools, within `tolerance`, and the voicing.
@@ -191,6 +196,33 @@ TEST(PdfPoolsTest, ReadsTheSupraSegmentalStreamForOneState) {
   EXPECT_EQ(loaded.stream(kModelSupraSegmental)->num_states(), 1);
   EngineLogCapture log;
   EXPECT_TRUE(loaded.Equals(pools, 0));
+}
+
+TEST(PdfPoolsTest, SavesTheOptionalStreamsThatItsFlagsName) {
+  PdfPools full = StandardPools(3, true, false);
+  auto supra = std::make_unique<StandardStream>();
+  std::mt19937 random(1);
+  supra->Assign(2, RandomPdfs(random, 1, 2, 4));
+  full.Assign(kModelSupraSegmental, std::move(supra));
+  const auto save = [&full](bool excitation, bool supra_segmental) {
+    return BytesWrittenBy([&](auto& file) { return full.Save(file, excitation, supra_segmental); });
+  };
+  // Saved without a flag, the file loads as a voice without that stream.
+  for (const bool excitation : {false, true}) {
+    for (const bool supra_segmental : {false, true}) {
+      SCOPED_TRACE(testing::Message() << excitation << supra_segmental);
+      PdfPools loaded(DensityStorage::kStandard);
+      ASSERT_TRUE(loaded.Load(*OpenBytes(save(excitation, supra_segmental)), excitation,
+                              supra_segmental, false));
+      EXPECT_EQ(loaded.stream(kModelExcitation) != nullptr, excitation);
+      EXPECT_EQ(loaded.stream(kModelSupraSegmental) != nullptr, supra_segmental);
+    }
+  }
+  // A flag naming a stream the pools lack fails the save.
+  const PdfPools bare = StandardPools(3, false, false);
+  constexpr size_t kRoom = 1 << 20;
+  EXPECT_FALSE(WritesWithin(kRoom, [&](auto& file) { return bare.Save(file, true, false); }));
+  EXPECT_FALSE(WritesWithin(kRoom, [&](auto& file) { return bare.Save(file, false, true); }));
 }
 
 // An F0 block of one state and one PDF with the given weights.

@@ -225,15 +225,27 @@ TYPED_TEST(AlternativeSearchTest, MultiPassStillKnowsItsChoicesAfterManyPasses) 
 }
 
 TYPED_TEST(AlternativeSearchTest, MultiPassWithoutAPassFails) {
+  // Asked for no pass, or without saying how many: refused, with nothing written, and the
+  // process goes on.
+  const struct {
+    const char* npass;
+    const char* line;
+  } kCases[] = {
+      {"nr_passes 0 ;", "The multi-pass search ran no pass (nr_passes 0)"},
+      {"chunk_size_th 1 ;", "Feature 'nr_passes' not defined!"},
+  };
   this->MakeVoice();
-  std::mt19937 random(41);
-  auto utterance = RandomTargets(this->voice(), 3, &random);
-  typename TestFixture::Search search(this->voice(), this->params_);
-  EngineLogCapture log;
-  EXPECT_FALSE(
-      search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 0 ;")));
-  EXPECT_NE(log.Take().find("The multi-pass search ran no pass"), std::string::npos);
-  EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.npass);
+    std::mt19937 random(41);
+    auto utterance = RandomTargets(this->voice(), 3, &random);
+    typename TestFixture::Search search(this->voice(), this->params_);
+    EngineLogCapture log;
+    EXPECT_FALSE(
+        search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams(c.npass)));
+    EXPECT_NE(log.Take().find(c.line), std::string::npos);
+    EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
+  }
 }
 
 }  // namespace
