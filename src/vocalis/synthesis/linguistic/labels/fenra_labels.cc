@@ -100,8 +100,8 @@ bool AddHmmLabels(const TreeMap& params, LinguisticUtterance* utterance) {
   }
   const bool diphone = unit_type->AsString() == "diphone";
   const Val* quinphone = params.Find("hmm_quinphone_context");
-  // Only the low byte of the setting counts.
-  const bool wide = quinphone != nullptr && (quinphone->AsInt64() & 0xFF) != 0;
+  // A switch: any value other than zero widens the context, also one whose low byte is zero.
+  const bool wide = quinphone != nullptr && quinphone->AsBool();
 
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {

@@ -191,8 +191,9 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
     return found;
   }
   ReadModelWeights(RequiredMap(params, "target_function.model", &found), *attributes, &found);
+  // A switch: any value other than zero reads the unit weights, also one whose low byte is zero.
   const Val* unit_scoring = params.Find("unit_scoring");
-  if (unit_scoring != nullptr && (unit_scoring->AsInt64() & 0xff) != 0) {
+  if (unit_scoring != nullptr && unit_scoring->AsBool()) {
     ReadUnitWeights(RequiredMap(params, "target_function.unit", &found), &found);
   }
   return found;

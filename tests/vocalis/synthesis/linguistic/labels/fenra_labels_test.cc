@@ -73,17 +73,20 @@ TEST_F(FenraLabelsTest, NamesEachElementByHalfPositionLevelAndTag) {
 }
 
 TEST_F(FenraLabelsTest, WidensTheContextOnRequest) {
-  const TreeMap params = ParseParams(
-      "unit_type \"phone\" ; hmm_quinphone_context 256 ; label_features.stress \"A\" ;");
+  const TreeMap params =
+      ParseParams("unit_type \"phone\" ; hmm_quinphone_context 0 ; label_features.stress \"A\" ;");
   for (const char* name : {"sil", "h", "e", "l", "o"}) AddUnit(name);
   ASSERT_TRUE(AddHmmLabels(params, &utterance_));
-  EXPECT_EQ(Label(2), "^h-e+l=");  // Only the low byte of the setting counts.
+  EXPECT_EQ(Label(2), "^h-e+l=");
 
-  TreeMap wide = params;
-  wide.SetInt("hmm_quinphone_context", 1);
-  ASSERT_TRUE(AddHmmLabels(wide, &utterance_));
-  EXPECT_EQ(Label(2), "<sil^h-e+l=o>");
-  EXPECT_EQ(Label(0), "<sil^sil-sil+h=e>");
+  // Any value other than zero widens the context, not only those with a non-zero low byte.
+  for (const int value : {1, 256}) {
+    TreeMap wide = params;
+    wide.SetInt("hmm_quinphone_context", value);
+    ASSERT_TRUE(AddHmmLabels(wide, &utterance_));
+    EXPECT_EQ(Label(2), "<sil^h-e+l=o>") << value;
+    EXPECT_EQ(Label(0), "<sil^sil-sil+h=e>") << value;
+  }
 }
 
 TEST_F(FenraLabelsTest, CutsTheDiphonesTwoAwayAtTheirFirstDash) {

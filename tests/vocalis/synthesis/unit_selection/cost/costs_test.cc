@@ -338,6 +338,28 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
 }  // namespace
 // A voice's configuration is data: a method or weight missing from it fails the load, naming it,
 // rather than ending the process or taking a default.
+TEST(CostSetInitializeTest, AnyNonZeroUnitScoringReadsTheUnitWeights) {
+  // Without unit weights the load fails exactly when "unit_scoring" asks for them.
+  const struct {
+    const char* setting;
+    bool reads_unit_weights;
+  } cases[] = {{"", false},
+               {"unit_scoring 0 ;", false},
+               {"unit_scoring 1 ;", true},
+               {"unit_scoring 256 ;", true},
+               {"unit_scoring true ;", true}};
+  EngineLogCapture log;
+  for (const auto& [setting, reads_unit_weights] : cases) {
+    TreeMap params = test_support::SearchVoiceParams(setting);
+    LinguisticAttributes attributes;
+    ASSERT_TRUE(attributes.CompilePhoneDefs(params));
+    params.GetOrCreateSubMap("target_function")->Erase("unit");
+    CostFunctionSetManhattan costs;
+    EXPECT_EQ(costs.Initialize(params, &attributes), !reads_unit_weights) << setting;
+    log.Take();
+  }
+}
+
 TEST(CostSetInitializeTest, AMissingMethodOrWeightFailsTheLoad) {
   const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
   LinguisticAttributes attributes;
