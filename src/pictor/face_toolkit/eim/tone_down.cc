@@ -310,9 +310,10 @@ void eim_ToneDownBckSpp::suppress(eim_Image& image, const ets_IntPolygon& polygo
   if (image.imageType() != eim_BYTE_IMAGE) {
     ebs_String name;
     name << image.imageType();
+    // The refusal carries the border form's signature; callers match the text as it is.
     throw ert_Error(
-        "void eim_ToneDownBckSpp::suppress( eim_Image& imageA, const ets_IntPolygon& polygonA ): "
-        "image type \"%s\" not supported",
+        "eim_ToneDownBckSpp::suppress( const eim_Image& srcImageA, int32 widthA ): image type "
+        "\"%s\" not supported",
         name);
   }
   eim_ByteImage faded;

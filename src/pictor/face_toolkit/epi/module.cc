@@ -110,7 +110,9 @@ const epi_Module& epi_Module::in(const epi_CommonDCR& carrier) const {
 epi_CommonDCR epi_Module::out() const {
   outProcess();
   epi_CommonDCR result = commonDCR();
-  commonDCR().approved(false);
+  // The carrier `in` fills, not the output carrier when a module names another one: the output
+  // carrier keeps the status its output stage gave it.
+  carrierE.approved(false);
   return result;
 }
 

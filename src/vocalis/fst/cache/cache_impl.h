@@ -36,11 +36,11 @@ class CacheImpl : public FstImpl {
   }
 
   Weight Final(StateId s) {
-    if (const State* state = Cached(s, kFinalCached)) return state->final_weight;
+    if (const State* state = Cached(s, kStateFinalKnown)) return state->final_weight;
     Weight weight = ComputeFinal(s);
     State* state = store_.MutableState(s);
     state->final_weight = weight;
-    state->flags |= kFinalCached | kRecentlyUsed;
+    state->flags |= kStateFinalKnown | kStateRecent;
     return weight;
   }
 
@@ -81,7 +81,7 @@ class CacheImpl : public FstImpl {
     UpdateNumKnownStates(arc.nextstate);
   }
 
-  bool HasArcs(StateId s) { return Cached(s, kArcsCached) != nullptr; }
+  bool HasArcs(StateId s) { return Cached(s, kStateArcsKnown) != nullptr; }
 
  private:
   using State = CacheState<A>;
@@ -89,16 +89,16 @@ class CacheImpl : public FstImpl {
   State* Cached(StateId s, uint8_t part) {
     State* state = store_.FindState(s);
     if (state == nullptr || !(state->flags & part)) return nullptr;
-    state->flags |= kRecentlyUsed;
+    state->flags |= kStateRecent;
     return state;
   }
 
   State& Expanded(StateId s) {
-    if (State* state = Cached(s, kArcsCached)) return *state;
+    if (State* state = Cached(s, kStateArcsKnown)) return *state;
     State* state = expanding_ = store_.MutableState(s);
     Expand(s);
     store_.Account(state);
-    state->flags |= kArcsCached | kRecentlyUsed;
+    state->flags |= kStateArcsKnown | kStateRecent;
     GrowTo(expanded_states_, s) = true;
     return *state;
   }

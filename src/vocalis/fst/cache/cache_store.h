@@ -25,13 +25,13 @@ struct CacheOptions {
 };
 
 // Bits of CacheState::flags.
-inline constexpr uint8_t kFinalCached = 1;
-inline constexpr uint8_t kArcsCached = 2;
-inline constexpr uint8_t kRecentlyUsed = 8;  // Since the last collection.
+inline constexpr uint8_t kStateFinalKnown = 1;
+inline constexpr uint8_t kStateArcsKnown = 2;
+inline constexpr uint8_t kStateRecent = 8;  // Since the last collection.
 
 template <class A>
 struct CacheState {
-  explicit CacheState(MemoryPoolTable* pools) : arcs(PoolAllocator<A>(pools)) {}
+  explicit CacheState(MemoryPoolSet* pools) : arcs(PoolAllocator<A>(pools)) {}
 
   StateId id = kNoStateId;
   typename A::Weight final_weight = A::Weight::Zero();
@@ -147,10 +147,10 @@ class DefaultCacheStore {
     size_t kept = 0;
     for (State* state : oldest_first_) {
       const bool idle = state != current && state->ref_count == 0;
-      if (cache_size_ > target && idle && !(state->flags & kRecentlyUsed)) {
+      if (cache_size_ > target && idle && !(state->flags & kStateRecent)) {
         Drop(state);
       } else {
-        state->flags &= ~kRecentlyUsed;
+        state->flags &= ~kStateRecent;
         oldest_first_[kept++] = state;
       }
     }
@@ -165,7 +165,7 @@ class DefaultCacheStore {
     Destroy(state);
   }
 
-  MemoryPoolTable pools_;
+  MemoryPoolSet pools_;
   std::vector<State*> by_id_;
   std::vector<State*> oldest_first_;  // Owns the records.
   const bool gc_;

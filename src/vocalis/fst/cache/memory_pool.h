@@ -1,7 +1,7 @@
 // Pools for the small objects that a cache makes and drops at a high rate. Memory returns to the
 // system only with the pool. Nothing is locked: a pool belongs to one thread at a time.
 //
-// A table belongs to the one cache store that made it, so the allocators over it hold a plain
+// A pool set belongs to the one cache store that made it, so the allocators over it hold a plain
 // pointer rather than counting their copies, and a freed object's own bytes hold the free list's
 // link rather than a link beside them. Neither shows outside: what is handed out, reused and
 // freed is the same.
@@ -58,7 +58,7 @@ class MemoryPool {
 };
 
 // One pool for each object size, made on first use.
-class MemoryPoolTable {
+class MemoryPoolSet {
  public:
   MemoryPool& Pool(size_t object_size) {
     for (const SizedPool& entry : pools_) {
@@ -79,15 +79,15 @@ class MemoryPoolTable {
 };
 
 // A standard allocator that rounds requests up to 1, 2, 4, ... 64 elements and serves them from a
-// table, which must outlive it. Larger requests go to the heap.
+// pool set, which must outlive it. Larger requests go to the heap.
 template <class T>
 class PoolAllocator {
  public:
   using value_type = T;
 
-  explicit PoolAllocator(MemoryPoolTable* table) : table_(table) {}
+  explicit PoolAllocator(MemoryPoolSet* pool_set) : pool_set_(pool_set) {}
   template <class U>
-  PoolAllocator(const PoolAllocator<U>& other) : table_(other.table()) {}
+  PoolAllocator(const PoolAllocator<U>& other) : pool_set_(other.pool_set()) {}
 
   T* allocate(size_t n) {
     if (n > kMaxPooled) return std::allocator<T>().allocate(n);
@@ -99,9 +99,9 @@ class PoolAllocator {
     PoolFor(n).Free(elements);
   }
 
-  MemoryPoolTable* table() const { return table_; }
-  bool operator==(const PoolAllocator& other) const { return table_ == other.table_; }
-  bool operator!=(const PoolAllocator& other) const { return table_ != other.table_; }
+  MemoryPoolSet* pool_set() const { return pool_set_; }
+  bool operator==(const PoolAllocator& other) const { return pool_set_ == other.pool_set_; }
+  bool operator!=(const PoolAllocator& other) const { return pool_set_ != other.pool_set_; }
 
  private:
   static constexpr size_t kMaxPooled = 64;
@@ -109,10 +109,10 @@ class PoolAllocator {
   MemoryPool& PoolFor(size_t n) const {
     size_t size_class = 1;
     while (size_class < n) size_class *= 2;
-    return table_->Pool(size_class * sizeof(T));
+    return pool_set_->Pool(size_class * sizeof(T));
   }
 
-  MemoryPoolTable* table_;
+  MemoryPoolSet* pool_set_;
 };
 
 }  // namespace nlp_fst

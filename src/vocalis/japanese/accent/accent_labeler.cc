@@ -20,6 +20,7 @@ bool CRFAccentLabeler::Init(bool use_kiru_features, FileResource* model) {
   if (expected != stored) {
     LOG(ERROR) << "condition failed: features_->CreateTemplate() (" << expected
                << ") == crf_model_->getTemplate() (" << stored << ").";
+    // A refused model is not kept, so that a labeller whose Init failed cannot tag with it.
     crf_model_.reset();
     features_.reset();
     return false;
@@ -29,6 +30,7 @@ bool CRFAccentLabeler::Init(bool use_kiru_features, FileResource* model) {
 
 void CRFAccentLabeler::Label(const std::vector<AccentLabelerInput>& inputs,
                              std::vector<std::string>* labels) const {
+  // A labeller whose Init failed holds no model: it labels nothing, as when no tagger can be made.
   std::unique_ptr<crf_tagger::Tagger> tagger =
       crf_model_ != nullptr ? crf_model_->createTagger() : nullptr;
   if (tagger == nullptr) {

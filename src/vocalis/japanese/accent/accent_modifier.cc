@@ -29,6 +29,8 @@ AccentLabelerInput JapaneseAccentModifier::BuildAccentLabelerInput(const Utteran
                                                                    int index) {
   const LinguisticStructure& linguistic = utterance.linguistic();
   const Word& word = linguistic.words(index);
+  // A word whose parent link names no token of the utterance is read as the word of no token (no
+  // surface, no features) rather than reading past the tokens.
   const int parent = word.links().parent();
   const Token* token = word.links().has_parent() && parent >= 0 && parent < linguistic.tokens_size()
                            ? &linguistic.tokens(parent)
@@ -67,6 +69,7 @@ bool JapaneseAccentModifier::Process(Utterance* utterance) const {
   std::vector<AccentLabelerInput> inputs;
   for (int j = 1; j + 1 < n; ++j) inputs.push_back(BuildAccentLabelerInput(*utterance, j));
   std::vector<std::string> labels;
+  // Only the two silences: there is nothing to tag, and no labels is the right count.
   if (!inputs.empty()) labeler_->Label(inputs, &labels);
   if (static_cast<int>(labels.size()) + 2 != n) {
     LOG(WARNING) << "Failed to estimate accent modification [" << ProtoToTextString(*utterance)

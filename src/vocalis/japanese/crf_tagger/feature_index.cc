@@ -29,6 +29,9 @@ bool ReadStrings(tts::FileResource* fr, int32_t count, std::vector<std::string>*
   return true;
 }
 
+// Beyond every row offset and column that a reference may name.
+constexpr int kTooLarge = 1000000;
+
 // "%x[row,column]" at `text`, which starts after the "%x". Moves `text` past the "]".
 bool ParseReference(std::string_view* text, int* row, int* column) {
   std::string_view rest = *text;
@@ -36,11 +39,13 @@ bool ParseReference(std::string_view* text, int* row, int* column) {
   rest.remove_prefix(1);
   const bool negative = !rest.empty() && rest[0] == '-';
   if (negative) rest.remove_prefix(1);
+  // Every digit is read, leading zeros included; a value too large for any row or column is held
+  // at kTooLarge, which the range checks refuse, so that a long number cannot overflow.
   auto parse_digits = [&rest](int* value) {
     size_t n = 0;
     *value = 0;
-    while (n < rest.size() && base::IsAsciiDigit(rest[n]) && n < 6) {
-      *value = *value * 10 + (rest[n] - '0');
+    while (n < rest.size() && base::IsAsciiDigit(rest[n])) {
+      *value = std::min(kTooLarge, *value * 10 + (rest[n] - '0'));
       ++n;
     }
     rest.remove_prefix(n);
@@ -79,6 +84,7 @@ bool DecoderFeatureIndex::OpenFromFileResource(tts::FileResource* fr) {
              "fr->read(&cost_factor_, sizeof(cost_factor_), 1) == 1");
   int32_t maxid = 0;
   int32_t xsize = 0;
+  // A negative weight count or column count is no size at all and fails as its read.
   REQUIRE_AS(ReadField(*fr, &maxid) && maxid >= 0, "fr->read(&maxid_, sizeof(maxid_), 1) == 1");
   REQUIRE_AS(ReadField(*fr, &xsize) && xsize >= 0, "fr->read(&xsize_, sizeof(xsize_), 1) == 1");
   maxid_ = maxid;
@@ -163,6 +169,8 @@ bool DecoderFeatureIndex::applyRule(std::string_view templ, size_t position, con
 }
 
 int DecoderFeatureIndex::featureId(std::string_view feature) const {
+  // Feature lists hold ints and end at -1: an id beyond an int could end a list early, so it is
+  // read as absent (it lies beyond every weight of a readable model anyway).
   uint32_t id = 0;
   if (!trie_.Find(feature, &id) || id > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
     return -1;

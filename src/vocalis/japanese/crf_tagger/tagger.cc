@@ -407,6 +407,8 @@ const char* Tagger::toStringInto(char* out, size_t out_size) {
 }
 
 bool Tagger::readSentence(const char* text, size_t length) {
+  // Each call tags the sentence it reads alone: tokens left from an earlier call would otherwise be
+  // tagged again in front of it.
   clear();
   size_t start = 0;
   while (start < length) {

@@ -67,7 +67,7 @@ bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty)
 
 bool GetPronunciationAndAccent(const std::string& word_id, std::string* reading, int32_t* accent) {
   if (::speech::japanese::ParseWordId(word_id, reading, accent)) return true;
-  if (::speech::japanese::IsValidPron(word_id)) {
+  if (::speech::japanese::TTSUtils::IsValidPron(word_id)) {
     *reading = word_id;
     *accent = 0;
     return true;

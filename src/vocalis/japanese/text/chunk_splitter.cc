@@ -19,6 +19,8 @@ std::vector<std::string> ChunkSplitter::Split(std::string_view word) const {
   }
   while (!word.empty()) {
     std::string key;
+    // An empty key would match without using up anything and never end the word: such a key
+    // counts as no match.
     if (!TrieLongestPrefix(*trie_, word, &key) || key.empty()) {
       key = std::string(word.substr(0, kiru::Utf8CharLength(word[0])));
     }

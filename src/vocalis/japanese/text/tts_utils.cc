@@ -28,6 +28,8 @@ bool IsSmallKana(char32_t c) {
 
 }  // namespace
 
+namespace TTSUtils {
+
 bool IsValidPron(std::string_view reading) {
   if (!IsHiraganaOnly(reading)) return false;
   char32_t first;
@@ -87,4 +89,5 @@ int LoanwordAccent(std::string_view reading) {
   return static_cast<int>(k) + 1;
 }
 
+}  // namespace TTSUtils
 }  // namespace speech::japanese

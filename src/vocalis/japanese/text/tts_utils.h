@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace speech::japanese {
+namespace TTSUtils {
 
 // A hiragana reading that does not begin with a small kana or the long-vowel mark; one that
 // begins with っ is valid.
@@ -21,5 +22,13 @@ std::string LengthenVowels(std::string_view katakana);
 
 // The accent type of a loanword read as `reading` (katakana or hiragana).
 int LoanwordAccent(std::string_view reading);
+
+}  // namespace TTSUtils
+
+// Callers within the Japanese text layer use the reading operations by their own names.
+using TTSUtils::IsValidPron;
+using TTSUtils::LengthenVowels;
+using TTSUtils::LoanwordAccent;
+using TTSUtils::SplitIntoMorae;
 
 }  // namespace speech::japanese

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/tone_down.h"
 #include "tests/pictor/face_toolkit/eim/image_fixtures.h"
@@ -9,6 +11,7 @@ namespace pictor {
 namespace {
 
 using test_support::BinaryOf;
+using test_support::ErrorOf;
 using test_support::Parse;
 using test_support::TextOf;
 using test_support::WarningRecorder;
@@ -110,15 +113,38 @@ TEST(ToneDownBckSpp, FadesOutsideAPolygonOfEitherOrientation) {
   suppressor.pixelAvgTypeE = eim_PixelAvgBackground;
   suppressor.suppress(inPlace, Square(true));
   EXPECT_EQ(inPlace, static_cast<const eim_Image&>(clockwise));
+}
 
+// Every form's refusal of an image type, whole.
+TEST(ToneDownBckSpp, RefusesOtherImageTypesWithEachFormsText) {
+  eim_ToneDownBckSpp suppressor;
   eim_RGBByteImage colour;
-  colour.size(4, 4);
-  EXPECT_TOOLKIT_ERROR(suppressor.suppress(colour, Square(true), colour),
-                       "image type \"RGBByteImage\" not supported");
+  colour.size(20, 20);
+  eim_RGBByteImage colourOut;
   eim_FloatImage floats;
-  floats = image;
-  EXPECT_TOOLKIT_ERROR(suppressor.suppress(floats, Square(true)),
-                       "image type \"FloatImage\" not supported");
+  floats.size(20, 20);
+  const ets_IntRect rect(2, 2, 18, 18);
+  const struct {
+    std::function<void()> call;
+    const char* text;
+  } cases[] = {
+      {[&] { suppressor.suppress(colour, 4, colourOut); },
+       "void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue( const eim_Image& imageA, int32 "
+       "borderDistanceA ) const: unsupported image type \"RGBByteImage\""},
+      {[&] { suppressor.suppress(colour, rect, 4, colourOut); },
+       "void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue( const eim_Image& imageA, const "
+       "ets_IntRect& rectA, int32 distanceA ) const: unsupported image type \"RGBByteImage\""},
+      {[&] { suppressor.suppress(colour, Square(true), colourOut); },
+       "eim_ToneDownBckSpp::computeAvgBackgroundGrayValue( const eim_Image&, const "
+       "ets_IntPolygon& ): image type \"RGBByteImage\" not supported"},
+      {[&] { suppressor.suppress(colour, Square(true), colour); },
+       "eim_ToneDownBckSpp::suppress( const eim_Image& srcImageA, int32 widthA ): image type "
+       "\"RGBByteImage\" not supported"},
+      {[&] { suppressor.suppress(floats, Square(true)); },
+       "eim_ToneDownBckSpp::suppress( const eim_Image& srcImageA, int32 widthA ): image type "
+       "\"FloatImage\" not supported"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), std::string("ert_Error ") + c.text);
 }
 
 TEST(ToneDownBckSpp, FadesEachEdgeByTheDistanceFromIt) {

@@ -245,6 +245,9 @@ TEST(ConverterPluginModuleTest, WrapsThePlugInsBodiesAsSdkTemplates) {
   const auto& cue = ebs_checkedCast<vcv_SdkCue>(one.item(epi_MAIN_VISUAL_CUE));
   EXPECT_EQ(cue.exportSize(), 7);  // 5 header words and 5 bytes in 2
   EXPECT_FLOAT_EQ(one.confidence(), 0.9f);
+  // `out` clears the bit of the carrier that `in` filled; the output carrier keeps its own.
+  EXPECT_TRUE(module.approved());
+  EXPECT_TRUE(module.commonDCR().approved());
 
   // Two faces out at once cannot be matched to their carriers.
   module.in(Face(8));

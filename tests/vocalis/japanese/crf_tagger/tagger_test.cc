@@ -245,6 +245,27 @@ TEST(CrfTagger, TemplatesExpandToNeighboursAndBoundaryMarks) {
   EXPECT_STREQ(model->getTemplate(), "w:%x[0,0]\np:%x[-2,0]|%x[2,0]\n");
 }
 
+TEST(CrfTagger, ReadsEveryDigitOfAReference) {
+  struct Case {
+    const char* templ;
+    bool parses;
+    double cost;
+  };
+  for (const Case& c :
+       {Case{"w:%x[0,0000000]", true, 1.0}, Case{"w:%x[-0000002,0]", true, 0.0},
+        Case{"w:%x[0,99999999999]", false, 0.0}, Case{"w:%x[4294967296,0]", false, 0.0}}) {
+    std::unique_ptr<tts::FileResource> file;
+    const auto model = Load(WriteCrfModel(EchoModel({c.templ})), &file);
+    ASSERT_NE(model, nullptr);
+    std::unique_ptr<Tagger> tagger = model->createTagger();
+    tagger->addLine("one");
+    ASSERT_EQ(tagger->parse(), c.parses) << c.templ;
+    if (c.parses) {
+      EXPECT_DOUBLE_EQ(tagger->emissionCost(0, 0), c.cost) << c.templ;
+    }
+  }
+}
+
 TEST(CrfTagger, RefusesMalformedTemplates) {
   for (const char* templ : {"%y", "%x[9,0]", "%x[0,1]", "%x[0 0]", "%x[0,0", "%x[,0]", "%"}) {
     std::unique_ptr<tts::FileResource> file;

@@ -98,11 +98,11 @@ TEST(TtsUtils, PlacesTheAccentOfLoanwords) {
 }
 
 TEST(TtsUtils, TellsValidReadings) {
-  EXPECT_FALSE(IsValidPron("ーあ"));
-  EXPECT_FALSE(IsValidPron("ゃあ"));
-  EXPECT_TRUE(IsValidPron("っか"));
-  EXPECT_TRUE(IsValidPron("かな"));
-  EXPECT_FALSE(IsValidPron("カナ"));
+  EXPECT_FALSE(TTSUtils::IsValidPron("ーあ"));
+  EXPECT_FALSE(TTSUtils::IsValidPron("ゃあ"));
+  EXPECT_TRUE(TTSUtils::IsValidPron("っか"));
+  EXPECT_TRUE(TTSUtils::IsValidPron("かな"));
+  EXPECT_FALSE(TTSUtils::IsValidPron("カナ"));
 }
 
 TEST(ChunkSplitter, TakesTheLongestKnownPieces) {

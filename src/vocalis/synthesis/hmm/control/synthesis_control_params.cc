@@ -146,8 +146,9 @@ bool SynthesisControlParams::Validate() const {
            wlf_conversion_fft_order == 256 || wlf_conversion_fft_order == 512,
        "invalid warped lattice filter conversion FFT order"},
       // The lattice's last stage reads the coefficient before it: with fewer than two it would
-      // read outside them on every sample.
-      {!mcep_wlf || wlf_filter_order >= 2,
+      // read outside them on every sample. A generalized-cepstrum voice never filters through
+      // the lattice, so its order does not matter there.
+      {!mcep_wlf || gamma_stage != 0 || wlf_filter_order >= 2,
        "invalid warped lattice filter order (should be at least 2)"},
       {InRange(output_gain, -10.0f, 10.0f), "output_gain out of range"},
       {num_pf_iter >= 1 && num_pf_iter <= 5,

@@ -98,6 +98,11 @@ TEST(SynthesisControlParamsTest, ValidatesEachRange) {
       {[](SynthesisControlParams& p) { p.mcep_wlf = true, p.wlf_filter_order = -3; },
        "lattice filter order"},
       {[](SynthesisControlParams& p) { p.wlf_filter_order = 0; }, nullptr},  // lattice unused
+      // A generalized-cepstrum voice filters without the lattice, whatever mcep_wlf says.
+      {[](SynthesisControlParams& p) {
+         p.mcep_wlf = true, p.wlf_filter_order = 1, p.gamma_stage = 1;
+       },
+       nullptr},
       {[](SynthesisControlParams& p) { p.output_gain = kNaN; }, "output_gain out of range"},
       {[](SynthesisControlParams& p) { p.num_pf_iter = 0; }, "postfilter iterations"},
       {[](SynthesisControlParams& p) { p.num_pf_iter = 6; }, "postfilter iterations"},
