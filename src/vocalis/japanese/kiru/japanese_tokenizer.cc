@@ -384,6 +384,8 @@ void JapaneseTokenizer::Viterbi() {
 }
 
 std::string JapaneseTokenizer::PosText(uint16_t id) const {
+  // An id beyond the part-of-speech texts reads as undefined, as id 0 does, rather than reading
+  // past the table.
   if (id == 0 || id >= dataset_.pos_strings.size()) return kUndefinedPos;
   return std::string(dataset_.pos_strings[id]);
 }
@@ -450,6 +452,7 @@ bool JapaneseTokenizer::Tokenize(std::string_view text,
     KIRU_LOG(ERROR) << "Input is empty";
     return false;
   }
+  // A tokenizer whose Init failed may hold a half-read dataset: it tokenizes nothing.
   if (!initialized_) return false;
   ResetLattice(text);
   const uint32_t n = text.size();
@@ -463,6 +466,9 @@ bool JapaneseTokenizer::Tokenize(std::string_view text,
     forbidden.clear();
   };
   for (const SegmentConstraint& c : constraints) {
+    // A constraint behind the running segment (inside a reading span just made, or out of order)
+    // or beyond the text has nothing left to act on and is ignored, rather than reaching outside
+    // the lattice; a reading span is likewise held within the text.
     if (c.position < 0 || static_cast<uint32_t>(c.position) < start ||
         static_cast<uint32_t>(c.position) > n) {
       continue;
