@@ -95,8 +95,9 @@ bool GrmManager::Rewrite(const std::string& rule, std::string_view input, std::s
 }
 
 bool GrmManager::Rewrite(const std::string& rule, const StdFst& input, std::string* output,
-                         const std::string& pdt_parens_rule) const {
-  std::optional<StdVectorFst> lattice = Apply(rule, input, pdt_parens_rule, "");
+                         const std::string& pdt_parens_rule,
+                         const std::string& mpdt_assignments_rule) const {
+  std::optional<StdVectorFst> lattice = Apply(rule, input, pdt_parens_rule, mpdt_assignments_rule);
   if (!lattice) return false;
   BestPathOutput(&*lattice);
   return nlp_fst::StringPrinter(nlp_fst::TokenType::BYTE).Print(*lattice, output);

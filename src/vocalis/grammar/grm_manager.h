@@ -42,7 +42,8 @@ class GrmManager {
   bool Rewrite(const std::string& rule, std::string_view input, std::string* output,
                const std::string& pdt_parens_rule = "") const;
   bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input, std::string* output,
-               const std::string& pdt_parens_rule = "") const;
+               const std::string& pdt_parens_rule = "",
+               const std::string& mpdt_assignments_rule = "") const;
 
   // These give all paths, trimmed: no states if the rule does not accept the input.
   bool Rewrite(const std::string& rule, std::string_view input, nlp_fst::StdMutableFst* output,

@@ -97,6 +97,13 @@ TEST(GrmManagerTest, PushdownRulesTakeTheirParenthesesFromOtherRules) {
   EXPECT_TRUE(log.Contains("MPdtCompose: left parenthesis 1 has no stack assignment."));
   ASSERT_TRUE(manager->Rewrite("NESTED", Copy("ab"), &lattice, "PARENS", "STACK_2"));
   EXPECT_EQ(RelationOf(lattice), (Relation{{{{'a', 'b'}, {'<', '>'}}, 0}}));
+
+  // The best path's output, with two stacks as well.
+  std::string text = "unchanged";
+  EXPECT_FALSE(manager->Rewrite("NESTED", Copy("ab"), &text, "PARENS", "NO_STACK"));
+  EXPECT_EQ(text, "unchanged");
+  ASSERT_TRUE(manager->Rewrite("NESTED", Copy("ab"), &text, "PARENS", "STACK_2"));
+  EXPECT_EQ(text, "<>");
 }
 
 TEST(GrmManagerTest, ThreadsShareACompactRule) {
