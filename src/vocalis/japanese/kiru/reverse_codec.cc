@@ -4,7 +4,7 @@
 #include "vocalis/japanese/kiru/text_util.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "ime/kiru/tokenizer/dictionary"
+#define LOG_SOURCE "ime/kiru/tokenizer/reverse_codec"
 
 namespace speech::kiru {
 namespace {
@@ -180,6 +180,8 @@ bool ReverseDictionaryCodec::DecodesWhole(std::string_view bytes) const {
 
 void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
                                           std::string* output) const {
+  // Besides the format's limits, a negative accent type, value id or cost is refused as fatally:
+  // its bytes would be written as those of some other, large value.
   const size_t start = output->size();
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TokenInfo& token = tokens[i];

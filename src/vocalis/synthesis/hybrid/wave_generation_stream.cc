@@ -175,7 +175,8 @@ void FillRecordingNames(const fenra::FileCollectionResource& recordings,
       FENRA_LOG_ERROR("Expected Val \"path_0.filename_id\" to be of type TYPE_INT");
       continue;
     }
-    specification.set_filename(recordings.Filename(id->AsInt() & 0xFFFF));
+    // The whole id names the recording: an id of 65536 or more must not fall back onto a lower one.
+    specification.set_filename(recordings.Filename(id->AsInt()));
   }
 }
 

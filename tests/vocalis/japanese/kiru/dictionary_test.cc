@@ -247,7 +247,11 @@ TEST(SystemDictionary, RefusesMissingSections) {
   const std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_THAT(logged, HasSubstr("codec must not be nullptr"));
   EXPECT_THAT(logged, HasSubstr("Failed to open key trie image."));
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(codec.ReadTokenForReverseLookup("", nullptr, nullptr));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              ::testing::AllOf(HasSubstr("ime/kiru/tokenizer/reverse_codec("),
+                               HasSubstr("ReadTokenForReverseLookup() is not supported.")));
 
   // A section that is there but does not open fails with the line of its structure.
   const std::string trie = test_support::WriteLoudsTrie({"a"});

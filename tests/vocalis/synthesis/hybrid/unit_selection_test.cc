@@ -983,12 +983,15 @@ TEST(WaveGenStreamTest, OnlyAnIntegerNamesARecording) {
   utterance.add_specifications()->set_fenra1_diagnostics("path_0.filename_id 2.5 ;");
   utterance.add_specifications()->set_fenra1_diagnostics("name \"k-a\" ;");
   utterance.add_specifications();
+  utterance.add_specifications()->set_fenra1_diagnostics("path_0.filename_id 65538 ;");
   EngineLogCapture log;
   FillRecordingNames(audio->resource(), &utterance);
   EXPECT_EQ(utterance.specifications(0).filename(), "r2");
   EXPECT_FALSE(utterance.specifications(1).has_filename());
   EXPECT_FALSE(utterance.specifications(2).has_filename());
   EXPECT_FALSE(utterance.specifications(3).has_filename());
+  // The whole id is looked up: 65538 is no recording, not recording 2.
+  EXPECT_EQ(utterance.specifications(4).filename(), "");
   EXPECT_THAT(log.Take(), HasSubstr("Expected Val \"path_0.filename_id\" to be of type TYPE_INT"));
 }
 
