@@ -4,7 +4,7 @@
 #include "vocalis/japanese/kiru/logging.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/bit_vector_based_array.cc"
+#define LOG_SOURCE "ime/kiru/storage/louds/bit_vector_based_array"
 
 namespace speech::kiru {
 namespace {

@@ -6,7 +6,7 @@
 #include "vocalis/japanese/kiru/logging.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/bit_vector_index.cc"
+#define LOG_SOURCE "ime/kiru/storage/louds/simple_succinct_bit_vector_index"
 
 namespace speech::kiru {
 

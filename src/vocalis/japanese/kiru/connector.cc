@@ -4,7 +4,7 @@
 #include "vocalis/japanese/kiru/logging.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/connector.cc"
+#define LOG_SOURCE "ime/kiru/converter/connector"
 
 namespace speech::kiru {
 namespace {

@@ -7,7 +7,7 @@
 #include "vocalis/japanese/kiru/logging.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/dataset_reader.cc"
+#define LOG_SOURCE "ime/kiru/tokenizer/dataset_reader"
 
 namespace speech::kiru {
 namespace {

@@ -8,7 +8,7 @@
 #include "vocalis/japanese/kiru/text_util.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/dictionary_file_codec.cc"
+#define LOG_SOURCE "ime/kiru/dictionary/file/codec"
 
 namespace speech::kiru {
 namespace {

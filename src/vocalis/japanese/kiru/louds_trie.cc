@@ -6,7 +6,7 @@
 #include "vocalis/japanese/kiru/logging.h"
 
 #undef LOG_SOURCE
-#define LOG_SOURCE "vocalis/japanese/kiru/louds_trie.cc"
+#define LOG_SOURCE "ime/kiru/storage/louds/louds_trie"
 
 namespace speech::kiru {
 namespace {

@@ -2,8 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "tests/support/kiru_image/kiru_image_writer.h"
+#include "vocalis/japanese/kiru/bit_vector_based_array.h"
+#include "vocalis/japanese/kiru/connector.h"
 #include "vocalis/japanese/kiru/dictionary_file_codec.h"
+#include "vocalis/japanese/kiru/louds_trie.h"
 
 namespace speech::kiru {
 namespace {
@@ -155,6 +160,40 @@ TEST(DictionaryFileCodec, AFirstLengthOfZeroMeansNoSectionsAndAWrongMagicFails) 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(DictionaryFileCodec().ReadSections(AlignedImage(wrong).data(), length, &sections));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("invalid dictionary file magic"));
+  }
+}
+
+// Each structure's lines name the source that the tokenizer's log readers know it by.
+TEST(DatasetImage, EachStructureNamesItsSourceInItsLines) {
+  const AlignedImage short_image(std::string(2, '\0'));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(short_image.data());
+  struct Case {
+    const char* source;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {"ime/kiru/tokenizer/dataset_reader(",
+       [&] {
+         DatasetImage dataset;
+         return ReadDatasetImage(short_image.data(), short_image.size(), &dataset);
+       }},
+      {"ime/kiru/dictionary/file/codec(",
+       [&] {
+         std::vector<DictionaryFileSection> sections;
+         return DictionaryFileCodec().ReadSections(short_image.data(), short_image.size(),
+                                                   &sections);
+       }},
+      {"ime/kiru/storage/louds/louds_trie(",
+       [&] { return LoudsTrie().Open(bytes, short_image.size()); }},
+      {"ime/kiru/storage/louds/bit_vector_based_array(",
+       [&] { return BitVectorBasedArray().Open(bytes, short_image.size()); }},
+      {"ime/kiru/converter/connector(",
+       [&] { return Connector().Open(bytes, short_image.size()); }},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.open()) << c.source;
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.source));
   }
 }
 
