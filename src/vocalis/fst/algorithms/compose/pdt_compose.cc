@@ -70,6 +70,8 @@ class ParenFilter {
     if (stack_id_ != kEmptyStack) *final1 = TropicalWeight::Zero();
   }
 
+  // The composition's claims on labels do not survive the parentheses: only the error bit and
+  // the weight and path bits pass on. A delayed composition has no expanded or mutable bit to keep.
   uint64_t Properties(uint64_t props) const {
     return (props & ~kLabelProperties) | (stack_.Error() ? kError : 0);
   }
