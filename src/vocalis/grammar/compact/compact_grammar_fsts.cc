@@ -36,6 +36,9 @@ bool Relabel(const Rule& rule, nlp_fst::StdMutableFst* fst) {
 }
 
 // Whether `fst` is of the look-ahead type, stored or expanded; if so, applies `action` to it.
+// The test is by class rather than by type name: the two classes are the only ones that answer
+// a look-ahead type's name, so both tests pick the same transducers, and this one also yields the
+// reachability data that the action needs.
 template <class LookAhead, class Action>
 bool ApplyIfOfType(const nlp_fst::StdFst& fst, const Action& action) {
   if (const auto* stored = dynamic_cast<const typename LookAhead::Fst*>(&fst)) {
