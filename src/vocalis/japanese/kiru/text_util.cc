@@ -182,6 +182,8 @@ std::string HiraganaToKatakana(std::string_view text) {
 }
 
 bool IsWholeNumber(std::string_view text) {
+  // Decoding stops at a byte that is not UTF-8; the digits before it do not make the whole text a
+  // number, so every byte must have been decoded.
   const std::vector<char32_t> code_points = DecodeUtf8(text);
   size_t decoded_bytes = 0;
   for (const char32_t c : code_points) {
