@@ -60,6 +60,10 @@ constexpr double kFadePerPixel = 0.99;
 uint8_t toByte(float value) {
   return static_cast<uint8_t>(std::clamp<long>(std::lrint(value), 0, 255));
 }
+// The background fade is worked out in double and rounded once from there.
+uint8_t toByte(double value) {
+  return static_cast<uint8_t>(std::clamp<long>(std::lrint(value), 0, 255));
+}
 
 ebs_RGBByte toColour(const ets_Float3DVec& rgb) {
   return {toByte(rgb.x), toByte(rgb.y), toByte(rgb.z)};
@@ -225,7 +229,7 @@ class Canvas {
     Pixel background = backgroundE;
     for (int32_t c = 0; c < channelCount(edge); ++c) {
       const double bg = channel(background, c);
-      channel(edge, c) = toByte(static_cast<float>(bg + (channel(edge, c) - bg) * fade));
+      channel(edge, c) = toByte(bg + (channel(edge, c) - bg) * fade);
     }
     return edge;
   }
@@ -422,6 +426,8 @@ void onCanvas(const vtp_Renderer& renderer, eim_Image& image, int32_t width, int
     Canvas<uint8_t> canvas(renderer, *grey, width, height);
     draw(canvas);
   } else {
+    // The target is sized before its class is refused, as for the supported ones.
+    image.size(width, height);
     throw ert_Error("%s:\ntype of imageA (%s) not supported", signature, image.className());
   }
 }

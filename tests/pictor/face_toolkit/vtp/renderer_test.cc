@@ -121,6 +121,8 @@ TEST(RendererTest, TextureIsPaintedAndReversedAreasRamped) {
   EXPECT_TOOLKIT_ERROR(renderer.render(model, model, 10, 10), "cannot render to vtp_Model");
   eim_FloatImage other;
   EXPECT_TOOLKIT_ERROR(renderer.render(model, other, 10, 10), "type of imageA (eim_FloatImage)");
+  EXPECT_EQ(other.width(), 10);  // sized before it was refused
+  EXPECT_EQ(other.height(), 10);
   EXPECT_TOOLKIT_ERROR(renderer.render(other, image, 10, 10), "cannot render object");
 }
 
@@ -142,6 +144,27 @@ TEST(RendererTest, BackgroundFadesFromTheBorder) {
   renderer.backgroundSmoothingE = false;
   renderer.renderTexture(atLeft, plain, 20, 20);
   for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(image.at(x, 4), plain.at(x, 4));
+}
+
+// Far from the face the fade comes within a hair of a half; it is rounded once, from double.
+TEST(RendererTest, BackgroundFadeRoundsOnce) {
+  vtp_Renderer renderer;
+  renderer.backgroundSmoothingE = true;
+  renderer.interpolateReversedE = false;
+  vtp_Model model = test_fixtures::TexturedSquare();
+  model.translate({601, 0, 0});
+  eim_ByteImage image;
+  for (int32_t bg = 210; bg < 256; bg += 2) {
+    renderer.backgroundColorE = {uint8_t(bg), uint8_t(bg), uint8_t(bg)};
+    renderer.renderTexture(model, image, 612, 10);
+    for (int32_t y = 0; y < 10; ++y) {
+      const double edge = image.at(601, y);
+      for (int32_t k = 1; k <= 601; ++k) {
+        ASSERT_EQ(image.at(601 - k, y), std::lrint(bg + (edge - bg) * std::pow(0.99, k)))
+            << "background " << bg << ", row " << y << ", " << k << " from the face";
+      }
+    }
+  }
 }
 
 TEST(RendererTest, FrontalMethodTakesTheMoreFrontalMirrorTexture) {
