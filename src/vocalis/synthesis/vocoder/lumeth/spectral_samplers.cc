@@ -20,20 +20,24 @@ constexpr float kPhaseUnitsPerTurn = 2048;
 constexpr float kBandTransitionHz = 400;
 constexpr float kMorphingTaperHz = 1000;
 
-// A cepstrum at w in two parts: c0 + c1 cos w, and the sum over j >= 2 of cj cos(jw), whose
-// cosines follow the Chebyshev recurrence. The postfilter weighs the second part alone.
+// A cepstrum at w in parts: c0, c1 cos w, and the sum over j >= 2 of cj cos(jw), whose cosines
+// follow the Chebyshev recurrence. The postfilter weighs the last part alone.
 struct CepstrumParts {
-  float head;
+  float c0;
+  float first;
   float rest;
+
+  // c0 + c1 cos w, added first.
+  float head() const { return c0 + first; }
 };
 
 CepstrumParts EvaluateCepstrumParts(const FastMathFunctions<float>& math,
-                                    const std::vector<float>& c, float w, float first_weight = 1) {
+                                    const std::vector<float>& c, float w) {
   const int n = c.size();
-  CepstrumParts parts = {c[0], 0};
+  CepstrumParts parts = {c[0], 0, 0};
   if (n < 2) return parts;
   const float cos1 = math.Cos(w);
-  parts.head += c[1] * cos1;
+  parts.first = c[1] * cos1;
   if (n < 3) return parts;
   float previous = cos1;
   float current = math.Cos(2 * w);
@@ -54,8 +58,37 @@ CepstrumParts EvaluateCepstrumParts(const FastMathFunctions<float>& math,
 float EvaluateCepstrum(const FastMathFunctions<float>& math, const std::vector<float>& c, float w,
                        float rest_weight = 1) {
   const CepstrumParts parts = EvaluateCepstrumParts(math, c, w);
-  return parts.head + rest_weight * parts.rest;
+  return parts.head() + rest_weight * parts.rest;
 }
+
+// The post-filter's energy scale, sqrt(sum of U^2 / sum of O^2) over the harmonics, summed in
+// float. Where a float sum leaves the float range (a harmonic too loud to square, or all too quiet)
+// the double sums take over, so that the scale is not 0, infinite or NaN; without any filtered
+// energy the amplitudes stay unscaled rather than turning into NaNs.
+class EnergyScale {
+ public:
+  void Add(float plain, float filtered) {
+    plain_ += plain * plain;
+    filtered_ += filtered * filtered;
+    plain_wide_ += double{plain} * plain;
+    filtered_wide_ += double{filtered} * filtered;
+  }
+
+  float Scale() const {
+    const float ratio = plain_ / filtered_;
+    if (std::isnormal(plain_) && std::isnormal(filtered_) && std::isnormal(ratio)) {
+      return std::sqrt(ratio);
+    }
+    if (!(filtered_wide_ > 0)) return 1;
+    return static_cast<float>(std::sqrt(plain_wide_ / filtered_wide_));
+  }
+
+ private:
+  float plain_ = 0;
+  float filtered_ = 0;
+  double plain_wide_ = 0;
+  double filtered_wide_ = 0;
+};
 
 }  // namespace
 
@@ -162,21 +195,16 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::operator()(const std::
   const float sharpen = 1 + context_.postfilter_enhancement_factor;
   const int count = Count(t0);
   out->resize(count);
-  double plain_energy = 0;
-  double filtered_energy = 0;
+  EnergyScale energy;
   for (int k = 0; k < count; ++k) {
     const CepstrumParts parts = EvaluateCepstrumParts(math, mcep, (*row)[k]);
-    const float plain = math.Exp(parts.head + parts.rest);
-    const float filtered = math.Exp(parts.head + sharpen * parts.rest);
-    // Squared in double: a loud harmonic's square can pass the float range.
-    plain_energy += double{plain} * plain;
-    filtered_energy += double{filtered} * filtered;
+    const float plain = math.Exp(parts.head() + parts.rest);
+    const float filtered = math.Exp(parts.head() + sharpen * parts.rest);
+    energy.Add(plain, filtered);
     (*out)[k] = filtered;
   }
-  if (filtered_energy > 0) {
-    const float scale = static_cast<float>(std::sqrt(plain_energy / filtered_energy));
-    for (float& value : *out) value *= scale;
-  }
+  const float scale = energy.Scale();
+  for (float& value : *out) value *= scale;
   return true;
 }
 
@@ -197,18 +225,16 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::SampleMorphed(
       morphing.LinearWarp(static_cast<float>(kPi)) * rate / static_cast<float>(2 * kPi);
   const int count = Count(t0);
   out->resize(count);
-  double plain_energy = 0;
-  double filtered_energy = 0;
+  EnergyScale energy;
   for (int k = 0; k < count; ++k) {
     const float w = (*row)[k];
     const float source = morphing.MelWarp(w);
     const float bias = EvaluateCepstrum(math, morphing.bias_mcep(), w);
     const CepstrumParts parts = EvaluateCepstrumParts(math, mcep, source);
-    const float plain = math.Exp(parts.head + parts.rest);
-    const float filtered = math.Exp(bias + (parts.head + sharpen * parts.rest));
-    // Squared in double: a loud harmonic's square can pass the float range.
-    plain_energy += double{plain} * plain;
-    filtered_energy += double{filtered} * filtered;
+    const float plain = math.Exp(parts.head() + parts.rest);
+    // The bias comes first: bias + c0 + c1 cos w' + (1 + beta) times the rest.
+    const float filtered = math.Exp(bias + parts.c0 + parts.first + sharpen * parts.rest);
+    energy.Add(plain, filtered);
     const float hz = (k + 1) * rate / t0;
     float taper = 1;
     if (hz > top_hz) {
@@ -218,10 +244,8 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter::SampleMorphed(
     }
     (*out)[k] = filtered * taper;
   }
-  if (filtered_energy > 0) {
-    const float scale = static_cast<float>(std::sqrt(plain_energy / filtered_energy));
-    for (float& value : *out) value *= scale;
-  }
+  const float scale = energy.Scale();
+  for (float& value : *out) value *= scale;
   return true;
 }
 
@@ -428,9 +452,12 @@ HarmonicSamplerContext SpectralSamplerBase::Context(bool with_morphing) {
 bool SpectralSamplerBase::NormalizeAmplitudesAndFrequencies(SpeechFrame* frame) const {
   REQUIRE_COMPARISON(frame->amplitudes.size(), "frame->amplitudes.size()", ==,
                      frame->frequencies.size(), "frame->frequencies.size()");
-  float gain = std::sqrt(frame->f0_actual / (output_sample_rate_ * 0.5f));
-  if (!frame->voiced()) gain *= unvoiced_scale_;
+  // An unvoiced amplitude takes the gain and then its own scale, each rounded; not their product.
+  const float gain = std::sqrt(frame->f0_actual / (output_sample_rate_ * 0.5f));
   for (float& amplitude : frame->amplitudes) amplitude *= gain;
+  if (!frame->voiced()) {
+    for (float& amplitude : frame->amplitudes) amplitude *= unvoiced_scale_;
+  }
   for (float& frequency : frame->frequencies) frequency *= frequency_scale_;
   return true;
 }

@@ -243,6 +243,149 @@ TEST(SpectralSamplers, PhaseModelsAndThePostFilterFollowTheirFormulas) {
   for (size_t k = 0; k < n; ++k) EXPECT_NEAR(filtered[k] / (raised[k] * scale), 1, 1e-3) << k;
 }
 
+// A cepstrum's terms at w in float, from the fast cosine and its recurrence: c0, c1 cos w and the
+// sum over j >= 2. C(w) adds them in that order.
+struct Terms {
+  float c0;
+  float first;
+  float rest;
+};
+Terms CepstrumTerms(const FastMathFunctions<float>& math, const std::vector<float>& c, float w) {
+  const float cos1 = math.Cos(w);
+  float previous = cos1;
+  float current = math.Cos(2 * w);
+  float rest = c[2] * current;
+  for (size_t j = 3; j < c.size(); ++j) {
+    const float next = 2 * cos1 * current - previous;
+    previous = current;
+    current = next;
+    rest += c[j] * current;
+  }
+  return {c[0], c[1] * cos1, rest};
+}
+float Cepstrum(const FastMathFunctions<float>& math, const std::vector<float>& c, float w) {
+  const Terms terms = CepstrumTerms(math, c, w);
+  return terms.c0 + terms.first + terms.rest;
+}
+
+// The post-filtered amplitudes of kMcep at period t0, against the same formulas in float.
+void ExpectThePostFilterInFloat(FastMathFunctions<float>* math, SpeechMorphing* morph, float beta,
+                                int t0) {
+  const std::vector<float>& angles = Tables().mel_warper().Harmonics(t0);
+  SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter sampler;
+  ASSERT_TRUE(sampler.Initialize({math, &Tables().mel_warper(), kRate, kRate, beta, morph}));
+  std::vector<float> out;
+  ASSERT_TRUE(sampler(kMcep, t0, &out));
+  ASSERT_EQ(out.size(), angles.size());
+
+  const float top_hz = morph != nullptr ? morph->LinearWarp(static_cast<float>(M_PI)) * kRate /
+                                              static_cast<float>(2 * M_PI)
+                                        : 0;
+  std::vector<float> expected(out.size());
+  float plain_energy = 0;
+  float filtered_energy = 0;
+  for (size_t k = 0; k < out.size(); ++k) {
+    const float w = morph != nullptr ? morph->MelWarp(angles[k]) : angles[k];
+    const float bias = morph != nullptr ? Cepstrum(*math, morph->bias_mcep(), angles[k]) : 0;
+    const Terms terms = CepstrumTerms(*math, kMcep, w);
+    const float plain = math->Exp(terms.c0 + terms.first + terms.rest);
+    const float filtered = math->Exp(bias + terms.c0 + terms.first + (1 + beta) * terms.rest);
+    plain_energy += plain * plain;
+    filtered_energy += filtered * filtered;
+    float taper = 1;
+    const float hz = (k + 1) * float{kRate} / t0;
+    if (morph != nullptr && hz > top_hz) {
+      taper = 0;
+    } else if (morph != nullptr && hz > top_hz - 1000) {
+      taper = (top_hz - hz) * 0.001f;
+    }
+    expected[k] = filtered * taper;
+  }
+  const float scale = std::sqrt(plain_energy / filtered_energy);
+  for (float& value : expected) value *= scale;
+  EXPECT_EQ(out, expected);
+}
+
+// The post-filter in float, step by step: O = Exp(bias + c0 + c1 cos w' + (1 + beta) rest), the
+// energy ratio of U = Exp(C(w')) over O summed in float, and with a morphing w' = the mel warp of
+// w, the bias cepstrum read at w and the taper of the last 1000 Hz below the warped Nyquist.
+TEST(SpectralSamplers, ThePostFilterSumsItsEnergiesInFloat) {
+  constexpr float kBeta = 0.5f;
+  FastMathFunctions<float> math;
+  const MelFrequencyWarper& warper = Tables().mel_warper();
+  SpeechMorphingTransform transform;
+  auto* global = transform.mutable_frequency_warp_weight()->mutable_global();
+  global->set_linear_factor(1.1f);
+  global->add_source_frequency(1.0);
+  global->add_target_frequency(1.0);
+  for (const float bias : {0.3f, -0.2f, 0.1f, 0.05f, -0.03f, 0.02f}) {
+    global->add_frequency_weighting(bias);
+  }
+  auto* prosody = transform.mutable_frequency_warp_weight()->mutable_prosody();
+  prosody->add_target_f0_mean(5.0);
+  prosody->add_target_f0_std(0.2);
+  prosody->add_source_f0_mean(5.0);
+  prosody->add_source_f0_std(0.2);
+  SpeechMorphing morphing;
+  ASSERT_TRUE(morphing.Initialize(&warper, transform));
+  ASSERT_TRUE(morphing.active());
+
+  // Periods at which summing in double (160) and adding the bias to the summed cepstrum (157)
+  // round some amplitudes apart.
+  for (const int t0 : {160, 157}) {
+    for (SpeechMorphing* morph : {static_cast<SpeechMorphing*>(nullptr), &morphing}) {
+      SCOPED_TRACE(testing::Message() << (morph != nullptr ? "morphed" : "plain") << " at " << t0);
+      ExpectThePostFilterInFloat(&math, morph, kBeta, t0);
+    }
+  }
+}
+
+// A spectrum too loud to square in float keeps its energy all the same, rather than turning
+// into infinities or NaNs.
+TEST(SpectralSamplers, ThePostFilterKeepsTheEnergyOfALoudSpectrum) {
+  FastMathFunctions<float> math;
+  std::vector<float> loud = kMcep;
+  loud[0] = 60;
+  SampleMcepSpectraAtHarmonicFrequencies plain;
+  SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter sharpened;
+  ASSERT_TRUE(plain.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0}));
+  ASSERT_TRUE(sharpened.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0.5f}));
+  std::vector<float> bare, filtered;
+  ASSERT_TRUE(plain(loud, 160, &bare));
+  ASSERT_TRUE(sharpened(loud, 160, &filtered));
+  double bare_energy = 0;
+  double filtered_energy = 0;
+  for (size_t k = 0; k < bare.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(filtered[k])) << k;
+    bare_energy += double{bare[k]} * bare[k];
+    filtered_energy += double{filtered[k]} * filtered[k];
+  }
+  ASSERT_TRUE(std::isinf(static_cast<float>(bare_energy)));
+  EXPECT_NEAR(filtered_energy / bare_energy, 1, 1e-5);
+}
+
+// An unvoiced frame's amplitudes are scaled by sqrt(f0 / Nyquist), then by the unvoiced scale:
+// two roundings, not one by their product.
+TEST(SpectralSamplers, UnvoicedAmplitudesTakeTheirScalesOneAfterTheOther) {
+  SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter sampler;
+  ASSERT_TRUE(sampler.Initialize(Tables(), kRate, kRate));
+  constexpr float kUnvoicedScale = 0.3f;
+  sampler.set_unvoiced_scale(kUnvoicedScale);
+  SpeechFrame frame;
+  ASSERT_TRUE(frame.Initialize(kRate, 0, kMcep, {}, kPeriodicBands, 0));
+  ASSERT_FALSE(frame.voiced());
+  ASSERT_TRUE(sampler.Sample(&frame));
+
+  FastMathFunctions<float> math;
+  SampleMcepSpectraAtHarmonicFrequencies plain;
+  ASSERT_TRUE(plain.Initialize({&math, &Tables().mel_warper(), kRate, kRate, 0}));
+  std::vector<float> expected;
+  ASSERT_TRUE(plain(kMcep, frame.t0, &expected));
+  const float gain = std::sqrt(frame.f0_actual / (kRate * 0.5f));
+  for (float& value : expected) value = value * gain * kUnvoicedScale;
+  EXPECT_EQ(frame.amplitudes, expected);
+}
+
 TEST(SpectralSamplers, MelLspAndRatesAreChecked) {
   FastMathFunctions<float> math;
   SampleMelLspSpectraAtHarmonicFrequencies sampler;
