@@ -98,6 +98,14 @@ int32_t egp_RawGraph::addEdge(int32_t index1, int32_t index2) {
   return found;
 }
 
+void egp_RawGraph::setEdgeCount(int32_t count) {
+  edgesE.size(0);
+  for (int32_t i = 0; i < count; ++i) appendEdge({});
+}
+
+// Edges hold only their two indices, and every user of the graph reaches a node through them: an
+// edge that named no node (from a damaged file, or by a caller's mistake) would read outside the
+// node list later, so it is refused here.
 void egp_RawGraph::appendEdge(const egp_Edge& edge) {
   if (std::min(edge.index1E, edge.index2E) < 0 ||
       std::max(edge.index1E, edge.index2E) >= nodeCount()) {

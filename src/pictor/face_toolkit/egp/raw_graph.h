@@ -43,6 +43,10 @@ class egp_RawGraph : public egp_Graph {
   // Replaces all nodes by new ones, and removes the edges.
   void setNodeCount(int32_t count);
 
+  // Replaces the edges by the given number of edges that each join the first node with itself,
+  // to be set in turn.
+  void setEdgeCount(int32_t count);
+
   // Adds a new node in front of the one at the index, or at the end. Edges keep their nodes.
   virtual egp_RawNode& insertNode(int32_t index);
   egp_RawNode& appendNode() { return insertNode(nodeCount()); }

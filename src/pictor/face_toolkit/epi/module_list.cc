@@ -83,6 +83,8 @@ epi_Module& epi_ModuleList::insert(int32_t index, const ebs_ClassId& classId) {
         "put class '%s' in module list since it is not derived from epi_Module",
         classId.name());
   }
+  // The chain has no place beyond its ends; a caller's wrong index is reported rather than
+  // written outside the list.
   if (index < 0 || index > moduleCount()) {
     throw ert_RangeError(
         "epi_Module& epi_ModuleList::insert( int32 indexA, const ebs_ClassId& classIdA ): indexA "
@@ -99,6 +101,8 @@ epi_Module& epi_ModuleList::insert(int32_t index, const ebs_ClassId& classId) {
 
 epi_Module& epi_ModuleList::insert(int32_t index, const epi_Module& module) {
   epi_Module& inserted = insert(index, module.classId());
+  // A copy that fails is taken out again, so that the chain never holds a default member that
+  // nobody asked for.
   try {
     inserted.assignFrom(module);
   } catch (...) {
@@ -377,6 +381,8 @@ void epi_ModuleList::readText(esm_InStream& in) {
     }
     epi_ModulePtr member;
     member = in.value<ebs_ObjectPtr>();
+    // The pointer's check lets an empty object through; the chain would then run a member that
+    // is not there.
     if (!member) in.parseError("epi_ModuleList::read( esm_InStream& inA ): a member is NULL");
     membersE.append(member);
   }
@@ -386,8 +392,7 @@ void epi_ModuleList::readText(esm_InStream& in) {
 
 void epi_ModuleList::readBinary(esm_InStream& in) {
   Base::read(in);
-  const int32_t version = in.value<int32_t>();
-  ebs_Version(kListVersion).checkNewer(version, staticClassId());
+  const int32_t version = ebs_version(in, staticClassId(), kListVersion, false);
   in >> modeE;
   const int32_t count = in.readCount();
   membersE.clear();

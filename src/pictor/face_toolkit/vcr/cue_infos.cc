@@ -125,18 +125,20 @@ void vcr_CueInfoBase::create(const evc_CueInfoArr& infos, vcr_IdInclusionMode mo
   constexpr const char* kSignature =
       "void vcr_CueInfoBase::create( const evc_CueInfoArr& cueInfoArrA, vcr_IdInclusionMode "
       "modeA )";
+  std::vector<int32_t> all;
+  for (int32_t i = 0; i < infos.size(); ++i) all.push_back(i);
+  // Every entry's cluster counts, so that the dense indexes are those of the whole array. The
+  // set is filled before the mode is tested, so it holds the entries' ids even when the mode is
+  // refused.
+  srcIdFrqE = countIds(infos, all, &evc_CueInfo::inClusterIdE, 1);
   if (mode != vcr_INCL_ALL && mode != vcr_INCL_UNCLUSTERED && mode != vcr_INCL_CLUSTERED) {
     throw ert_Error("%s:\ninvalid modeA", kSignature);
   }
-  std::vector<int32_t> all;
   std::vector<int32_t> selected;
-  for (int32_t i = 0; i < infos.size(); ++i) {
-    all.push_back(i);
+  for (const int32_t i : all) {
     const bool clustered = infos[i].inClusterIdE != 0;
     if (mode == vcr_INCL_ALL || clustered == (mode == vcr_INCL_CLUSTERED)) selected.push_back(i);
   }
-  // Every entry's cluster counts, so that the dense indexes are those of the whole array.
-  srcIdFrqE = countIds(infos, all, &evc_CueInfo::inClusterIdE, 1);
   // An attract or repel id held by one selected entry alone links nothing.
   const ebs_ObjectISet attractIds = countIds(infos, selected, &evc_CueInfo::inAttractIdE, 2);
   const ebs_ObjectISet repelIds = countIds(infos, selected, &evc_CueInfo::inRepelIdE, 2);
@@ -213,6 +215,8 @@ int64_t vcr_CueInfoBase::firstFreeId(int64_t largestIndex) const {
   return first;
 }
 
+// The distinct ids are counted by sorting them; a histogram over 0 .. maxIndex() or a set of the
+// ids gives the same number.
 int32_t vcr_CueInfoBase::clusterCount() const {
   std::vector<int32_t> ids;
   for (const vcr_CueInfo& record : *this) {
@@ -229,6 +233,7 @@ bool vcr_CueInfoBase::hasRepelIds() const {
 }
 
 bool vcr_CueInfoBase::repelRange(int32_t index, int32_t& start, int32_t& count) const {
+  // An index outside the base is refused with a range error rather than read past the array.
   const int32_t repel = at(index).repelIdE;
   if (repel == vcr_CueInfo::kNone) return false;
   start = index;

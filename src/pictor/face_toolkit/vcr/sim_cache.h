@@ -42,6 +42,9 @@ class vcr_SimCache : public ebs_Object, public vcr_Callback, public vcr_SimRows 
  private:
   int64_t bytesE = 0;
   int32_t cachedRowsE = 0;
+  // Each row keeps its neighbour positions and similarities side by side as pairs, so that the
+  // clusterers read the cache and the clusterer cache through one row view; a row's positions
+  // and similarities, its length and the byte count are those of two parallel arrays.
   std::vector<std::vector<vcr_IdxSim>> rowsE;
 };
 

@@ -15,6 +15,8 @@ constexpr float kLowest = std::numeric_limits<float>::lowest();
 // A seed needs a weighted neighbourhood above this.
 constexpr double kMinSeedScore = 0.0001;
 
+// A neighbour list holds each edge's position and similarity side by side, in place of two
+// parallel lists; the order of the edges, and so every result, is the same.
 struct Edge {
   int32_t to;
   float sim;
@@ -378,7 +380,8 @@ int32_t vfr_sowGrowCreateClusters(const vfr_SowGrowSettings& settings, bool useS
     if (ids[i] < 0) unassigned.push_back(i);
     largest = std::max(largest, ids[i]);
   }
-  // With every cue in a cluster there are no chunks to divide into.
+  // With every cue in a cluster there is nothing to cluster: a capped run would divide the empty
+  // list into no chunks and by that count, so it ends here with no new cluster.
   if (unassigned.empty()) return 0;
   const int32_t base = largest + 1;
   const int32_t cap = settings.createClustersPairsCapE;
@@ -409,13 +412,21 @@ int32_t vfr_sowGrowAssignClusters(const vfr_SowGrowSettings& settings, bool useS
   const int32_t newCount = static_cast<int32_t>(unassigned.size());
   const double oldCount = static_cast<double>(assigned.size());
   const int32_t cap = settings.assignClustersPairsCapE;
-  requireCap(cap, 0, "assign clusters pairs cap", signature);
+  // Without a cluster there is nothing to attach to, whatever the cap.
+  if (assigned.empty()) return 0;
   // The most new cues whose pairs with the assigned ones and among themselves keep to the cap.
-  const int32_t chunkSize =
-      cap == vfr_SowGrowSettings::kNoCap
-          ? newCount
-          : static_cast<int32_t>(std::sqrt(double(cap) + oldCount * oldCount / 4) - oldCount / 2);
-  if (assigned.empty() || chunkSize == 0) return 0;
+  const double fit = cap == vfr_SowGrowSettings::kNoCap
+                         ? newCount
+                         : std::sqrt(double(cap) + oldCount * oldCount / 4) - oldCount / 2;
+  // A cap below -1 can leave no chunk size at all: the square root of a negative number, or a
+  // negative size, would be cast to int and split the cues into a negative number of chunks. It
+  // is refused as a wrong setting; where it still gives a size of 0, nothing is attached.
+  if (!(fit > -1)) {
+    throw ert_Error("%s:\nassign clusters pairs cap (%i) leaves no chunk for %i clustered cues",
+                    signature, cap, static_cast<int32_t>(assigned.size()));
+  }
+  const int32_t chunkSize = static_cast<int32_t>(fit);
+  if (chunkSize == 0) return 0;
 
   if (newCount > chunkSize) {
     const int32_t chunks = chunkCount(newCount, chunkSize);

@@ -42,7 +42,8 @@ struct vfr_SowGrowSettings {
 
 // The operations behind both clusterers. `ids` holds one id per cue, negative for none; each
 // throws for an id array of another size, and for a cap other than -1 that is too small to make a
-// chunk (create below 4, assign below 0). `signature` heads the internal-error messages.
+// chunk (create below 4; assign where the cap leaves no chunk size). `signature` heads the
+// internal-error messages.
 int32_t vfr_sowGrowCreateClusters(const vfr_SowGrowSettings& settings, bool useStamps,
                                   const ebs_ObjectCollection& cues, const evc_Relator& relator,
                                   ebs_IntArr& ids, float threshold, int32_t maxClusterSize,

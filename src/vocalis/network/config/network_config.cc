@@ -436,6 +436,7 @@ const Schema<LayerConfig>& LayerSchema() {
     s->Scalar<int32_t>(2, "config_type", &R::config_type, kDnnLayer).Required();
     Field<R> config = {1, "config", {"config_type"}, Absent::kRequired};
     config.missing_message = "Not implemented yet";
+    config.logs_own_failure = true;
     config.read = [](R& r, InputStream* in) {
       const UnionMember* member = MemberFor(r.config_type);
       if (member == nullptr) return false;

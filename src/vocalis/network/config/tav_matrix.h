@@ -17,7 +17,10 @@ class TavMatrix {
 
   explicit TavMatrix(StorageType storage_type = TYPE_FLOAT) : storage_type_(storage_type) {}
 
-  // The layer whose fields give the shape must outlive the binding.
+  // The layer whose fields give the shape must outlive the binding. Each extent reads the layer's
+  // field when called, so the owner lives in the extents; the element count is always their
+  // product, so it has no function of its own. Each layer record binds its matrices through its
+  // own Bind helpers, which ReadFrom and the version upgrade call first.
   void Bind(Extent dim0, Extent dim1);
 
   int64_t dim0() const { return dim0_ ? dim0_() : 0; }

@@ -105,6 +105,9 @@ struct Field {
   std::function<void(Record&)> set_default;
   std::function<int64_t(const Record&)> count;  // For kCountBound.
   std::string missing_message;                  // For kRequired, when not the usual one.
+  // A union names the member that failed, or the kind that it does not know, in place of the
+  // field's own failure line.
+  bool logs_own_failure = false;
 };
 
 template <typename Record>
@@ -340,7 +343,7 @@ bool Schema<Record>::Read(Record& record, InputStream* in) const {
       }
     }
     if (!field.read(record, in)) {
-      LogError("Failed to read %s", field.name.c_str());
+      if (!field.logs_own_failure) LogError("Failed to read %s", field.name.c_str());
       return false;
     }
     seen[index] = true;
@@ -381,7 +384,7 @@ bool Schema<Record>::Write(const Record& record, OutputStream* out) const {
       return false;
     }
     if (!field.write(record, out)) {
-      LogError("Failed to write %s", field.name.c_str());
+      if (!field.logs_own_failure) LogError("Failed to write %s", field.name.c_str());
       return false;
     }
   }

@@ -42,7 +42,9 @@ class InferenceRunnerWithLogging : public InferenceRunner {
 };
 
 // An engine over `config`, which must outlive it, or null (with the reason logged) for a network
-// that breaks the rules of its format or its layers.
+// that breaks the rules of its format or its layers. The caller owns the engine through the
+// returned pointer and deletes all of it through it; the pointer is the engine's runner with
+// logging, so that a caller may also log the runs, and converts to a plain InferenceRunner.
 std::unique_ptr<InferenceRunnerWithLogging> CreateNeuralNetworkInference(
     const NeuralNetworkConfig& config, int max_batch_size, int num_threads, int sequence_length);
 

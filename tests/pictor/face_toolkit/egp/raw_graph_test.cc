@@ -40,6 +40,11 @@ TEST(RawGraphTest, EdgesFollowInsertionsAndAreNotDoubled) {
   EXPECT_EQ(graph.edgeCount(), 1);
   EXPECT_EQ(Values(graph.indexArrOfIds(ebs_IntArr{6, 9, 4})), (std::vector<int>{2, -1, 0}));
   EXPECT_THROW(graph.addEdge(0, 3), ert_RangeError);
+
+  graph.setEdgeCount(2);
+  ASSERT_EQ(graph.edgeCount(), 2);
+  EXPECT_TRUE(graph.edge(1) == egp_Edge{});
+  EXPECT_THROW(Chain({}).setEdgeCount(1), ert_RangeError);
 }
 
 TEST(RawGraphTest, SubGraphsKeepTheEdgesInside) {

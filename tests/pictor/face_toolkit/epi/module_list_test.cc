@@ -254,6 +254,17 @@ TEST(ModuleListTest, ReadsObjectListsAndRefusesCutTexts) {
       "unexpected end of file; 'end_of_list' expected");
   EXPECT_TOOLKIT_ERROR(Parse<epi_ModuleList>("ebs_IntObj 3"),
                        "cannot convert file of 'ebs_IntObj' to 'epi_ModuleList'");
+
+  // Binary lists refuse a newer version with the same words as text ones. The module part's
+  // version comes first, the list's second.
+  std::string newer = BinaryOf(ListOf({{0.5f, true}}));
+  const std::string version = Bytes(int32_t{201});
+  const size_t listVersion = newer.find(version, newer.find(version) + 1);
+  ASSERT_NE(listVersion, std::string::npos);
+  newer.replace(listVersion, version.size(), Bytes(int32_t{202}));
+  EXPECT_TOOLKIT_ERROR(Parse<epi_ModuleList>(newer),
+                       "reading stream data into class 'epi_ModuleList'\nversion number '202' of "
+                       "stream data is newer than version number '201' of class");
 }
 
 TEST(ModuleListTest, ListsReferringToThemselvesAreRefused) {

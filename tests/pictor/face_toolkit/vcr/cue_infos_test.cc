@@ -63,7 +63,12 @@ TEST(CueInfoBase, MakesDenseIdsAndGroupsRecordsByRepelId) {
   EXPECT_EQ(all.clusterCount(), 2);
   EXPECT_EQ(all.maxIndex(), 1);
   EXPECT_NE(all.hash(), base.hash());
-  EXPECT_TOOLKIT_ERROR(all.create(infos, static_cast<vcr_IdInclusionMode>(3)), "invalid modeA");
+  // The cluster ids of the entries are counted before the mode is refused.
+  vcr_CueInfoBase refused;
+  refused.relatorE = &cues.relator;
+  EXPECT_TOOLKIT_ERROR(refused.create(infos, static_cast<vcr_IdInclusionMode>(3)), "invalid modeA");
+  EXPECT_EQ(refused.srcIdFrqE.size(), 2);
+  EXPECT_EQ(refused.size(), 0);
 }
 
 TEST(CueInfoBase, ChecksRepelOrderAndIdMaps) {

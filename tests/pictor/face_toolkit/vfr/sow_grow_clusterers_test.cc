@@ -98,6 +98,31 @@ TEST(SowGrowClusterer, ReturnsZeroWhenEveryCueHasACluster) {
                        "create clusters pairs cap (3) is neither -1 nor at least 4");
 }
 
+// A cap below -1 is used where it still gives a chunk size (of 0 here), and refused where the
+// square root would be of a negative number.
+TEST(SowGrowClusterer, AssignsWithANegativeCapOnlyWhereItGivesAChunkSize) {
+  TableCues cues = MakeTableCues(12, 0.9f);
+  struct Case {
+    int32_t clustered;  // the first cues, all in cluster 0
+    int32_t result;     // -2: refused
+  };
+  for (const Case& c : {Case{0, 0}, Case{10, 0}, Case{1, -2}}) {
+    SCOPED_TRACE(c.clustered);
+    vfr_SowGrowClusterer clusterer;
+    clusterer.assignClustersPairsCapE = -5;
+    ebs_IntArr ids = Unassigned(12);
+    for (int32_t i = 0; i < c.clustered; ++i) ids[i] = 0;
+    const ebs_IntArr before = ids;
+    if (c.result == -2) {
+      EXPECT_TOOLKIT_ERROR(clusterer.assignClusters(cues.cues, cues.relator, ids, -1),
+                           "assign clusters pairs cap (-5) leaves no chunk for 1 clustered cues");
+    } else {
+      EXPECT_EQ(clusterer.assignClusters(cues.cues, cues.relator, ids, -1), c.result);
+    }
+    EXPECT_EQ(Ids(ids), Ids(before));
+  }
+}
+
 TEST(SowGrowClusterer, SplitsLargeClustersRoundRobin) {
   // Five cues close together, three more apart: the five are sown first. Both clusters are split,
   // and the numbers of the later one move up by 2.

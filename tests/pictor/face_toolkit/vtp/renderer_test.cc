@@ -7,6 +7,8 @@
 
 #include "pictor/face_toolkit/eim/rgb_byte_image.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/ets/geometry/triangle.h"
+#include "pictor/face_toolkit/vtp/sampling.h"
 #include "tests/pictor/face_toolkit/vtp/fixtures.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -121,6 +123,8 @@ TEST(RendererTest, TextureIsPaintedAndReversedAreasRamped) {
   EXPECT_TOOLKIT_ERROR(renderer.render(model, model, 10, 10), "cannot render to vtp_Model");
   eim_FloatImage other;
   EXPECT_TOOLKIT_ERROR(renderer.render(model, other, 10, 10), "type of imageA (eim_FloatImage)");
+  EXPECT_EQ(other.width(), 10);  // sized before it was refused
+  EXPECT_EQ(other.height(), 10);
   EXPECT_TOOLKIT_ERROR(renderer.render(other, image, 10, 10), "cannot render object");
 }
 
@@ -142,6 +146,53 @@ TEST(RendererTest, BackgroundFadesFromTheBorder) {
   renderer.backgroundSmoothingE = false;
   renderer.renderTexture(atLeft, plain, 20, 20);
   for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(image.at(x, 4), plain.at(x, 4));
+}
+
+// Far from the face the fade comes within a hair of a half; it is rounded once, from double.
+TEST(RendererTest, BackgroundFadeRoundsOnce) {
+  vtp_Renderer renderer;
+  renderer.backgroundSmoothingE = true;
+  renderer.interpolateReversedE = false;
+  vtp_Model model = test_fixtures::TexturedSquare();
+  model.translate({601, 0, 0});
+  eim_ByteImage image;
+  for (int32_t bg = 210; bg < 256; bg += 2) {
+    renderer.backgroundColorE = {uint8_t(bg), uint8_t(bg), uint8_t(bg)};
+    renderer.renderTexture(model, image, 612, 10);
+    for (int32_t y = 0; y < 10; ++y) {
+      const double edge = image.at(601, y);
+      for (int32_t k = 1; k <= 601; ++k) {
+        ASSERT_EQ(image.at(601 - k, y), std::lrint(bg + (edge - bg) * std::pow(0.99, k)))
+            << "background " << bg << ", row " << y << ", " << k << " from the face";
+      }
+    }
+  }
+}
+
+// Along a span the texture position starts at the first pixel's centre and moves on by the map's
+// x column from pixel to pixel, so its float error runs on as the depth's does.
+TEST(RendererTest, TexturePositionIsSteppedAlongTheSpan) {
+  for (const float scale : {30.0f, 23.7f, 41.3f, 57.9f}) {
+    vtp_Model model = test_fixtures::TexturedSquare();
+    for (ets_Float3DVec& p : model.posArrE) p = {p.x * scale, p.y * scale, 0};
+    const int32_t side = static_cast<int32_t>(10 * scale);
+    vtp_Renderer renderer;
+    eim_ByteImage image;
+    renderer.renderTexture(model, image, side, side);
+    const auto& texture = model.textureE.object<eim_ByteImage>();
+    ets_Triangle3D screen, source;
+    screen.set(model.triagArrE[1], model.posArrE);
+    source.set(model.triagArrE[1], model.refArrE);
+    const ets_Float2DAlt map = screen.alt(source);
+    // The lower left triangle's spans begin at column 0.
+    for (int32_t y = 1; y < side; ++y) {
+      ets_Float2DVec at = map * ets_Float2DVec(0.5f, y + 0.5f);
+      for (int32_t x = 0; x < y - 1; ++x, at += map.mat.column(0)) {
+        ASSERT_EQ(image.at(x, y), std::lrint(vtp_rgbVec(texture, at).x))
+            << "scale " << scale << ", " << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST(RendererTest, FrontalMethodTakesTheMoreFrontalMirrorTexture) {

@@ -379,12 +379,47 @@ std::unique_ptr<LayerConfig> LayerOf(int32_t kind, std::unique_ptr<LayerRecord> 
   return layer;
 }
 
-TEST(NetworkConfig, WritesNoLayerOfAKindThatTheUnionDoesNotKnow) {
-  const std::unique_ptr<LayerConfig> layer = LayerOf(7, std::make_unique<DnnLayerConfig>());
-  host::LogCapture log;
-  BufferOutputStream out;
-  EXPECT_FALSE(layer->Write(&out));
-  EXPECT_TRUE(log.Contains("7 is not a valid union id for config"));
+std::vector<std::string> LogLines(const host::LogCapture& log) {
+  std::vector<std::string> lines;
+  for (const host::LogEntry& entry : log.entries()) lines.push_back(entry.text);
+  return lines;
+}
+
+// The union's own line names the member that failed, or the kind that it does not know, and stands
+// in place of the field's line.
+TEST(NetworkConfig, ReportsAUnionFailureByItsOwnLineAlone) {
+  struct {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> lines;
+  } reads[] = {
+      // A dense record with a field that it does not know.
+      {{2, 2, 1, 0, 0, 0, 1, 1, 99},
+       {"Unknown field id 99 in DnnLayerConfig\n", "Failed to read config.dnn"}},
+      {{2, 2, 7, 0, 0, 0, 1}, {"7 is not a valid union id for config"}},
+  };
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.lines.back());
+    host::LogCapture log;
+    LayerConfig layer;
+    BufferInputStream in(c.bytes);
+    EXPECT_FALSE(layer.Read(&in));
+    EXPECT_EQ(LogLines(log), c.lines);
+  }
+
+  struct {
+    std::unique_ptr<LayerConfig> layer;
+    std::vector<std::string> lines;
+  } writes[] = {
+      {LayerOf(7, std::make_unique<DnnLayerConfig>()), {"7 is not a valid union id for config"}},
+      {LayerOf(kDnnLayer, nullptr), {"Failed to write config.dnn"}},
+  };
+  for (const auto& c : writes) {
+    SCOPED_TRACE(c.lines.back());
+    host::LogCapture log;
+    BufferOutputStream out;
+    EXPECT_FALSE(c.layer->Write(&out));
+    EXPECT_EQ(LogLines(log), c.lines);
+  }
 }
 
 void Fill(AlignedArray<float>* array, int64_t count) {
