@@ -61,7 +61,7 @@ class LabelDensifyingCompactor
     return element.ilabel < input_labels_.size() && element.olabel < output_labels_.size();
   }
 
-  // Null, after a line, for a wrong version or tables longer than the stream.
+  // Null, after a line, for a wrong version, a negative count or tables longer than the stream.
   static std::unique_ptr<LabelDensifyingCompactor> Read(std::istream& stream) {
     int32_t version = 0;
     nlp_fst::ReadValue(stream, &version);
@@ -102,12 +102,16 @@ class LabelDensifyingCompactor
     return found->second;
   }
 
+  // A stream that ends before a count gives an empty table and stays failed: the store, read
+  // next, reports the short file. A negative count, or more labels than the stream holds, fails
+  // here instead of reserving or reading past the data.
   static bool ReadLabels(std::istream& stream, std::vector<Label>* labels) {
+    labels->clear();
     int64_t count = 0;
-    if (!nlp_fst::ReadCount(stream, &count)) return false;
+    if (!nlp_fst::ReadValue(stream, &count)) return true;
+    if (count < 0) return false;
     const std::optional<uint64_t> remaining = nlp_fst::RemainingBytes(stream);
     if (remaining && static_cast<uint64_t>(count) > *remaining / sizeof(Label)) return false;
-    labels->clear();
     for (int64_t i = 0; i < count; ++i) {
       Label label = 0;
       if (!nlp_fst::ReadValue(stream, &label)) return false;

@@ -169,10 +169,14 @@ class ShrunkArrayFstData {
       LOG(ERROR) << "Read: Failed to read size of region: " << options.source;
       return false;
     }
-    ShrunkArray::Header array_header;
+    ShrunkArray::Header array_header = {};
     if (aligned && !Align(stream, options)) return false;
-    if (!nlp_fst::ReadValue(stream, &array_header[0]) ||
-        !nlp_fst::ReadValue(stream, &array_header[1]) || (aligned && !Align(stream, options))) {
+    // A header cut short leaves the stream failed: the alignment after it reports that, and an
+    // unaligned file reports it as a failed read of the words.
+    const bool header_read = nlp_fst::ReadValue(stream, &array_header[0]) &&
+                             nlp_fst::ReadValue(stream, &array_header[1]);
+    if (aligned && !Align(stream, options)) return false;
+    if (!header_read) {
       LOG(ERROR) << "Read: Read failed: " << options.source;
       return false;
     }

@@ -46,6 +46,10 @@ ShrunkArray::Builder::Builder(int64_t count, int complexity, Header* header,
   CHECK(positions_ >= 0);
 }
 
+// Only the checks that input can fail are made: the count, the complexity and the sizes that a
+// header or anchor can hold. The plan's widths, the tables' use of their values and the bit
+// buffer's state before the directory hold by how ChooseEncoding builds them, so they are not
+// checked again.
 void ShrunkArray::Builder::Run() {
   if (positions_ == 0) {
     *header_ = {};

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "platform/android/host_log.h"
 #include "tests/support/damage/damage.h"
@@ -119,6 +120,21 @@ TEST(LabelDensifyingCompactorTest, ExpandsThroughItsTablesAndReadsThemBack) {
   too_long[4] = 100;  // A hundred input labels, in a stream that has room for a few.
   std::istringstream long_stream(too_long);
   EXPECT_EQ((LabelDensifyingCompactor<uint8_t, uint8_t>::Read(long_stream)), nullptr);
+  std::string negative = written.str();
+  negative[11] = '\x80';
+  std::istringstream negative_stream(negative);
+  EXPECT_EQ((LabelDensifyingCompactor<uint8_t, uint8_t>::Read(negative_stream)), nullptr);
+}
+
+TEST(LabelDensifyingCompactorTest, LeavesAStreamCutBeforeACountToTheStore) {
+  host::LogCapture log;
+  std::istringstream cut(std::string("\1\0\0\0\0\0\0", 7));
+  const auto read = LabelDensifyingCompactor<uint8_t, uint8_t>::Read(cut);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->InputLabels().empty());
+  EXPECT_TRUE(read->OutputLabels().empty());
+  EXPECT_TRUE(cut.fail());
+  EXPECT_FALSE(log.Contains("LabelDensifyingCompactor"));
 }
 
 StdVectorFst RandomRule(std::mt19937& random) {
@@ -252,6 +268,36 @@ TEST(CompactGrammarFstTest, RefusesDamagedFiles) {
     test_support::ForEachBitFlip(image, [](const std::string& damaged) {
       if (const auto fst = ReadImage(damaged)) Describe(*fst);
     });
+  }
+}
+
+TEST(CompactGrammarFstTest, ARegionHeaderCutShortFailsAtTheStepAfterIt) {
+  using Store = ShrunkArrayFstData<LowOrderElement<uint8_t, uint8_t>>;
+  // The states region's size (0), then half of its header; aligned files pad the size to 16.
+  struct Case {
+    bool aligned;
+    std::string bytes;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {true, std::string(16, '\0') + "abcd", "Read: Alignment failed: cut"},
+      {false, std::string(8, '\0') + "abcd", "Read: Read failed: cut"},
+  };
+  for (const Case& c : cases) {
+    nlp_fst::FstHeader header;
+    header.flags = c.aligned ? nlp_fst::FstHeader::kIsAligned : 0;
+    std::istringstream stream(c.bytes);
+    host::LogCapture log;
+    EXPECT_EQ(Store::Read(stream, nlp_fst::FstReadOptions("cut"), header,
+                          LabelDensifyingCompactor<uint8_t, uint8_t>()),
+              nullptr);
+    std::vector<std::string> lines;
+    for (const host::LogEntry& entry : log.entries()) {
+      if (entry.text.find("Read: ") != std::string::npos) lines.push_back(entry.text);
+    }
+    ASSERT_EQ(lines.size(), 2u) << c.aligned;
+    EXPECT_NE(lines[0].find(c.first_line), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("Read: Failed to read states"), std::string::npos) << lines[1];
   }
 }
 
