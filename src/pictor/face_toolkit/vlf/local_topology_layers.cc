@@ -322,8 +322,14 @@ float vlf_LocalTopologyLayerDetector::process(const eim_Image& image,
         layerArrE.object<vlf_LocalTopologyLayer>(i).process(bytes, *topology, graph, detection);
   }
   outGraph = graph;
+  // Each element is divided by the first row's length; scaling by the float reciprocal would round
+  // some a step off. A zero first row leaves the pose as it is rather than turning it into NaNs.
   const double length = outGraph.principalMatE.row(0).norm();
-  if (length > 0) outGraph.principalMatE *= static_cast<float>(1 / length);
+  if (length > 0) {
+    for (auto& row : outGraph.principalMatE.m) {
+      for (float& value : row) value = static_cast<float>(value / length);
+    }
+  }
   return static_cast<float>(score);
 }
 

@@ -30,6 +30,15 @@ void vtp_RenderImageTrafo::describe(ebs_Schema<Self>& s) {
   s.field("mirror pan limit =   ", &Self::mirrorPanLimitE);
 }
 
+int32_t vtp_textureDownscale(float targetValue, float photoDistance) {
+  // A target value that is not positive would divide by zero or turn the step negative: it keeps
+  // full resolution. A step beyond any image is held at 2^20 rather than converted out of range.
+  if (!(targetValue > 0)) return 1;
+  const double outputPerPhoto = double{targetValue} / (photoDistance > 0 ? photoDistance : 1.0);
+  const double step = std::nearbyint(0.5 / outputPerPhoto);
+  return static_cast<int32_t>(std::clamp<double>(step, 1, 1 << 20));
+}
+
 void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& inGraph,
                                    eim_Image& out) const {
   egp_SpatialGraph outGraph;
@@ -42,13 +51,7 @@ void vtp_RenderImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& 
   if (!refMesh) throw ert_Error("refMeshE not defined");
   const float targetValue = targetDistanceE.valueE;
 
-  // The texture keeps about twice the output's resolution. A target value that is not positive
-  // would divide by zero or turn the step negative: it keeps full resolution. A step beyond any
-  // image is held at 2^20 rather than converted out of range.
-  const float photoDistance = targetDistanceE.distance(inGraph);
-  const double outputPerPhoto = double{targetValue} / (photoDistance > 0 ? photoDistance : 1.0);
-  const double step = targetValue > 0 ? std::nearbyint(0.5 / outputPerPhoto) : 1.0;
-  const auto downscale = static_cast<int32_t>(std::clamp<double>(step, 1, 1 << 20));
+  const int32_t downscale = vtp_textureDownscale(targetValue, targetDistanceE.distance(inGraph));
 
   // Undoes the head pose, without its scale.
   ets_Float3DMat unturn = vtp_withoutScale(inGraph.principalMatE.inverse());

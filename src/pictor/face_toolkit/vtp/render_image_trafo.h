@@ -39,4 +39,10 @@ class vtp_RenderImageTrafo : public vde_ImageTrafo {
   float mirrorPanLimitE = -1;
 };
 
+// The step, in photo pixels, at which the texture samples the photo so that it keeps about twice
+// the output's resolution: 0.5 over the output's pixels per photo pixel, rounded to the nearest
+// integer (ties to even). A photo distance that is not positive counts as 1. A target value that is
+// not positive gives 1 (full resolution), and the step is held between 1 and 2^20.
+int32_t vtp_textureDownscale(float targetValue, float photoDistance);
+
 }  // namespace pictor

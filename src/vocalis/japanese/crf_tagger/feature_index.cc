@@ -29,8 +29,8 @@ bool ReadStrings(tts::FileResource* fr, int32_t count, std::vector<std::string>*
   return true;
 }
 
-// Beyond every row offset and column that a reference may name.
-constexpr int kTooLarge = 1000000;
+// Beyond every row offset and every column: a model's column count is a non-negative int.
+constexpr int64_t kTooLarge = std::numeric_limits<int>::max();
 
 // "%x[row,column]" at `text`, which starts after the "%x". Moves `text` past the "]".
 bool ParseReference(std::string_view* text, int* row, int* column) {
@@ -43,12 +43,13 @@ bool ParseReference(std::string_view* text, int* row, int* column) {
   // at kTooLarge, which the range checks refuse, so that a long number cannot overflow.
   auto parse_digits = [&rest](int* value) {
     size_t n = 0;
-    *value = 0;
+    int64_t sum = 0;
     while (n < rest.size() && base::IsAsciiDigit(rest[n])) {
-      *value = std::min(kTooLarge, *value * 10 + (rest[n] - '0'));
+      sum = std::min(kTooLarge, sum * 10 + (rest[n] - '0'));
       ++n;
     }
     rest.remove_prefix(n);
+    *value = static_cast<int>(sum);
     return n > 0;
   };
   if (!parse_digits(row) || rest.empty() || rest[0] != ',') return false;

@@ -180,7 +180,7 @@ bool ReverseDictionaryCodec::DecodesWhole(std::string_view bytes) const {
 
 void ReverseDictionaryCodec::EncodeTokens(const std::vector<TokenInfo>& tokens,
                                           std::string* output) const {
-  // Besides the format's limits, a negative accent type, value id or cost is refused as fatally:
+  // Besides the format's limits, a negative accent type, value id or cost is refused fatally:
   // its bytes would be written as those of some other, large value.
   const size_t start = output->size();
   for (size_t i = 0; i < tokens.size(); ++i) {

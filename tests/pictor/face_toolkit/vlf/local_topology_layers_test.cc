@@ -246,6 +246,29 @@ TEST(LocalTopologyLayerDetector, WithoutLayersGivesTheInputWithAUnitFirstRow) {
   EXPECT_NEAR(out.principalMatE.m[1][1], 1, 1e-6);
 }
 
+// The pose is divided by its first row's length, sqrt(10) here: 3 / sqrt(10) is 0.94868332 in
+// float, where scaling by the float reciprocal gives 0.94868326, and 41 / 41 stays 1.
+TEST(LocalTopologyLayerDetector, DividesThePoseByItsFirstRowLength) {
+  vlf_LocalTopologyLayerDetector detector = Detector(DotFeature());
+  detector.layerArrE = ebs_ObjectArr();
+  egp_SpatialGraph in = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
+  in.principalMatE = ets_Float3DMat::identity();
+  in.principalMatE.m[0][0] = 1;
+  in.principalMatE.m[0][1] = 3;
+  in.principalMatE.m[1][0] = -3;
+  in.principalMatE.m[2][2] = 41;
+  egp_SpatialGraph out;
+  detector.process(eim_ByteImage(8, 8), in, out);
+  const double length = std::sqrt(10.0);
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(out.principalMatE.m[r][c], static_cast<float>(in.principalMatE.m[r][c] / length))
+          << r << c;
+    }
+  }
+  EXPECT_EQ(out.principalMatE.m[0][1], 0.94868332f);
+}
+
 TEST(LocalTopologyLayerDetector, AScanHeightOfOneSearchesTheCentreRowOnly) {
   const egp_SpatialGraph truth = Projected(Head(1), ets_Float3DMat::identity(), kFaceAt);
   const egp_SpatialGraph guess =

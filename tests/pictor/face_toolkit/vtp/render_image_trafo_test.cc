@@ -82,6 +82,31 @@ TEST(RenderImageTrafoTest, ViewPoseIsDividedByTheCubeRootOfItsDeterminant) {
   }
 }
 
+// The texture step is 0.5 over the output's pixels per photo pixel, rounded once: 1 / 49 in double
+// is a little below 1 / 49, so 49 photo pixels onto 1 output pixel give 25, not 24.5 tied to even.
+TEST(RenderImageTrafoTest, TextureStepIsAHalfOverTheOutputPerPhotoPixel) {
+  struct Case {
+    float targetValue;
+    float photoDistance;
+    int32_t step;
+  };
+  const Case cases[] = {
+      {1, 49, 25},               // rounded up, not tied to even
+      {1, 50, 25},               // exact
+      {1, 51, 26},               // 25.5 tied to even
+      {40, 108, 1},              // 1.35
+      {10, 100, 5},              // exact
+      {1, -1, 1},                // a missing node counts as distance 1; 0.5 rounds to 0, held at 1
+      {0, 100, 1},               // no target value: full resolution
+      {-2, 100, 1},              // a negative one too
+      {1e-30f, 1e30f, 1 << 20},  // held at 2^20
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vtp_textureDownscale(c.targetValue, c.photoDistance), c.step)
+        << c.targetValue << " over " << c.photoDistance;
+  }
+}
+
 TEST(RenderImageTrafoTest, MirrorsTheTextureOfAFaceTurnedAway) {
   Scene scene;
   eim_ByteImage plain;

@@ -796,6 +796,26 @@ TEST(PresolveSteps, RowsMergedGiveWayOnlyByTheMovesOfTheRowsWhoseBoundsTheyTake)
 // which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
 // passes the largest double: the program that presolve leaves, where y has no row, proves nothing
 // of the program.
+// A free doubleton column of cost 0 moves no cost into the columns of the row it takes: their
+// costs keep their sign bits, whether or not the entries carry rounding.
+TEST(PresolveSteps, AFreeDoubletonColumnOfCostZeroLeavesTheRowsCostsAsTheyAre) {
+  for (const double entry_error : {0.0, 1e-3}) {
+    SCOPED_TRACE(entry_error);
+    LinearProgram lp = MakeProgram({0, -0.0, 1}, {{-kInf, kInf}, {0, 5}, {0, 5}},
+                                   {{{2, 2}, {1, 1, 0}}, {{-kInf, 1}, {1, 0, -1}}});
+    DoubletonFreeColumnPreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(0, 1, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit));
+    ASSERT_EQ(lp.num_rows(), 1);
+    EXPECT_EQ(lp.Cost(1), 0.0);
+    EXPECT_TRUE(std::signbit(lp.Cost(1)));
+    EXPECT_EQ(lp.Cost(2), 1.0);
+  }
+}
+
 TEST(PresolveSteps, AnEntryThatUnderflowsOverAColumnWithoutABoundDecidesNothing) {
   LinearProgram lp = MakeProgram({0, -1}, {{-kInf, kInf}, {0, kInf}},
                                  {{{0, 0}, {1e200, -1e-270}}, {{-1, 1}, {1, 0}}});

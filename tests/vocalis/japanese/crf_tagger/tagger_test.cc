@@ -266,6 +266,34 @@ TEST(CrfTagger, ReadsEveryDigitOfAReference) {
   }
 }
 
+// A column beyond a million is read as it stands in a model that wide, and one beyond every int is
+// refused rather than read as some other column.
+TEST(CrfTagger, ReadsAReferenceToAColumnBeyondAMillion) {
+  constexpr int kColumns = 1000002;
+  std::vector<const char*> columns(kColumns, "zero");
+  columns[kColumns - 1] = "one";
+  struct Case {
+    const char* templ;
+    bool parses;
+    double cost;
+  };
+  for (const Case& c : {Case{"w:%x[0,1000001]", true, 1.0}, Case{"w:%x[0,1000000]", true, 0.0},
+                        Case{"w:%x[0,1000002]", false, 0.0}, Case{"w:%x[0,2147483648]", false, 0.0},
+                        Case{"w:%x[0,99999999999]", false, 0.0}}) {
+    CrfModelContents contents = EchoModel({c.templ});
+    contents.xsize = kColumns;
+    std::unique_ptr<tts::FileResource> file;
+    const auto model = Load(WriteCrfModel(contents), &file);
+    ASSERT_NE(model, nullptr);
+    std::unique_ptr<Tagger> tagger = model->createTagger();
+    ASSERT_TRUE(tagger->addColumns(columns.size(), columns.data()));
+    ASSERT_EQ(tagger->parse(), c.parses) << c.templ;
+    if (c.parses) {
+      EXPECT_DOUBLE_EQ(tagger->emissionCost(0, 0), c.cost) << c.templ;
+    }
+  }
+}
+
 TEST(CrfTagger, RefusesMalformedTemplates) {
   for (const char* templ : {"%y", "%x[9,0]", "%x[0,1]", "%x[0 0]", "%x[0,0", "%x[,0]", "%"}) {
     std::unique_ptr<tts::FileResource> file;
