@@ -178,6 +178,8 @@ void RlsMlParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVec
   const int frame = t - range_;
   const int slot = Slot(frame);
   for (int m = 0; m < static_dim_; ++m) {
+    // A stream set up without a GV model has no targets: asking for GV then changes nothing,
+    // where the empty targets would be read past their end.
     const bool pull = use_gv && !gv_target_.empty() && (m > 0 || gv_on_dimension0);
     output_[m] = pull ? GlobalVarianceOutput(m, slot, frame, mask) : Estimate(m, slot);
   }
