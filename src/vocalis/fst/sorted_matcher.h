@@ -63,20 +63,24 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
 
   bool Find(Label label) override {
     exact_match_ = true;
-    current_loop_ = label == kEpsilon && !error_;
+    if (error_) return Fail();
+    current_loop_ = label == kEpsilon;
     match_label_ = label == kNoLabel ? kEpsilon : label;
     return Search() || current_loop_;
   }
 
-  // Moves to the first arc whose label is at least `label`. Done() then holds only at the end of
-  // the state's arcs.
-  void LowerBound(Label label) {
+  // Moves to the first arc whose label is at least `label`, and tells whether it is that label.
+  // Done() then holds only at the end of the state's arcs.
+  bool LowerBound(Label label) {
     exact_match_ = false;
+    if (error_) return Fail();
     current_loop_ = false;
     match_label_ = label;
-    Search();
+    return Search();
   }
 
+  // A matcher in error offers no arc, not even before its first Find, when the exact-match test
+  // alone would let it offer the state's arcs.
   bool Done() const override {
     if (current_loop_) return false;
     if (error_ || arcs_->Done()) return true;
@@ -100,6 +104,12 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
   }
 
  private:
+  bool Fail() {
+    current_loop_ = false;
+    match_label_ = kNoLabel;
+    return false;
+  }
+
   void ReportBadMatchType() {
     FST_ERROR() << "SortedMatcher: Bad match type";
     match_type_ = kMatchNone;
@@ -179,6 +189,8 @@ class SortedMatcher final : public MatcherBase<typename F::Arc> {
   bool error_ = false;
 
   StateId state_ = kNoStateId;
+  // One iterator, made again in place for each state: like a pool of one, it allocates nothing
+  // after the first state.
   mutable std::optional<ArcIterator<F>> arcs_;
   const Arc* arc_array_ = nullptr;  // The arcs of the state, if they lie in one array.
   size_t narcs_ = 0;

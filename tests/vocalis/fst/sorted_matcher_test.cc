@@ -57,9 +57,30 @@ TEST(SortedMatcherTest, TellsWhetherItCanServe) {
 
   SortedMatcher<StdFst> bad(fst, kMatchBoth);
   bad.SetState(0);
+  EXPECT_TRUE(bad.Done());
   EXPECT_FALSE(bad.Find(0));
   EXPECT_TRUE(bad.Done());
+  EXPECT_FALSE(bad.LowerBound(0));
+  EXPECT_TRUE(bad.Done());
   EXPECT_EQ(bad.Properties(0), kError);
+}
+
+TEST(SortedMatcherTest, ALowerBoundTellsWhetherItLandedOnTheLabel) {
+  const StdVectorFst fst =
+      MakeFst({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 3, 3, 0}, {0, 3, 3, 0}, {0, 7, 7, 0}}, {});
+  SortedMatcher<StdFst> matcher(fst, kMatchInput);
+  matcher.SetState(0);
+  struct Case {
+    Label label;
+    bool found;
+    int offered;  // Arcs left from the bound on, all of them offered.
+  };
+  for (const Case& c : {Case{0, true, 5}, Case{3, true, 3}, Case{5, false, 1}, Case{8, false, 0}}) {
+    EXPECT_EQ(matcher.LowerBound(c.label), c.found) << c.label;
+    int offered = 0;
+    for (; !matcher.Done(); matcher.Next()) ++offered;
+    EXPECT_EQ(offered, c.offered) << c.label;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,26 @@ TEST(HomographDefinitionsResource, LeavesReadingsByFeaturesToWords) {
   EXPECT_EQ(homographs.defaults().at("lead"), "lead_b");
 }
 
+// Both add to what the maps held before: the grouping appends, the defaults start afresh.
+TEST(HomographDefinitionsResource, GroupsBySpellingAndKeepsTheLastDefault) {
+  const auto definitions = FromText<HomographDefinitions>(
+      "definition { spelling: 'lead' wordid: 'lead_a' is_default: true }"
+      " definition { spelling: 'bass' wordid: 'bass_a' }"
+      " definition { spelling: 'lead' wordid: 'lead_b' is_default: true }"
+      " definition { spelling: 'lead' wordid: 'lead_c' }");
+  HomographIndex index;
+  index["lead"].emplace_back().set_wordid("earlier");
+  ASSERT_TRUE(GroupBySpelling(definitions, &index));
+  std::vector<std::string> lead;
+  for (const HomographDefinition& definition : index["lead"]) lead.push_back(definition.wordid());
+  EXPECT_THAT(lead, ::testing::ElementsAre("earlier", "lead_a", "lead_b", "lead_c"));
+  EXPECT_EQ(index["bass"].size(), 1);
+
+  std::map<std::string, std::string> defaults = {{"read", "read_a"}};
+  DefaultWordIds(definitions, &defaults);
+  EXPECT_THAT(defaults, ::testing::ElementsAre(::testing::Pair("lead", "lead_b")));
+}
+
 TEST(HomographDefinitionsResource, IsBuiltByTheClassNameOfItsDefinition) {
   const test_support::TempFolder folder;
   folder.Write("homographs.textproto", "definition { spelling: 'lead' wordid: 'lead_a' }");

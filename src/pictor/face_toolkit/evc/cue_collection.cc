@@ -99,6 +99,7 @@ int32_t evc_CueArr::exportArr(uint32_t* words, int32_t capacity) const {
 
 int32_t evc_CueArr::importArr(const uint32_t* words, int32_t available) {
   const esm_NestingGuard nesting;
+  // A buffer shorter than the header is too small as well: the count word lies beyond it.
   if (available < kHeaderWords || available < evc_wordCount(words)) {
     throw ert_Error("%s:\nBuffer too small\n", kImport);
   }

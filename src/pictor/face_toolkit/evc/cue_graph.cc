@@ -14,6 +14,17 @@ void evc_GraphTrainParam::describe(ebs_Schema<Self>& s) { s.equalsDerived(); }
 
 EBS_DEFINE_CLASS(evc_CueGraph);
 
+evc_CueGraphPtr& evc_CueGraphPtr::create(const ebs_ClassId& classId) {
+  if (!classId.isDerivedFrom(evc_CueGraph::staticClassId())) {
+    throw ert_Error(
+        "evc_CueGraphPtr& evc_CueGraphPtr::create( const ebs_ClassId& classIdA ): classIdA '%s' is "
+        "not a cue graph",
+        classId.name());
+  }
+  assign(&ebs_checkedCast<evc_CueGraph>(*ebs_ObjectPtr().create(classId)));
+  return *this;
+}
+
 void evc_CueGraph::describe(ebs_Schema<Self>& s) {
   s.version(102, ebs_VersionForm::kLabelled);
   s.field("spatial tag = ", &Self::spatialTagE).since(101);

@@ -55,6 +55,14 @@ class evc_CueGraph : public evc_Cue {
   int32_t cueImageHeightE = 0;
 };
 
-using evc_CueGraphPtr = ert_TmplPtr<evc_CueGraph>;
+class evc_CueGraphPtr : public ert_TmplPtr<evc_CueGraph> {
+ public:
+  using ert_TmplPtr::ert_TmplPtr;
+  evc_CueGraphPtr() = default;
+  evc_CueGraphPtr(const ert_TmplPtr& other) : ert_TmplPtr(other) {}
+
+  // Points at a new cue graph of the class; throws when that is no cue graph class.
+  evc_CueGraphPtr& create(const ebs_ClassId& classId);
+};
 
 }  // namespace pictor

@@ -83,6 +83,17 @@ evc_CueImagePtr& evc_CueImagePtr::create(const ebs_ClassId& classId) {
 
 EBS_DEFINE_ABSTRACT_CLASS(evc_Trafo);
 
+evc_TrafoPtr& evc_TrafoPtr::create(const ebs_ClassId& classId) {
+  if (!classId.isDerivedFrom(evc_Trafo::staticClassId())) {
+    throw ert_Error(
+        "evc_TrafoPtr& evc_TrafoPtr::create( const ebs_ClassId& classIdA ): classIdA '%s' is not a "
+        "trafo",
+        classId.name());
+  }
+  assign(&ebs_checkedCast<evc_Trafo>(*ebs_ObjectPtr().create(classId)));
+  return *this;
+}
+
 void evc_Trafo::describe(ebs_Schema<Self>&) {}
 
 }  // namespace pictor

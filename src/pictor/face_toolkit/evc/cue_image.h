@@ -83,6 +83,14 @@ class evc_Trafo : public ebs_Object {
   virtual evc_CueImage& transform(const eim_Image& image, evc_CueImage& cueImage) const = 0;
 };
 
-using evc_TrafoPtr = ert_TmplPtr<evc_Trafo>;
+class evc_TrafoPtr : public ert_TmplPtr<evc_Trafo> {
+ public:
+  using ert_TmplPtr::ert_TmplPtr;
+  evc_TrafoPtr() = default;
+  evc_TrafoPtr(const ert_TmplPtr& other) : ert_TmplPtr(other) {}
+
+  // Points at a new trafo of the class; throws when that is no trafo class.
+  evc_TrafoPtr& create(const ebs_ClassId& classId);
+};
 
 }  // namespace pictor

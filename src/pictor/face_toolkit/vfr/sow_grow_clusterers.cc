@@ -15,6 +15,8 @@ constexpr float kLowest = std::numeric_limits<float>::lowest();
 // A seed needs a weighted neighbourhood above this.
 constexpr double kMinSeedScore = 0.0001;
 
+// A neighbour list holds each edge's position and similarity side by side, in place of two
+// parallel lists; the order of the edges, and so every result, is the same.
 struct Edge {
   int32_t to;
   float sim;

@@ -119,6 +119,12 @@ struct Plane {
   float at(const ets_Float2DVec& p) const { return a * p.x + b * p.y + c; }
 };
 
+// What a span does not need to carry from pixel to pixel.
+struct NoSpanState {
+  template <class... Arguments>
+  void operator()(Arguments&&...) const {}
+};
+
 // One drawing: the image, its depth buffer and its coverage mask.
 template <class Pixel>
 class Canvas {
@@ -136,9 +142,11 @@ class Canvas {
   }
 
   // Calls shade(x, yc, pixel, mask) for each pixel of the screen triangle that lies in front of
-  // what is drawn there.
-  template <class Shade>
-  void fill(const ets_Float3DVec (&s)[3], const ets_Float3DVec& normal, Shade shade) {
+  // what is drawn there. Values that follow the span are set by start(first, yc) at its first
+  // pixel and moved on by advance() after each pixel, hidden or not, as the depth is.
+  template <class Shade, class Start = NoSpanState, class Advance = NoSpanState>
+  void fill(const ets_Float3DVec (&s)[3], const ets_Float3DVec& normal, Shade shade,
+            Start start = {}, Advance advance = {}) {
     const float perDepth = normal.z == 0 ? 0.0f : 1 / -normal.z;
     const float depthStep = normal.x * perDepth;
     vtp_scanTriangle(
@@ -149,7 +157,8 @@ class Canvas {
           Pixel* pixels = imageE.row(row);
           uint8_t* mask = &maskE[static_cast<size_t>(row) * widthE];
           float* depths = &depthE[static_cast<size_t>(row) * widthE];
-          for (int32_t x = first; x < end; ++x, depth += depthStep) {
+          start(first, yc);
+          for (int32_t x = first; x < end; ++x, depth += depthStep, advance()) {
             if (!(depth < depths[x])) continue;
             depths[x] = depth;
             shade(x, yc, pixels[x], mask[x]);
@@ -324,10 +333,16 @@ void drawTexture(Canvas<Pixel>& canvas, const vtp_Model& model) {
       fillFlat(canvas, s, normal);
       continue;
     }
-    canvas.fill(s, normal, [&](int32_t x, float yc, Pixel& pixel, uint8_t& mask) {
-      pixel = textureAt<Pixel>(texture, toTexture * ets_Float2DVec(x + 0.5f, yc));
-      mask = kTextured;
-    });
+    const ets_Float2DVec perPixel = toTexture.mat.column(0);
+    ets_Float2DVec at;
+    canvas.fill(
+        s, normal,
+        [&](int32_t, float, Pixel& pixel, uint8_t& mask) {
+          pixel = textureAt<Pixel>(texture, at);
+          mask = kTextured;
+        },
+        [&](int32_t first, float yc) { at = toTexture * ets_Float2DVec(first + 0.5f, yc); },
+        [&] { at += perPixel; });
   }
 }
 
@@ -396,10 +411,26 @@ void drawSymMorph(Canvas<Pixel>& canvas, const vtp_Model& model) {
     const ets_Triangle3D screen = triangleOf(model.posArrE, t);
     const ets_Float2DAlt toOwn = screen.alt(triangleOf(model.refArrE, own));
     const ets_Float2DAlt toMirror = screen.alt(triangleOf(model.refArrE, mirror));
-    canvas.fill(s, normal, [&](int32_t x, float yc, Pixel& pixel, uint8_t& mask) {
-      const ets_Float2DVec p(x + 0.5f, yc);
-      float a = std::max(ownPlane.at(p), 0.0f);
-      float b = std::max(mirrorPlane.at(p), 0.0f);
+    const ets_Float2DVec ownPerPixel = toOwn.mat.column(0);
+    const ets_Float2DVec mirrorPerPixel = toMirror.mat.column(0);
+    ets_Float2DVec ownAt, mirrorAt;
+    float ownWeight = 0, mirrorWeight = 0;
+    const auto start = [&](int32_t first, float yc) {
+      const ets_Float2DVec p(first + 0.5f, yc);
+      ownAt = toOwn * p;
+      mirrorAt = toMirror * p;
+      ownWeight = ownPlane.at(p);
+      mirrorWeight = mirrorPlane.at(p);
+    };
+    const auto advance = [&] {
+      ownAt += ownPerPixel;
+      mirrorAt += mirrorPerPixel;
+      ownWeight += ownPlane.a;
+      mirrorWeight += mirrorPlane.a;
+    };
+    const auto shade = [&](int32_t, float, Pixel& pixel, uint8_t& mask) {
+      float a = std::max(ownWeight, 0.0f);
+      float b = std::max(mirrorWeight, 0.0f);
       a *= a;
       b *= b * renderer.blendRatioE;
       if (a + b > 0) {
@@ -409,9 +440,10 @@ void drawSymMorph(Canvas<Pixel>& canvas, const vtp_Model& model) {
       } else {
         a = b = 0.5f;
       }
-      pixel = morphAt<Pixel>(texture, toOwn * p, toMirror * p, a, b);
+      pixel = morphAt<Pixel>(texture, ownAt, mirrorAt, a, b);
       mask = kTextured;
-    });
+    };
+    canvas.fill(s, normal, shade, start, advance);
   }
 }
 

@@ -139,17 +139,16 @@ void DoubletonFreeColumnPreprocessor::EliminateRow(LinearProgram& lp, int col) {
   for (const SparseEntry entry : saved_row) {
     const int other = entry.index;
     if (other == col) continue;
-    if (moves_no_cost) {
-      // The sum with 0.0 leaves a cost of -0.0 as 0.0, and every other as it is.
-      if (lp.Cost(other) == 0.0) lp.SetObjectiveCoefficient(other, 0.0);
-      continue;
-    }
-    const double moved = moved_cost(entry, nullptr);
+    if (moves_no_cost) continue;
     const double cost_error_of_other =
         bound_errors().OfCost(other) +
         ErrorOfMovedCost(entry.coefficient, EntryError(deleted.index, other), lp.Cost(col),
                          cost_error, deleted.coefficient, pivot_error);
-    lp.SetObjectiveCoefficient(other, CostWithoutNoise(lp.Cost(other), moved));
+    // A column of cost 0 moves no cost: the row's costs stay as they are, a -0.0 included.
+    if (lp.Cost(col) != 0.0) {
+      lp.SetObjectiveCoefficient(other,
+                                 CostWithoutNoise(lp.Cost(other), moved_cost(entry, nullptr)));
+    }
     NoteCostError(other, cost_error_of_other);
   }
   rows_.MarkRow(deleted.index);

@@ -78,12 +78,12 @@ void UndoColumnInEquality(const SingletonRecord& record, const SparseVector& row
   // A column with a cost meets its row exactly: resting at a bound that meets the row only within
   // the tolerance would move the objective by the cost times the miss, however large the cost.
   UndoZeroCostColumn(record, row, /*tolerance=*/0.0, solution);
-  // The row is about to get a price, so it cannot stay basic.
+  solution.dual_values[record.row] += record.cost / record.coefficient;
+  // The row is about to get a price, so it cannot stay basic: the column takes its place.
   if (solution.constraint_statuses[record.row] == ConstraintStatus::BASIC) {
     solution.variable_statuses[record.col] = VariableStatus::BASIC;
+    solution.constraint_statuses[record.row] = ConstraintStatus::FIXED_VALUE;
   }
-  const double dual = solution.dual_values[record.row] + record.cost / record.coefficient;
-  solution.SetRow(record.row, dual, ConstraintStatus::FIXED_VALUE);
 }
 
 // If the column is at a bound that came from the row, its reduced cost becomes the row's price.

@@ -26,6 +26,8 @@ constexpr int kMinOutputExtent = 16;
 class PyramidAxis {
  public:
   PyramidAxis(Interval result, int image_size, int levels) : levels_(levels) {
+    // A size of 0 is taken as 1: the levels repeat the image's last pixel, and an image without
+    // one would have them read the pixel before its first.
     image_ = {0, std::max(image_size, 1) - 1};
     output_[0] = result;
     for (int n = 1; n < levels; ++n) output_[n] = UpsampleFootprint(output_[n - 1]);

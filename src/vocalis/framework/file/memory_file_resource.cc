@@ -48,6 +48,8 @@ MemoryFileResourceImpl::Wording MemoryFileResourceImpl::wording() const {
 bool MemoryFileResourceImpl::open(const std::string& path, int mode, int) {
   SimpleFileResource file;
   if (mode != kRead || !file.open(path)) return false;
+  // From here on the resource names no file until the new one has been read whole.
+  path_.clear();
 
   // A file that cannot tell its size (a FIFO) is -1 long, and is not allocated for.
   const int64_t length = file.size();

@@ -100,6 +100,8 @@ class CompactFstImpl final : public CacheImpl<A> {
     std::shared_ptr<CompactFstImpl> impl(new CompactFstImpl);
     const auto header = impl->ReadFlatHeader(stream, options, A::Type());
     if (!header) return nullptr;
+    // Counts that no store could hold, or a start outside the states, would size the store's
+    // reads from a damaged header; such a file is refused with a line of its own.
     if (header->HasValidCounts()) {
       impl->compactor_ = Compactor::Read(stream);
       if (!impl->compactor_) return nullptr;

@@ -85,6 +85,8 @@ void WriteFstHeader(std::ostream& stream, const FstWriteOptions& options, FstHea
   if (osymbols) osymbols->Write(stream);
 }
 
+// The offset is kept in 64 bits: cut to 32, a header past 2 GiB into the stream would be written
+// over the middle of some other data.
 bool UpdateFstHeader(std::ostream& stream, const FstWriteOptions& options, const FstHeader& header,
                      const SymbolTable* isymbols, const SymbolTable* osymbols,
                      int64_t header_offset) {

@@ -21,6 +21,8 @@ constexpr float kDelta = 1.0f / 1024;
 }  // namespace
 
 bool PhonotacticGrammarCompiler::Compile() {
+  // The grammar replaces the output's content in the end anyway; starting from no states only
+  // numbers the states of construction from 0.
   output_.DeleteStates();
   output_.SetInputSymbols(&phonemes_);
   output_.SetOutputSymbols(&phonemes_);

@@ -277,6 +277,8 @@ NeuralNetworkInference::NeuralNetworkInference(int max_batch_size, int num_threa
       batch_active_(std::max(max_batch_size, 0)) {
   // The engine's own shards are the only threads.
   vennick::eight_bit_int_gemm::SetMaxNumThreads(1);
+  // The flags above are sized from at least 0, so that a negative batch size reaches this check
+  // rather than failing its allocation first.
   CHECK(0 < max_batch_size);
 }
 

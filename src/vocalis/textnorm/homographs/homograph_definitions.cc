@@ -4,14 +4,15 @@
 
 namespace speech::tts {
 
-void GroupHomographDefinitions(const HomographDefinitions& definitions, HomographIndex* index) {
+bool GroupBySpelling(const HomographDefinitions& definitions, HomographIndex* index) {
   for (const HomographDefinition& definition : definitions.definition()) {
     (*index)[definition.spelling()].push_back(definition);
   }
+  return true;
 }
 
-void DefaultHomographs(const HomographDefinitions& definitions,
-                       std::map<std::string, std::string>* defaults) {
+void DefaultWordIds(const HomographDefinitions& definitions,
+                    std::map<std::string, std::string>* defaults) {
   defaults->clear();
   for (const HomographDefinition& definition : definitions.definition()) {
     if (definition.is_default()) (*defaults)[definition.spelling()] = definition.wordid();
@@ -20,7 +21,7 @@ void DefaultHomographs(const HomographDefinitions& definitions,
 
 HomographDefinitionsResource::HomographDefinitionsResource(
     const HomographDefinitions& definitions) {
-  GroupHomographDefinitions(definitions, &all_);
+  GroupBySpelling(definitions, &all_);
   for (const auto& [spelling, readings] : all_) {
     bool needs_features = false;
     for (const HomographDefinition& reading : readings) {
@@ -28,7 +29,7 @@ HomographDefinitionsResource::HomographDefinitionsResource(
     }
     if (!needs_features) without_features_.emplace(spelling, readings);
   }
-  DefaultHomographs(definitions, &defaults_);
+  DefaultWordIds(definitions, &defaults_);
 }
 
 std::map<std::string, std::string> ParseMorphosyntacticFeatures(const std::string& text) {

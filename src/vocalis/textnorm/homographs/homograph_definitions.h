@@ -14,11 +14,16 @@ namespace speech::tts {
 // Each spelling's definitions, in file order.
 using HomographIndex = std::unordered_map<std::string, std::vector<HomographDefinition>>;
 
-void GroupHomographDefinitions(const HomographDefinitions& definitions, HomographIndex* index);
+// The two indexes that the resource builds over the definitions. They are free functions because
+// HomographDefinitions is the generated message.
 
-// Each spelling's default word id: that of its last definition marked `is_default`.
-void DefaultHomographs(const HomographDefinitions& definitions,
-                       std::map<std::string, std::string>* defaults);
+// Appends a copy of every definition, in file order, to the list of its spelling. Always true.
+bool GroupBySpelling(const HomographDefinitions& definitions, HomographIndex* index);
+
+// Clears `defaults`, then gives each spelling the word id of its last definition marked
+// `is_default`.
+void DefaultWordIds(const HomographDefinitions& definitions,
+                    std::map<std::string, std::string>* defaults);
 
 class HomographDefinitionsResource {
  public:

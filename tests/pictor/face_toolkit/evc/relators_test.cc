@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
+#include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/evc/compact_cue.h"
 #include "pictor/face_toolkit/evc/float_cue.h"
 #include "pictor/face_toolkit/evc/graph_image_relators.h"
@@ -243,6 +245,28 @@ TEST(RelatorTest, ExternalRelatorPrefersItsFunction) {
   EXPECT_EQ(seen, 1);
   EXPECT_TOOLKIT_ERROR(evc_ExtRelator().isConsistent(words.data(), nullptr),
                        "deep consistency check not supported");
+}
+
+}  // namespace
+}  // namespace pictor
+
+namespace pictor {
+namespace {
+
+TEST(CuePointersTest, CreateOnlyTheirOwnClasses) {
+  evc_initLib();
+  const ebs_ClassId& notACue = ebs_IntObj::staticClassId();
+  EXPECT_TOOLKIT_ERROR(evc_CuePtr().create(notACue), "classIdA 'ebs_IntObj' is not a cue");
+  EXPECT_TOOLKIT_ERROR(evc_CueImagePtr().create(notACue),
+                       "classIdA 'ebs_IntObj' is not a cue image");
+  EXPECT_TOOLKIT_ERROR(evc_TrafoPtr().create(notACue),
+                       "evc_TrafoPtr& evc_TrafoPtr::create( const ebs_ClassId& classIdA ): "
+                       "classIdA 'ebs_IntObj' is not a trafo");
+  EXPECT_TOOLKIT_ERROR(evc_CueGraphPtr().create(notACue),
+                       "evc_CueGraphPtr& evc_CueGraphPtr::create( const ebs_ClassId& classIdA ): "
+                       "classIdA 'ebs_IntObj' is not a cue graph");
+  EXPECT_EQ(evc_CueGraphPtr().create(evc_CueGraph::staticClassId())->classId(),
+            evc_CueGraph::staticClassId());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "pictor/lp/presolve/proportional_column.h"
 #include "pictor/lp/presolve/proportional_row.h"
 #include "pictor/lp/presolve/singleton.h"
+#include "pictor/lp/presolve/singleton_record.h"
 #include "pictor/lp/presolve/substitution.h"
 #include "pictor/lp/presolve/trivial_parts.h"
 #include "pictor/lp/presolve/unconstrained_variable.h"
@@ -796,6 +797,50 @@ TEST(PresolveSteps, RowsMergedGiveWayOnlyByTheMovesOfTheRowsWhoseBoundsTheyTake)
 // which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
 // passes the largest double: the program that presolve leaves, where y has no row, proves nothing
 // of the program.
+// Undoing a singleton column solved for in its equality: the row takes the column's price, and only
+// a row left basic hands its place to the column and becomes fixed; any other keeps its status.
+TEST(PresolveSteps, AColumnInAnEqualityMakesOnlyABasicRowFixed) {
+  // x0 + 2 x1 = 3, x1 in [0, 5] at a cost of 4; x0 = 3 leaves x1 at its lower bound.
+  const SingletonRecord record = {
+      SingletonRecord::COLUMN_IN_EQUALITY, 0, 1, 2.0, 1.0, 4.0, Bounds{0, 5}, Bounds{3, 3}};
+  SparseVector row;
+  row.AppendEntry(0, 1.0);
+  row.AppendEntry(1, 2.0);
+  for (const ConstraintStatus status : {ConstraintStatus::BASIC, ConstraintStatus::FREE}) {
+    SCOPED_TRACE(static_cast<int>(status));
+    SolutionRecord solution(1, 2);
+    solution.SetColumn(0, 3.0, VariableStatus::BASIC);
+    solution.SetRow(0, 0.5, status);
+    record.Undo(row, 1e-9, solution);
+    EXPECT_EQ(solution.primal_values[1], 0.0);
+    EXPECT_EQ(solution.dual_values[0], 2.5);
+    const bool was_basic = status == ConstraintStatus::BASIC;
+    EXPECT_EQ(solution.variable_statuses[1],
+              was_basic ? VariableStatus::BASIC : VariableStatus::AT_LOWER_BOUND);
+    EXPECT_EQ(solution.constraint_statuses[0], was_basic ? ConstraintStatus::FIXED_VALUE : status);
+  }
+}
+
+// A free doubleton column of cost 0 moves no cost into the columns of the row it takes: their
+// costs keep their sign bits, whether or not the entries carry rounding.
+TEST(PresolveSteps, AFreeDoubletonColumnOfCostZeroLeavesTheRowsCostsAsTheyAre) {
+  for (const double entry_error : {0.0, 1e-3}) {
+    SCOPED_TRACE(entry_error);
+    LinearProgram lp = MakeProgram({0, -0.0, 1}, {{-kInf, kInf}, {0, 5}, {0, 5}},
+                                   {{{2, 2}, {1, 1, 0}}, {{-kInf, 1}, {1, 0, -1}}});
+    DoubletonFreeColumnPreprocessor step;
+    BoundErrors errors;
+    errors.SetEntry(0, 1, entry_error);
+    step.SetBoundErrors(std::move(errors));
+    TimeLimit time_limit;
+    EXPECT_TRUE(step.Run(&lp, &time_limit));
+    ASSERT_EQ(lp.num_rows(), 1);
+    EXPECT_EQ(lp.Cost(1), 0.0);
+    EXPECT_TRUE(std::signbit(lp.Cost(1)));
+    EXPECT_EQ(lp.Cost(2), 1.0);
+  }
+}
+
 TEST(PresolveSteps, AnEntryThatUnderflowsOverAColumnWithoutABoundDecidesNothing) {
   LinearProgram lp = MakeProgram({0, -1}, {{-kInf, kInf}, {0, kInf}},
                                  {{{0, 0}, {1e200, -1e-270}}, {{-1, 1}, {1, 0}}});

@@ -280,6 +280,23 @@ TEST(LocalLaplacians, ReleasesBuffersAfterTheirLastReaderAndOnFailureNewestFirst
   }
 }
 
+// A size of 0 has no edge pixel to repeat: the image is taken as one column or row wide, so that
+// nothing before the input's first pixel is read.
+TEST(LocalLaplacians, TakesAnImageWithoutColumnsOrRowsAsOneWide) {
+  for (LocalLaplacians member :
+       {local_laplacians_1_6, local_laplacians_4_9, local_laplacians_5_10}) {
+    for (auto [width, height] : {std::pair{1, 20}, {20, 1}}) {
+      ByteImage image = Scene(width, height);
+      ByteImage expected(16, 16), found(16, 16);
+      ASSERT_EQ(Apply(member, image.buffer(), width, height, expected.buffer()), 0);
+      ASSERT_EQ(Apply(member, image.buffer(), width == 1 ? 0 : width, height == 1 ? 0 : height,
+                      found.buffer()),
+                0);
+      EXPECT_EQ(found.Mismatch(expected), "") << Name(member) << " " << width << " x " << height;
+    }
+  }
+}
+
 TEST(LocalLaplacians, WidensTheResultsColumnsOnlyForAWideInput) {
   for (auto [width, region] : {std::pair{640, "-8..7 x -8..7"}, {15, "0..7 x -8..7"}}) {
     buffer_t input = QueryOf({Interval::FromZero(width)});

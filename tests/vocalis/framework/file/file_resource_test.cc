@@ -232,6 +232,23 @@ TEST(MemoryFileTest, LogsWhatLiesOutsideTheBlock) {
   EXPECT_TRUE(log.Contains("length = 10, cur_pos_ = 8, sizeof_element = 4, count = 1"));
 }
 
+// A file that is opened but cannot be read whole leaves the resource without a name; one that does
+// not open leaves it as it was.
+TEST(MemoryFileTest, AFailedReadingDropsTheNameOfTheFileBefore) {
+  const TempFolder folder;
+  const std::string fifo = folder.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string ten = folder.Write("ten", "0123456789");
+  MemoryFileResourceImpl file;
+  ASSERT_TRUE(file.open(ten));
+  const host::LogCapture log;
+  EXPECT_FALSE(file.open(folder.path() + "/missing"));
+  EXPECT_EQ(file.path(), ten);
+  EXPECT_FALSE(file.open(fifo));
+  EXPECT_TRUE(log.Contains("Failed to allocate -1 bytes!"));
+  EXPECT_EQ(file.path(), "");
+}
+
 // A FIFO put in the place of a voice's file, which no program writes to: each reader of the file
 // system opens it at once or fails at once, rather than waiting for a writer for ever.
 TEST(FileSystemKindsTest, NeverWaitForTheWriterOfAFifo) {

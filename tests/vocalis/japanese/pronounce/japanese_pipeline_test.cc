@@ -202,6 +202,11 @@ TEST_F(JapanesePipeline, BuildersReportWhatTheyCannotRead) {
     int code;
   };
   const Case cases[] = {
+      // Without `ref` the grammar's name is empty, and its look-up fails before the dictionary is
+      // opened.
+      {"classname: 'JapaneseTokenizerKiru' params { "
+       "[speech.tts.JapaneseTokenizerKiruResourceParams.id] { dict { path: 'missing.kiru' } } }",
+       "Resource '' not defined", -73553},
       {"classname: 'JapaneseTokenizerKiru' params { "
        "[speech.tts.JapaneseTokenizerKiruResourceParams.id]"
        " { ref { grm_far_ref: 'grammar' } dict { path: 'missing.kiru' } } }",

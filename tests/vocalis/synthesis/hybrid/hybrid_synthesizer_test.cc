@@ -285,6 +285,47 @@ TEST(HmmVoiceResourceTest, AVoiceWithoutItsTagIsNotMadeAndABrokenOneDoesNotLoad)
   }
 }
 
+// The HMM voice is taken whenever its reference is set, even to the empty name; only without it
+// are the unit audio and the unit-selection voice looked up.
+TEST(HybridSynthesizerResourceTest, TakesTheHmmVoiceWheneverItsReferenceIsSet) {
+  test_support::VoiceFolder voice;
+  voice.Write("voice.params", Configuration("hmm"));
+  voice.Write("voice.hmm", samples::HmmVoiceFile());
+  ASSERT_TRUE(voice
+                  .Build("TreeMapConfigResource",
+                         "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+                         "'voice.params' } }",
+                         "config")
+                  .ok());
+  ASSERT_TRUE(voice
+                  .Build("HmmVoiceResource",
+                         "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: "
+                         "'voice.hmm' } treemap_config_ref: 'config' }",
+                         "hmm_voice")
+                  .ok());
+  const struct {
+    const char* references;
+    const char* message;
+  } kCases[] = {
+      {"hmm_voice_ref: 'hmm_voice'", ""},
+      {"hmm_voice_ref: '' composite_audio_ref: 'config'", "Resource '' not defined"},
+      {"usel_voice_ref: 'hmm_voice'", "Resource '' not defined"},
+      {"composite_audio_ref: 'config' usel_voice_ref: 'hmm_voice'",
+       "Error retrieving resource config: Type speech::tts::CompositeAudioResource const* "
+       "requested, but stored resource is of type speech::tts::TreeMapConfigResource const*."},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    const sarno::Res result =
+        voice.Build("Fenra1HybridSynthesizerResource",
+                    std::string("[speech.tts.Fenra1HybridSynthesizerResourceParams.id] { "
+                                "treemap_config_ref: 'config' ") +
+                        c.references + " }",
+                    "synthesizer" + std::to_string(n++));
+    EXPECT_EQ(result.message(), c.message) << c.references;
+  }
+}
+
 TEST(HybridStreamTest, WholeModeGivesOneEventWithAllTheAudio) {
   EngineLogCapture log_;
   VoiceWithStream voice("hmm");

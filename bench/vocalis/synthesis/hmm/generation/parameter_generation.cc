@@ -45,7 +45,7 @@ int main() {
                       }));
   }
 
-  RlsParameterStream rls;
+  RlsMlParameterStream rls;
   std::vector<std::pair<float, float>> pdf(m);
   bench::PrintRatio("times real time, frame by frame", kSeconds, bench::Seconds([&] {
                       rls.Init(windows, m, kDims, 2, nullptr);

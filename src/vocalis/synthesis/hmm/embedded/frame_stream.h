@@ -29,7 +29,7 @@ void FrameDensity(const Pdf& pdf, int static_dim, bool edge, FramePdf* frame);
 class FrameStream {
  public:
   // Starts over a list of `vector_length` values a frame, `static_dim` of them static; see
-  // RlsParameterStream::Init. The list itself is kept.
+  // RlsMlParameterStream::Init. The list itself is kept.
   bool Init(const DynamicWindowSet& windows, int vector_length, int static_dim, int range,
             const GvModel* gv);
 
@@ -55,7 +55,7 @@ class FrameStream {
   // Empties the list.
   void Clear();
 
-  RlsParameterStream& generator() { return generator_; }
+  RlsMlParameterStream& generator() { return generator_; }
   std::vector<FramePdf> pdfs;
   // Global variance, for the emitted frames whose bit is set in the mask.
   bool use_gv = false;
@@ -73,7 +73,7 @@ class FrameStream {
   // The entry of the next frame of the runs, into run_entry_.
   const FramePdf& NextRunEntry();
 
-  RlsParameterStream generator_;
+  RlsMlParameterStream generator_;
   int vector_length_ = 0;
   int static_dim_ = 0;
   int next_entry_ = 0;

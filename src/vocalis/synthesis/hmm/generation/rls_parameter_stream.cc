@@ -22,8 +22,8 @@ float InverseOrInfinite(float precision) {
 
 }  // namespace
 
-bool RlsParameterStream::Init(const DynamicWindowSet& windows, int vector_length, int static_dim,
-                              int range, const GvModel* gv) {
+bool RlsMlParameterStream::Init(const DynamicWindowSet& windows, int vector_length, int static_dim,
+                                int range, const GvModel* gv) {
   if (range < 1) {
     FENRA_LOG_ERROR("condition failed: range (%d) > 0 (0).", range);
     return false;
@@ -83,7 +83,7 @@ bool RlsParameterStream::Init(const DynamicWindowSet& windows, int vector_length
   return true;
 }
 
-bool RlsParameterStream::SetPdf(const std::vector<std::pair<float, float>>& pdf) {
+bool RlsMlParameterStream::SetPdf(const std::vector<std::pair<float, float>>& pdf) {
   if (static_cast<int>(pdf.size()) != vector_length_) {
     FENRA_LOG_ERROR("Mismatching stream/PDF dimensions: %d != %d", static_cast<int>(pdf.size()),
                     vector_length_);
@@ -97,7 +97,7 @@ bool RlsParameterStream::SetPdf(const std::vector<std::pair<float, float>>& pdf)
 }
 
 // The new frame starts uncorrelated, at its static mean.
-void RlsParameterStream::EnterFrame(int frame) {
+void RlsMlParameterStream::EnterFrame(int frame) {
   const int slot = Slot(frame);
   for (int d = -2 * range_; d <= 2 * range_; ++d) {
     for (int m = 0; m < static_dim_; ++m) Covariance(d, slot, m) = 0;
@@ -112,7 +112,7 @@ void RlsParameterStream::EnterFrame(int frame) {
 }
 
 // A window is skipped when its own precision is 0 or a frame it reads is unknown.
-bool RlsParameterStream::WindowApplies(const DynamicWindow& window, int i, int t) {
+bool RlsMlParameterStream::WindowApplies(const DynamicWindow& window, int i, int t) {
   if (History(precision_history_, Slot(t), i * static_dim_) == 0) return false;
   for (int j = window.left; j <= window.right; ++j) {
     if (Covariance(0, Slot(t + j), 0) == kInfiniteVariance) return false;
@@ -122,7 +122,7 @@ bool RlsParameterStream::WindowApplies(const DynamicWindow& window, int i, int t
 
 // The Kalman update of frames t - range .. t + right by window i's feature of frame t, with h the
 // window's coefficients: work = P h, gain = P h / (h'P h + 1 / p).
-void RlsParameterStream::ApplyWindow(const DynamicWindow& window, int i, int t) {
+void RlsMlParameterStream::ApplyWindow(const DynamicWindow& window, int i, int t) {
   const int lo = window.left;
   const int hi = window.right;
   const int rows = hi + range_ + 1;
@@ -167,7 +167,7 @@ void RlsParameterStream::ApplyWindow(const DynamicWindow& window, int i, int t) 
   }
 }
 
-void RlsParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVector* mask) {
+void RlsMlParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVector* mask) {
   const int t = ++counter_;
   EnterFrame(t + max_right_);
   const int used_windows = vector_length_ / static_dim_;
@@ -178,15 +178,21 @@ void RlsParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVecto
   const int frame = t - range_;
   const int slot = Slot(frame);
   for (int m = 0; m < static_dim_; ++m) {
+    // A stream set up without a GV model has no targets: asking for GV then changes nothing,
+    // where the empty targets would be read past their end.
     const bool pull = use_gv && !gv_target_.empty() && (m > 0 || gv_on_dimension0);
     output_[m] = pull ? GlobalVarianceOutput(m, slot, frame, mask) : Estimate(m, slot);
   }
 }
 
 // The mask is read at the emitted frame, counted from the first frame given, so that its bits are
-// those of the frames that the caller gave. Only the emitted frame's estimate is scaled and
-// blended: the other frames that a step touches would be scaled alike and then never read.
-float RlsParameterStream::GlobalVarianceOutput(int m, int slot, int frame, const BitVector* mask) {
+// those of the frames that the caller gave. Read at the step counter, which runs range + W steps
+// ahead of the frames given from a start of range, the bit would be that of the frame 2 * range + W
+// after the emitted one, and the pull would miss the frames that the mask marks by that many.
+// Only the emitted frame's estimate is scaled and blended: the other frames that a step touches
+// would be scaled alike and then never read.
+float RlsMlParameterStream::GlobalVarianceOutput(int m, int slot, int frame,
+                                                 const BitVector* mask) {
   const float estimate = Estimate(m, slot);
   if (mask == nullptr || frame < 0 || !mask->Get(static_cast<uint32_t>(frame))) return estimate;
   const auto [mu, variance] = trajectory_stats[m];

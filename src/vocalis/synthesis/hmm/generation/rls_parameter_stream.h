@@ -18,7 +18,7 @@
 
 namespace speech::fenra::hmm {
 
-class RlsParameterStream {
+class RlsMlParameterStream {
  public:
   // Starts a stream of vector_length = static_dim x windows values per frame, window 0 being the
   // static one with coefficient 1. False, after an ERROR line, when `range` is below 1, when the

@@ -149,10 +149,12 @@ bool LmgeRefiner::Apply(const BitVector& voiced, ModelList* models,
     int count = 0;
     for (size_t j = 0; j < results.size(); ++j) {
       for (const auto& [key, values] : Ordered(results[j])) {
+        // Sums narrower than the stream's vectors have nothing for this dimension.
         if (d >= static_cast<int>(values->size())) continue;
         sum = static_cast<float>(double{sum} + (*values)[d]);
         ++count;
       }
+      // Before any statistics the average is 0 rather than 0 / 0.
       (*diagnostics)[d][j] = count > 0 ? sum / count : 0.0f;
     }
   }

@@ -41,7 +41,8 @@ bool LmgeUpdater::Accumulate(const LmgeEntries& entries) {
   if (spectrum == nullptr || spectrum_natural == nullptr || spectrum_entries == entries.end()) {
     return false;
   }
-  // Only the frames that every track and entry list has.
+  // Only the frames that every track and entry list has: a list or track shorter than the spectrum
+  // pair would otherwise be read past its end.
   size_t frames = std::min({static_cast<size_t>(spectrum->num_frames()),
                             static_cast<size_t>(spectrum_natural->num_frames()),
                             spectrum_entries->second.size()});
@@ -109,6 +110,8 @@ void LmgeUpdater::UpdateState(const std::string& name, int position, Pdf* pdf, i
   const double n = counts->second;
   const std::vector<double>& errors = error_sum_[name][position][index];
   const std::vector<double>& cross = cross_sum_[name][position][index];
+  // A density or a sum narrower than the track (a voice whose densities do not match its natural
+  // tracks) is moved only where it has values, rather than written past its end.
   const size_t dims = std::min({static_cast<size_t>(Channels(name)), pdf->size(), errors.size()});
   for (size_t d = 0; d < dims; ++d) {
     MeanVariance& pair = (*pdf)[d];
@@ -145,6 +148,9 @@ bool LmgeUpdater::Refill(const std::string& name, ModelList* models) {
     return false;
   }
   MlParameterStream& target = *stream->second;
+  // The stream is filled only within its own frames and values, and from the values a density
+  // has: models whose durations add up to more frames than the stream holds, or a track wider
+  // than the stream's vectors, would otherwise write past the stream's arrays.
   const int channels = std::min(Channels(name), target.vector_length);
   int row = 0;
   for (auto& model : models->models) {

@@ -25,9 +25,7 @@ inline constexpr char kSpectrumAligned[] = "spectrum_natural_align";
 inline constexpr char kExcitationAligned[] = "me_natural_align";
 
 // One generated frame of one stream: where its density came from, and its means. It carries no
-// name: the refinement never looks one up.
-// Each entry could also carry a name; it would always be empty and nothing reads it, so it is
-// left out.
+// name: the name would always be empty, and the refinement never looks one up.
 struct LmgeFrameEntry {
   int state = 0;         // Within its model.
   int distribution = 0;  // The state's density for the stream.

@@ -5,14 +5,18 @@
 
 namespace speech::fenra {
 
+std::vector<std::string> SplitUnitName(std::string_view unit_name) {
+  return SplitString(unit_name, '-');
+}
+
 std::string LeftPhoneOf(std::string_view unit_name) {
-  const std::vector<std::string> phones = SplitString(unit_name, '-');
+  const std::vector<std::string> phones = SplitUnitName(unit_name);
   // A name made only of "-" stands for itself.
   return phones.empty() ? std::string(unit_name) : phones.front();
 }
 
 std::string RightPhoneOf(std::string_view unit_name) {
-  const std::vector<std::string> phones = SplitString(unit_name, '-');
+  const std::vector<std::string> phones = SplitUnitName(unit_name);
   return phones.empty() ? std::string(unit_name) : phones.back();
 }
 

@@ -7,8 +7,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace speech::fenra {
+
+// The phones of a unit name: its pieces between "-", empty ones dropped.
+std::vector<std::string> SplitUnitName(std::string_view unit_name);
 
 // The phone of a neighbouring unit that borders on this one: the first phone of a diphone name
 // ("a-b") before it, the last one after it. A name without "-" is the phone itself.

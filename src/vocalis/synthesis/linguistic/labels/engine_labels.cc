@@ -49,8 +49,8 @@ bool AppendPhoneContext(int position, const std::vector<std::string>& names, int
 // for them: a feature may appear once, and a tag may stand for one feature only.
 class ContextFeatureRegistry {
  public:
-  bool Register(const std::string& stream, int s_position, const std::string& feature,
-                int diphone_direction, const std::string& tag) {
+  bool RegisterContextFeature(const std::string& stream, int s_position, const std::string& feature,
+                              int diphone_direction, const std::string& tag) {
     const std::string key = stream + "-" + std::to_string(s_position) + "-" +
                             std::to_string(diphone_direction) + "-" + feature;
     if (!keys_.insert(key).second) {
@@ -92,8 +92,8 @@ bool ElementName(const HmmFeatures& hmm_features, const HmmFeatures::LinguisticF
     if (nf.s_position() < 0) *name += "p" + std::to_string(-nf.s_position());
     *name += fenra::StreamLetter(nf.stream());
     *name += feature.regexp_tag();
-    if (!registry->Register(nf.stream(), nf.s_position(), nf.feature(), nf.diphone_direction(),
-                            feature.regexp_tag())) {
+    if (!registry->RegisterContextFeature(nf.stream(), nf.s_position(), nf.feature(),
+                                          nf.diphone_direction(), feature.regexp_tag())) {
       return false;
     }
     if (hmm_features.unit_type() == FeatureSet::DIPHONE &&
@@ -101,7 +101,8 @@ bool ElementName(const HmmFeatures& hmm_features, const HmmFeatures::LinguisticF
       *name += "0";
     }
   } else if (feature.has_custom()) {
-    if (!registry->Register("", 0, feature.custom().feature(), 0, feature.regexp_tag())) {
+    if (!registry->RegisterContextFeature("", 0, feature.custom().feature(), 0,
+                                          feature.regexp_tag())) {
       return false;
     }
     *name = feature.regexp_tag();
@@ -109,24 +110,28 @@ bool ElementName(const HmmFeatures& hmm_features, const HmmFeatures::LinguisticF
   return true;
 }
 
+// An index of the links that was never set counts as -1.
+int Parent(const Links& links) { return links.has_parent() ? links.parent() : -1; }
+int FirstChild(const Links& links) { return links.has_first_child() ? links.first_child() : -1; }
+int LastChild(const Links& links) { return links.has_last_child() ? links.last_child() : -1; }
+
 // Stores a supra-segmental label on every specification of the syllable of a vowel's (or a
-// pause's) specification. A specification or phoneme without its link has nowhere to go.
+// pause's) specification. A specification or phoneme without its link has nowhere to go, and the
+// phoneme indices of the syllable that lie outside the utterance (-1 for a syllable without its
+// first child) name no phoneme and are passed over.
 void StoreSupraSegmentalLabel(const Specification& spec, const std::string& label,
                               SpecificationHelper* specs, Utterance* utterance) {
   const auto& phonemes = utterance->linguistic().phonemes();
   const auto& syllables = utterance->linguistic().syllables();
-  if (!spec.links().has_parent()) return;
-  const int phoneme_index = spec.links().parent();
+  const int phoneme_index = Parent(spec.links());
   if (phoneme_index < 0 || phoneme_index >= phonemes.size()) return;
   const Phoneme& phoneme = phonemes.Get(phoneme_index);
   if (!phoneme.vowel() && phoneme.name() != kSilence) return;
-  if (!phoneme.links().has_parent()) return;
-  const int syllable_index = phoneme.links().parent();
+  const int syllable_index = Parent(phoneme.links());
   if (syllable_index < 0 || syllable_index >= syllables.size()) return;
   const Links& syllable = syllables.Get(syllable_index).links();
-  if (!syllable.has_first_child() || !syllable.has_last_child()) return;
-  for (int j = std::max(syllable.first_child(), 0);
-       j <= syllable.last_child() && j < phonemes.size(); ++j) {
+  for (int j = std::max(FirstChild(syllable), 0); j <= LastChild(syllable) && j < phonemes.size();
+       ++j) {
     if (Specification* target = specs->GetMutableForPhoneme(phonemes.Get(j))) {
       target->set_supra_segmental_model_name(label);
     }

@@ -245,6 +245,9 @@ bool ReadUnitField(const std::string& tag, tts::FileResource& file, const BuildT
   return true;
 }
 
+// Whether an element names one that exists. Base types, models and units name each other by
+// index, and every later look-up (the unit writer's, and the search's at synthesis) reads the
+// named element straight from its container: an index past its end would read beyond it.
 bool LinkExists(int64_t id, int64_t count, const char* from, int from_index, const char* to) {
   if (id >= 0 && id < count) return true;
   FENRA_LOG_ERROR("Voice file: %s %d refers to %s %lld, which does not exist", from, from_index, to,
@@ -252,6 +255,8 @@ bool LinkExists(int64_t id, int64_t count, const char* from, int from_index, con
   return false;
 }
 
+// Every link of a loaded voice, checked once so that a damaged file fails its load rather than a
+// later synthesis.
 bool LinksExist(const FlexibleInventory& inventory) {
   const int num_basetypes = static_cast<int>(inventory.basetypes.size());
   const int num_models = inventory.models.size();

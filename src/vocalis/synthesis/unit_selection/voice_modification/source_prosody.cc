@@ -70,8 +70,8 @@ struct SourceProsody::ContourTarget {
   // Checks the frame vectors against each other and draws the line.
   bool Prepare(int start, int end, const std::vector<float>& source,
                const std::vector<float>& source_model, const std::vector<float>& target_model) {
-    REQUIRE_AS(ComputePitchModelSanityChecks(times, values, start, end, source, source_model,
-                                             target_model),
+    REQUIRE_AS(ComputePitchModel_SanityChecks(times, values, start, end, source, source_model,
+                                              target_model),
                "ComputePitchModel_SanityChecks( target_model_times, target_model_values, "
                "start_frame_index, end_frame_index, source, *source_model, *target_model)");
     REQUIRE_AS(line.Initialize(times, values),
@@ -85,7 +85,8 @@ struct SourceProsody::ContourTarget {
   InterpolatorLinear line;
 };
 
-bool SourceProsody::Estimate(const LinguisticStream& specification, const std::string& path) {
+bool SourceProsody::EstimateSourceProsody(const LinguisticStream& specification,
+                                          const std::string& path) {
   time_in_seconds_.clear();
   time_in_phonemes_.clear();
   std::vector<float> pitch_times;
@@ -130,6 +131,8 @@ bool SourceProsody::Estimate(const LinguisticStream& specification, const std::s
   add_anchor(time, address);
 
   total_duration_ = time;
+  // Units of negative duration can leave the utterance before its start: its pitch track is then
+  // empty, where a negative length would ask for an impossible allocation.
   pitch_.assign(std::max(FrameAt(time), 0), 0.0f);
   REQUIRE_AS((sigmod::Interpolate<InterpolatorLinear>(pitch_times, pitch_values, 0.0f,
                                                       kFactorSamplingStep, &pitch_)),
@@ -150,7 +153,7 @@ void SourceProsody::SetSegment(float start_time, float mid_time, float end_time)
   end_time_ = end_time;
 }
 
-bool SourceProsody::SanityCheck() const {
+bool SourceProsody::SanityCheckSourceProsody() const {
   const std::vector<float>& seconds = time_in_seconds_;
   const std::vector<float>& phonemes = time_in_phonemes_;
   REQUIRE_COMPARISON(seconds.size(), "source_prosody_.time_in_seconds_.size()", >, 0, "0");
@@ -184,7 +187,7 @@ bool SourceProsody::ComputePitchModel(const std::string& type, const std::vector
                                       int* start, int* end, std::vector<float>* source,
                                       std::vector<float>* source_model,
                                       std::vector<float>* target_model) {
-  REQUIRE_AS(SanityCheck(), "SanityCheckSourceProsody()");
+  REQUIRE_AS(SanityCheckSourceProsody(), "SanityCheckSourceProsody()");
   *start =
       FrameAt(start_time_ + std::min(kEdgeFraction * (mid_time_ - start_time_), kMaxEdgeSeconds));
   *end = FrameAt(end_time_ - std::min(kEdgeFraction * (end_time_ - mid_time_), kMaxEdgeSeconds));
@@ -196,17 +199,17 @@ bool SourceProsody::ComputePitchModel(const std::string& type, const std::vector
   }
 
   if (type == "mean") {
-    REQUIRE_AS(ComputePitchModelMean(params, *start, *end, *source, source_model, target_model),
+    REQUIRE_AS(ComputePitchModel_Mean(params, *start, *end, *source, source_model, target_model),
                "ComputePitchModel_Mean(model_params, *start_frame_index, *end_frame_index, "
                "*source, source_model, target_model)");
   } else if (type == "piecewiselinear" || type == "piecewiselinearWithPhonemeAddressing") {
-    REQUIRE_AS(ComputePitchModelPiecewiseLinear(type, params, *start, *end, *source, source_model,
-                                                target_model),
+    REQUIRE_AS(ComputePitchModel_PiecewiseLinear(type, params, *start, *end, *source, source_model,
+                                                 target_model),
                "ComputePitchModel_PiecewiseLinear( model_type, model_params, *start_frame_index, "
                "*end_frame_index, *source, source_model, target_model)");
   } else if (type == "CopyCat" || type == "CopyCatWithPhonemeAddressing") {
     REQUIRE_AS(
-        ComputePitchModelCopyCat(type, params, *start, *end, *source, source_model, target_model),
+        ComputePitchModel_CopyCat(type, params, *start, *end, *source, source_model, target_model),
         "ComputePitchModel_CopyCat( model_type, model_params, *start_frame_index, "
         "*end_frame_index, *source, source_model, target_model)");
   } else {
@@ -216,10 +219,10 @@ bool SourceProsody::ComputePitchModel(const std::string& type, const std::vector
   return true;
 }
 
-bool SourceProsody::ComputePitchModelMean(const std::vector<float>& params, int start, int end,
-                                          const std::vector<float>& source,
-                                          std::vector<float>* source_model,
-                                          std::vector<float>* target_model) const {
+bool SourceProsody::ComputePitchModel_Mean(const std::vector<float>& params, int start, int end,
+                                           const std::vector<float>& source,
+                                           std::vector<float>* source_model,
+                                           std::vector<float>* target_model) const {
   double sum = 0;
   int voiced = 0;
   for (int i = start; i <= end; ++i) {
@@ -271,11 +274,11 @@ bool SourceProsody::ReadContourKnots(bool phoneme_addressing, const std::vector<
   return true;
 }
 
-bool SourceProsody::ComputePitchModelPiecewiseLinear(const std::string& type,
-                                                     const std::vector<float>& params, int start,
-                                                     int end, const std::vector<float>& source,
-                                                     std::vector<float>* source_model,
-                                                     std::vector<float>* target_model) {
+bool SourceProsody::ComputePitchModel_PiecewiseLinear(const std::string& type,
+                                                      const std::vector<float>& params, int start,
+                                                      int end, const std::vector<float>& source,
+                                                      std::vector<float>* source_model,
+                                                      std::vector<float>* target_model) {
   REQUIRE_COMPARISON(params.size() % 2, "model_params.size() % 2", ==, 1, "1");
   ContourTarget target;
   if (!ReadContourKnots(type == "piecewiselinearWithPhonemeAddressing", params,
@@ -300,6 +303,8 @@ bool SourceProsody::ComputePitchModelPiecewiseLinear(const std::string& type,
                                                                  target.times, nullptr, &fit),
                "sigmod::PiecewiseLinearRegressionEstimationSecure( source_contour_times, "
                "source_contour_values, target_model_times, __null, &source_model_values)");
+    // The fit has one value per frame of the segment; one of another length would write past the
+    // segment's frames.
     REQUIRE_EQ(fit.size(), contour_times.size());
     for (size_t i = 0; i < fit.size(); ++i) {
       (*source_model)[start + i] = fit[i];
@@ -315,11 +320,11 @@ bool SourceProsody::ComputePitchModelPiecewiseLinear(const std::string& type,
   return true;
 }
 
-bool SourceProsody::ComputePitchModelCopyCat(const std::string& type,
-                                             const std::vector<float>& params, int start, int end,
-                                             const std::vector<float>& source,
-                                             std::vector<float>* source_model,
-                                             std::vector<float>* target_model) {
+bool SourceProsody::ComputePitchModel_CopyCat(const std::string& type,
+                                              const std::vector<float>& params, int start, int end,
+                                              const std::vector<float>& source,
+                                              std::vector<float>* source_model,
+                                              std::vector<float>* target_model) {
   REQUIRE_COMPARISON(params.size() % 2, "model_params.size() % 2", ==, 0, "0");
   ContourTarget target;
   if (!ReadContourKnots(type == "CopyCatWithPhonemeAddressing", params,
@@ -342,11 +347,11 @@ bool SourceProsody::ComputePitchModelCopyCat(const std::string& type,
   return true;
 }
 
-bool ComputePitchModelSanityChecks(const std::vector<float>& target_times,
-                                   const std::vector<float>& target_values, int start, int end,
-                                   const std::vector<float>& source,
-                                   const std::vector<float>& source_model,
-                                   const std::vector<float>& target_model) {
+bool ComputePitchModel_SanityChecks(const std::vector<float>& target_times,
+                                    const std::vector<float>& target_values, int start, int end,
+                                    const std::vector<float>& source,
+                                    const std::vector<float>& source_model,
+                                    const std::vector<float>& target_model) {
   REQUIRE_COMPARISON(target_times.size(), "target_model_times.size()", ==, target_values.size(),
                      "target_model_values.size()");
   REQUIRE_COMPARISON(source_model.size(), "source_model.size()", ==, source.size(),

@@ -42,7 +42,7 @@ class SourceProsody {
   // values "val_f0_first" ... "val_f0_last" of its selected unit, which lie in the item's map
   // `path`, or in the path the item names in "nbest_use_path" (its own features when `path` is
   // empty); an F0 above 1000 Hz counts as unvoiced.
-  bool Estimate(const LinguisticStream& specification, const std::string& path);
+  bool EstimateSourceProsody(const LinguisticStream& specification, const std::string& path);
 
   // The segment that the next model covers, in seconds from the utterance start.
   void SetSegment(float start_time, float mid_time, float end_time);
@@ -67,7 +67,7 @@ class SourceProsody {
                             std::vector<float>* target_model);
 
   // Whether the axes and the segment are consistent.
-  bool SanityCheck() const;
+  bool SanityCheckSourceProsody() const;
   // Where phoneme address `address` falls in the current segment, 0 at its start and 1 at its end;
   // address 1 is the segment's start.
   float PhonemeAddressToRelativeTime(float address);
@@ -79,16 +79,17 @@ class SourceProsody {
   const std::vector<float>& time_in_phonemes() const { return time_in_phonemes_; }
 
  private:
-  bool ComputePitchModelMean(const std::vector<float>& params, int start, int end,
-                             const std::vector<float>& source, std::vector<float>* source_model,
-                             std::vector<float>* target_model) const;
-  bool ComputePitchModelPiecewiseLinear(const std::string& type, const std::vector<float>& params,
-                                        int start, int end, const std::vector<float>& source,
-                                        std::vector<float>* source_model,
-                                        std::vector<float>* target_model);
-  bool ComputePitchModelCopyCat(const std::string& type, const std::vector<float>& params,
-                                int start, int end, const std::vector<float>& source,
-                                std::vector<float>* source_model, std::vector<float>* target_model);
+  bool ComputePitchModel_Mean(const std::vector<float>& params, int start, int end,
+                              const std::vector<float>& source, std::vector<float>* source_model,
+                              std::vector<float>* target_model) const;
+  bool ComputePitchModel_PiecewiseLinear(const std::string& type, const std::vector<float>& params,
+                                         int start, int end, const std::vector<float>& source,
+                                         std::vector<float>* source_model,
+                                         std::vector<float>* target_model);
+  bool ComputePitchModel_CopyCat(const std::string& type, const std::vector<float>& params,
+                                 int start, int end, const std::vector<float>& source,
+                                 std::vector<float>* source_model,
+                                 std::vector<float>* target_model);
   struct ContourTarget;
   // The knots of a contour model: relative times in the segment and log pitch (-inf for 0 where
   // `allow_zero`). `pairs` is the number of (time, Hz) pairs read from the front of `params`.
@@ -107,10 +108,10 @@ class SourceProsody {
 };
 
 // Frame vectors are checked against each other before a contour model is written into them.
-bool ComputePitchModelSanityChecks(const std::vector<float>& target_times,
-                                   const std::vector<float>& target_values, int start, int end,
-                                   const std::vector<float>& source,
-                                   const std::vector<float>& source_model,
-                                   const std::vector<float>& target_model);
+bool ComputePitchModel_SanityChecks(const std::vector<float>& target_times,
+                                    const std::vector<float>& target_values, int start, int end,
+                                    const std::vector<float>& source,
+                                    const std::vector<float>& source_model,
+                                    const std::vector<float>& target_model);
 
 }  // namespace speech::fenra

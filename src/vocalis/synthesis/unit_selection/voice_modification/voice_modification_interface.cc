@@ -153,7 +153,7 @@ bool VoiceModificationInterface::ApplyVoiceModification(const AudioCollection* a
   REQUIRE_AS(IntroduceDurationsToSpecification(&utt->specifications()),
              "IntroduceDurationsToSpecification(&(utt->Specification()))");
   REQUIRE_AS(IntroduceDurationsToUtterance(utt), "IntroduceDurationsToUtterance(utt)");
-  REQUIRE_AS(source_prosody_.Estimate(utt->specifications(), path_),
+  REQUIRE_AS(source_prosody_.EstimateSourceProsody(utt->specifications(), path_),
              "EstimateSourceProsody(utt->Specification())");
   if (output_diagnostics_) {
     REQUIRE_AS(SaveLinguisticUtteranceToTranscriptionLabelFiles(*utt, "utterance"),

@@ -30,7 +30,7 @@ std::vector<std::pair<float, float>> Pdf(const std::vector<Observations>& per_di
   return pdf;
 }
 
-TEST(RlsParameterStreamTest, EmitsTheDenseSolutionOfTheFramesSeenSoFar) {
+TEST(RlsMlParameterStreamTest, EmitsTheDenseSolutionOfTheFramesSeenSoFar) {
   struct Case {
     const char* windows;
     int range;
@@ -45,7 +45,7 @@ TEST(RlsParameterStreamTest, EmitsTheDenseSolutionOfTheFramesSeenSoFar) {
     for (int d = 0; d < kDims; ++d) {
       obs.push_back(RandomObservations(kFrames, windows.size(), 7 + d));
     }
-    RlsParameterStream stream;
+    RlsMlParameterStream stream;
     ASSERT_TRUE(stream.Init(windows, kDims * windows.size(), kDims, c.range, nullptr));
     EXPECT_EQ(stream.ring_size(), 256);
     const int lag = stream.delay();
@@ -170,12 +170,12 @@ class ReferenceRls {
   std::vector<float> p_, estimate_, mean_, precision_;
 };
 
-TEST(RlsParameterStreamTest, UpdatesInTheWrittenOrderOfItsSums) {
+TEST(RlsMlParameterStreamTest, UpdatesInTheWrittenOrderOfItsSums) {
   const DynamicWindowSet windows = Windows("1 1\n3 -0.5 0 0.5\n3 1 -2 1\n");
   constexpr int kDims = 2, kRange = 2, kFrames = 120;
   std::vector<Observations> obs;
   for (int d = 0; d < kDims; ++d) obs.push_back(RandomObservations(kFrames, windows.size(), 3 + d));
-  RlsParameterStream stream;
+  RlsMlParameterStream stream;
   ASSERT_TRUE(stream.Init(windows, kDims * windows.size(), kDims, kRange, nullptr));
   ReferenceRls reference(windows, kDims, kRange, kFrames);
   for (int n = 0; n < kFrames; ++n) {
@@ -190,9 +190,9 @@ TEST(RlsParameterStreamTest, UpdatesInTheWrittenOrderOfItsSums) {
   }
 }
 
-TEST(RlsParameterStreamTest, WithoutDynamicWindowsEmitsTheMeansAfterTheDelay) {
+TEST(RlsMlParameterStreamTest, WithoutDynamicWindowsEmitsTheMeansAfterTheDelay) {
   const DynamicWindowSet windows = Windows("1 1\n");
-  RlsParameterStream stream;
+  RlsMlParameterStream stream;
   ASSERT_TRUE(stream.Init(windows, 1, 1, 2, nullptr));
   ASSERT_EQ(stream.delay(), 2);
   for (int n = 0; n < 6; ++n) {
@@ -204,9 +204,9 @@ TEST(RlsParameterStreamTest, WithoutDynamicWindowsEmitsTheMeansAfterTheDelay) {
   }
 }
 
-TEST(RlsParameterStreamTest, AFrameWithoutPrecisionBlocksTheWindowsThatReadIt) {
+TEST(RlsMlParameterStreamTest, AFrameWithoutPrecisionBlocksTheWindowsThatReadIt) {
   const DynamicWindowSet windows = Windows("1 1\n3 -0.5 0 0.5\n");
-  RlsParameterStream stream;
+  RlsMlParameterStream stream;
   ASSERT_TRUE(stream.Init(windows, 2, 1, 1, nullptr));
   // Frame 2's free prior blocks the deltas of frames 1 to 3, the only ones that read it, so it
   // keeps its mean although every delta asks for a slope of 10.
@@ -225,9 +225,9 @@ TEST(RlsParameterStreamTest, AFrameWithoutPrecisionBlocksTheWindowsThatReadIt) {
   }
 }
 
-TEST(RlsParameterStreamTest, RefusesWhatItCannotRun) {
+TEST(RlsMlParameterStreamTest, RefusesWhatItCannotRun) {
   const DynamicWindowSet windows = Windows("1 1\n5 0.1 0.2 0 -0.2 -0.1\n");
-  RlsParameterStream stream;
+  RlsMlParameterStream stream;
   EngineLogCapture log;
   EXPECT_FALSE(stream.Init(windows, 2, 1, 0, nullptr));
   EXPECT_THAT(log.Take(), HasSubstr("condition failed: range (0) > 0 (0)."));
@@ -239,17 +239,17 @@ TEST(RlsParameterStreamTest, RefusesWhatItCannotRun) {
   EXPECT_THAT(log.Take(), HasSubstr("Mismatching stream/PDF dimensions: 1 != 2"));
 }
 
-TEST(RlsParameterStreamTest, TheRingGrowsPastTheLookAhead) {
+TEST(RlsMlParameterStreamTest, TheRingGrowsPastTheLookAhead) {
   // Range 255 and the right width 1 need 257 slots.
   const DynamicWindowSet windows = Windows("1 1\n3 -0.5 0 0.5\n");
-  RlsParameterStream stream;
+  RlsMlParameterStream stream;
   ASSERT_TRUE(stream.Init(windows, 2, 1, 255, nullptr));
   EXPECT_EQ(stream.ring_size(), 512);
   ASSERT_TRUE(stream.Init(windows, 2, 1, 254, nullptr));
   EXPECT_EQ(stream.ring_size(), 256);
 }
 
-TEST(RlsParameterStreamTest, PullsOnlyMaskedFramesTowardsTheTargetVariance) {
+TEST(RlsMlParameterStreamTest, PullsOnlyMaskedFramesTowardsTheTargetVariance) {
   const DynamicWindowSet windows = Windows("1 1\n");
   const GvModel gv{{4.0, 4.0}, {1.0, 1.0}};
   BitVector mask(10, false);
@@ -266,7 +266,7 @@ TEST(RlsParameterStreamTest, PullsOnlyMaskedFramesTowardsTheTargetVariance) {
   for (const Case& c :
        {Case{false, &mask, 1, 2}, Case{true, nullptr, 1, 2}, Case{true, &mask, 1, 2.5f},
         Case{true, &short_mask, 1, 2.5f}, Case{true, &mask, 0, 2}}) {
-    RlsParameterStream stream;
+    RlsMlParameterStream stream;
     ASSERT_TRUE(stream.Init(windows, 2, 2, 1, &gv));
     stream.gv_weight = 0.5f;
     stream.trajectory_stats = {{1, c.variance}, {1, c.variance}};

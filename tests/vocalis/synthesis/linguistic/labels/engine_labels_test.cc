@@ -151,5 +151,29 @@ TEST(EngineLabelsTest, StoresASupraSegmentalLabelOnTheVowelsSyllable) {
   EXPECT_FALSE(specs.Get(0).has_model_name());
 }
 
+// An index never set counts as -1: a syllable without its first child reaches from the first
+// phoneme to its last child, one without its last child holds none.
+TEST(EngineLabelsTest, ReadsAnUnsetSyllableIndexAsMinusOne) {
+  struct {
+    void (*unset)(Links* links);
+    std::vector<bool> stored;
+  } cases[] = {
+      {[](Links* links) { links->clear_first_child(); }, {true, true, false}},
+      {[](Links* links) { links->clear_last_child(); }, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    Utterance utterance = ThreePhonemes();
+    Links* syllable = utterance.mutable_linguistic()->mutable_syllables(0)->mutable_links();
+    syllable->set_first_child(1);
+    c.unset(syllable);
+    ASSERT_TRUE(AddHmmFeatures(Config(std::string("is_supra_segmental: true ") + kSyllableStress),
+                               Specification::PARAMETRIC_SYNTHESIS, &utterance));
+    const SpecificationHelper specs(utterance, Specification::PARAMETRIC_SYNTHESIS);
+    std::vector<bool> stored;
+    for (int i = 0; i < 3; ++i) stored.push_back(specs.Get(i).has_supra_segmental_model_name());
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
 }  // namespace
 }  // namespace speech::tts

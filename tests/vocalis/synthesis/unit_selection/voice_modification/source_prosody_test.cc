@@ -36,7 +36,7 @@ class SourceProsodyTest : public ::testing::Test {
     AddUnit(&units_, {0.1f, 0.1f, {300, 150, 150, 150, 150}});  // First averages with 100.
     AddUnit(&units_, {0.1f, 0.1f, {5000, 0, 175, 0, 200}});     // 5000 Hz means unvoiced.
     AddUnit(&units_, {0.1f, 0.1f, {200, 200, 200, 200, 0}});
-    ASSERT_TRUE(prosody_.Estimate(units_, "path_0"));
+    ASSERT_TRUE(prosody_.EstimateSourceProsody(units_, "path_0"));
   }
 
   // The pitch after the factors, frame by frame.
@@ -195,7 +195,7 @@ TEST_F(SourceProsodyTest, SegmentsOutsideTheUtteranceFailTheSanityCheck) {
                             "source_prosody_.time_in_seconds_.back() (0.8)."),
             std::string::npos);
   prosody_.SetSegment(0.3f, 0.2f, 0.4f);
-  EXPECT_FALSE(prosody_.SanityCheck());
+  EXPECT_FALSE(prosody_.SanityCheckSourceProsody());
   EXPECT_NE(log.Take().find("source_prosody_.start_time_ (0.3) <= source_prosody_.mid_time_"),
             std::string::npos);
 }
@@ -205,7 +205,7 @@ TEST(SourceProsodyEstimate, UnitsWithoutDurationsAreRefused) {
   units.AppendNew()->features().SetFloat("val_duration_left", 0.1f);
   SourceProsody prosody;
   NativeLogCapture log;
-  EXPECT_FALSE(prosody.Estimate(units, ""));
+  EXPECT_FALSE(prosody.EstimateSourceProsody(units, ""));
   EXPECT_NE(log.Take().find("Error: !(item->contains(\"val_duration_right\"))"), std::string::npos);
 }
 
