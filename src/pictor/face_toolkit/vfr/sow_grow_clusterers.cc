@@ -422,6 +422,8 @@ int32_t vfr_sowGrowAssignClusters(const vfr_SowGrowSettings& settings, bool useS
   // negative size, would be cast to int and split the cues into a negative number of chunks. It
   // is refused as a wrong setting; where it still gives a size of 0, nothing is attached.
   if (!(fit > -1)) {
+    // With no cue left to attach there is no chunk to size, and nothing is attached.
+    if (newCount == 0) return 0;
     throw ert_Error("%s:\nassign clusters pairs cap (%i) leaves no chunk for %i clustered cues",
                     signature, cap, static_cast<int32_t>(assigned.size()));
   }

@@ -99,18 +99,19 @@ TEST(SowGrowClusterer, ReturnsZeroWhenEveryCueHasACluster) {
 }
 
 // A cap below -1 is used where it still gives a chunk size (of 0 here), and refused where the
-// square root would be of a negative number.
+// square root would be of a negative number while there are cues to attach.
 TEST(SowGrowClusterer, AssignsWithANegativeCapOnlyWhereItGivesAChunkSize) {
-  TableCues cues = MakeTableCues(12, 0.9f);
   struct Case {
+    int32_t cues;
     int32_t clustered;  // the first cues, all in cluster 0
     int32_t result;     // -2: refused
   };
-  for (const Case& c : {Case{0, 0}, Case{10, 0}, Case{1, -2}}) {
-    SCOPED_TRACE(c.clustered);
+  for (const Case& c : {Case{12, 0, 0}, Case{12, 10, 0}, Case{12, 1, -2}, Case{3, 3, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.clustered << " of " << c.cues);
+    TableCues cues = MakeTableCues(c.cues, 0.9f);
     vfr_SowGrowClusterer clusterer;
     clusterer.assignClustersPairsCapE = -5;
-    ebs_IntArr ids = Unassigned(12);
+    ebs_IntArr ids = Unassigned(c.cues);
     for (int32_t i = 0; i < c.clustered; ++i) ids[i] = 0;
     const ebs_IntArr before = ids;
     if (c.result == -2) {
