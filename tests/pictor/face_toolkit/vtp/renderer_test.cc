@@ -170,29 +170,32 @@ TEST(RendererTest, BackgroundFadeRoundsOnce) {
 }
 
 // Along a span the texture position starts at the first pixel's centre and moves on by the map's
-// x column from pixel to pixel, so its float error runs on as the depth's does.
+// x column from pixel to pixel, so its float error runs on as the depth's does. Without a mirror
+// the morph blends the texture with itself in equal halves, so it draws the same pixels.
 TEST(RendererTest, TexturePositionIsSteppedAlongTheSpan) {
-  for (const float scale : {30.0f, 23.7f, 41.3f, 57.9f}) {
-    vtp_Model model = test_fixtures::TexturedSquare();
-    for (ets_Float3DVec& p : model.posArrE) p = {p.x * scale, p.y * scale, 0};
-    const int32_t side = static_cast<int32_t>(10 * scale);
-    vtp_Renderer renderer;
-    eim_ByteImage image;
-    renderer.renderTexture(model, image, side, side);
-    const auto& texture = model.textureE.object<eim_ByteImage>();
-    ets_Triangle3D screen, source;
-    screen.set(model.triagArrE[1], model.posArrE);
-    source.set(model.triagArrE[1], model.refArrE);
-    const ets_Float2DAlt map = screen.alt(source);
-    // The lower left triangle's spans begin at column 0.
-    for (int32_t y = 1; y < side; ++y) {
-      ets_Float2DVec at = map * ets_Float2DVec(0.5f, y + 0.5f);
-      for (int32_t x = 0; x < y - 1; ++x, at += map.mat.column(0)) {
-        ASSERT_EQ(image.at(x, y), std::lrint(vtp_rgbVec(texture, at).x))
-            << "scale " << scale << ", " << x << ", " << y;
+  for (const int32_t method : {vtp_Renderer::kPlainTexture, vtp_Renderer::kSymMorphTexture})
+    for (const float scale : {30.0f, 23.7f, 41.3f, 57.9f}) {
+      vtp_Model model = test_fixtures::TexturedSquare();
+      for (ets_Float3DVec& p : model.posArrE) p = {p.x * scale, p.y * scale, 0};
+      const int32_t side = static_cast<int32_t>(10 * scale);
+      vtp_Renderer renderer;
+      renderer.textureRenderMethodE = method;
+      eim_ByteImage image;
+      renderer.render(model, image, side, side);
+      const auto& texture = model.textureE.object<eim_ByteImage>();
+      ets_Triangle3D screen, source;
+      screen.set(model.triagArrE[1], model.posArrE);
+      source.set(model.triagArrE[1], model.refArrE);
+      const ets_Float2DAlt map = screen.alt(source);
+      // The lower left triangle's spans begin at column 0.
+      for (int32_t y = 1; y < side; ++y) {
+        ets_Float2DVec at = map * ets_Float2DVec(0.5f, y + 0.5f);
+        for (int32_t x = 0; x < y - 1; ++x, at += map.mat.column(0)) {
+          ASSERT_EQ(image.at(x, y), std::lrint(vtp_rgbVec(texture, at).x))
+              << "method " << method << ", scale " << scale << ", " << x << ", " << y;
+        }
       }
     }
-  }
 }
 
 TEST(RendererTest, FrontalMethodTakesTheMoreFrontalMirrorTexture) {

@@ -793,10 +793,6 @@ TEST(PresolveSteps, RowsMergedGiveWayOnlyByTheMovesOfTheRowsWhoseBoundsTheyTake)
   }
 }
 
-// Eliminating r0 through the free x moves y's entry of -1e-270 onto r1 times -1 / 1e200: 1e-470,
-// which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
-// passes the largest double: the program that presolve leaves, where y has no row, proves nothing
-// of the program.
 // Undoing a singleton column solved for in its equality: the row takes the column's price, and only
 // a row left basic hands its place to the column and becomes fixed; any other keeps its status.
 TEST(PresolveSteps, AColumnInAnEqualityMakesOnlyABasicRowFixed) {
@@ -841,6 +837,10 @@ TEST(PresolveSteps, AFreeDoubletonColumnOfCostZeroLeavesTheRowsCostsAsTheyAre) {
   }
 }
 
+// Eliminating r0 through the free x moves y's entry of -1e-270 onto r1 times -1 / 1e200: 1e-470,
+// which no double holds. r1 still holds y in exact arithmetic, so far out that the objective
+// passes the largest double: the program that presolve leaves, where y has no row, proves nothing
+// of the program.
 TEST(PresolveSteps, AnEntryThatUnderflowsOverAColumnWithoutABoundDecidesNothing) {
   LinearProgram lp = MakeProgram({0, -1}, {{-kInf, kInf}, {0, kInf}},
                                  {{{0, 0}, {1e200, -1e-270}}, {{-1, 1}, {1, 0}}});
