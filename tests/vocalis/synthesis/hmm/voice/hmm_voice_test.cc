@@ -239,9 +239,9 @@ TEST(HmmVoiceTest, TheRegressionClassMapSavesAndLoads) {
   const auto file = OpenBytes(bytes);
   const auto voice = HmmVoice::Read(*file);
   ASSERT_NE(voice, nullptr);
-  ASSERT_EQ(voice->regression_classes().Size(), 20);
+  ASSERT_EQ(voice->regression_class_mapping().Size(), 20);
   uint32_t value = 0;
-  EXPECT_TRUE(voice->regression_classes().Find("label4", &value));
+  EXPECT_TRUE(voice->regression_class_mapping().Find("label4", &value));
   EXPECT_EQ(value, 1u);
   const std::string saved = Saved(*voice);
   ASSERT_NE(saved.find(map), std::string::npos);
