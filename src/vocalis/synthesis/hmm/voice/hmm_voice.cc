@@ -268,23 +268,24 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
     FENRA_LOG_ERROR("Unknown voice type: \"%s\"", text.c_str());
     return false;
   }
-  std::string rate, period, warping;
-  if (!ReadSection(file, "SAMPLE-RATE", &rate) || !ReadSection(file, "FRAME-PERIOD", &period) ||
-      !ReadSection(file, "FREQ-WARPING", &warping)) {
+  int rate = 0;
+  int period = 0;
+  float warping = 0;
+  if (!ReadSectionInt(file, "SAMPLE-RATE", &rate) ||
+      !ReadSectionInt(file, "FRAME-PERIOD", &period) ||
+      !ReadSectionFloat(file, "FREQ-WARPING", &warping)) {
     return false;
   }
-  signal_.sample_rate = StringToInt(rate);
-  signal_.frame_period = StringToInt(period);
-  signal_.frequency_warping = StringToFloat(warping);
+  signal_.sample_rate = rate;
+  signal_.frame_period = period;
+  signal_.frequency_warping = warping;
   signal_.gamma_stage = 0;
   // Optional, though its absence is reported.
   if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
     // An unterminated section is passed over like a missing one; the end of the block then
     // reports that the file breaks off.
     const int64_t gamma_start = file.tell();
-    if (ReadSection(file, "MGC-GAMMA-STAGE", &text)) {
-      signal_.gamma_stage = StringToInt(text);
-    } else {
+    if (!ReadSectionInt(file, "MGC-GAMMA-STAGE", &signal_.gamma_stage)) {
       file.seek(SEEK_SET, gamma_start);
     }
   } else {
