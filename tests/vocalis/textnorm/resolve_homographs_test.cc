@@ -136,7 +136,7 @@ TEST(HomographDefinitionsResource, LeavesReadingsByFeaturesToWords) {
   EXPECT_EQ(homographs.defaults().at("lead"), "lead_b");
 }
 
-// Both add to what the maps held before: the grouping appends, the defaults start afresh.
+// The grouping appends to what the index held before; the defaults start afresh.
 TEST(HomographDefinitionsResource, GroupsBySpellingAndKeepsTheLastDefault) {
   const auto definitions = FromText<HomographDefinitions>(
       "definition { spelling: 'lead' wordid: 'lead_a' is_default: true }"

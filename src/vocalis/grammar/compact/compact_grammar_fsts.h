@@ -43,7 +43,7 @@ using CompactLabelLookAheadRelabeler = nlp_fst::LabelLookAheadRelabeler<StdArc, 
 template <class I, class O, bool kInputSide>
 struct CompactLookAhead {
   using Alpha = std::conditional_t<kInputSide, I, O>;
-  using Data = nlp_fst::CompactLabelReachableData<Alpha>;
+  using Data = nlp_fst::grm_utils::internal::CompactLabelReachableData<Alpha>;
   using AddOn = nlp_fst::AddOnPair<Data>;
   using Reachable = nlp_fst::LabelReachable<StdArc, nlp_fst::FastLogAccumulator<StdArc>, Data>;
   static constexpr uint32_t kFlags =
