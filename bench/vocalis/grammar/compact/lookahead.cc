@@ -13,6 +13,8 @@ namespace {
 
 using nlp_fst::StdFst;
 using nlp_fst::StdVectorFst;
+using nlp_fst::grm_utils::ConvertToAlterMatcherFst;
+using nlp_fst::grm_utils::RelabelForLookAhead;
 
 // Writes each word backwards. Each word is a path of its own, entered by an epsilon, as compiled
 // grammars are before they are optimised.

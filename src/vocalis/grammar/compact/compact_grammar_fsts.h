@@ -83,6 +83,10 @@ using CompactLookAheads = LookAheadList<
     CompactLookAhead<uint16_t, uint16_t, true>, CompactLookAhead<uint16_t, uint16_t, false>,
     CompactLookAhead<uint32_t, uint32_t, true>, CompactLookAhead<uint32_t, uint32_t, false>>;
 
+}  // namespace speech
+
+namespace nlp_fst::grm_utils {
+
 // Replaces a rule of a compact look-ahead type by the same rule over a ConstFst, which decodes
 // nothing when matched; it shares the rule's reachability data and keeps its type name. Null for
 // a transducer of any other type.
@@ -96,4 +100,4 @@ bool IsAlterMatcherFst(const nlp_fst::StdFst& fst);
 // no compact look-ahead type, or carries no reachability data (a file without its add-on).
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst);
 
-}  // namespace speech
+}  // namespace nlp_fst::grm_utils

@@ -26,6 +26,8 @@ using nlp_fst::ReadImage;
 using nlp_fst::Relation;
 using nlp_fst::StdFst;
 using nlp_fst::StdVectorFst;
+using nlp_fst::grm_utils::ConvertToAlterMatcherFst;
+using nlp_fst::grm_utils::RelabelForLookAhead;
 
 TEST(HalfFloatTest, TruncatesAsStoredGrammarsExpect) {
   const float infinity = std::numeric_limits<float>::infinity();
