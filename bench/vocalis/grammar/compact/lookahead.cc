@@ -108,13 +108,13 @@ int main() {
   std::printf("states expanded: %d plain, %d with look-ahead\n", plain_states, lookahead_states);
 
   const nlp_fst::StdConstFst const_rule(rule);
-  const GrammarCompactFst<uint8_t, uint8_t> packed_rule(rule);
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> packed_rule(rule);
   bench::PrintRatio("arc iteration, packed compact rule / const rule", WalkSeconds(packed_rule),
                     WalkSeconds(const_rule));
 
   const StdVectorFst skewed = SkewedFst();
   const nlp_fst::StdConstFst const_skewed(skewed);
-  const GrammarCompactFst<uint8_t, uint8_t> packed_skewed(skewed);
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> packed_skewed(skewed);
   bench::PrintRatio("arc iteration, packed compact long skewed states / const",
                     WalkSeconds(packed_skewed), WalkSeconds(const_skewed));
 }

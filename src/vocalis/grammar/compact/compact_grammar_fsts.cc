@@ -13,9 +13,9 @@ struct LookAheadRegisterer<LookAheadList<LookAheads...>> {
 };
 
 const nlp_fst::FstRegisterer<
-    GrammarCompactFst<uint8_t, uint8_t>, GrammarCompactFst<uint8_t, uint16_t>,
-    GrammarCompactFst<uint16_t, uint8_t>, GrammarCompactFst<uint16_t, uint16_t>,
-    GrammarCompactFst<uint32_t, uint32_t>, PlainGrammarCompactFst<uint8_t, uint8_t>,
+    GrammarCompactFst<StdArc, uint8_t, uint8_t>, GrammarCompactFst<StdArc, uint8_t, uint16_t>,
+    GrammarCompactFst<StdArc, uint16_t, uint8_t>, GrammarCompactFst<StdArc, uint16_t, uint16_t>,
+    GrammarCompactFst<StdArc, uint32_t, uint32_t>, PlainGrammarCompactFst<uint8_t, uint8_t>,
     PlainGrammarCompactFst<uint8_t, uint16_t>, PlainGrammarCompactFst<uint16_t, uint8_t>,
     PlainGrammarCompactFst<uint16_t, uint16_t>, PlainGrammarCompactFst<uint32_t, uint32_t>>
     kGrammarCompactTypes;
