@@ -162,7 +162,14 @@ void vlf_PatchImageTrafo::process(const eim_Image& in, const egp_SpatialGraph& i
   if (depthFitE) {
     const ets_Float3DAlt fit = egp_rigidAlt3D(reference, *face);
     scale = static_cast<float>(fit.mat.row(0).norm());
-    ets_Float3DVec pose = vde_poseVec((1 / (scale > 0 ? scale : 1)) * fit.mat, vde_CONVENTION_1);
+    // Each element is divided by the scale, not scaled by its float reciprocal.
+    ets_Float3DMat turn = fit.mat;
+    if (scale > 0) {
+      for (auto& row : turn.m) {
+        for (float& value : row) value /= scale;
+      }
+    }
+    ets_Float3DVec pose = vde_poseVec(turn, vde_CONVENTION_1);
     pose.z = 0;
     rotation = vde_poseMat(pose, vde_CONVENTION_1);
   } else {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "pictor/face_toolkit/egp/alignment.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/uv_byte_image.h"
 #include "pictor/face_toolkit/vde/pose.h"
@@ -84,6 +86,49 @@ TEST(PatchImageTrafo, GraphLandsOnTheReferenceAndPixelsFollowIt) {
     EXPECT_NEAR(patch.row(static_cast<int32_t>(mouth.y))[static_cast<int32_t>(mouth.x)], expected,
                 2);
   }
+}
+
+// With the depth fit the reference is turned by the tilt and pan, not the roll, of the rigid fit
+// divided by its scale: the graph lands exactly where the same steps, made by hand, put it.
+TEST(PatchImageTrafo, DepthFitTurnsTheReferenceByTheFitsTiltAndPan) {
+  const eim_ByteImage image = Gradient(160, 120);
+  vlf_PatchImageTrafo trafo = Trafo();
+  trafo.depthFitE = true;
+  int32_t cases = 0;
+  for (const float scale : {0.7f, 1.3f, 1.9f}) {
+    for (const auto& [tilt, pan] : {std::pair{8.0f, -25.0f}, {-12.0f, 5.0f}, {3.0f, 35.0f}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " tilt " << tilt << " pan " << pan);
+      egp_SpatialGraph face = Layout(scale, 70, 50);
+      face.appendNode(4, ets_Float3DVec(70, 50 + 4 * scale, 6 * scale));  // the nose, nearer
+      face.rotate(vde_poseMat(ets_Float3DVec(tilt, pan, 3), vde_CONVENTION_1), face.center());
+      eim_ByteImage patch;
+      egp_SpatialGraph graph;
+      trafo.process(image, face, patch, graph);
+
+      egp_SpatialGraph reference = trafo.refGraphE.object<egp_SpatialGraph>();
+      reference.translate3D(-reference.center());
+      reference.scale(20 / trafo.refDistanceE.distance(reference), ets_Float3DVec(), reference);
+      const ets_Float3DAlt fit = egp_rigidAlt3D(reference, face);
+      const float s = static_cast<float>(fit.mat.row(0).norm());
+      ets_Float3DMat rotation = fit.mat;
+      for (auto& row : rotation.m) {
+        for (float& value : row) value /= s;
+      }
+      ets_Float3DVec pose = vde_poseVec(rotation, vde_CONVENTION_1);
+      pose.z = 0;
+      reference.rotate(vde_poseMat(pose, vde_CONVENTION_1), ets_Float3DVec());
+      reference.translate3D(ets_Float3DVec(20, 20, 0));
+      const ets_Float2DAlt toPatch = egp_alt2D(face, reference, ets_RIGID_MIRROR);
+      for (int32_t i = 0; i < face.nodeCount(); ++i) {
+        const ets_Float3DVec& p = face.node(i).posE;
+        const ets_Float2DVec expected = toPatch * ets_Float2DVec(p.x, p.y);
+        EXPECT_EQ(graph.node(i).posE.x, expected.x) << i;
+        EXPECT_EQ(graph.node(i).posE.y, expected.y) << i;
+      }
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, 9);
 }
 
 TEST(PatchImageTrafo, ChromaImagesWarpAffinelyOnly) {

@@ -54,7 +54,8 @@ UnitSelectionSearch<Traits>::UnitSelectionSearch(const Voice& voice, const TreeM
   num_search_units_ = units == nullptr ? kDefaultSearchUnits : units->AsInt();
   FENRA_LOG_DEBUG("Using %d units in the unit selection search.", num_search_units_);
   const Val* prune = config.Find("hard_prune_search_units");
-  // A switch, on when missing: any value other than zero prunes, also one whose low byte is zero.
+  // A switch, on when missing: any value other than zero prunes, also one whose low byte is zero
+  // (256, say), which a reading of the low byte alone would turn off.
   hard_prune_search_units_ = prune == nullptr || prune->AsBool();
   FENRA_LOG_DEBUG("Hard pruning is %s.", hard_prune_search_units_ ? "enabled" : "disabled");
 }
