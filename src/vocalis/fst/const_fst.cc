@@ -14,12 +14,12 @@ ConstFstImpl<A>::ConstFstImpl(const Fst<A>& fst) : ConstFstImpl() {
     ++num_states;
     num_arcs += fst.NumArcs(s);
   }
-  states_ = FlatArray<ConstState<Weight>>(num_states);
-  arcs_ = FlatArray<A>(num_arcs);
+  states_region_ = FlatArray<ConstState<Weight>>(num_states);
+  arcs_region_ = FlatArray<A>(num_arcs);
 
   uint32_t position = 0;
   for (StateId s = 0; s < NumStates(); ++s) {
-    ConstState<Weight>& state = states_.mutable_data()[s];
+    ConstState<Weight>& state = states_region_.mutable_data()[s];
     state.final_weight = fst.Final(s);
     state.pos = position;
     for (const A& arc : Arcs(fst, s)) {
@@ -27,7 +27,7 @@ ConstFstImpl<A>::ConstFstImpl(const Fst<A>& fst) : ConstFstImpl() {
       state.niepsilons += arc.ilabel == kEpsilon;
       state.noepsilons += arc.olabel == kEpsilon;
       // Field by field, so that padding goes to the file as zeros.
-      A& stored = arcs_.mutable_data()[position++];
+      A& stored = arcs_region_.mutable_data()[position++];
       stored.ilabel = arc.ilabel;
       stored.olabel = arc.olabel;
       stored.weight = arc.weight;
@@ -67,8 +67,8 @@ std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
     return !bad;
   };
   impl->start_ = static_cast<StateId>(header->start);
-  if (!impl->states_.Read(stream, options, *header, num_states, kReader, hold_their_arcs) ||
-      !impl->arcs_.Read(stream, options, *header, num_arcs, kReader, lead_to_states)) {
+  if (!impl->states_region_.Read(stream, options, *header, num_states, kReader, hold_their_arcs) ||
+      !impl->arcs_region_.Read(stream, options, *header, num_arcs, kReader, lead_to_states)) {
     return nullptr;
   }
   return impl;
@@ -80,18 +80,18 @@ bool ConstFstImpl<A>::Write(std::ostream& stream, const FstWriteOptions& options
   FstHeader header = MakeHeader(A::Type(), FlatFileVersion(options));
   header.properties = properties;
   header.start = start_;
-  header.numstates = states_.size();
-  header.numarcs = arcs_.size();
+  header.numstates = states_region_.size();
+  header.numarcs = arcs_region_.size();
   WriteHeader(stream, options, header);
   if (options.align && !AlignOutput(stream)) {
     LOG(ERROR) << "Could not align file during write after header";
     return false;
   }
-  states_.Write(stream);
+  states_region_.Write(stream);
   if (options.align && !AlignOutput(stream)) {
     LOG(ERROR) << "Could not align file during write after writing states";
   }
-  arcs_.Write(stream);
+  arcs_region_.Write(stream);
   if (stream.flush()) return true;
   LOG(ERROR) << "ConstFst::WriteFst: write failed: " << options.source;
   return false;

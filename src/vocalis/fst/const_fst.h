@@ -34,12 +34,12 @@ class ConstFstImpl : public FstImpl {
   bool Write(std::ostream& stream, const FstWriteOptions& options, uint64_t properties) const;
 
   StateId Start() const { return start_; }
-  StateId NumStates() const { return static_cast<StateId>(states_.size()); }
-  Weight Final(StateId s) const { return states_[s].final_weight; }
-  size_t NumArcs(StateId s) const { return states_[s].narcs; }
-  size_t NumInputEpsilons(StateId s) const { return states_[s].niepsilons; }
-  size_t NumOutputEpsilons(StateId s) const { return states_[s].noepsilons; }
-  const A* FirstArc(StateId s) const { return arcs_.begin() + states_[s].pos; }
+  StateId NumStates() const { return static_cast<StateId>(states_region_.size()); }
+  Weight Final(StateId s) const { return states_region_[s].final_weight; }
+  size_t NumArcs(StateId s) const { return states_region_[s].narcs; }
+  size_t NumInputEpsilons(StateId s) const { return states_region_[s].niepsilons; }
+  size_t NumOutputEpsilons(StateId s) const { return states_region_[s].noepsilons; }
+  const A* FirstArc(StateId s) const { return arcs_region_.begin() + states_region_[s].pos; }
 
   void InitArcIterator(StateId s, ArcIteratorData<A>* data) const {
     data->arcs = FirstArc(s);
@@ -47,8 +47,10 @@ class ConstFstImpl : public FstImpl {
   }
 
  private:
-  FlatArray<ConstState<Weight>> states_;
-  FlatArray<A> arcs_;
+  // Each region holds its records and their count: the number of arcs of the whole transducer is
+  // arcs_region_.size(), kept in no field of its own.
+  FlatArray<ConstState<Weight>> states_region_;
+  FlatArray<A> arcs_region_;
   StateId start_ = kNoStateId;
 };
 

@@ -40,7 +40,7 @@ class DepthFirstSearch {
     if (ColorOf(root) != Color::kUnseen) return true;
     bool go_on = Open(root, root);
     while (!stack_.empty()) {
-      Frame& frame = stack_.back();
+      DfsState& frame = stack_.back();
       if (!go_on || frame.arcs.Done()) {
         Close();
         continue;
@@ -57,8 +57,8 @@ class DepthFirstSearch {
  private:
   enum class Color : uint8_t { kUnseen, kOpen, kFinished };
 
-  struct Frame {
-    Frame(const Fst<A>& fst, StateId s) : state(s), arcs(fst, s) {}
+  struct DfsState {
+    DfsState(const Fst<A>& fst, StateId s) : state(s), arcs(fst, s) {}
 
     StateId state;
     ArcIterator<Fst<A>> arcs;
@@ -90,7 +90,7 @@ class DepthFirstSearch {
   Visitor* visitor_;
   Filter filter_;
   std::vector<Color> colors_;
-  std::deque<Frame> stack_;  // Allocates frames by the block and never moves them.
+  std::deque<DfsState> stack_;  // Allocates frames by the block and never moves them.
 };
 
 }  // namespace internal

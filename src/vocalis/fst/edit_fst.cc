@@ -97,6 +97,11 @@ EditFstImpl<A>::EditFstImpl(const Fst<A>& fst) : FstImpl("edit"), wrapped_(Expan
   // wrapped one, always expanded, could differ from them only in kMutable, which nothing asks of
   // the edits, and their file states its static bits afresh.
   data_->edits.SetProperties(wrapped_->Properties(kFstProperties, false), kCopyProperties);
+  AdoptWrappedProperties();
+}
+
+template <class A>
+void EditFstImpl<A>::AdoptWrappedProperties() {
   SetProperties(wrapped_->Properties(kCopyProperties, false) | kExpanded | kMutable);
   CopySymbolsFrom(*wrapped_);
 }

@@ -76,6 +76,8 @@ class EditFstImpl : public FstImpl {
     return (data_->edits.*query)(edited->second, args...);
   }
 
+  // The wrapped transducer's properties and symbol tables become this one's.
+  void AdoptWrappedProperties();
   EditFstData<A>& DetachData();
   // The id of `s` in the edits, where it is copied if need be.
   StateId EditableStateId(StateId s);

@@ -38,9 +38,9 @@ class DenseSymbolMap {
  private:
   // The bucket that holds `symbol`, or the free one where it belongs.
   size_t BucketOf(std::string_view symbol) const {
-    const size_t mask = buckets_.size() - 1;
-    size_t b = base::HashString32(symbol) & mask;
-    while (buckets_[b] != kAbsent && symbols_[buckets_[b]] != symbol) b = (b + 1) & mask;
+    const size_t hash_mask = buckets_.size() - 1;
+    size_t b = base::HashString32(symbol) & hash_mask;
+    while (buckets_[b] != kAbsent && symbols_[buckets_[b]] != symbol) b = (b + 1) & hash_mask;
     return b;
   }
 
@@ -118,33 +118,55 @@ struct SymbolEntries {
 
 }  // namespace
 
-class SymbolTable::Impl : public SymbolEntries {
+class SymbolTableImpl : public SymbolEntries {
  public:
-  explicit Impl(SymbolEntries entries) : SymbolEntries(std::move(entries)) {}
+  explicit SymbolTableImpl(SymbolEntries entries) : SymbolEntries(std::move(entries)) {}
 
-  CheckSums check_sums() const {
+  // Both checksums, computed again only after the table changed.
+  void MaybeRecomputeCheckSum() const {
     const sarno::MutexLock lock(&check_sum_mutex_);
-    if (!check_sums_) check_sums_ = ComputeCheckSums();
-    return *check_sums_;
+    if (check_sum_finalized_) return;
+    CheckSums sums = ComputeCheckSums();
+    check_sum_string_ = std::move(sums.unlabeled);
+    labeled_check_sum_string_ = std::move(sums.labeled);
+    check_sum_finalized_ = true;
   }
 
-  void ForgetCheckSums() { check_sums_.reset(); }
+  std::string CheckSum() const {
+    MaybeRecomputeCheckSum();
+    const sarno::MutexLock lock(&check_sum_mutex_);
+    return check_sum_string_;
+  }
+
+  std::string LabeledCheckSum() const {
+    MaybeRecomputeCheckSum();
+    const sarno::MutexLock lock(&check_sum_mutex_);
+    return labeled_check_sum_string_;
+  }
+
+  void ForgetCheckSums() {
+    const sarno::MutexLock lock(&check_sum_mutex_);
+    check_sum_finalized_ = false;
+  }
 
  private:
   // The speech library's lock: a failed lock is a fatal check, not an exception.
   mutable sarno::Mutex check_sum_mutex_;
-  mutable std::optional<CheckSums> check_sums_;
+  mutable bool check_sum_finalized_ = false;  // The two strings below are up to date.
+  mutable std::string check_sum_string_;
+  mutable std::string labeled_check_sum_string_;
 };
 
 SymbolTableTextOptions::SymbolTableTextOptions()
     : fst_field_separator(Settings().fst_field_separator) {}
 
-SymbolTable::SymbolTable(std::string name) : impl_(std::make_shared<Impl>(SymbolEntries())) {
+SymbolTable::SymbolTable(std::string name)
+    : impl_(std::make_shared<SymbolTableImpl>(SymbolEntries())) {
   impl_->name = std::move(name);
 }
 
 void SymbolTable::DetachImpl() {
-  if (impl_.use_count() > 1) impl_ = std::make_shared<Impl>(SymbolEntries(*impl_));
+  if (impl_.use_count() > 1) impl_ = std::make_shared<SymbolTableImpl>(SymbolEntries(*impl_));
 }
 
 const std::string& SymbolTable::Name() const { return impl_->name; }
@@ -162,7 +184,7 @@ int64_t SymbolTable::AddSymbol(std::string_view symbol, int64_t key) {
 }
 
 void SymbolTable::AddTable(const SymbolTable& table) {
-  const std::shared_ptr<const Impl> added = table.impl_;
+  const std::shared_ptr<const SymbolTableImpl> added = table.impl_;
   for (int64_t i = 0; i < added->symbols.size(); ++i) AddSymbol(added->symbols[i]);
 }
 
@@ -179,8 +201,8 @@ int64_t SymbolTable::Find(std::string_view symbol) const {
 int64_t SymbolTable::AvailableKey() const { return impl_->available_key; }
 size_t SymbolTable::NumSymbols() const { return impl_->symbols.size(); }
 int64_t SymbolTable::GetNthKey(int64_t position) const { return impl_->KeyAt(position); }
-std::string SymbolTable::CheckSum() const { return impl_->check_sums().unlabeled; }
-std::string SymbolTable::LabeledCheckSum() const { return impl_->check_sums().labeled; }
+std::string SymbolTable::CheckSum() const { return impl_->CheckSum(); }
+std::string SymbolTable::LabeledCheckSum() const { return impl_->LabeledCheckSum(); }
 
 std::unique_ptr<SymbolTable> SymbolTable::Read(std::istream& stream) {
   auto table = std::make_unique<SymbolTable>();

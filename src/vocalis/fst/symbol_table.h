@@ -18,6 +18,9 @@ struct SymbolTableTextOptions {
   std::string fst_field_separator;
 };
 
+// The contents of a table and its checksums, shared by its copies.
+class SymbolTableImpl;
+
 // Copies are cheap: they share their contents until one of them is changed. A table that nobody
 // changes may be read from several threads.
 class SymbolTable {
@@ -59,11 +62,9 @@ class SymbolTable {
   bool WriteText(std::ostream& stream, const SymbolTableTextOptions& options = {}) const;
 
  private:
-  class Impl;
-
   void DetachImpl();
 
-  std::shared_ptr<Impl> impl_;
+  std::shared_ptr<SymbolTableImpl> impl_;
 };
 
 // Visits the symbols in the order in which they were added.

@@ -47,6 +47,8 @@ class VectorArcEditor final : public MutableArcIteratorBase<A> {
   size_t position_ = 0;
 };
 
+// The states and the start of a vector transducer; nothing else builds on a base of them, so they
+// live in this one class.
 template <class A>
 class VectorFstImpl : public FstImpl {
  public:

@@ -21,6 +21,9 @@ inline constexpr int32_t kArchiveVersion = 1;
 
 // Walks the entries in the order of the index. A failure is logged and is final: Error() and Done()
 // hold from then on, so a caller must check Error() to tell a complete walk from a broken one.
+// The grammar manager is its one user, so it is a concrete class with no abstract archive reader
+// above it, and it reads the table itself rather than through an inner table reader: Open returns
+// null where that inner reader's error flag would refuse the archive.
 class STTableFarStreamReader {
  public:
   // A reader at the first entry, or null if that much cannot be read. `stream` must be able to

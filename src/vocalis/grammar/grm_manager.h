@@ -14,7 +14,9 @@ namespace speech::tts {
 
 class FileResource;
 
-// Once it is loaded, any number of threads may rewrite and copy rules at once.
+// Once it is loaded, any number of threads may rewrite and copy rules at once. It is one concrete
+// class over standard arcs: the pipeline creates it and nothing derives from it or reaches it
+// through an abstract manager, so the rule table and the operations live here together.
 class GrmManager {
  public:
   // Replaces all rules by those of an archive, each sorted by input label. If any part of it cannot

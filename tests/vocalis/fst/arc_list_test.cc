@@ -131,7 +131,7 @@ TEST(ArcListTest, BehavesAsAVectorWithEpsilonCounts) {
 }
 
 TEST(ArcListTest, BehavesAsAVectorOverAPoolAllocator) {
-  MemoryPoolSet pools;
+  MemoryPoolTable pools;
   using List = ArcList<TaggedArc, PoolAllocator<TaggedArc>>;
   CheckAgainstVector<List>([&pools] { return List(PoolAllocator<TaggedArc>(&pools)); });
 }

@@ -110,7 +110,7 @@ TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
 }
 
 TEST(PoolAllocatorTest, ReusesStorageWithinASizeClass) {
-  MemoryPoolSet pools;
+  MemoryPoolTable pools;
   PoolAllocator<StdArc> allocator(&pools);
   StdArc* three = allocator.allocate(3);
   allocator.deallocate(three, 3);

@@ -13,7 +13,9 @@
 namespace nlp_fst {
 
 // A derived class says how to compute the start, a final weight and the arcs of a state. Each is
-// computed when first asked for, and again if the cache has dropped it.
+// computed when first asked for, and again if the cache has dropped it. This one class over an arc
+// type is the whole cache layer: the state type and the store are fixed, so no base over them sits
+// beneath it.
 template <class A>
 class CacheImpl : public FstImpl {
  public:
@@ -27,7 +29,7 @@ class CacheImpl : public FstImpl {
 
   // A transducer that is in error before its start is known has none.
   StateId Start() {
-    if (!has_start_) {
+    if (!HasStart()) {
       has_start_ = true;
       if (!this->Properties(kError)) start_ = ComputeStart();
       UpdateNumKnownStates(start_);
@@ -36,11 +38,11 @@ class CacheImpl : public FstImpl {
   }
 
   Weight Final(StateId s) {
-    if (const State* state = Cached(s, kStateFinalKnown)) return state->final_weight;
+    if (HasFinal(s)) return store_.FindState(s)->final_weight;
     Weight weight = ComputeFinal(s);
     State* state = store_.MutableState(s);
     state->final_weight = weight;
-    state->flags |= kStateFinalKnown | kStateRecent;
+    state->flags |= kFinalCached | kRecentlyUsed;
     return weight;
   }
 
@@ -60,12 +62,16 @@ class CacheImpl : public FstImpl {
   // Whether there is a state `s`. To find out, known states are expanded in order.
   bool Reveals(StateId s) {
     Start();
-    while (s >= nknown_states_ && min_unexpanded_state_ < nknown_states_) {
-      if (!ValueAt(expanded_states_, min_unexpanded_state_)) Expanded(min_unexpanded_state_);
-      ++min_unexpanded_state_;
+    while (s >= NumKnownStates()) {
+      const StateId next = MinUnexpandedState();
+      if (next >= NumKnownStates()) break;
+      Expanded(next);
     }
-    return s < nknown_states_;
+    return s < NumKnownStates();
   }
+
+  // One more than the highest id seen as start or next state.
+  StateId NumKnownStates() const { return nknown_states_; }
 
   const CacheOptions& cache_options() const { return options_; }
   const DefaultCacheStore<A>& cache_store() const { return store_; }
@@ -81,7 +87,19 @@ class CacheImpl : public FstImpl {
     UpdateNumKnownStates(arc.nextstate);
   }
 
-  bool HasArcs(StateId s) { return Cached(s, kStateArcsKnown) != nullptr; }
+  bool HasStart() const { return has_start_; }
+  // These two mark a state they find as recently used.
+  bool HasFinal(StateId s) { return Cached(s, kFinalCached) != nullptr; }
+  bool HasArcs(StateId s) { return Cached(s, kArcsCached) != nullptr; }
+
+  // Whether `s` has ever been expanded, even if it has been dropped since.
+  bool ExpandedState(StateId s) const { return ValueAt(expanded_states_, s); }
+  void SetExpandedState(StateId s) { GrowTo(expanded_states_, s) = true; }
+  // The lowest state that has never been expanded.
+  StateId MinUnexpandedState() {
+    while (ExpandedState(min_unexpanded_state_)) ++min_unexpanded_state_;
+    return min_unexpanded_state_;
+  }
 
  private:
   using State = CacheState<A>;
@@ -89,18 +107,23 @@ class CacheImpl : public FstImpl {
   State* Cached(StateId s, uint8_t part) {
     State* state = store_.FindState(s);
     if (state == nullptr || !(state->flags & part)) return nullptr;
-    state->flags |= kStateRecent;
+    state->flags |= kRecentlyUsed;
     return state;
   }
 
   State& Expanded(StateId s) {
-    if (State* state = Cached(s, kStateArcsKnown)) return *state;
+    if (State* state = Cached(s, kArcsCached)) return *state;
     State* state = expanding_ = store_.MutableState(s);
     Expand(s);
-    store_.Account(state);
-    state->flags |= kStateArcsKnown | kStateRecent;
-    GrowTo(expanded_states_, s) = true;
+    SetArcs(s, state);
     return *state;
+  }
+
+  // The arcs of `s`, whose epsilons the arc list has counted, are complete.
+  void SetArcs(StateId s, State* state) {
+    store_.Account(state);
+    state->flags |= kArcsCached | kRecentlyUsed;
+    SetExpandedState(s);
   }
 
   void UpdateNumKnownStates(StateId s) { nknown_states_ = std::max(nknown_states_, s + 1); }
@@ -110,9 +133,9 @@ class CacheImpl : public FstImpl {
   State* expanding_ = nullptr;
   bool has_start_ = false;
   StateId start_ = kNoStateId;
-  StateId nknown_states_ = 0;          // One more than the highest id seen as start or next state.
-  std::vector<bool> expanded_states_;  // Ever, even if dropped since.
-  StateId min_unexpanded_state_ = 0;
+  StateId nknown_states_ = 0;
+  std::vector<bool> expanded_states_;
+  StateId min_unexpanded_state_ = 0;  // No state below it is unexpanded.
 };
 
 extern template class CacheImpl<StdArc>;

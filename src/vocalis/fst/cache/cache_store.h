@@ -24,14 +24,15 @@ struct CacheOptions {
   uint32_t gc_limit = Settings().fst_default_cache_gc_limit;  // Bytes.
 };
 
-// Bits of CacheState::flags.
-inline constexpr uint8_t kStateFinalKnown = 1;
-inline constexpr uint8_t kStateArcsKnown = 2;
-inline constexpr uint8_t kStateRecent = 8;  // Since the last collection.
+// Bits of CacheState::flags. Bit 4 is free: whether a state is counted in the cache's size is
+// its counted_bytes, not a flag.
+inline constexpr uint8_t kFinalCached = 1;
+inline constexpr uint8_t kArcsCached = 2;
+inline constexpr uint8_t kRecentlyUsed = 8;  // Since the last collection.
 
 template <class A>
 struct CacheState {
-  explicit CacheState(MemoryPoolSet* pools) : arcs(PoolAllocator<A>(pools)) {}
+  explicit CacheState(MemoryPoolTable* pools) : arcs(PoolAllocator<A>(pools)) {}
 
   StateId id = kNoStateId;
   typename A::Weight final_weight = A::Weight::Zero();
@@ -46,7 +47,8 @@ struct CacheState {
 //
 // A record keeps its id and the bytes it is counted for in place of a slot number and a counted
 // flag, and the records in order of making in place of a list of slots; the cache that the store
-// serves finds, drops and counts the same states either way.
+// serves finds, drops and counts the same states either way. The collection is part of this store
+// rather than a layer of its own above a store of records, since no store goes without it.
 template <class A>
 class DefaultCacheStore {
  public:
@@ -147,10 +149,10 @@ class DefaultCacheStore {
     size_t kept = 0;
     for (State* state : oldest_first_) {
       const bool idle = state != current && state->ref_count == 0;
-      if (cache_size_ > target && idle && !(state->flags & kStateRecent)) {
+      if (cache_size_ > target && idle && !(state->flags & kRecentlyUsed)) {
         Drop(state);
       } else {
-        state->flags &= ~kStateRecent;
+        state->flags &= ~kRecentlyUsed;
         oldest_first_[kept++] = state;
       }
     }
@@ -165,7 +167,7 @@ class DefaultCacheStore {
     Destroy(state);
   }
 
-  MemoryPoolSet pools_;
+  MemoryPoolTable pools_;
   std::vector<State*> by_id_;
   std::vector<State*> oldest_first_;  // Owns the records.
   const bool gc_;

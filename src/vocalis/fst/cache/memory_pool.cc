@@ -32,7 +32,7 @@ MemoryPool::MemoryPool(size_t object_size, size_t objects_per_block)
     : link_size_(RoundUp(std::max(object_size, sizeof(Link)), alignof(Link))),
       arena_(link_size_ * objects_per_block) {}
 
-MemoryPool& MemoryPoolSet::AddPool(size_t object_size) {
+MemoryPool& MemoryPoolTable::AddPool(size_t object_size) {
   pools_.push_back({object_size, std::make_unique<MemoryPool>(object_size, kObjectsPerBlock)});
   return *pools_.back().pool;
 }

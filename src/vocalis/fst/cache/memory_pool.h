@@ -1,10 +1,11 @@
 // Pools for the small objects that a cache makes and drops at a high rate. Memory returns to the
 // system only with the pool. Nothing is locked: a pool belongs to one thread at a time.
 //
-// A pool set belongs to the one cache store that made it, so the allocators over it hold a plain
+// A pool table belongs to the one cache store that made it, so the allocators over it hold a plain
 // pointer rather than counting their copies, and a freed object's own bytes hold the free list's
 // link rather than a link beside them. Neither shows outside: what is handed out, reused and
-// freed is the same.
+// freed is the same. Arenas and pools are concrete classes: nothing reaches one through a common
+// base.
 #pragma once
 
 #include <cstddef>
@@ -58,7 +59,7 @@ class MemoryPool {
 };
 
 // One pool for each object size, made on first use.
-class MemoryPoolSet {
+class MemoryPoolTable {
  public:
   MemoryPool& Pool(size_t object_size) {
     for (const SizedPool& entry : pools_) {
@@ -79,15 +80,15 @@ class MemoryPoolSet {
 };
 
 // A standard allocator that rounds requests up to 1, 2, 4, ... 64 elements and serves them from a
-// pool set, which must outlive it. Larger requests go to the heap.
+// pool table, which must outlive it. Larger requests go to the heap.
 template <class T>
 class PoolAllocator {
  public:
   using value_type = T;
 
-  explicit PoolAllocator(MemoryPoolSet* pool_set) : pool_set_(pool_set) {}
+  explicit PoolAllocator(MemoryPoolTable* pool_table) : pool_table_(pool_table) {}
   template <class U>
-  PoolAllocator(const PoolAllocator<U>& other) : pool_set_(other.pool_set()) {}
+  PoolAllocator(const PoolAllocator<U>& other) : pool_table_(other.pool_table()) {}
 
   T* allocate(size_t n) {
     if (n > kMaxPooled) return std::allocator<T>().allocate(n);
@@ -99,9 +100,9 @@ class PoolAllocator {
     PoolFor(n).Free(elements);
   }
 
-  MemoryPoolSet* pool_set() const { return pool_set_; }
-  bool operator==(const PoolAllocator& other) const { return pool_set_ == other.pool_set_; }
-  bool operator!=(const PoolAllocator& other) const { return pool_set_ != other.pool_set_; }
+  MemoryPoolTable* pool_table() const { return pool_table_; }
+  bool operator==(const PoolAllocator& other) const { return pool_table_ == other.pool_table_; }
+  bool operator!=(const PoolAllocator& other) const { return pool_table_ != other.pool_table_; }
 
  private:
   static constexpr size_t kMaxPooled = 64;
@@ -109,10 +110,10 @@ class PoolAllocator {
   MemoryPool& PoolFor(size_t n) const {
     size_t size_class = 1;
     while (size_class < n) size_class *= 2;
-    return pool_set_->Pool(size_class * sizeof(T));
+    return pool_table_->Pool(size_class * sizeof(T));
   }
 
-  MemoryPoolSet* pool_set_;
+  MemoryPoolTable* pool_table_;
 };
 
 }  // namespace nlp_fst

@@ -186,7 +186,8 @@ class CompactFstImpl final : public CacheImpl<A> {
     return true;
   }
 
-  // Immutable, and shared by all copies.
+  // Immutable, and shared by all copies, safe ones too: the shared pointer owns it, so no copy
+  // keeps a compactor or a flag of its own.
   std::shared_ptr<const Compactor> compactor_;
   std::shared_ptr<const Store> store_;
 };

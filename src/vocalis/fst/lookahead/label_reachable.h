@@ -251,8 +251,8 @@ class LabelReachable {
   void Analyse(const Fst<A>& fst) {
     std::unordered_map<Label, StateId> label_to_state;
     const auto num_states = static_cast<StateId>(CountStates(fst));
-    const VectorFst<A> redirected = RedirectArcs(fst, num_states, &label_to_state);
-    ComputeIntervals(redirected, num_states, label_to_state);
+    const VectorFst<A> work_fst = RedirectArcs(fst, num_states, &label_to_state);
+    ComputeIntervals(work_fst, num_states, label_to_state);
   }
 
   // A copy of `fst` in which every arc with a label on the analysed side leads instead to a new
@@ -262,14 +262,14 @@ class LabelReachable {
   VectorFst<A> RedirectArcs(const Fst<A>& fst, StateId num_states,
                             std::unordered_map<Label, StateId>* label_to_state) const {
     const bool input_side = data_->InputSide();
-    VectorFst<A> redirected;
-    redirected.ReserveStates(num_states + 1);
-    for (StateId s = 0; s < num_states; ++s) redirected.AddState();
+    VectorFst<A> work_fst;
+    work_fst.ReserveStates(num_states + 1);
+    for (StateId s = 0; s < num_states; ++s) work_fst.AddState();
     std::vector<int32_t> in_degree(num_states, 0);
     const auto state_of = [&](Label label) {
-      const auto [found, is_new] = label_to_state->emplace(label, redirected.NumStates());
+      const auto [found, is_new] = label_to_state->emplace(label, work_fst.NumStates());
       if (is_new) {
-        redirected.SetFinal(redirected.AddState(), Weight::One());
+        work_fst.SetFinal(work_fst.AddState(), Weight::One());
         in_degree.push_back(0);
       }
       return found->second;
@@ -279,26 +279,26 @@ class LabelReachable {
         const Label label = input_side ? arc.ilabel : arc.olabel;
         if (label != kEpsilon) arc.nextstate = state_of(label);
         ++in_degree[arc.nextstate];
-        redirected.AddArc(s, arc);
+        work_fst.AddArc(s, arc);
       }
       const Weight final_weight = fst.Final(s);
       if (final_weight != Weight::Zero()) {
         const StateId target = state_of(kNoLabel);
         ++in_degree[target];
-        redirected.AddArc(s, A(kNoLabel, kNoLabel, final_weight, target));
+        work_fst.AddArc(s, A(kNoLabel, kNoLabel, final_weight, target));
       }
     }
-    const StateId start = redirected.AddState();
-    redirected.SetStart(start);
+    const StateId start = work_fst.AddState();
+    work_fst.SetStart(start);
     for (StateId t = 0; t < start; ++t) {
-      if (in_degree[t] == 0) redirected.AddArc(start, A(kEpsilon, kEpsilon, Weight::One(), t));
+      if (in_degree[t] == 0) work_fst.AddArc(start, A(kEpsilon, kEpsilon, Weight::One(), t));
     }
-    return redirected;
+    return work_fst;
   }
 
-  void ComputeIntervals(const VectorFst<A>& redirected, StateId num_states,
+  void ComputeIntervals(const VectorFst<A>& work_fst, StateId num_states,
                         const std::unordered_map<Label, StateId>& label_to_state) {
-    const StateReachable<A> reachable(redirected);
+    const StateReachable<A> reachable(work_fst);
     if (reachable.Error()) {
       error_ = true;
       return;

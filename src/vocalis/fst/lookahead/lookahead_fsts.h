@@ -10,14 +10,19 @@
 
 namespace nlp_fst {
 
+// The type names, each part of its transducer class.
+inline constexpr char arc_lookahead_fst_type[] = "arc_lookahead";
+inline constexpr char ilabel_lookahead_fst_type[] = "ilabel_lookahead";
+inline constexpr char olabel_lookahead_fst_type[] = "olabel_lookahead";
+
 struct ArcLookAheadName {
-  static std::string Type() { return "arc_lookahead"; }
+  static std::string Type() { return arc_lookahead_fst_type; }
 };
 struct InputLabelLookAheadName {
-  static std::string Type() { return "ilabel_lookahead"; }
+  static std::string Type() { return ilabel_lookahead_fst_type; }
 };
 struct OutputLabelLookAheadName {
-  static std::string Type() { return "olabel_lookahead"; }
+  static std::string Type() { return olabel_lookahead_fst_type; }
 };
 
 template <class A>

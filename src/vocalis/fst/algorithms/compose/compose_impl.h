@@ -89,6 +89,7 @@ class ComposeFstImpl final : public ComposeFstImplBase {
   using FilterState = typename Filter::FilterState;
 
   struct Tuple {
+    // The composition hash; the state table asks each tuple for its own.
     uint32_t Hash() const { return s1 + s2 * 7853u + filter_state.Hash() * 7867u; }
     bool operator==(const Tuple& other) const {
       return s1 == other.s1 && s2 == other.s2 && filter_state == other.filter_state;

@@ -128,16 +128,17 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
   }
 
   void Expand(StateId s) override {
-    const std::vector<Move> moves = SortedMoves((*subsets_)[s]);
+    const std::vector<Move> moves = BuildLabelMap((*subsets_)[s]);
     for (MoveIterator begin = moves.begin(), end; begin != moves.end(); begin = end) {
       const Label label = begin->label;
       end = std::find_if(begin, moves.end(), [label](const Move& m) { return m.label != label; });
-      AddArc(begin, end);
+      NormalizeArc(begin, end);
     }
   }
 
-  // By label, then by state.
-  std::vector<Move> SortedMoves(const Subset& subset) const {
+  // The moves out of a subset, by label, then by state: each run of one label stands for the arc
+  // of that label, its subset already sorted by state, so no subset needs a sort of its own.
+  std::vector<Move> BuildLabelMap(const Subset& subset) const {
     std::vector<Move> moves;
     for (const Element& element : subset.elements) {
       for (const A& arc : Arcs(*this->input_, element.state_id)) {
@@ -154,7 +155,7 @@ class DeterminizeFsaImpl final : public DeterminizeFstImplBase<A> {
 
   // Makes one arc of the moves with one label. It takes what their weights have in common, and the
   // rest stays with the states.
-  void AddArc(MoveIterator begin, MoveIterator end) {
+  void NormalizeArc(MoveIterator begin, MoveIterator end) {
     Weight common = Weight::Zero();
     Subset next;
     for (MoveIterator move = begin; move != end; ++move) {

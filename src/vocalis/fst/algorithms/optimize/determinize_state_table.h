@@ -40,7 +40,8 @@ class DefaultDeterminizeStateTable {
 
   // In order of state, each state once.
   struct Subset {
-    // Starts from the filter state, which is always 0 here. A weight adds the bits of its value,
+    // The determinization hash; the state table asks each tuple for its own. Starts from the filter
+    // state, which is always 0 here. A weight adds the bits of its value,
     // but with minus zero as zero (Weight::Hash), since the two are equal and so must hash alike.
     uint32_t Hash() const {
       uint32_t hash = 0;

@@ -48,9 +48,10 @@ class NBestSearch {
     Weight best_total;  // Of the paths that end in this suffix.
   };
 
-  // The heap's order. A whole path waits for every open one that comes within delta of it, since
-  // rounding may have hidden that the other is better.
-  auto ComesAfter() const {
+  // The heap's order of candidate paths, each valued by its weight times the best distance on
+  // from its state, computed once when it is pushed. A whole path waits for every open one that
+  // comes within delta of it, since rounding may have hidden that the other is better.
+  auto PathPairOrder() const {
     return [delta = options_.delta](const Suffix& a, const Suffix& b) {
       const bool mixed = (a.state == kComplete) != (b.state == kComplete);
       if (mixed && ApproxEqual(a.best_total, b.best_total, delta)) return a.state == kComplete;
@@ -65,7 +66,7 @@ class NBestSearch {
   StateId AddSuffix(StateId state, Weight weight) {
     const StateId result_state = result_.AddState();
     heap_.push_back({result_state, state, weight, Times(Remaining(state), weight)});
-    std::push_heap(heap_.begin(), heap_.end(), ComesAfter());
+    std::push_heap(heap_.begin(), heap_.end(), PathPairOrder());
     return result_state;
   }
 
@@ -73,7 +74,7 @@ class NBestSearch {
     std::vector<int> visits;  // By state of the reversed input.
     int num_paths = 0;
     while (!heap_.empty() && num_paths < options_.nshortest && !IsFull()) {
-      std::pop_heap(heap_.begin(), heap_.end(), ComesAfter());
+      std::pop_heap(heap_.begin(), heap_.end(), PathPairOrder());
       const Suffix suffix = heap_.back();
       heap_.pop_back();
       // A suffix whose paths weigh Zero leads to no path of the relation: it holds an arc of weight
