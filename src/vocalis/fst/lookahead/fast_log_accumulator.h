@@ -62,15 +62,55 @@ inline double LogSubtract(double lower, double higher) {
 
 }  // namespace fast_log
 
-// The running sums of one transducer, shared by an accumulator and its copies. They are only ever
-// filled by the accumulator itself, once, and no file holds them, so a plain pair of arrays serves:
-// no kinds of data, views or accessors of their own are needed. Entry s of the
-// positions is where the block of state s begins among the sums, or -1 if it has none. A block of
-// a state with n arcs holds 1 + n / period sums: +infinity, then the sum of the first period arcs,
-// of the first 2 * period, and so on.
-struct FastLogAccumulatorData {
-  std::vector<double> sums;
-  std::vector<int32_t> positions;
+// The running sums of one transducer, shared by an accumulator and its copies. Entry s of the
+// positions is where the block of state s begins among the sums (the weights), or -1 if it has
+// none. A block of a state with n arcs holds 1 + n / period sums: +infinity, then the sum of the
+// first period arcs, of the first 2 * period, and so on.
+class FastLogAccumulatorData {
+ public:
+  FastLogAccumulatorData(int32_t min_arcs, int32_t period) : min_arcs_(min_arcs), period_(period) {}
+  virtual ~FastLogAccumulatorData() = default;
+
+  // Whether SetData may fill it.
+  virtual bool IsMutable() const = 0;
+  // Takes the sums and the positions; the two arrays receive what it held before.
+  virtual void SetData(std::vector<double>& new_sums, std::vector<int32_t>& new_positions) = 0;
+
+  int32_t MinArcs() const { return min_arcs_; }
+  int32_t Period() const { return period_; }
+  const double* Weights() const { return weights_; }
+  int32_t NumWeights() const { return num_weights_; }
+  const int32_t* Positions() const { return positions_; }
+  int32_t NumPositions() const { return num_positions_; }  // 0 until filled.
+
+ protected:
+  const int32_t min_arcs_;
+  const int32_t period_;
+  const double* weights_ = nullptr;
+  int32_t num_weights_ = 0;
+  const int32_t* positions_ = nullptr;
+  int32_t num_positions_ = 0;
+};
+
+// Sums that the accumulator computes and keeps in arrays of its own.
+class MutableFastLogAccumulatorData final : public FastLogAccumulatorData {
+ public:
+  using FastLogAccumulatorData::FastLogAccumulatorData;
+
+  bool IsMutable() const override { return true; }
+
+  void SetData(std::vector<double>& new_sums, std::vector<int32_t>& new_positions) override {
+    weight_store_.swap(new_sums);
+    position_store_.swap(new_positions);
+    weights_ = weight_store_.data();
+    num_weights_ = static_cast<int32_t>(weight_store_.size());
+    positions_ = position_store_.data();
+    num_positions_ = static_cast<int32_t>(position_store_.size());
+  }
+
+ private:
+  std::vector<double> weight_store_;
+  std::vector<int32_t> position_store_;
 };
 
 template <class A>
@@ -79,7 +119,9 @@ class FastLogAccumulator {
   using Weight = typename A::Weight;
 
   explicit FastLogAccumulator(int32_t min_arcs = 20, int32_t period = 10)
-      : min_arcs_(min_arcs), period_(period), data_(std::make_shared<FastLogAccumulatorData>()) {}
+      : min_arcs_(min_arcs),
+        period_(period),
+        data_(std::make_shared<MutableFastLogAccumulatorData>(min_arcs, period)) {}
 
   // Shares the sums, and stands at no state.
   FastLogAccumulator(const FastLogAccumulator& other)
@@ -92,36 +134,36 @@ class FastLogAccumulator {
   // Computes the sums of `fst`, unless this is a `copy`, which shares its source's. The sums are
   // made once: a second fill is an error, after which the range Sum gives NoWeight.
   void Init(const Fst<A>& fst, bool copy = false) {
-    if (copy) return;
-    if (!data_->positions.empty() || min_arcs_ < period_) {
+    if (copy || !data_->IsMutable()) return;
+    if (data_->NumPositions() != 0 || min_arcs_ < period_) {
       FST_ERROR() << "FastLogAccumulator: Initialization error";
       error_ = true;
       return;
     }
-    FastLogAccumulatorData filled;
-    filled.positions.reserve(CountStates(fst));
+    std::vector<double> sums;
+    std::vector<int32_t> positions;
+    positions.reserve(CountStates(fst));
     for (const StateId s : States(fst)) {
       if (fst.NumArcs(s) < static_cast<size_t>(min_arcs_)) {
-        filled.positions.push_back(-1);
+        positions.push_back(-1);
         continue;
       }
-      filled.positions.push_back(static_cast<int32_t>(filled.sums.size()));
+      positions.push_back(static_cast<int32_t>(sums.size()));
       double sum = std::numeric_limits<double>::infinity();
-      filled.sums.push_back(sum);
+      sums.push_back(sum);
       int32_t seen = 0;
       for (const A& arc : Arcs(fst, s)) {
         sum = fast_log::LogAdd(sum, arc.weight.Value());
-        if (++seen % period_ == 0) filled.sums.push_back(sum);
+        if (++seen % period_ == 0) sums.push_back(sum);
       }
     }
-    *data_ = std::move(filled);
+    data_->SetData(sums, positions);
   }
 
   // The arcs of `s` are those that the range Sum will be given.
   void SetState(StateId s) {
-    const std::vector<int32_t>& positions = data_->positions;
-    const bool has_block = static_cast<size_t>(s) < positions.size() && positions[s] >= 0;
-    state_sums_ = has_block ? data_->sums.data() + positions[s] : nullptr;
+    const bool has_block = s < data_->NumPositions() && data_->Positions()[s] >= 0;
+    state_sums_ = has_block ? data_->Weights() + data_->Positions()[s] : nullptr;
   }
 
   Weight Sum(Weight w, Weight v) const {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "platform/android/host_log.h"
 #include "tests/support/fst/sample_fsts.h"
@@ -338,6 +340,30 @@ TEST(FastLogAccumulatorTest, FillsOnceAndThenGivesNoWeight) {
   EXPECT_TRUE(std::isnan(accumulator.Sum(TropicalWeight::One(), &arcs, 0, 20).Value()));
   copy.SetState(0);
   EXPECT_NEAR(copy.Sum(TropicalWeight::Zero(), &arcs, 0, 20).Value(), 1.0 - std::log(20.0), 1e-3);
+}
+
+TEST(FastLogAccumulatorTest, DataTakesTheArraysAndHandsBackWhatItHeld) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  MutableFastLogAccumulatorData data(20, 10);
+  EXPECT_TRUE(data.IsMutable());
+  EXPECT_EQ(data.MinArcs(), 20);
+  EXPECT_EQ(data.Period(), 10);
+  EXPECT_EQ(data.Weights(), nullptr);
+  EXPECT_EQ(data.NumPositions(), 0);
+  std::vector<double> sums = {kInfinity, 2.0, 1.5};
+  std::vector<int32_t> positions = {-1, 0};
+  data.SetData(sums, positions);
+  EXPECT_TRUE(sums.empty() && positions.empty());
+  ASSERT_EQ(data.NumWeights(), 3);
+  ASSERT_EQ(data.NumPositions(), 2);
+  EXPECT_EQ(data.Weights()[2], 1.5);
+  EXPECT_EQ(data.Positions()[0], -1);
+  std::vector<double> more_sums = {kInfinity};
+  std::vector<int32_t> more_positions = {0};
+  data.SetData(more_sums, more_positions);
+  EXPECT_EQ(more_sums, (std::vector<double>{kInfinity, 2.0, 1.5}));
+  EXPECT_EQ(more_positions, (std::vector<int32_t>{-1, 0}));
+  EXPECT_EQ(data.NumWeights(), 1);
 }
 
 }  // namespace

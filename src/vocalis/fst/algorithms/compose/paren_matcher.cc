@@ -53,9 +53,9 @@ bool ParenMatcher::Find(Label label) {
 void ParenMatcher::Next() {
   if (phase_ != Phase::kLoop) matcher_.Next();
   if (phase_ == Phase::kOpenParens) {
-    if (!SkipToParen(open_parens_)) ListCloseParens();
+    if (!NextOpenParen()) ListCloseParens();
   } else if (phase_ == Phase::kCloseParens) {
-    if (!SkipToParen(close_parens_)) FindPlain(kNoLabel);
+    if (!NextCloseParen()) FindPlain(kNoLabel);
   } else if (phase_ == Phase::kLoop || matcher_.Done()) {
     phase_ = Phase::kDone;
   }

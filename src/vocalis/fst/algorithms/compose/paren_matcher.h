@@ -46,7 +46,9 @@ class ParenMatcher final : public Matcher {
   void FindPlain(Label label) { phase_ = matcher_.Find(label) ? Phase::kPlain : Phase::kDone; }
 
   bool FirstParen(const CompactLabelSet& parens);
-  // Stays on the current arc if it has one of `parens`, or else moves on to the next that does.
+  // Stay on the current arc if it has one of `parens`, or else move on to the next that does.
+  bool NextOpenParen() { return SkipToParen(open_parens_); }
+  bool NextCloseParen() { return SkipToParen(close_parens_); }
   bool SkipToParen(const CompactLabelSet& parens);
 
   SortedMatcher<StdFst> matcher_;

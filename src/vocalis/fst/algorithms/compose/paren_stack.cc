@@ -52,14 +52,14 @@ StackId MPdtStack::Find(StackId stack, Label label) {
   if (found == level_of_.end()) return stack;
   const int level = found->second;
   if (!levels_[level].IsOpenParen(label) && label != ExpectedClose(stack)) return kNoStack;
-  Configuration next = configurations_[stack];
+  Configuration next{StacksOf(stack)};
   next.stacks[level] = levels_[level].Find(next.stacks[level], label);
   return next.stacks[level] == kNoStack ? kNoStack : configurations_.FindState(next);
 }
 
 Label MPdtStack::ExpectedClose(StackId stack) const {
   for (int level = 0; level < kNumLevels; ++level) {
-    const StackId own = configurations_[stack].stacks[level];
+    const StackId own = StacksOf(stack)[level];
     if (own != kEmptyStack) return levels_[level].ExpectedClose(own);
   }
   return kNoLabel;

@@ -71,6 +71,10 @@ class MPdtStack {
     std::array<StackId, kNumLevels> stacks;
   };
 
+  // The stack of each level in configuration `id`.
+  const std::array<StackId, kNumLevels>& StacksOf(StackId id) const {
+    return configurations_[id].stacks;
+  }
   bool AssignLevels(const ParenPairs& parens, const std::vector<int>& assignments);
 
   std::unordered_map<Label, int> level_of_;
