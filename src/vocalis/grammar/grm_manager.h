@@ -18,7 +18,9 @@ class FileResource;
 class GrmManager {
  public:
   // Replaces all rules by those of an archive, each sorted by input label. If any part of it cannot
-  // be read, logs, returns false and keeps the old rules. The rules do not need the resource.
+  // be read, logs, returns false and keeps the old rules. The rules do not need the resource. This
+  // is the manager's one load from a file resource: the resource builder and the grammar module
+  // both open grammars through it.
   bool LoadArchive(FileResource* resource);
   bool LoadArchive(std::istream& stream, const std::string& name);
 

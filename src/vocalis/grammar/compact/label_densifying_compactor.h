@@ -8,11 +8,13 @@
 
 namespace speech {
 
-template <class I, class O>
+// Answers the compactor operations of CompactFst as LowOrderCompactor does, over dense labels.
+template <class CompactILabel, class CompactOLabel>
 class LabelDensifyingCompactor
-    : public nlp_fst::StatelessCompactor<LabelDensifyingCompactor<I, O>, /*kRequired=*/0> {
+    : public nlp_fst::StatelessCompactor<LabelDensifyingCompactor<CompactILabel, CompactOLabel>,
+                                         /*kRequired=*/0> {
  public:
-  using Element = LowOrderElement<I, O>;
+  using Element = LowOrderElement<CompactILabel, CompactOLabel>;
   using LabelSet = std::set<Label>;
 
   // Empty tables: such a compactor can store only final weights.
@@ -39,7 +41,9 @@ class LabelDensifyingCompactor
     return LabelDensifyingCompactor(input_labels, output_labels);
   }
 
-  static std::string Type() { return "low_order_label_densifying_" + WidthCode<I, O>(); }
+  static std::string Type() {
+    return "low_order_label_densifying_" + WidthCode<CompactILabel, CompactOLabel>();
+  }
 
   // Every label of `arc` must be in the tables, and its dense value must fit the field.
   Element Compact(StateId s, StdArc arc) const {
@@ -57,7 +61,7 @@ class LabelDensifyingCompactor
 
   // Whether the dense labels of an element from a file lie in the tables.
   bool CanExpand(const Element& element) const {
-    if (element.ilabel == std::numeric_limits<I>::max()) return true;
+    if (element.ilabel == std::numeric_limits<CompactILabel>::max()) return true;
     return element.ilabel < input_labels_.size() && element.olabel < output_labels_.size();
   }
 
@@ -125,7 +129,7 @@ class LabelDensifyingCompactor
     for (const Label label : labels) nlp_fst::WriteValue<int32_t>(stream, label);
   }
 
-  LowOrderCompactor<I, O> low_order_;
+  LowOrderCompactor<CompactILabel, CompactOLabel> low_order_;
   std::vector<Label> input_labels_;
   std::vector<Label> output_labels_;
   std::unordered_map<Label, Label> input_label_map_;

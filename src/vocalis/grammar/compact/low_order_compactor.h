@@ -30,11 +30,11 @@ using nlp_fst::StdArc;
 
 // The stored record of one arc or final weight, laid out at natural alignment; the layout, padding
 // included, is that of files. A final weight has the all-ones input label.
-template <class I, class O>
+template <class CompactILabel, class CompactOLabel>
 struct LowOrderElement {
   uint16_t weight;
-  I ilabel;
-  O olabel;
+  CompactILabel ilabel;
+  CompactOLabel olabel;
   uint32_t nextstate;
 };
 static_assert(sizeof(LowOrderElement<uint8_t, uint8_t>) == 8);
@@ -43,22 +43,27 @@ static_assert(sizeof(LowOrderElement<uint16_t, uint8_t>) == 12);
 static_assert(sizeof(LowOrderElement<uint16_t, uint16_t>) == 12);
 static_assert(sizeof(LowOrderElement<uint32_t, uint32_t>) == 16);
 
-template <class I, class O>
+template <class CompactILabel, class CompactOLabel>
 std::string WidthCode() {
-  return std::to_string(sizeof(I)) + std::to_string(sizeof(O)) + "24";
+  return std::to_string(sizeof(CompactILabel)) + std::to_string(sizeof(CompactOLabel)) + "24";
 }
 
 // The smallest and largest finite weights that a half float holds.
 float MinHalfMagnitude();
 float MaxHalfMagnitude();
 
-template <class I, class O>
+// Compact, Expand, Type and Compatible are the operations that CompactFst asks of every compactor
+// (vocalis/fst/compact/compactors.h): Compact packs an arc, or a final weight given as an arc with
+// kNoLabel labels, into an element; Expand is its inverse; Compatible tells whether every arc of a
+// transducer fits.
+template <class CompactILabel, class CompactOLabel>
 class LowOrderCompactor
-    : public nlp_fst::StatelessCompactor<LowOrderCompactor<I, O>, /*kRequired=*/0> {
+    : public nlp_fst::StatelessCompactor<LowOrderCompactor<CompactILabel, CompactOLabel>,
+                                         /*kRequired=*/0> {
  public:
-  using Element = LowOrderElement<I, O>;
+  using Element = LowOrderElement<CompactILabel, CompactOLabel>;
 
-  static std::string Type() { return "low_order_" + WidthCode<I, O>(); }
+  static std::string Type() { return "low_order_" + WidthCode<CompactILabel, CompactOLabel>(); }
   static LowOrderCompactor For(const Fst<StdArc>& /*fst*/) { return {}; }
 
   // A label or next state that does not fit is fatal: the compactor has no way to fail.
@@ -69,26 +74,26 @@ class LowOrderCompactor
     if (arc.ilabel == kNoLabel) {
       CHECK_WITH_TEXT(kNoLabel == arc.olabel, "kNoLabel == arc.olabel");
       CHECK_WITH_TEXT(kNoStateId == arc.nextstate, "kNoStateId == arc.nextstate");
-      element.ilabel = std::numeric_limits<I>::max();
-      element.olabel = std::numeric_limits<O>::max();
+      element.ilabel = std::numeric_limits<CompactILabel>::max();
+      element.olabel = std::numeric_limits<CompactOLabel>::max();
       element.nextstate = std::numeric_limits<uint32_t>::max();
       return element;
     }
-    CHECK_WITH_TEXT(Fits<I>(arc.ilabel),
+    CHECK_WITH_TEXT(Fits<CompactILabel>(arc.ilabel),
                     "internal::Unsigned<CompactILabel>::IsInRange(arc.ilabel)");
-    CHECK_WITH_TEXT(Fits<O>(arc.olabel),
+    CHECK_WITH_TEXT(Fits<CompactOLabel>(arc.olabel),
                     "internal::Unsigned<CompactOLabel>::IsInRange(arc.olabel)");
     CHECK_WITH_TEXT(arc.nextstate >= 0,
                     "internal::Unsigned<CompactStateId>::IsInRange(arc.nextstate)");
-    element.ilabel = static_cast<I>(arc.ilabel);
-    element.olabel = static_cast<O>(arc.olabel);
+    element.ilabel = static_cast<CompactILabel>(arc.ilabel);
+    element.olabel = static_cast<CompactOLabel>(arc.olabel);
     element.nextstate = static_cast<uint32_t>(arc.nextstate);
     return element;
   }
 
   StdArc Expand(StateId /*s*/, const Element& element) const {
     const float weight = HalfToFloat(element.weight);
-    if (element.ilabel == std::numeric_limits<I>::max()) {
+    if (element.ilabel == std::numeric_limits<CompactILabel>::max()) {
       return StdArc(kNoLabel, kNoLabel, weight, kNoStateId);
     }
     return StdArc(element.ilabel, element.olabel, weight, static_cast<StateId>(element.nextstate));
@@ -98,12 +103,12 @@ class LowOrderCompactor
   bool Compatible(const Fst<StdArc>& fst) const {
     for (const StateId s : nlp_fst::States(fst)) {
       for (const StdArc& arc : nlp_fst::Arcs(fst, s)) {
-        if (!Fits<I>(arc.ilabel)) {
+        if (!Fits<CompactILabel>(arc.ilabel)) {
           LOG(ERROR) << "Incompatible input label " << arc.ilabel << " on arc from state " << s
                      << " to state " << arc.nextstate;
           return false;
         }
-        if (!Fits<O>(arc.olabel)) {
+        if (!Fits<CompactOLabel>(arc.olabel)) {
           LOG(ERROR) << "Incompatible output label " << arc.olabel << " on arc from state " << s
                      << " to state " << arc.nextstate;
           return false;

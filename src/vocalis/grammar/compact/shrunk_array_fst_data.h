@@ -21,7 +21,9 @@ using nlp_fst::FstHeader;
 using nlp_fst::FstReadOptions;
 using nlp_fst::FstWriteOptions;
 
-// `Element` is a LowOrderElement.
+// `Element` is a LowOrderElement. The store answers CompactFst under the names that
+// DefaultCompactStore uses: States(s) is the offset of state s's first element, Compacts(i) the
+// element at index i, NumCompacts() their count.
 template <class Element>
 class ShrunkArrayFstData {
   using StateId = nlp_fst::StateId;
