@@ -213,10 +213,9 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
         for (MeanVariance& pair : pdf.pairs) {
           if (!ReadUsableValue(file, true, &pair.variance)) return false;
         }
-        if (!ReadFloats(file, weights, 2) || !std::isfinite(weights[0]) ||
-            !std::isfinite(weights[1])) {
-          return false;
-        }
+        // Weights are taken as they are: a NaN unvoiced weight makes the PDF unvoiced, and a NaN
+        // voiced weight reads as unvoiced at any threshold.
+        if (!ReadFloats(file, weights, 2)) return false;
         pdf.voiced = weights[1] <= 0.5f;
         // The weight is kept as in the MSD form: a flexible voice decides voicing by it, and
         // with 0 every frame of a GTD voice would be unvoiced.
@@ -229,7 +228,9 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
           return false;
         }
         const float sum = weights[0] + weights[1];
-        if (!(weights[0] >= 0 && weights[1] >= 0 && sum >= 0.99f && sum <= 1.01f)) return false;
+        // A NaN weight fails none of these tests, as no comparison holds for it: the PDF loads
+        // as unvoiced, and its NaN weight reads as unvoiced at any threshold.
+        if (weights[0] < 0 || weights[1] < 0 || sum < 0.99f || sum > 1.01f) return false;
         if (d == 0) {
           pdf.voiced_weight = weights[0];
           pdf.voiced = weights[0] > 0.5f;

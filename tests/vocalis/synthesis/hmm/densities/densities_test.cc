@@ -1,3 +1,4 @@
+#include <cmath>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -244,10 +245,24 @@ TEST(F0StreamTest, ChecksTheVoicingWeights) {
   ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(0.7f, 0.3f)), 1));
   EXPECT_TRUE(stream.Voiced(0, 0));
 
+  ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(NAN, NAN)), 1));
+  EXPECT_FALSE(stream.Voiced(0, 0));
+  EXPECT_TRUE(std::isnan(stream.VoicedWeight(0, 0)));
+  EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(INFINITY, 0)), 1));
+
   EngineLogCapture log;
   StandardF0Stream gtd(true);
   EXPECT_FALSE(gtd.Load(*OpenBytes(MsdBlock(1, 0)), 1));
   EXPECT_THAT(log.Take(), HasSubstr("hmm: Expecting GTD F0 distribution"));
+  for (const float unvoiced : {0.3f, NAN}) {
+    const std::string block = BytesWrittenBy([&](auto& file) {
+      const int32_t header[] = {3, 1};
+      const float values[] = {4.5f, 0, 0, 0.25f, 1, 1, 0.7f, unvoiced};
+      return file.write(header, 4, 2) == 2 && file.write(values, 4, 8) == 8;
+    });
+    ASSERT_TRUE(gtd.Load(*OpenBytes(block), 1)) << unvoiced;
+    EXPECT_EQ(gtd.Voiced(0, 0), unvoiced == 0.3f);
+  }
 }
 
 TEST(PdfPoolsTest, DamagedPoolsFailCleanly) {
