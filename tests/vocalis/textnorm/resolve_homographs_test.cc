@@ -215,6 +215,35 @@ TEST(ResolveTokenHomographs, LeavesATokenWholeWhenItsTranslationDoesNotParse) {
   EXPECT_EQ(utterance.linguistic().tokens(1).DebugString(), before.DebugString());
 }
 
+// A context without an index finds the token's place in its pattern first and reports a pattern
+// that lacks the spelling, an empty one included; with an index an empty pattern just fails.
+TEST(ResolveTokenHomographs, PlacesTheTokenInItsContextBeforeMatchingIt) {
+  struct Case {
+    const char* context;
+    const char* expected;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"pattern: 'x lead'", "lead_b", false}, {"pattern: 'lead y' index: 0", "lead_b", false},
+      {"pattern: 'x y'", "lead_a", true},     {"pattern: ''", "lead_a", true},
+      {"pattern: ' '", "lead_a", true},       {"pattern: '' index: 0", "lead_a", false},
+  };
+  for (const Case& test : cases) {
+    const HomographDefinitionsResource homographs(FromText<HomographDefinitions>(
+        std::string("definition { spelling: 'lead' wordid: 'lead_a' is_default: true }"
+                    " definition { spelling: 'lead' wordid: 'lead_b' context { ") +
+        test.context + " } }"));
+    ResolveTokenHomographs resolver;
+    ASSERT_TRUE(resolver.Init(nullptr, homographs.without_features()));
+    const host::LogCapture log;
+    Utterance utterance = Sentence("sil x lead y sil");
+    ASSERT_TRUE(resolver.Process(&utterance, false));
+    EXPECT_EQ(utterance.linguistic().tokens(2).wordid(), test.expected) << test.context;
+    EXPECT_EQ(log.Contains("Could not find homograph [lead] in phrase"), test.reported)
+        << test.context;
+  }
+}
+
 // A token keyed by its verbatim name takes that name as its spelling, whether it had no spelling
 // or an empty one.
 TEST(ResolveTokenHomographs, KeysATokenWithoutSpellingByItsVerbatimName) {

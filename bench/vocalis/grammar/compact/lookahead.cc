@@ -13,6 +13,8 @@ namespace {
 
 using nlp_fst::StdFst;
 using nlp_fst::StdVectorFst;
+using nlp_fst::grm_utils::ConvertToAlterMatcherFst;
+using nlp_fst::grm_utils::RelabelForLookAhead;
 
 // Writes each word backwards. Each word is a path of its own, entered by an epsilon, as compiled
 // grammars are before they are optimised.
@@ -106,13 +108,13 @@ int main() {
   std::printf("states expanded: %d plain, %d with look-ahead\n", plain_states, lookahead_states);
 
   const nlp_fst::StdConstFst const_rule(rule);
-  const GrammarCompactFst<uint8_t, uint8_t> packed_rule(rule);
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> packed_rule(rule);
   bench::PrintRatio("arc iteration, packed compact rule / const rule", WalkSeconds(packed_rule),
                     WalkSeconds(const_rule));
 
   const StdVectorFst skewed = SkewedFst();
   const nlp_fst::StdConstFst const_skewed(skewed);
-  const GrammarCompactFst<uint8_t, uint8_t> packed_skewed(skewed);
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> packed_skewed(skewed);
   bench::PrintRatio("arc iteration, packed compact long skewed states / const",
                     WalkSeconds(packed_skewed), WalkSeconds(const_skewed));
 }

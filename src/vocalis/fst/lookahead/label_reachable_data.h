@@ -223,7 +223,11 @@ class BasicLabelReachableData {
 };
 
 using LabelReachableData = BasicLabelReachableData<PlainReachCoding>;
+
+// The grammar rules' kind lives with the grammar helpers.
+namespace grm_utils::internal {
 template <class Alpha>
 using CompactLabelReachableData = BasicLabelReachableData<CompactReachCoding<Alpha>>;
+}  // namespace grm_utils::internal
 
 }  // namespace nlp_fst

@@ -13,9 +13,9 @@ struct LookAheadRegisterer<LookAheadList<LookAheads...>> {
 };
 
 const nlp_fst::FstRegisterer<
-    GrammarCompactFst<uint8_t, uint8_t>, GrammarCompactFst<uint8_t, uint16_t>,
-    GrammarCompactFst<uint16_t, uint8_t>, GrammarCompactFst<uint16_t, uint16_t>,
-    GrammarCompactFst<uint32_t, uint32_t>, PlainGrammarCompactFst<uint8_t, uint8_t>,
+    GrammarCompactFst<StdArc, uint8_t, uint8_t>, GrammarCompactFst<StdArc, uint8_t, uint16_t>,
+    GrammarCompactFst<StdArc, uint16_t, uint8_t>, GrammarCompactFst<StdArc, uint16_t, uint16_t>,
+    GrammarCompactFst<StdArc, uint32_t, uint32_t>, PlainGrammarCompactFst<uint8_t, uint8_t>,
     PlainGrammarCompactFst<uint8_t, uint16_t>, PlainGrammarCompactFst<uint16_t, uint8_t>,
     PlainGrammarCompactFst<uint16_t, uint16_t>, PlainGrammarCompactFst<uint32_t, uint32_t>>
     kGrammarCompactTypes;
@@ -64,29 +64,36 @@ bool IsExpanded(const nlp_fst::StdFst& fst, LookAheadList<LookAheads...>) {
 }
 
 }  // namespace
+}  // namespace speech
+
+namespace nlp_fst::grm_utils {
+
+using speech::CompactLookAheads;
 
 std::unique_ptr<nlp_fst::StdFst> ConvertToAlterMatcherFst(const nlp_fst::StdFst& fst) {
   std::unique_ptr<nlp_fst::StdFst> converted;
-  ApplyToLookAheadType(
+  speech::ApplyToLookAheadType(
       fst,
       [&converted](auto lookahead, const auto& rule) {
-        converted = Expand<decltype(lookahead)>(rule);
+        converted = speech::Expand<decltype(lookahead)>(rule);
       },
       CompactLookAheads());
   return converted;
 }
 
-bool IsAlterMatcherFst(const nlp_fst::StdFst& fst) { return IsExpanded(fst, CompactLookAheads()); }
+bool IsAlterMatcherFst(const nlp_fst::StdFst& fst) {
+  return speech::IsExpanded(fst, CompactLookAheads());
+}
 
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdMutableFst* fst) {
   bool relabeled = false;
-  ApplyToLookAheadType(
+  speech::ApplyToLookAheadType(
       rule,
       [fst, &relabeled](auto lookahead, const auto& lookahead_rule) {
-        relabeled = Relabel<decltype(lookahead)>(lookahead_rule, fst);
+        relabeled = speech::Relabel<decltype(lookahead)>(lookahead_rule, fst);
       },
       CompactLookAheads());
   return relabeled;
 }
 
-}  // namespace speech
+}  // namespace nlp_fst::grm_utils

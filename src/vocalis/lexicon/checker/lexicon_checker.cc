@@ -195,9 +195,11 @@ LexiconReports LexiconChecker::CheckStress(const LexicalPronunciation& pronuncia
   LexiconReports reports;
   const std::string full = TextOf(word);
   for (const LexicalSyllable& syllable : pronunciation.syllables()) {
+    // The two rules are independent: a missing stress is allowed on no vowel, so it gets both.
     if (syllable.GetStress() == kNoStress) {
       Report("Missing or illegal stress value", std::to_string(kNoStress), full, &reports);
-    } else if (!phonology_.IsVowelWithStress(syllable.GetStress(), syllable.GetNucleus())) {
+    }
+    if (!phonology_.IsVowelWithStress(syllable.GetStress(), syllable.GetNucleus())) {
       Report("Illegal stress value found on vowel", syllable.GetNucleus(), full, &reports);
     }
   }

@@ -17,15 +17,15 @@ bool IsInputLookAheadRule(const nlp_fst::StdFst& rule) {
 }
 
 std::unique_ptr<const nlp_fst::StdFst> ConvertLookAheadRule(const nlp_fst::StdFst& rule) {
-  return speech::ConvertToAlterMatcherFst(rule);
+  return nlp_fst::grm_utils::ConvertToAlterMatcherFst(rule);
 }
 
 bool IsConvertedLookAheadRule(const nlp_fst::StdFst& rule) {
-  return speech::IsAlterMatcherFst(rule);
+  return nlp_fst::grm_utils::IsAlterMatcherFst(rule);
 }
 
 bool RelabelForLookAhead(const nlp_fst::StdFst& rule, nlp_fst::StdVectorFst* input) {
-  return speech::RelabelForLookAhead(rule, input);
+  return nlp_fst::grm_utils::RelabelForLookAhead(rule, input);
 }
 
 }  // namespace speech::tts

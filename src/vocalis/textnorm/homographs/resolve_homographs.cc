@@ -376,7 +376,6 @@ bool ResolveTokenHomographs::Resolve(int i, Utterance* utterance,
     for (const HomographContext& context : reading.context()) {
       const std::vector<std::string> pattern =
           base::Split(context.pattern(), base::ByChar{' '}, base::kSkipEmpty);
-      if (pattern.empty()) continue;
       int index;
       std::string continuation = to_id(reading, "] based on large context [" + context.pattern());
       if (context.has_index()) {
@@ -391,6 +390,9 @@ bool ResolveTokenHomographs::Resolve(int i, Utterance* utterance,
         index = at - pattern.begin();
         continuation += "]";
       }
+      // Tokens look the spelling up before they test for an empty pattern, so an empty
+      // pattern without an index is reported like any other that lacks the spelling.
+      if (pattern.empty()) continue;
       const int start = i - index;
       bool matches = start >= 0 && start + static_cast<int>(pattern.size()) <= n;
       for (size_t k = 0; matches && k < pattern.size(); ++k) {

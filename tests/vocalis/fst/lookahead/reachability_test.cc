@@ -353,7 +353,7 @@ std::unique_ptr<Data> ReadData(const std::string& bytes) {
 }
 
 TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
-  using Compact = CompactLabelReachableData<uint8_t>;
+  using Compact = grm_utils::internal::CompactLabelReachableData<uint8_t>;
   const StdVectorFst fst = MakeFst({{0, 1, 3, 3}, {1, 2, 0, 0}, {2, 3, 7, 7}}, {{3, 0}});
   const LabelReachable<StdArc, FastLogAccumulator<StdArc>, Compact> reachable(fst, true, nullptr,
                                                                               true);
@@ -380,7 +380,7 @@ TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
 }
 
 TEST(LabelReachableDataTest, RefusesToWriteSetsWiderThanTheirFields) {
-  CompactLabelReachableData<uint8_t> data(true, false);
+  grm_utils::internal::CompactLabelReachableData<uint8_t> data(true, false);
   IndexIntervalSet set;
   for (int i = 0; i < 255; ++i) set.Intervals().push_back({i, i + 1});
   data.GetIntervalSets().push_back(set);
@@ -399,14 +399,15 @@ TEST(LabelReachableDataTest, RefusesToWriteSetsWiderThanTheirFields) {
 
 // The compact kind's lines name the grammar relabeler, whatever file holds them.
 TEST(LabelReachableDataTest, TheCompactKindsLinesNameTheRelabeler) {
-  CompactLabelReachableData<uint8_t> data(true, false);
+  grm_utils::internal::CompactLabelReachableData<uint8_t> data(true, false);
   IndexIntervalSet set;
   set.Intervals().assign(256, {1, 2});
   data.GetIntervalSets().push_back(set);
   std::ostringstream written;
   std::ostringstream without_map;
-  CompactLabelReachableData<uint8_t>(true, false).Write(without_map);
-  const auto read = ReadData<CompactLabelReachableData<uint8_t>>(without_map.str());
+  grm_utils::internal::CompactLabelReachableData<uint8_t>(true, false).Write(without_map);
+  const auto read =
+      ReadData<grm_utils::internal::CompactLabelReachableData<uint8_t>>(without_map.str());
   ASSERT_NE(read, nullptr);
 
   host::LogCapture log;

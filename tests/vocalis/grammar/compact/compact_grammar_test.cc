@@ -26,6 +26,8 @@ using nlp_fst::ReadImage;
 using nlp_fst::Relation;
 using nlp_fst::StdFst;
 using nlp_fst::StdVectorFst;
+using nlp_fst::grm_utils::ConvertToAlterMatcherFst;
+using nlp_fst::grm_utils::RelabelForLookAhead;
 
 TEST(HalfFloatTest, TruncatesAsStoredGrammarsExpect) {
   const float infinity = std::numeric_limits<float>::infinity();
@@ -182,15 +184,15 @@ void ExpectKeepsRandomTransducers(const std::string& type) {
 }
 
 TEST(CompactGrammarFstTest, TheTwelvePlainTypesKeepRandomTransducers) {
-  ExpectKeepsRandomTransducers<GrammarCompactFst<uint8_t, uint8_t>>(
+  ExpectKeepsRandomTransducers<GrammarCompactFst<StdArc, uint8_t, uint8_t>>(
       "compact_low_order_label_densifying_1124_shrunk_array");
-  ExpectKeepsRandomTransducers<GrammarCompactFst<uint8_t, uint16_t>>(
+  ExpectKeepsRandomTransducers<GrammarCompactFst<StdArc, uint8_t, uint16_t>>(
       "compact_low_order_label_densifying_1224_shrunk_array");
-  ExpectKeepsRandomTransducers<GrammarCompactFst<uint16_t, uint8_t>>(
+  ExpectKeepsRandomTransducers<GrammarCompactFst<StdArc, uint16_t, uint8_t>>(
       "compact_low_order_label_densifying_2124_shrunk_array");
-  ExpectKeepsRandomTransducers<GrammarCompactFst<uint16_t, uint16_t>>(
+  ExpectKeepsRandomTransducers<GrammarCompactFst<StdArc, uint16_t, uint16_t>>(
       "compact_low_order_label_densifying_2224_shrunk_array");
-  ExpectKeepsRandomTransducers<GrammarCompactFst<uint32_t, uint32_t>>(
+  ExpectKeepsRandomTransducers<GrammarCompactFst<StdArc, uint32_t, uint32_t>>(
       "compact_low_order_label_densifying_4424_shrunk_array");
   ExpectKeepsRandomTransducers<PlainGrammarCompactFst<uint8_t, uint8_t>>(
       "compact_low_order_label_densifying_1124");
@@ -219,8 +221,8 @@ TEST(CompactGrammarFstTest, ArcIteratorsOnOneStateKeepTheirOwnPlaces) {
   }
   StdVectorFst source = MakeFst(arcs, {{1, 0}});
   nlp_fst::SortArcsByLabel(&source, ArcOrder::kByInput);
-  const GrammarCompactFst<uint8_t, uint8_t> fst(source);
-  using Iterator = nlp_fst::ArcIterator<GrammarCompactFst<uint8_t, uint8_t>>;
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> fst(source);
+  using Iterator = nlp_fst::ArcIterator<GrammarCompactFst<StdArc, uint8_t, uint8_t>>;
   for (int s = 0; s < 4; ++s) {
     const std::vector<StdArc> expected = nlp_fst::CopyArcs(source, s);
     Iterator forward(fst, s);
@@ -237,11 +239,11 @@ TEST(CompactGrammarFstTest, ArcIteratorsOnOneStateKeepTheirOwnPlaces) {
 
 TEST(CompactGrammarFstTest, StoresOneFinalStateInOneElement) {
   const StdVectorFst source = MakeFst({}, {{0, 0}});
-  const GrammarCompactFst<uint8_t, uint8_t> fst(source);
+  const GrammarCompactFst<StdArc, uint8_t, uint8_t> fst(source);
   EXPECT_EQ(fst.impl().store().NumCompacts(), 1u);
   EXPECT_EQ(fst.impl().store().NumArcs(), 0u);
   ExpectSameAfterWriting(fst);
-  ExpectSameAfterWriting(GrammarCompactFst<uint8_t, uint8_t>(StdVectorFst()));
+  ExpectSameAfterWriting(GrammarCompactFst<StdArc, uint8_t, uint8_t>(StdVectorFst()));
 }
 
 TEST(CompactGrammarFstTest, ANewLookAheadRuleWritesNoRenumberingFile) {
@@ -258,8 +260,8 @@ TEST(CompactGrammarFstTest, RefusesDamagedFiles) {
   std::mt19937 random(8);
   const StdVectorFst source = RandomRule(random);
   for (const std::string& image :
-       {FileImage(GrammarCompactFst<uint16_t, uint8_t>(source)),
-        FileImage(GrammarCompactFst<uint8_t, uint8_t>(source), true),
+       {FileImage(GrammarCompactFst<StdArc, uint16_t, uint8_t>(source)),
+        FileImage(GrammarCompactFst<StdArc, uint8_t, uint8_t>(source), true),
         FileImage(CompactLookAhead<uint8_t, uint16_t, true>::Fst(source))}) {
     host::LogCapture log;
     test_support::ForEachTruncation(image, [](const std::string& damaged) {

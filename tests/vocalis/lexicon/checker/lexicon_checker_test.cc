@@ -86,7 +86,8 @@ TEST(LexiconChecker, WantsOneLegalPrimaryStress) {
        {"Illegal stress value found on vowel [@]",
         "Only one primary stress allowed in each pronunciation"}},
       {WithStresses("t a1", {kNoStress}),
-       {"Missing or illegal stress value [-1]", "Missing primary stress syllable"}},
+       {"Missing or illegal stress value [-1]", "Illegal stress value found on vowel [a]",
+        "Missing primary stress syllable"}},
   };
   for (const auto& [pronunciation, reports] : cases) {
     EXPECT_THAT(Texts(Checker().CheckStress(pronunciation, nullptr)), ElementsAreArray(reports))

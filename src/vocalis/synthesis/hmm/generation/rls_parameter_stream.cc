@@ -185,10 +185,11 @@ void RlsMlParameterStream::Step(bool use_gv, bool gv_on_dimension0, const BitVec
   }
 }
 
-// The mask is read at the emitted frame, counted from the first frame given, so that its bits are
-// those of the frames that the caller gave. Read at the step counter, which runs range + W steps
-// ahead of the frames given from a start of range, the bit would be that of the frame 2 * range + W
-// after the emitted one, and the pull would miss the frames that the mask marks by that many.
+// The mask is read at the emitted frame, counted from 0 at the first frame given, so that its bits
+// are those of the frames that the caller gave. A step counter that starts at range runs range
+// ahead of the frame given in its step, which itself runs range + W ahead of the frame emitted:
+// read at that counter, the bit would be that of the frame 2 * range + W after the emitted one,
+// and the pull would miss the frames that the mask marks by that many.
 // Only the emitted frame's estimate is scaled and blended: the other frames that a step touches
 // would be scaled alike and then never read.
 float RlsMlParameterStream::GlobalVarianceOutput(int m, int slot, int frame,

@@ -126,7 +126,7 @@ int MorphMode(const LinguisticItem& item) {
 bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
                  const LinguisticUtterance& utterance, const SpeechMorphingTransform* transform,
                  const ModelSetupOptions& options, ModelList* models) {
-  VoiceConverter converter(params, transform, &voice.regression_classes());
+  VoiceConverter converter(params, transform, &voice.regression_class_mapping());
   if (!converter.Initialize()) {
     LOG(ERROR) << "Error: !(voice_converter.Initialize())";
     return false;

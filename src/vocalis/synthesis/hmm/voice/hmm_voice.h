@@ -99,7 +99,7 @@ class HmmVoice {
   // Null for a stream without them.
   const DynamicWindowSet* windows(ModelType type) const;
   const GvModel* gv_model(ModelType type) const;
-  const MarisaKeyValueTrie& regression_classes() const { return regression_classes_; }
+  const MarisaKeyValueTrie& regression_class_mapping() const { return regression_class_mapping_; }
   const PdfPools& pools() const { return pools_; }
   // The density that the trees give `label` in `state` (from 0) of a stream: its index and its
   // pairs, for F0 without the voicing. Durations have one tree for every state; the
@@ -126,7 +126,7 @@ class HmmVoice {
   bool LoadModels(tts::FileResource& file);
   bool LoadWindows(tts::FileResource& file);
   bool LoadGlobalVariance(tts::FileResource& file);
-  bool LoadRegressionClasses(tts::FileResource& file, std::string* next_token);
+  bool LoadRegressionClassMapping(tts::FileResource& file, std::string* next_token);
   bool Validate() const;
   // The signal constants, windows, GV models and regression classes.
   bool ConfigurationEquals(const HmmVoice& other, float tolerance) const;
@@ -134,6 +134,7 @@ class HmmVoice {
   bool SaveHeader(tts::FileResource& file) const;
   bool SaveWindows(tts::FileResource& file) const;
   bool SaveGlobalVariance(tts::FileResource& file) const;
+  bool SaveRegressionClassMapping(tts::FileResource& file) const;
   void BuildModelTypes();
 
   VoiceFamily family_;
@@ -144,7 +145,7 @@ class HmmVoice {
   std::vector<ModelType> model_types_;
   std::map<ModelType, std::shared_ptr<const DynamicWindowSet>> windows_;
   std::map<ModelType, std::shared_ptr<const GvModel>> gv_models_;
-  MarisaKeyValueTrie regression_classes_;
+  MarisaKeyValueTrie regression_class_mapping_;
   std::unique_ptr<RegularDecisionTreeRegistry> regular_trees_;
   std::unique_ptr<CompactDecisionTreeRegistry> compact_trees_;
   PdfPools pools_;

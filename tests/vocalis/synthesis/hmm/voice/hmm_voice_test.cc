@@ -14,6 +14,7 @@
 #include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/synthesis/hmm/densities/standard_streams.h"
+#include "vocalis/synthesis/hmm/voice/voice_sections.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -239,9 +240,9 @@ TEST(HmmVoiceTest, TheRegressionClassMapSavesAndLoads) {
   const auto file = OpenBytes(bytes);
   const auto voice = HmmVoice::Read(*file);
   ASSERT_NE(voice, nullptr);
-  ASSERT_EQ(voice->regression_classes().Size(), 20);
+  ASSERT_EQ(voice->regression_class_mapping().Size(), 20);
   uint32_t value = 0;
-  EXPECT_TRUE(voice->regression_classes().Find("label4", &value));
+  EXPECT_TRUE(voice->regression_class_mapping().Find("label4", &value));
   EXPECT_EQ(value, 1u);
   const std::string saved = Saved(*voice);
   ASSERT_NE(saved.find(map), std::string::npos);
@@ -720,6 +721,41 @@ TEST(HmmVoiceTest, TheSampleVoiceSoundsLikeItsPhones) {
   const DensityStream& durations = *voice->pools().stream(kModelDuration);
   EXPECT_GT(durations.Pair(2, density(kModelDuration, "k^s-iy+t=", 0), 0).mean,
             durations.Pair(2, density(kModelDuration, "k^t-s+iy=", 0), 0).mean);
+}
+
+TEST(VoiceSectionsTest, NumbersAreTheSectionsLeadingText) {
+  const struct {
+    const char* text;
+    int integer;
+    float real;
+  } cases[] = {
+      {"22050", 22050, 22050.0f},
+      {"80 samples", 80, 80.0f},
+      {"0.42", 0, 0.42f},
+      {"none", 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    // The section is followed by more of the file, as every section of a voice is.
+    const std::string section = std::string("<N>\n") + c.text + "\n</N>\n</DSP>\n";
+    int integer = -1;
+    float real = -1;
+    EXPECT_TRUE(ReadSectionInt(*OpenBytes(section), "N", &integer)) << c.text;
+    EXPECT_TRUE(ReadSectionFloat(*OpenBytes(section), "N", &real)) << c.text;
+    EXPECT_EQ(integer, c.integer) << c.text;
+    EXPECT_EQ(real, c.real) << c.text;
+  }
+
+  // A section that is not there leaves the value as it was.
+  EngineLogCapture log;
+  int integer = 7;
+  float real = 7;
+  EXPECT_FALSE(ReadSectionInt(*OpenBytes("<M>\n1\n</M>\n</DSP>\n"), "N", &integer));
+  EXPECT_FALSE(ReadSectionFloat(*OpenBytes("<N>\n1\n"), "N", &real));
+  EXPECT_EQ(integer, 7);
+  EXPECT_EQ(real, 7.0f);
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Opening tag \"N\" not found"));
+  EXPECT_THAT(text, HasSubstr("Closing tag \"N\" not found"));
 }
 
 }  // namespace
