@@ -43,7 +43,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   return state;
 }
 
-int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
+int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
   if (state->status == kStatusFailed || state->status == kStatusFinished) return 0;
   // A block without room could never take a sample, so a caller that waits for the end would
   // wait for ever: the state fails instead.

@@ -143,36 +143,48 @@ HmmVoice::HmmVoice(DensityStorage storage, VoiceFamily family) : family_(family)
 
 namespace {
 
-std::unique_ptr<HmmVoice> ReadVoiceTag(tts::FileResource& file, VoiceFamily family) {
-  // Peek at the compression type, then load from the voice tag.
+// Peeks at the voice tag and the compression type (0 without its section); the file's position
+// is left as it was.
+bool PeekCompressionType(tts::FileResource& file, int* compression) {
   const int64_t start = file.tell();
   if (ReadLine(file) != OpeningTag(kVoiceTag)) {
     FENRA_LOG_ERROR("Invalid opening tag in HMM voice");
-    return nullptr;
+    return false;
   }
-  int compression = 0;
+  *compression = 0;
   if (ReadToken(file) == OpeningTag("COMPRESSION")) {
-    if (!ParseCompression(ReadLine(file), &compression)) {
-      FENRA_LOG_ERROR("Invalid compression type: %d", compression);
-      return nullptr;
+    if (!ParseCompression(ReadLine(file), compression)) {
+      FENRA_LOG_ERROR("Invalid compression type: %d", *compression);
+      return false;
     }
     if (ReadToken(file) != ClosingTag("COMPRESSION")) {
       FENRA_LOG_ERROR("Closing tag \"%s\" not found", "COMPRESSION");
-      return nullptr;
+      return false;
     }
   }
   file.seek(SEEK_SET, start);
-  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression), family);
+  return true;
 }
 
 }  // namespace
 
 std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file) {
-  return ReadVoiceTag(file, VoiceFamily::kStandard);
+  int compression = 0;
+  if (!PeekCompressionType(file, &compression)) return nullptr;
+  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
 }
 
-std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file) {
-  return ReadVoiceTag(file, VoiceFamily::kEmbedded);
+std::unique_ptr<HmmVoice> CreateEmbeddedHmmVoice(tts::FileResource& file) {
+  int compression = 0;
+  if (!PeekCompressionType(file, &compression)) return nullptr;
+  return CreateEmbeddedVoiceByStorage(compression);
+}
+
+std::unique_ptr<HmmVoice> CreateEmbeddedVoiceByStorage(int compression_type) {
+  const DensityStorage storage = compression_type >= 1 && compression_type <= 3
+                                     ? static_cast<DensityStorage>(compression_type)
+                                     : DensityStorage::kStandard;
+  return std::make_unique<HmmVoice>(storage, VoiceFamily::kEmbedded);
 }
 
 std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
@@ -180,7 +192,8 @@ std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily fa
   // no HMM voice is told by its missing voice tag.
   VoiceInfo info;
   ReadVoiceHeader(&info, file);
-  std::unique_ptr<HmmVoice> voice = ReadVoiceTag(file, family);
+  std::unique_ptr<HmmVoice> voice =
+      family == VoiceFamily::kEmbedded ? CreateEmbeddedHmmVoice(file) : ReadHmmVoiceTag(file);
   if (voice == nullptr || !voice->Load(file)) return nullptr;
   return voice;
 }

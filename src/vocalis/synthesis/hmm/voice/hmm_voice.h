@@ -153,6 +153,9 @@ class HmmVoice {
 // voice tag or names no storage form.
 std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file);
 // The same for the voices of the embedded synthesizer.
-std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file);
+std::unique_ptr<HmmVoice> CreateEmbeddedHmmVoice(tts::FileResource& file);
+// An empty embedded voice of a compression type: 1 .. 3 that storage form, any other the
+// flexible one.
+std::unique_ptr<HmmVoice> CreateEmbeddedVoiceByStorage(int compression_type);
 
 }  // namespace speech::fenra::hmm

@@ -174,7 +174,7 @@ TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
   EXPECT_TRUE(state->workspace->log_f0.pdfs.empty());
   int16_t block[1024];
   while (state->status != kStatusFinished && state->status != kStatusFailed) {
-    GetEmbeddedAudio(block, 1024, state.get());
+    GetAudio(block, 1024, state.get());
   }
   EXPECT_EQ(state->status, kStatusFinished);
 }

@@ -196,6 +196,41 @@ TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
   EXPECT_FALSE(read->ConvertFrom(*flexible));
 }
 
+// The factory peeks at the compression type and leaves the file where it was, for Load.
+TEST(HmmVoiceTest, TheEmbeddedFactoryMakesTheVoiceOfTheCompressionType) {
+  const struct {
+    int type;
+    DensityStorage storage;
+  } storages[] = {
+      {0, DensityStorage::kStandard},   {1, DensityStorage::kQuantized16},
+      {2, DensityStorage::kQuantized8}, {3, DensityStorage::kBinary},
+      {7, DensityStorage::kStandard},   {-1, DensityStorage::kStandard},
+  };
+  for (const auto& c : storages) {
+    const auto voice = CreateEmbeddedVoiceByStorage(c.type);
+    EXPECT_EQ(voice->storage(), c.storage) << c.type;
+    EXPECT_EQ(voice->family(), VoiceFamily::kEmbedded) << c.type;
+  }
+
+  for (int type = 0; type <= 3; ++type) {
+    const std::string text =
+        "<QUARN-HMM-VOICE>\n<COMPRESSION>\n" + std::to_string(type) + "\n</COMPRESSION>\n<DSP>\n";
+    const auto file = OpenBytes(text);
+    const auto voice = CreateEmbeddedHmmVoice(*file);
+    ASSERT_NE(voice, nullptr) << type;
+    EXPECT_EQ(static_cast<int>(voice->storage()), type);
+    EXPECT_EQ(voice->family(), VoiceFamily::kEmbedded);
+    EXPECT_EQ(file->tell(), 0);
+  }
+  const auto no_section = CreateEmbeddedHmmVoice(*OpenBytes("<QUARN-HMM-VOICE>\n<DSP>\n"));
+  ASSERT_NE(no_section, nullptr);
+  EXPECT_EQ(no_section->storage(), DensityStorage::kStandard);
+
+  EngineLogCapture log;
+  EXPECT_EQ(CreateEmbeddedHmmVoice(*OpenBytes("<QUARN-HMM-VOICF>\n")), nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Invalid opening tag in HMM voice"));
+}
+
 // The header's version tells the families apart only for the compact forms: the embedded family
 // writes 2 for all of them, and each version reads back in either family.
 TEST(HmmVoiceTest, TheHeaderVersionFollowsTheFamily) {
