@@ -18,7 +18,7 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
   excitation_type_ = params.excitation_type;
   mlsa_settings_ = params.ToMlsaSettings();
   const VoiceSignal signal = voice.signal();
-  const DynamicWindowSet* windows = voice.windows(kModelSpectrum);
+  const DynamicWindowSet* windows = VoiceStreamWindows(voice, kModelSpectrum);
   const DensityStream* spectrum = voice.pools().stream(kModelSpectrum);
   // The spectral order divides by the window count: a voice without spectrum windows would
   // divide by zero.
