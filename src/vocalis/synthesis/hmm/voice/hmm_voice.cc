@@ -141,17 +141,9 @@ HmmVoice::HmmVoice(DensityStorage storage, VoiceFamily family) : family_(family)
   BuildModelTypes();
 }
 
-std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
-  std::unique_ptr<HmmVoice> voice = Create(file, family);
-  if (voice == nullptr || !voice->Load(file)) return nullptr;
-  return voice;
-}
+namespace {
 
-std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily family) {
-  // The header line is passed over: its type has been judged by the caller, and a file that is
-  // no HMM voice is told by its missing voice tag.
-  VoiceInfo info;
-  ReadVoiceHeader(&info, file);
+std::unique_ptr<HmmVoice> ReadVoiceTag(tts::FileResource& file, VoiceFamily family) {
   // Peek at the compression type, then load from the voice tag.
   const int64_t start = file.tell();
   if (ReadLine(file) != OpeningTag(kVoiceTag)) {
@@ -171,6 +163,26 @@ std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily 
   }
   file.seek(SEEK_SET, start);
   return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression), family);
+}
+
+}  // namespace
+
+std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file) {
+  return ReadVoiceTag(file, VoiceFamily::kStandard);
+}
+
+std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file) {
+  return ReadVoiceTag(file, VoiceFamily::kEmbedded);
+}
+
+std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
+  // The header line is passed over: its type has been judged by the caller, and a file that is
+  // no HMM voice is told by its missing voice tag.
+  VoiceInfo info;
+  ReadVoiceHeader(&info, file);
+  std::unique_ptr<HmmVoice> voice = ReadVoiceTag(file, family);
+  if (voice == nullptr || !voice->Load(file)) return nullptr;
+  return voice;
 }
 
 void HmmVoice::BuildModelTypes() {

@@ -53,11 +53,6 @@ class HmmVoice {
   // the voice.
   static std::unique_ptr<HmmVoice> Read(tts::FileResource& file,
                                         VoiceFamily family = VoiceFamily::kStandard);
-  // The first half of Read: an empty voice of the file's storage form, the file left after its
-  // header line for Load. Null, after an ERROR line, when the file names no HMM voice or storage
-  // form.
-  static std::unique_ptr<HmmVoice> Create(tts::FileResource& file,
-                                          VoiceFamily family = VoiceFamily::kStandard);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
   // cannot use: a damaged section, a tree leaf without its density, a rate above 48 kHz, a frame
@@ -151,5 +146,13 @@ class HmmVoice {
   PdfPools pools_;
   std::unique_ptr<LumethPrerequisiteData> vocoder_prerequisite_;
 };
+
+// The voice factory, the first half of Read. The file stands just after its voice header line:
+// reads the voice tag and the compression type and makes an empty voice of that storage form for
+// Load, with the file's position unchanged. Null, after an ERROR line, when the file holds no HMM
+// voice tag or names no storage form.
+std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file);
+// The same for the voices of the embedded synthesizer.
+std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file);
 
 }  // namespace speech::fenra::hmm
