@@ -138,6 +138,12 @@ struct ConvolutionLayerConfig final : LayerRecord {
 
 // The weights from one input connection to one gate or to the cells: one matrix of
 // n_cells x n_inputs per input connection, with one pair of dot-product bounds each.
+//
+// The twelve weight groups of an LSTM share two shapes, so each group is one member of these
+// types. In a file each field is stored under its group's name: the group input_to_input holds
+// OBSOLETE_input_to_input_weights, OBSOLETE_input_to_input_weights_uint8,
+// OBSOLETE_input_to_input_weights_range_min and _max, OBSOLETE_input_to_input_dot_input_min and
+// _max, input_to_input_weight_matrices, and input_to_input_dot_input_min and _max.
 struct LstmInputWeights {
   AlignedArray<float> OBSOLETE_weights;
   AlignedArray<uint8_t> OBSOLETE_weights_uint8;
@@ -151,7 +157,11 @@ struct LstmInputWeights {
 };
 
 // The recurrent weights of a gate or the cells (n_cells x n_outputs), the projection
-// (n_outputs x n_cells), or a gate's peephole weights (n_cells x 1).
+// (n_outputs x n_cells), or a gate's peephole weights (n_cells x 1). Stored under the group's
+// name as above, with one matrix: recurrent_to_input_weights_matrix, output_weights_matrix,
+// input_gate_weights_matrix and so on; dot_min and dot_max are stored as the group's bounds
+// (recurrent_to_input_dot_input_min, output_weights_dot_block_output_min,
+// input_gate_dot_cell_min, ...).
 struct LstmWeights {
   AlignedArray<float> OBSOLETE_weights;
   AlignedArray<uint8_t> OBSOLETE_weights_uint8;

@@ -143,9 +143,12 @@ void QuantizedMatMulFloat(bool a_transposed, bool b_transposed, bool c_row_major
                           const uint8_t* b, float b_min, float b_max, float* c) {
   const QuantizationParams a_params(a_min, a_max);
   const QuantizationParams b_params(b_min, b_max);
+  // Minus each range's zero point: the code that 0.0 quantises to.
+  const int offset_a = a_params.offset;
+  const int offset_b = b_params.offset;
   const IntMatrix product =
-      Widen(a, Layout(c_row_major != a_transposed, rows, depth), rows, depth, a_params.offset) *
-      Widen(b, Layout(c_row_major != b_transposed, depth, cols), depth, cols, b_params.offset);
+      Widen(a, Layout(c_row_major != a_transposed, rows, depth), rows, depth, offset_a) *
+      Widen(b, Layout(c_row_major != b_transposed, depth, cols), depth, cols, offset_b);
   const float scale = a_params.scale * b_params.scale;
   for (int j = 0; j < cols; ++j) {
     for (int i = 0; i < rows; ++i) {

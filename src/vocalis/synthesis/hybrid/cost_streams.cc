@@ -16,19 +16,6 @@ int NBest(const fenra::TreeMap& config) {
   return n_best != nullptr ? static_cast<int>(n_best->AsInt()) : 1;
 }
 
-// Searches with `search`, then clears the scores and search records whether or not it found a
-// path. A search that found none fails the request here, rather than passing on an utterance
-// whose wave stage would have no units to play.
-bool SearchAndRelease(bool (*search)(const fenra::TreeMap&, const fenra::UnitSelectionVoice&, int,
-                                     fenra::LinguisticUtterance*),
-                      const fenra::TreeMap& config, const fenra::UnitSelectionVoice& voice,
-                      fenra::LinguisticUtterance* utterance) {
-  const bool found = search(config, voice, NBest(config), utterance);
-  fenra::UnitSelectionVoice::ReleaseTargets(utterance);
-  if (!found) FENRA_LOG_ERROR("The unit search found no path");
-  return found;
-}
-
 }  // namespace
 
 sarno::Res Fenra1UnitSelectionStage::Init(const sarno::Params& params) {
@@ -48,19 +35,38 @@ sarno::Res Fenra1UnitSelectionStage::Init(const sarno::Params& params) {
   return sarno::Res();
 }
 
-std::unique_ptr<Fenra1ControllerEvent> Fenra1UnitSelectionStage::Process(
+std::unique_ptr<Fenra1ControllerEvent> Fenra1TargetCostBase::Process(
     const Fenra1ControllerEvent& input) {
-  // An event made without its linguistic utterance has nothing to score or search.
+  // An event made without its linguistic utterance has nothing to score.
   if (input.utterance == nullptr) {
     FENRA_LOG_ERROR("No linguistic utterance");
     return nullptr;
   }
-  if (!Run(input.utterance.get())) return nullptr;
+  voice().PrepareTargets(input.utterance.get(), attributes());
+  if (!ScoreTargets(input.utterance.get())) return nullptr;
   return std::make_unique<Fenra1ControllerEvent>(input);
 }
 
-bool Fenra1ManhattanDTargetCost::Run(fenra::LinguisticUtterance* utterance) {
-  voice().PrepareTargets(utterance, attributes());
+// The scores and search records are cleared whether or not the search found a path. A search
+// that found none fails the request here, rather than passing on an utterance whose wave stage
+// would have no units to play.
+std::unique_ptr<Fenra1ControllerEvent> Fenra1JoinCostBase::Process(
+    const Fenra1ControllerEvent& input) {
+  // An event made without its linguistic utterance has nothing to search.
+  if (input.utterance == nullptr) {
+    FENRA_LOG_ERROR("No linguistic utterance");
+    return nullptr;
+  }
+  const bool found = Search(NBest(config()), input.utterance.get());
+  fenra::UnitSelectionVoice::ReleaseTargets(input.utterance.get());
+  if (!found) {
+    FENRA_LOG_ERROR("The unit search found no path");
+    return nullptr;
+  }
+  return std::make_unique<Fenra1ControllerEvent>(input);
+}
+
+bool Fenra1ManhattanDTargetCost::ScoreTargets(fenra::LinguisticUtterance* utterance) {
   const fenra::ManhattanTargetCostD cost(voice(), config());
   // A target whose base type the voice lacks it mutes. It fails, and the request with it, for a
   // voice of neither layout and for params without "target_distance_scale" or a target without
@@ -72,17 +78,17 @@ bool Fenra1ManhattanDTargetCost::Run(fenra::LinguisticUtterance* utterance) {
   return cost.ComputeD(utterance);
 }
 
-bool Fenra1DunmorrTargetCost::Run(fenra::LinguisticUtterance*) {
+bool Fenra1DunmorrTargetCost::ScoreTargets(fenra::LinguisticUtterance*) {
   FENRA_LOG_ERROR("The unit-selection voice carries no dunmorr data to score targets with");
   return false;
 }
 
-bool Fenra1JoinCostD::Run(fenra::LinguisticUtterance* utterance) {
-  return SearchAndRelease(fenra::RunSearchD, config(), voice(), utterance);
+bool Fenra1JoinCostD::Search(int n_best, fenra::LinguisticUtterance* utterance) {
+  return fenra::RunSearchD(config(), voice(), n_best, utterance);
 }
 
-bool Fenra1JoinCostDI::Run(fenra::LinguisticUtterance* utterance) {
-  return SearchAndRelease(fenra::RunSearchDI, config(), voice(), utterance);
+bool Fenra1JoinCostDI::Search(int n_best, fenra::LinguisticUtterance* utterance) {
+  return fenra::RunSearchDI(config(), voice(), n_best, utterance);
 }
 
 REGISTER_CLASS(Fenra1ManhattanDTargetCost);

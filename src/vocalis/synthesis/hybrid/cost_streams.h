@@ -24,6 +24,8 @@
 
 namespace speech::tts {
 
+// What every stage of the split pipeline shares: its resources and its Init. The target-cost and
+// join-cost stages below each add their own per-utterance procedure.
 class Fenra1UnitSelectionStage
     : public ProtoInputStream<Fenra1ControllerEvent, Fenra1ControllerEvent> {
  public:
@@ -31,40 +33,57 @@ class Fenra1UnitSelectionStage
   sarno::Res Init(const sarno::Params& params) override;
 
  protected:
-  // Does the stage's work on the utterance; false, after an ERROR line, fails the request.
-  virtual bool Run(fenra::LinguisticUtterance* utterance) = 0;
-
   const fenra::TreeMap& config() const { return *config_; }
   const fenra::LinguisticAttributes& attributes() const { return treemap_config_->attributes; }
   const fenra::UnitSelectionVoice& voice() const { return *voice_resource_->voice; }
 
  private:
-  std::unique_ptr<Fenra1ControllerEvent> Process(const Fenra1ControllerEvent& input) override;
-
   const TreeMapConfigResource* treemap_config_ = nullptr;
   const Fenra1UnitSelectionVoiceResource* voice_resource_ = nullptr;
   const fenra::TreeMap* config_ = nullptr;
   fenra::TreeMap diagnostics_config_;  // The configuration with "diag", when asked for.
 };
 
-class Fenra1ManhattanDTargetCost : public Fenra1UnitSelectionStage {
+// Prepares every target's record ("fast_mf"), then scores the voice's models against it.
+class Fenra1TargetCostBase : public Fenra1UnitSelectionStage {
  protected:
-  bool Run(fenra::LinguisticUtterance* utterance) override;
+  // Runs the stage's target cost over the prepared utterance; false, after an ERROR line, fails
+  // the request.
+  virtual bool ScoreTargets(fenra::LinguisticUtterance* utterance) = 0;
+
+ private:
+  std::unique_ptr<Fenra1ControllerEvent> Process(const Fenra1ControllerEvent& input) override;
 };
 
-class Fenra1DunmorrTargetCost : public Fenra1UnitSelectionStage {
+// Searches the scored lattice with "n_best" (1 when absent), then clears the scores and the
+// search's working features from every target.
+class Fenra1JoinCostBase : public Fenra1UnitSelectionStage {
  protected:
-  bool Run(fenra::LinguisticUtterance* utterance) override;
+  // Runs the stage's search; false when it found no path.
+  virtual bool Search(int n_best, fenra::LinguisticUtterance* utterance) = 0;
+
+ private:
+  std::unique_ptr<Fenra1ControllerEvent> Process(const Fenra1ControllerEvent& input) override;
 };
 
-class Fenra1JoinCostD : public Fenra1UnitSelectionStage {
+class Fenra1ManhattanDTargetCost : public Fenra1TargetCostBase {
  protected:
-  bool Run(fenra::LinguisticUtterance* utterance) override;
+  bool ScoreTargets(fenra::LinguisticUtterance* utterance) override;
 };
 
-class Fenra1JoinCostDI : public Fenra1UnitSelectionStage {
+class Fenra1DunmorrTargetCost : public Fenra1TargetCostBase {
  protected:
-  bool Run(fenra::LinguisticUtterance* utterance) override;
+  bool ScoreTargets(fenra::LinguisticUtterance* utterance) override;
+};
+
+class Fenra1JoinCostD : public Fenra1JoinCostBase {
+ protected:
+  bool Search(int n_best, fenra::LinguisticUtterance* utterance) override;
+};
+
+class Fenra1JoinCostDI : public Fenra1JoinCostBase {
+ protected:
+  bool Search(int n_best, fenra::LinguisticUtterance* utterance) override;
 };
 
 }  // namespace speech::tts

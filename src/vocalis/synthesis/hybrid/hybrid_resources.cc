@@ -79,16 +79,14 @@ class HmmVoiceResourceResourceBuilder
       return Invalid("Cannot open \"" + params.data_source().path() + "\" for reading");
     }
     FileResource& file = *resource->source;
-    const int64_t start = file.tell();
     fenra::VoiceInfo info;
     const int type = fenra::ReadVoiceHeader(&info, file);
     if (type != 2 && type != 3) return Invalid("Expecting HMM voice");
     // Full and embedded voices ("synthesis_method" "embedded_hmm") read the same files.
     const fenra::Val* method = config->config.Find("synthesis_method");
     const bool embedded = method != nullptr && method->AsString() == "embedded_hmm";
-    file.seek(SEEK_SET, start);
-    resource->voice = fenra::hmm::HmmVoice::Create(
-        file, embedded ? fenra::hmm::VoiceFamily::kEmbedded : fenra::hmm::VoiceFamily::kStandard);
+    resource->voice =
+        embedded ? fenra::hmm::ReadEmbeddedHmmVoiceTag(file) : fenra::hmm::ReadHmmVoiceTag(file);
     if (resource->voice == nullptr) return Invalid("Failed to manufacture HMM voice");
     if (!resource->voice->Load(file)) return Invalid("Failed to load HMM voice");
     *out = std::move(resource);

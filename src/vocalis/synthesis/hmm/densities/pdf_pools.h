@@ -14,7 +14,9 @@
 
 namespace speech::fenra::hmm {
 
-// The compression types of a voice file.
+// The compression types of a voice file. A voice and its pools carry the type as a value, one
+// class serving all four forms in place of a class per form; what a voice loads, saves, compares
+// and synthesises is the same for each form either way.
 enum class DensityStorage : int {
   kStandard = 0,     // "flexible"
   kQuantized16 = 1,  // "16bit compression"

@@ -11,7 +11,9 @@ class EmbeddedHmmSynthesizer : public hmm::SynthesizerCommon {
   EmbeddedHmmSynthesizer();
 
  protected:
-  hmm::VoiceFamily voice_family() const override { return hmm::VoiceFamily::kEmbedded; }
+  std::unique_ptr<hmm::HmmVoice> CreateVoice(tts::FileResource& file) override {
+    return hmm::ReadEmbeddedHmmVoiceTag(file);
+  }
   // Refused, after an ERROR line: embedded voices give their audio block by block.
   bool GenerateAudio(const SpeechMorphingTransform* transform, SynthesisRequest* request) override;
   std::unique_ptr<SynthesisState> CreateSynthesisState(const SpeechMorphingTransform* transform,

@@ -126,7 +126,7 @@ int MorphMode(const LinguisticItem& item) {
 bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
                  const LinguisticUtterance& utterance, const SpeechMorphingTransform* transform,
                  const ModelSetupOptions& options, ModelList* models) {
-  VoiceConverter converter(params, transform, &voice.regression_classes());
+  VoiceConverter converter(params, transform, &voice.regression_class_mapping());
   if (!converter.Initialize()) {
     LOG(ERROR) << "Error: !(voice_converter.Initialize())";
     return false;
@@ -179,8 +179,8 @@ bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
       if (params->sils_duration > 0 && edge) {
         const int frames = static_cast<int>(params->sils_duration * 0.001 *
                                             (params->sample_rate / params->frame_period));
-        if (!model->SetDurations(static_cast<float>(frames), duration_index, UserFeatures(*item),
-                                 &carry)) {
+        const TreeMap* features = options.edge_user_features ? UserFeatures(*item) : nullptr;
+        if (!model->SetDurations(static_cast<float>(frames), duration_index, features, &carry)) {
           return false;
         }
       }

@@ -106,7 +106,8 @@ bool GenerateAudio(const HmmVoice& voice, const TreeMap& params,
   if (request->tracks[kPitchTrack] == nullptr)
     request->tracks[kPitchTrack] = std::make_unique<Track>();
   LinguisticUtterance* utterance = request->utterance.get();
-  std::unique_ptr<HmmSynthesisState> state = HmmSynthesisState::Create(&voice, &params, utterance);
+  std::unique_ptr<HmmSynthesisState> state =
+      HmmSynthesisState::CreateState(&voice, &params, utterance);
   if (state == nullptr) return false;
   ModelSetupOptions setup;
   setup.custom_models = CustomModels(*utterance);
@@ -174,7 +175,8 @@ std::unique_ptr<HmmSynthesisState> CreateSynthesisState(const HmmVoice& voice,
                                                         const TreeMap& params,
                                                         const SpeechMorphingTransform* transform,
                                                         LinguisticUtterance* utterance) {
-  std::unique_ptr<HmmSynthesisState> state = HmmSynthesisState::Create(&voice, &params, utterance);
+  std::unique_ptr<HmmSynthesisState> state =
+      HmmSynthesisState::CreateState(&voice, &params, utterance);
   if (state == nullptr) {
     FENRA_LOG_ERROR("Failed to initialize state");
     return nullptr;

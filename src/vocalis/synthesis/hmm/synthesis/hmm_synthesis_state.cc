@@ -17,9 +17,9 @@ bool HmmSynthesisState::Initialize() {
   return vocoder.Initialize(params, *voice);
 }
 
-std::unique_ptr<HmmSynthesisState> HmmSynthesisState::Create(const HmmVoice* voice,
-                                                             const TreeMap* params,
-                                                             LinguisticUtterance* utterance) {
+std::unique_ptr<HmmSynthesisState> HmmSynthesisState::CreateState(const HmmVoice* voice,
+                                                                  const TreeMap* params,
+                                                                  LinguisticUtterance* utterance) {
   auto state = std::make_unique<HmmSynthesisState>(voice, params, utterance);
   if (!state->Initialize()) {
     FENRA_LOG_ERROR("Failed to initialize synthesis state");

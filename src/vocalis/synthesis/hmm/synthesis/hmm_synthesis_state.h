@@ -25,8 +25,9 @@ class HmmSynthesisState : public CommonHmmSynthesisState {
   // A state, initialised, whose settings then take the utterance's own ("output_gain",
   // "dynamic_range_compression_type", and "dur_factor", "multiply_f0", "add_f0" under "hmms").
   // Null, after an ERROR line, when initialisation fails or a setting is out of range.
-  static std::unique_ptr<HmmSynthesisState> Create(const HmmVoice* voice, const TreeMap* params,
-                                                   LinguisticUtterance* utterance);
+  static std::unique_ptr<HmmSynthesisState> CreateState(const HmmVoice* voice,
+                                                        const TreeMap* params,
+                                                        LinguisticUtterance* utterance);
 
   LinguisticUtterance* utterance;
   std::unique_ptr<ParameterStreamSet> streams;

@@ -8,6 +8,9 @@ namespace speech::fenra {
 
 class HmmSynthesizer : public hmm::SynthesizerCommon {
  protected:
+  std::unique_ptr<hmm::HmmVoice> CreateVoice(tts::FileResource& file) override {
+    return hmm::ReadHmmVoiceTag(file);
+  }
   bool GenerateAudio(const SpeechMorphingTransform* transform, SynthesisRequest* request) override;
   std::unique_ptr<SynthesisState> CreateSynthesisState(const SpeechMorphingTransform* transform,
                                                        SynthesisRequest* request) override;

@@ -27,14 +27,12 @@ int SynthesizerCommon::SampleRate() const {
 }
 
 bool SynthesizerCommon::LoadVoice(tts::FileResource& file) {
-  const int64_t start = file.tell();
   VoiceInfo info;
   if (ReadVoiceHeader(&info, file) == kNoVoiceType) {
     FENRA_LOG_ERROR("Cannot determine voice type");
     return false;
   }
-  file.seek(SEEK_SET, start);
-  std::unique_ptr<HmmVoice> voice = HmmVoice::Create(file, voice_family());
+  std::unique_ptr<HmmVoice> voice = CreateVoice(file);
   if (voice == nullptr) return false;
   if (!voice->Load(file)) {
     FENRA_LOG_ERROR("Failed to load HMM voice");

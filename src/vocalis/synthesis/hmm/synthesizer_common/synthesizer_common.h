@@ -48,8 +48,10 @@ class SynthesizerCommon : public Synthesizer {
   const TreeMap& voice_params() const;
 
  protected:
-  // The family of the voices that LoadVoice reads.
-  virtual VoiceFamily voice_family() const { return VoiceFamily::kStandard; }
+  // The voice factory of LoadVoice: an empty voice of the file's storage form, the file standing
+  // after its header line (ReadHmmVoiceTag or its embedded counterpart). Null, after an ERROR line,
+  // when the file names no HMM voice or storage form.
+  virtual std::unique_ptr<HmmVoice> CreateVoice(tts::FileResource& file) = 0;
 
   // The voice-level operations, with the validated transform or null; called only with a voice.
   virtual bool GenerateAudio(const SpeechMorphingTransform* transform,

@@ -141,17 +141,9 @@ HmmVoice::HmmVoice(DensityStorage storage, VoiceFamily family) : family_(family)
   BuildModelTypes();
 }
 
-std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
-  std::unique_ptr<HmmVoice> voice = Create(file, family);
-  if (voice == nullptr || !voice->Load(file)) return nullptr;
-  return voice;
-}
+namespace {
 
-std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily family) {
-  // The header line is passed over: its type has been judged by the caller, and a file that is
-  // no HMM voice is told by its missing voice tag.
-  VoiceInfo info;
-  ReadVoiceHeader(&info, file);
+std::unique_ptr<HmmVoice> ReadVoiceTag(tts::FileResource& file, VoiceFamily family) {
   // Peek at the compression type, then load from the voice tag.
   const int64_t start = file.tell();
   if (ReadLine(file) != OpeningTag(kVoiceTag)) {
@@ -171,6 +163,26 @@ std::unique_ptr<HmmVoice> HmmVoice::Create(tts::FileResource& file, VoiceFamily 
   }
   file.seek(SEEK_SET, start);
   return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression), family);
+}
+
+}  // namespace
+
+std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file) {
+  return ReadVoiceTag(file, VoiceFamily::kStandard);
+}
+
+std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file) {
+  return ReadVoiceTag(file, VoiceFamily::kEmbedded);
+}
+
+std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
+  // The header line is passed over: its type has been judged by the caller, and a file that is
+  // no HMM voice is told by its missing voice tag.
+  VoiceInfo info;
+  ReadVoiceHeader(&info, file);
+  std::unique_ptr<HmmVoice> voice = ReadVoiceTag(file, family);
+  if (voice == nullptr || !voice->Load(file)) return nullptr;
+  return voice;
 }
 
 void HmmVoice::BuildModelTypes() {
@@ -204,7 +216,7 @@ bool HmmVoice::Load(tts::FileResource& file) {
   }
   std::string next_token;
   if (!LoadModels(file) || !LoadWindows(file) || !LoadGlobalVariance(file) ||
-      !LoadRegressionClasses(file, &next_token)) {
+      !LoadRegressionClassMapping(file, &next_token)) {
     return false;
   }
   if (next_token != ClosingTag(kVoiceTag)) {
@@ -268,23 +280,24 @@ bool HmmVoice::LoadHeader(tts::FileResource& file) {
     FENRA_LOG_ERROR("Unknown voice type: \"%s\"", text.c_str());
     return false;
   }
-  std::string rate, period, warping;
-  if (!ReadSection(file, "SAMPLE-RATE", &rate) || !ReadSection(file, "FRAME-PERIOD", &period) ||
-      !ReadSection(file, "FREQ-WARPING", &warping)) {
+  int rate = 0;
+  int period = 0;
+  float warping = 0;
+  if (!ReadSectionInt(file, "SAMPLE-RATE", &rate) ||
+      !ReadSectionInt(file, "FRAME-PERIOD", &period) ||
+      !ReadSectionFloat(file, "FREQ-WARPING", &warping)) {
     return false;
   }
-  signal_.sample_rate = StringToInt(rate);
-  signal_.frame_period = StringToInt(period);
-  signal_.frequency_warping = StringToFloat(warping);
+  signal_.sample_rate = rate;
+  signal_.frame_period = period;
+  signal_.frequency_warping = warping;
   signal_.gamma_stage = 0;
   // Optional, though its absence is reported.
   if (NextTokenIs(file, OpeningTag("MGC-GAMMA-STAGE"))) {
     // An unterminated section is passed over like a missing one; the end of the block then
     // reports that the file breaks off.
     const int64_t gamma_start = file.tell();
-    if (ReadSection(file, "MGC-GAMMA-STAGE", &text)) {
-      signal_.gamma_stage = StringToInt(text);
-    } else {
+    if (!ReadSectionInt(file, "MGC-GAMMA-STAGE", &signal_.gamma_stage)) {
       file.seek(SEEK_SET, gamma_start);
     }
   } else {
@@ -379,10 +392,10 @@ bool HmmVoice::LoadGlobalVariance(tts::FileResource& file) {
   return true;
 }
 
-bool HmmVoice::LoadRegressionClasses(tts::FileResource& file, std::string* next_token) {
+bool HmmVoice::LoadRegressionClassMapping(tts::FileResource& file, std::string* next_token) {
   *next_token = ReadToken(file);
   if (*next_token != OpeningTag("REGRESSION-CLASS-MAP")) return true;
-  if (!regression_classes_.Read(file)) {
+  if (!regression_class_mapping_.Read(file)) {
     FENRA_LOG_ERROR("Failed to load adaptation regression class mapping!");
     return false;
   }
@@ -465,16 +478,20 @@ bool HmmVoice::Save(tts::FileResource& file) const {
       !SaveGlobalVariance(file)) {
     return false;
   }
-  if (regression_classes_.Size() > 0) {
-    // Only the map itself names its failure; a failed tag fails as the other tags do.
-    if (!WritePaddedLine(file, OpeningTag("REGRESSION-CLASS-MAP"))) return false;
-    if (!regression_classes_.Write(file)) {
-      FENRA_LOG_ERROR("Failed to save adaptation regression class mapping!");
-      return false;
-    }
-    if (!WritePaddedLine(file, ClosingTag("REGRESSION-CLASS-MAP"))) return false;
-  }
+  if (!SaveRegressionClassMapping(file)) return false;
   return WritePaddedLine(file, ClosingTag(kVoiceTag));
+}
+
+// A voice without regression classes writes no section.
+bool HmmVoice::SaveRegressionClassMapping(tts::FileResource& file) const {
+  if (regression_class_mapping_.Size() == 0) return true;
+  // Only the map itself names its failure; a failed tag fails as the other tags do.
+  if (!WritePaddedLine(file, OpeningTag("REGRESSION-CLASS-MAP"))) return false;
+  if (!regression_class_mapping_.Write(file)) {
+    FENRA_LOG_ERROR("Failed to save adaptation regression class mapping!");
+    return false;
+  }
+  return WritePaddedLine(file, ClosingTag("REGRESSION-CLASS-MAP"));
 }
 
 // A failed write fails the save: a header cut short would not load.
@@ -586,7 +603,7 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
       return false;
     }
   }
-  if (!regression_classes_.Equals(other.regression_classes_)) {
+  if (!regression_class_mapping_.Equals(other.regression_class_mapping_)) {
     FENRA_LOG_INFO("Adaptation regression class mappings differ!");
     return false;
   }
@@ -616,7 +633,7 @@ bool HmmVoice::CopyFrom(const HmmVoice& other) {
   gv_models_ = other.gv_models_;
   model_types_ = other.model_types_;
   checksum_ = other.checksum_;
-  if (!regression_classes_.CopyFrom(other.regression_classes_, kTrieConfiguration)) {
+  if (!regression_class_mapping_.CopyFrom(other.regression_class_mapping_, kTrieConfiguration)) {
     FENRA_LOG_ERROR("Failed to copy adaptation regression class mapping!");
     return false;
   }

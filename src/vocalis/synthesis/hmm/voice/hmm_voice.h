@@ -53,11 +53,6 @@ class HmmVoice {
   // the voice.
   static std::unique_ptr<HmmVoice> Read(tts::FileResource& file,
                                         VoiceFamily family = VoiceFamily::kStandard);
-  // The first half of Read: an empty voice of the file's storage form, the file left after its
-  // header line for Load. Null, after an ERROR line, when the file names no HMM voice or storage
-  // form.
-  static std::unique_ptr<HmmVoice> Create(tts::FileResource& file,
-                                          VoiceFamily family = VoiceFamily::kStandard);
 
   // The voice file after its header line. False, after an ERROR line, on anything the voice
   // cannot use: a damaged section, a tree leaf without its density, a rate above 48 kHz, a frame
@@ -99,7 +94,7 @@ class HmmVoice {
   // Null for a stream without them.
   const DynamicWindowSet* windows(ModelType type) const;
   const GvModel* gv_model(ModelType type) const;
-  const MarisaKeyValueTrie& regression_classes() const { return regression_classes_; }
+  const MarisaKeyValueTrie& regression_class_mapping() const { return regression_class_mapping_; }
   const PdfPools& pools() const { return pools_; }
   // The density that the trees give `label` in `state` (from 0) of a stream: its index and its
   // pairs, for F0 without the voicing. Durations have one tree for every state; the
@@ -126,7 +121,7 @@ class HmmVoice {
   bool LoadModels(tts::FileResource& file);
   bool LoadWindows(tts::FileResource& file);
   bool LoadGlobalVariance(tts::FileResource& file);
-  bool LoadRegressionClasses(tts::FileResource& file, std::string* next_token);
+  bool LoadRegressionClassMapping(tts::FileResource& file, std::string* next_token);
   bool Validate() const;
   // The signal constants, windows, GV models and regression classes.
   bool ConfigurationEquals(const HmmVoice& other, float tolerance) const;
@@ -134,6 +129,7 @@ class HmmVoice {
   bool SaveHeader(tts::FileResource& file) const;
   bool SaveWindows(tts::FileResource& file) const;
   bool SaveGlobalVariance(tts::FileResource& file) const;
+  bool SaveRegressionClassMapping(tts::FileResource& file) const;
   void BuildModelTypes();
 
   VoiceFamily family_;
@@ -144,11 +140,19 @@ class HmmVoice {
   std::vector<ModelType> model_types_;
   std::map<ModelType, std::shared_ptr<const DynamicWindowSet>> windows_;
   std::map<ModelType, std::shared_ptr<const GvModel>> gv_models_;
-  MarisaKeyValueTrie regression_classes_;
+  MarisaKeyValueTrie regression_class_mapping_;
   std::unique_ptr<RegularDecisionTreeRegistry> regular_trees_;
   std::unique_ptr<CompactDecisionTreeRegistry> compact_trees_;
   PdfPools pools_;
   std::unique_ptr<LumethPrerequisiteData> vocoder_prerequisite_;
 };
+
+// The voice factory, the first half of Read. The file stands just after its voice header line:
+// reads the voice tag and the compression type and makes an empty voice of that storage form for
+// Load, with the file's position unchanged. Null, after an ERROR line, when the file holds no HMM
+// voice tag or names no storage form.
+std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file);
+// The same for the voices of the embedded synthesizer.
+std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file);
 
 }  // namespace speech::fenra::hmm

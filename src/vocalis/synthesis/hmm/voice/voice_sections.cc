@@ -3,6 +3,7 @@
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/storage/stored_bytes.h"
 #include "vocalis/synthesis/common/file_utils.h"
+#include "vocalis/synthesis/common/string_utils.h"
 
 namespace speech::fenra::hmm {
 
@@ -21,6 +22,20 @@ bool ReadSection(tts::FileResource& file, const std::string& name, std::string* 
   }
   FENRA_LOG_ERROR("Closing tag \"%s\" not found", name.c_str());
   return false;
+}
+
+bool ReadSectionInt(tts::FileResource& file, const std::string& name, int* value, bool report) {
+  std::string text;
+  if (!ReadSection(file, name, &text, report)) return false;
+  *value = StringToInt(text);
+  return true;
+}
+
+bool ReadSectionFloat(tts::FileResource& file, const std::string& name, float* value, bool report) {
+  std::string text;
+  if (!ReadSection(file, name, &text, report)) return false;
+  *value = StringToFloat(text);
+  return true;
 }
 
 bool NextTokenIs(tts::FileResource& file, const std::string& token) {

@@ -18,6 +18,13 @@ inline std::string ClosingTag(const std::string& name) { return "</" + name + ">
 bool ReadSection(tts::FileResource& file, const std::string& name, std::string* text,
                  bool report = true);
 
+// The section's text read as a base-10 integer (its leading digits, 0 without any) or as a
+// float; false, and the value untouched, when ReadSection fails.
+bool ReadSectionInt(tts::FileResource& file, const std::string& name, int* value,
+                    bool report = true);
+bool ReadSectionFloat(tts::FileResource& file, const std::string& name, float* value,
+                      bool report = true);
+
 // Whether the next token is `token`; the file is left where it was.
 bool NextTokenIs(tts::FileResource& file, const std::string& token);
 

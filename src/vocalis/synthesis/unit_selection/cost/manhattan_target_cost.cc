@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "vocalis/framework/log/engine_log.h"
-#include "vocalis/synthesis/unit_selection/cost/scores.h"
 #include "vocalis/synthesis/unit_selection/cost/target_constraints.h"
 #include "vocalis/synthesis/unit_selection/cost/target_costs.h"
 
@@ -122,9 +121,21 @@ bool ManhattanTargetCostD::Compute(LinguisticUtterance* utterance) const {
 template <typename Traits>
 void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Traits>& voice,
                                        const BaseType& basetype, LinguisticItem* item) const {
-  const CostFunctionSetManhattan& costs = voice.data().costs();
   const float scale = params_.Get("target_distance_scale").AsFloat();
-  const bool diag = IsSet(params_, "diag");
+  ScoreRecords diagnostics;
+  ScoreRecords* const records = IsSet(params_, "diag") ? &diagnostics : nullptr;
+  const Scores model_scores = ModelScores(voice, basetype, scale, records, item);
+  if (IsSet(params_, "unit_scoring")) {
+    UnitScores(voice, basetype.name(), model_scores, scale, records, item);
+  }
+  if (records != nullptr) item->features().SetVal(kModelScoresDiagKey, ScoreRecordsValue(*records));
+}
+
+template <typename Traits>
+Scores ManhattanTargetCostD::ModelScores(const SpecializedUnitSelectionVoice<Traits>& voice,
+                                         const BaseType& basetype, float scale,
+                                         ScoreRecords* diagnostics, LinguisticItem* item) const {
+  const CostFunctionSetManhattan& costs = voice.data().costs();
   const DModel target = TargetRecord(*item);
   TreeMap& features = item->features();
 
@@ -139,8 +150,8 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
     Scored scored;
     TreeMap components;
     scored.score = {model_id, scale * ModelTargetCost(costs, target, voice.model(model_id),
-                                                      diag ? &components : nullptr)};
-    if (diag) {
+                                                      diagnostics ? &components : nullptr)};
+    if (diagnostics != nullptr) {
       // The components are unscaled; scaled by the record's factor they add up to its score.
       scored.record.costs = std::move(components);
       scored.record.model_scale_factor = scale;
@@ -155,6 +166,10 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
   Scores model_scores;
   model_scores.reserve(models.size());
   for (const Scored& scored : models) model_scores.push_back(scored.score);
+  if (diagnostics != nullptr) {
+    diagnostics->reserve(models.size());
+    for (Scored& scored : models) diagnostics->push_back(std::move(scored.record));
+  }
   features.SetVal(kModelScoresKey, ScoresValue(model_scores));
   // A cutoff left by an earlier scoring of this target would cut the new list at the wrong
   // place, so the old one goes before the new budget is walked.
@@ -168,46 +183,46 @@ void ManhattanTargetCostD::ScoreTarget(const SpecializedUnitSelectionVoice<Trait
       break;
     }
   }
+  return model_scores;
+}
 
-  if (IsSet(params_, "unit_scoring")) {
-    const std::optional<std::vector<int32_t>> allowed = IncludedUnits(*item);
-    const Val* cutoff = features.Find(kModelCutoffKey);
-    const size_t num_models = cutoff != nullptr && !allowed
-                                  ? std::min<size_t>(cutoff->AsInt(), model_scores.size())
-                                  : model_scores.size();
-    const TreeMap& unit_features = UnitFeatures(*item);
-    Scores unit_scores;
-    for (size_t i = 0; i < num_models; ++i) {
-      const DModel& model = voice.model(model_scores[i].id);
-      for (uint32_t k = 0; k < model.num_unit_ids; ++k) {
-        const int32_t unit_id = static_cast<int32_t>(model.first_unit_id + k);
-        if (allowed && std::find(allowed->begin(), allowed->end(), unit_id) == allowed->end()) {
-          continue;
-        }
-        TreeMap components;
-        const float distance = scale * UnitTargetCost(costs, voice.attributes(), basetype.name(),
-                                                      voice.unit(unit_id).head, unit_features,
-                                                      diag ? &components : nullptr);
-        unit_scores.push_back({unit_id, model_scores[i].score + distance});
-        if (diag) {
-          ScoreRecord record;
-          record.costs = std::move(components);
-          record.model_scale_factor = scale;
-          record.score = distance;
-          record.id = unit_id;
-          models[i].record.units.push_back(std::move(record));
-        }
+template <typename Traits>
+void ManhattanTargetCostD::UnitScores(const SpecializedUnitSelectionVoice<Traits>& voice,
+                                      const std::string& basetype_name, const Scores& model_scores,
+                                      float scale, ScoreRecords* diagnostics,
+                                      LinguisticItem* item) const {
+  const CostFunctionSetManhattan& costs = voice.data().costs();
+  TreeMap& features = item->features();
+  const std::optional<std::vector<int32_t>> allowed = IncludedUnits(*item);
+  const Val* cutoff = features.Find(kModelCutoffKey);
+  const size_t num_models = cutoff != nullptr && !allowed
+                                ? std::min<size_t>(cutoff->AsInt(), model_scores.size())
+                                : model_scores.size();
+  const TreeMap& unit_features = UnitFeatures(*item);
+  Scores unit_scores;
+  for (size_t i = 0; i < num_models; ++i) {
+    const DModel& model = voice.model(model_scores[i].id);
+    for (uint32_t k = 0; k < model.num_unit_ids; ++k) {
+      const int32_t unit_id = static_cast<int32_t>(model.first_unit_id + k);
+      if (allowed && std::find(allowed->begin(), allowed->end(), unit_id) == allowed->end()) {
+        continue;
+      }
+      TreeMap components;
+      const float distance =
+          scale * UnitTargetCost(costs, voice.attributes(), basetype_name, voice.unit(unit_id).head,
+                                 unit_features, diagnostics ? &components : nullptr);
+      unit_scores.push_back({unit_id, model_scores[i].score + distance});
+      if (diagnostics != nullptr) {
+        ScoreRecord record;
+        record.costs = std::move(components);
+        record.model_scale_factor = scale;
+        record.score = distance;
+        record.id = unit_id;
+        (*diagnostics)[i].units.push_back(std::move(record));
       }
     }
-    features.SetVal(kUnitScoresKey, ScoresValue(unit_scores));
   }
-
-  if (diag) {
-    ScoreRecords records;
-    records.reserve(models.size());
-    for (Scored& scored : models) records.push_back(std::move(scored.record));
-    features.SetVal(kModelScoresDiagKey, ScoreRecordsValue(records));
-  }
+  features.SetVal(kUnitScoresKey, ScoresValue(unit_scores));
 }
 
 }  // namespace speech::fenra

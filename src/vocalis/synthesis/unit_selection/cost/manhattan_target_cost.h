@@ -11,6 +11,7 @@
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
 #include "vocalis/synthesis/unit_selection/core/distance_table.h"
+#include "vocalis/synthesis/unit_selection/cost/scores.h"
 #include "vocalis/synthesis/unit_selection/voice/unit_selection_voice.h"
 
 namespace speech::fenra {
@@ -32,6 +33,17 @@ class ManhattanTargetCostD {
   template <typename Traits>
   void ScoreTarget(const SpecializedUnitSelectionVoice<Traits>& voice, const BaseType& basetype,
                    LinguisticItem* item) const;
+  // Writes "model_scores" (the base type's models, best first) and "model_cutoff", and returns
+  // the sorted scores; with `diagnostics`, one record per model in that order.
+  template <typename Traits>
+  Scores ModelScores(const SpecializedUnitSelectionVoice<Traits>& voice, const BaseType& basetype,
+                     float scale, ScoreRecords* diagnostics, LinguisticItem* item) const;
+  // Writes "unit_scores": each unit of the models the search will see, scored as its model's
+  // score plus its own scaled distance; with `diagnostics`, under its model's record.
+  template <typename Traits>
+  void UnitScores(const SpecializedUnitSelectionVoice<Traits>& voice,
+                  const std::string& basetype_name, const Scores& model_scores, float scale,
+                  ScoreRecords* diagnostics, LinguisticItem* item) const;
   const BaseType& ChooseBasetype(LinguisticItem* item) const;
 
   const UnitSelectionVoice& voice_;

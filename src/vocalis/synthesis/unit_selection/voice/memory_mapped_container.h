@@ -14,6 +14,8 @@
 
 namespace speech::fenra {
 
+// A record type is its own stored form (fixed-width fields, checked by size), so reading and
+// writing need no separate type per layout: every container of every layout goes through here.
 template <typename Record>
 class MemoryMappedContainer {
  public:

@@ -45,14 +45,14 @@ bool MixedExcitation<Generator>::Initialize() {
   }
   buffer_length_ = frame_period_ + kBandFilterLength;
   generator_ = std::make_unique<Generator>(sample_rate_, buffer_length_, frame_period_);
-  pulse_history_.assign(kBandFilterLength + frame_period_, 0);
-  noise_history_.assign(kBandFilterLength + frame_period_, 0);
+  voiced_state_.assign(kBandFilterLength + frame_period_, 0);
+  unvoiced_state_.assign(kBandFilterLength + frame_period_, 0);
   for (std::vector<float>* buffer : {&pulses_, &noise_, &filtered_pulses_, &filtered_noise_}) {
     buffer->assign(buffer_length_, 0);
   }
-  weights_.assign(band_count, 0);
-  pulse_taps_.assign(kBandFilterHalf, 0);
-  noise_taps_.assign(kBandFilterHalf, 0);
+  strengths_.assign(band_count, 0);
+  voiced_taps_.assign(kBandFilterHalf, 0);
+  unvoiced_taps_.assign(kBandFilterHalf, 0);
   initialized_ = true;
   return true;
 }
@@ -60,7 +60,7 @@ bool MixedExcitation<Generator>::Initialize() {
 template <typename Generator>
 void MixedExcitation<Generator>::StartUtterance() {
   for (std::vector<float>* buffer :
-       {&pulses_, &noise_, &filtered_pulses_, &filtered_noise_, &pulse_history_, &noise_history_}) {
+       {&pulses_, &noise_, &filtered_pulses_, &filtered_noise_, &voiced_state_, &unvoiced_state_}) {
     std::fill(buffer->begin(), buffer->end(), 0.0f);
   }
   first_frame_ = true;
@@ -72,13 +72,13 @@ bool MixedExcitation<Generator>::GenerateFrame(const float* ap, float* out) {
     FENRA_LOG_ERROR("Embedded excitation has not been initialized or no utterance set");
     return false;
   }
-  BandNoiseWeight(ap, weights_.size(), linear_, &weights_);
-  std::fill(pulse_taps_.begin(), pulse_taps_.end(), 0.0f);
-  std::fill(noise_taps_.begin(), noise_taps_.end(), 0.0f);
-  for (size_t b = 0; b < weights_.size(); ++b) {
+  BandNoiseWeight(ap, strengths_.size(), strengths_are_linear_, &strengths_);
+  std::fill(voiced_taps_.begin(), voiced_taps_.end(), 0.0f);
+  std::fill(unvoiced_taps_.begin(), unvoiced_taps_.end(), 0.0f);
+  for (size_t b = 0; b < strengths_.size(); ++b) {
     for (int j = 0; j < kBandFilterHalf; ++j) {
-      pulse_taps_[j] += bank_[b][j] * (1 - weights_[b]);
-      noise_taps_[j] += bank_[b][j] * weights_[b];
+      voiced_taps_[j] += bank_[b][j] * (1 - strengths_[b]);
+      unvoiced_taps_[j] += bank_[b][j] * strengths_[b];
     }
   }
 
@@ -87,9 +87,9 @@ bool MixedExcitation<Generator>::GenerateFrame(const float* ap, float* out) {
   } else {
     generator_->GenerateNext(pulses_.data(), noise_.data());
   }
-  SymmetricFir33(&pulse_history_, pulses_.data(), frame_period_, pulse_taps_.data(),
+  SymmetricFir33(&voiced_state_, pulses_.data(), frame_period_, voiced_taps_.data(),
                  filtered_pulses_.data());
-  SymmetricFir33(&noise_history_, noise_.data(), frame_period_, noise_taps_.data(),
+  SymmetricFir33(&unvoiced_state_, noise_.data(), frame_period_, unvoiced_taps_.data(),
                  filtered_noise_.data());
 
   float* accumulation = generator_->accumulation();
@@ -127,7 +127,7 @@ bool EmbeddedMixedExcitation::StartUtterance(int frame_count, const std::vector<
   CosineExcitationCore& core = excitation_->generator();
   core.StartUtterance(frame_count);
   excitation_->set_has_f0(frame_count > 0);
-  excitation_->set_linear(linear);
+  excitation_->set_strengths_are_linear(linear);
   frame_counter_ = 0;
   const int last = preroll_size() - 1;
   // The size is checked before any value is pushed: a shorter buffer would be read past its end.

@@ -37,7 +37,7 @@ class MixedExcitation {
 
   // Whether the generator has been given the utterance's F0.
   void set_has_f0(bool has_f0) { has_f0_ = has_f0; }
-  void set_linear(bool linear) { linear_ = linear; }
+  void set_strengths_are_linear(bool linear) { strengths_are_linear_ = linear; }
 
   // Writes one frame period of excitation for the band aperiodicities `ap`, one per band.
   bool GenerateFrame(const float* ap, float* out);
@@ -45,8 +45,8 @@ class MixedExcitation {
   Generator& generator() { return *generator_; }
   int frame_period() const { return frame_period_; }
   int buffer_length() const { return buffer_length_; }
-  const std::vector<float>& pulse_taps() const { return pulse_taps_; }
-  const std::vector<float>& noise_taps() const { return noise_taps_; }
+  const std::vector<float>& voiced_taps() const { return voiced_taps_; }
+  const std::vector<float>& unvoiced_taps() const { return unvoiced_taps_; }
 
  private:
   int frame_period_;
@@ -54,16 +54,19 @@ class MixedExcitation {
   ApBands bands_;
   bool initialized_ = false;
   bool has_f0_ = false;
-  bool linear_ = false;
+  bool strengths_are_linear_ = false;
+  // Frame period plus the band filters' length, kBandFilterLength (33 taps for every rate, so a
+  // constant rather than a field).
   int buffer_length_ = 0;
   const float (*bank_)[kBandFilterHalf] = nullptr;
-  std::vector<float> weights_;
-  std::vector<float> pulse_taps_;
-  std::vector<float> noise_taps_;
+  std::vector<float> strengths_;
+  std::vector<float> voiced_taps_;
+  std::vector<float> unvoiced_taps_;
   std::unique_ptr<Generator> generator_;
   bool first_frame_ = true;
-  std::vector<float> pulse_history_;
-  std::vector<float> noise_history_;
+  // The filter input histories, 33 samples followed by room for one frame's new input.
+  std::vector<float> voiced_state_;
+  std::vector<float> unvoiced_state_;
   std::vector<float> pulses_;
   std::vector<float> noise_;
   std::vector<float> filtered_pulses_;

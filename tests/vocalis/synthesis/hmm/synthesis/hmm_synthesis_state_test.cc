@@ -47,12 +47,12 @@ TEST(HmmSynthesisStateTest, CreationFailsOnVoiceExcitationOrSettings) {
     const TreeMap params = Params(c.params);
     utterance->features() = TreeMap();
     ASSERT_TRUE(TreeMap::ParseDefinitions(c.utterance_settings, &utterance->features()));
-    EXPECT_EQ(HmmSynthesisState::Create(c.voice, &params, utterance.get()), nullptr);
+    EXPECT_EQ(HmmSynthesisState::CreateState(c.voice, &params, utterance.get()), nullptr);
     EXPECT_THAT(log.Take(), HasSubstr(c.error));
   }
   const TreeMap params = Params("");
   utterance->features() = TreeMap();
-  EXPECT_NE(HmmSynthesisState::Create(plain.get(), &params, utterance.get()), nullptr);
+  EXPECT_NE(HmmSynthesisState::CreateState(plain.get(), &params, utterance.get()), nullptr);
 }
 
 TEST(HmmSynthesisStateTest, TheStreamsShareOneBlockEndingInTheExcitationFrame) {

@@ -14,6 +14,7 @@
 #include "tests/support/engine_log/native_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "vocalis/synthesis/hmm/densities/standard_streams.h"
+#include "vocalis/synthesis/hmm/voice/voice_sections.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -70,24 +71,24 @@ std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
   std::mt19937 random(3);
   PdfPools& pools = voice->mutable_pools();
   pools.set_num_states(kStates);
-  auto durations = std::make_unique<StandardStream>(true);
+  auto durations = std::make_unique<StandardPdfPool>(true);
   durations->Assign(1, Pdfs(random, kStates, 1));
   pools.Assign(kModelDuration, std::move(durations));
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   std::vector<std::vector<Pdf>> spectrum_pdfs = Pdfs(random, kStates, 9);
   if (first_spectrum) spectrum_pdfs[0][0][0] = *first_spectrum;
   spectrum->Assign(9, std::move(spectrum_pdfs));
   pools.Assign(kModelSpectrum, std::move(spectrum));
-  auto excitation = std::make_unique<StandardStream>();
+  auto excitation = std::make_unique<StandardPdfPool>();
   excitation->Assign(6, Pdfs(random, kStates, 6));
   pools.Assign(kModelExcitation, std::move(excitation));
-  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  std::vector<std::vector<MsdPdfPool::F0Pdf>> f0(kStates);
   const std::vector<std::vector<Pdf>> f0_pdfs = Pdfs(random, kStates, 3);
   for (int s = 0; s < kStates; ++s) {
     for (int p = 0; p < kPdfs; ++p)
       f0[s].push_back({f0_pdfs[s][p], p % 2 == 0, p % 2 == 0 ? 1.0f : 0.0f});
   }
-  auto f0_stream = std::make_unique<StandardF0Stream>(voice->f0_gtd());
+  auto f0_stream = std::make_unique<MsdPdfPool>(voice->f0_gtd());
   f0_stream->Assign(3, std::move(f0));
   pools.Assign(kModelLogF0, std::move(f0_stream));
   return voice;
@@ -239,9 +240,9 @@ TEST(HmmVoiceTest, TheRegressionClassMapSavesAndLoads) {
   const auto file = OpenBytes(bytes);
   const auto voice = HmmVoice::Read(*file);
   ASSERT_NE(voice, nullptr);
-  ASSERT_EQ(voice->regression_classes().Size(), 20);
+  ASSERT_EQ(voice->regression_class_mapping().Size(), 20);
   uint32_t value = 0;
-  EXPECT_TRUE(voice->regression_classes().Find("label4", &value));
+  EXPECT_TRUE(voice->regression_class_mapping().Find("label4", &value));
   EXPECT_EQ(value, 1u);
   const std::string saved = Saved(*voice);
   ASSERT_NE(saved.find(map), std::string::npos);
@@ -307,8 +308,8 @@ TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
   const auto flexible = FlexibleVoice();
   HmmVoice binary(DensityStorage::kBinary);
   ASSERT_TRUE(binary.ConvertFrom(*flexible));
-  const StandardStream& spectrum =
-      *dynamic_cast<const StandardStream*>(flexible->pools().stream(kModelSpectrum));
+  const StandardPdfPool& spectrum =
+      *dynamic_cast<const StandardPdfPool*>(flexible->pools().stream(kModelSpectrum));
   for (const HmmVoice* voice : std::vector<const HmmVoice*>{flexible.get(), &binary}) {
     int index;
     Pdf pdf;
@@ -531,7 +532,7 @@ TEST(HmmVoiceTest, RefusesCountsThatTheDensitiesCannotHold) {
 TEST(HmmVoiceTest, RefusesASpectrumThatIsNotThreeSubStreams) {
   auto voice = FlexibleVoice();
   std::mt19937 random(5);
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   spectrum->Assign(8, Pdfs(random, kStates, 8));
   voice->mutable_pools().Assign(kModelSpectrum, std::move(spectrum));
   DynamicWindowSet two;  // Which the 8 values fit.
@@ -720,6 +721,41 @@ TEST(HmmVoiceTest, TheSampleVoiceSoundsLikeItsPhones) {
   const DensityStream& durations = *voice->pools().stream(kModelDuration);
   EXPECT_GT(durations.Pair(2, density(kModelDuration, "k^s-iy+t=", 0), 0).mean,
             durations.Pair(2, density(kModelDuration, "k^t-s+iy=", 0), 0).mean);
+}
+
+TEST(VoiceSectionsTest, NumbersAreTheSectionsLeadingText) {
+  const struct {
+    const char* text;
+    int integer;
+    float real;
+  } cases[] = {
+      {"22050", 22050, 22050.0f},
+      {"80 samples", 80, 80.0f},
+      {"0.42", 0, 0.42f},
+      {"none", 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    // The section is followed by more of the file, as every section of a voice is.
+    const std::string section = std::string("<N>\n") + c.text + "\n</N>\n</DSP>\n";
+    int integer = -1;
+    float real = -1;
+    EXPECT_TRUE(ReadSectionInt(*OpenBytes(section), "N", &integer)) << c.text;
+    EXPECT_TRUE(ReadSectionFloat(*OpenBytes(section), "N", &real)) << c.text;
+    EXPECT_EQ(integer, c.integer) << c.text;
+    EXPECT_EQ(real, c.real) << c.text;
+  }
+
+  // A section that is not there leaves the value as it was.
+  EngineLogCapture log;
+  int integer = 7;
+  float real = 7;
+  EXPECT_FALSE(ReadSectionInt(*OpenBytes("<M>\n1\n</M>\n</DSP>\n"), "N", &integer));
+  EXPECT_FALSE(ReadSectionFloat(*OpenBytes("<N>\n1\n"), "N", &real));
+  EXPECT_EQ(integer, 7);
+  EXPECT_EQ(real, 7.0f);
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Opening tag \"N\" not found"));
+  EXPECT_THAT(text, HasSubstr("Closing tag \"N\" not found"));
 }
 
 }  // namespace
