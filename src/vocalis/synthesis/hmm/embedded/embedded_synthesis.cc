@@ -21,6 +21,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   } else {
     ModelSetupOptions options;
     options.use_mixed_excitation = state->plain_mixed_excitation;
+    options.edge_user_features = true;
     ready = SetupModels(voice, &state->params, *utterance, transform, options, state->models.get());
   }
   if (!ready) {
@@ -34,7 +35,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   }
   if (!modification.ModifyDurations()) return nullptr;
   WriteSegmentTimes(*state->models, state->params, utterance);
-  if (!ConvertDensities(state.get(), &modification)) {
+  if (!Pdf2SpeechConverter::Convert(state.get(), &modification)) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }
