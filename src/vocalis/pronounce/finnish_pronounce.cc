@@ -51,14 +51,14 @@ sarno::Res LoadFinnishSandhiData(const std::string& directory,
 bool FinnishSandhi::ApplyToPhrase(const std::vector<std::string>& spellings,
                                   std::vector<std::string>* texts,
                                   TextnormDiagnostics* record) const {
-  return FinnishBoundarySandhi("finnish_sandhi", &data_, record)
+  return FinnishSandhiBase("finnish_sandhi", &data_, record)
       .ApplyBoundarySandhi(spellings, texts, /*glottalize=*/true);
 }
 
 bool FinnishSandhi::ApplyToCompound(const std::vector<std::string>& spellings,
                                     std::vector<std::string>* texts,
                                     TextnormDiagnostics* record) const {
-  return FinnishBoundarySandhi("finnish_sandhi", &data_, record)
+  return FinnishSandhiBase("finnish_sandhi", &data_, record)
       .ApplyBoundarySandhi(spellings, texts, /*glottalize=*/false);
 }
 
@@ -76,7 +76,8 @@ bool FinnishPronounce::Init(const TextnormParams& params, const GrmManager* mana
 }
 
 const FinnishPronounce::Clitic* FinnishPronounce::FindClitic(const std::string& spelling) {
-  // Not by length: "kos" comes before "kinkos", so that the base keeps its "kin".
+  // A constant table, so set-up has nothing to fill. Not by length: "kos" comes before "kinkos",
+  // so that the base keeps its "kin".
   static constexpr Clitic kClitics[] = {
       {"kinkös", "k i0 n . k oe0 s"},
       {"kinköhän", "k i0 n . k oe0 . h ae0 n"},

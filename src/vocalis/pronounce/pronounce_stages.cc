@@ -108,7 +108,9 @@ using PronounceGrmStream =
     AlgorithmStream<PronounceGrm, &ResourceReferenceParams::pronounce_grm_algo_ref,
                     Required<Phonology, &ResourceReferenceParams::phonology_ref>>;
 
-// Owns its pronouncer, which it sets up from the voice's resources.
+// Owns its pronouncer, which it sets up from the voice's resources. Voice configurations name it
+// "PronounceStream"; it serves one pronouncer only, so it is a plain class, not a template over
+// the pronouncer.
 class PronounceStream : public UtteranceUpdatingStream {
  protected:
   sarno::Res InitResources(const ResourceReferenceParams& refs) override {

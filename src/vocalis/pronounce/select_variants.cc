@@ -119,6 +119,17 @@ void SelectVariants::AddWeights(const std::string& feature, std::vector<float>* 
   }
 }
 
+std::vector<float> SelectVariants::ScoreVariants(const Utterance& utterance, int index,
+                                                 size_t variants) const {
+  const std::string& id = utterance.linguistic().words(index).id();
+  std::vector<float> scores(variants, 0);
+  for (const std::string& feature : ExtractFeatures(utterance, index)) {
+    AddWeights(id + ":" + feature, &scores);
+    AddWeights(feature, &scores);
+  }
+  return scores;
+}
+
 void SelectVariants::SelectVariant(Utterance* utterance, int index,
                                    TextnormDiagnostics* record) const {
   Word* word = utterance->mutable_linguistic()->mutable_words(index);
@@ -128,11 +139,7 @@ void SelectVariants::SelectVariant(Utterance* utterance, int index,
     LOG(WARNING) << "Word in model has only one variant: " << ProtoToTextString(*word);
     return;
   }
-  std::vector<float> scores(entry.pronunciations().size(), 0);
-  for (const std::string& feature : ExtractFeatures(*utterance, index)) {
-    AddWeights(word->id() + ":" + feature, &scores);
-    AddWeights(feature, &scores);
-  }
+  const std::vector<float> scores = ScoreVariants(*utterance, index, entry.pronunciations().size());
   int best = 0;
   for (size_t k = 1; k < scores.size(); ++k) {
     if (scores[k] > scores[best]) best = k;

@@ -33,6 +33,9 @@ class SelectVariants : public TextnormAlgorithm {
   bool SelectSingleWordVariant(Utterance* utterance, int index, TextnormDiagnostics* record) const;
   void SelectVariant(Utterance* utterance, int index, TextnormDiagnostics* record) const;
   void AddWeights(const std::string& feature, std::vector<float>* scores) const;
+  // One score per variant, in the order of the variant names: the weights of every feature of the
+  // word, those of the word's own form of the feature ("<id>:<feature>") first.
+  std::vector<float> ScoreVariants(const Utterance& utterance, int index, size_t variants) const;
   void ReplacePronunciation(Utterance* utterance, int index,
                             const LexicalPronunciation& pronunciation,
                             TextnormDiagnostics* record) const;

@@ -104,6 +104,26 @@ TEST(RecursiveDiagnostics, NestsLaterOperationsAndDropsAnEmptyRecord) {
   EXPECT_FALSE(record.append_recursively());
 }
 
+TEST(RecursiveDiagnostics, ClosesOnceWhenEndedBeforeItsScope) {
+  TextnormDiagnostics record;
+  {
+    RecursiveDiagnostics scope("chain", &record);
+    CodeDiagnostic("member", &record) << "inside";
+    EndRecursiveDiagnostics(&scope);
+    EXPECT_FALSE(record.append_recursively());
+    CodeDiagnostic("chain", &record) << "outside";
+  }
+  ASSERT_EQ(record.stream_diagnostics_size(), 1);
+  const StreamDiagnostics& chain = record.stream_diagnostics(0);
+  ASSERT_EQ(chain.operation_size(), 2) << "Leaving the scope closes nothing more.";
+  EXPECT_EQ(chain.operation(0).recursive_diagnostic().stream_diagnostics(0).component(), "member");
+  EXPECT_EQ(chain.operation(1).code_diagnostic(), "outside");
+
+  RecursiveDiagnostics unused("chain", nullptr);
+  EndRecursiveDiagnostics(&unused);
+  EXPECT_EQ(record.stream_diagnostics_size(), 1);
+}
+
 // A record marked for nesting whose last entry holds no nested record is written at the level
 // reached, and the broken mark is reported once for each entry.
 TEST(RecursiveDiagnostics, ReportsABrokenNestingMarkOncePerEntry) {

@@ -44,6 +44,7 @@ class FeatureCache {
   std::vector<const int*> lists_;
 };
 
+// The only kind of feature index that decoding uses, so no base class stands over it.
 class DecoderFeatureIndex {
  public:
   static constexpr int kVersion = 100;

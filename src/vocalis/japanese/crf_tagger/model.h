@@ -15,6 +15,7 @@
 
 namespace speech::crf_tagger {
 
+// The model's only implementation, so no abstract model interface stands over it.
 class Model {
  public:
   // Options as for Tagger::openWithArgs; the model comes from the file of option "model" or from

@@ -37,6 +37,7 @@ struct Allocator {
   FreeList<Node> nodes{kNodeBlock};
 };
 
+// The tagger's only implementation, so no abstract tagger interface stands over it.
 class Tagger {
  public:
   static constexpr size_t kMaxColumns = 8192;

@@ -106,7 +106,7 @@ class JapaneseTokenizer {
   uint16_t span_id_ = 0;
   bool initialized_ = false;
 
-  // The lattice of the current text.
+  // The lattice of the current text, held by the tokenizer itself and reused from text to text.
   std::string_view text_;
   std::vector<LatticeNode*> begin_nodes_;
   std::vector<LatticeNode*> end_nodes_;

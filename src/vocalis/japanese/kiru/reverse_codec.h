@@ -32,6 +32,7 @@ struct TokenInfo {
   uint16_t rid = 0;
 };
 
+// The one codec that the dictionary reads, so no abstract codec interface stands over it.
 class ReverseDictionaryCodec {
  public:
   static constexpr int kCostMax = 0x7FFF;
@@ -64,6 +65,7 @@ class ReverseDictionaryCodec {
   // Decodes the token at `bytes`; `more` says whether another follows. The POS of a frequent or
   // same-as-previous token is left for the caller. False when the bytes end inside the token.
   bool DecodeToken(std::string_view bytes, TokenInfo* token, bool* more, size_t* read) const;
+  // Every token of one surface's list, in order, as a list rather than through an iterator.
   bool DecodeTokens(std::string_view bytes, std::vector<TokenInfo>* tokens) const;
 
   // Not supported: logs an error and returns false.

@@ -17,7 +17,7 @@ bool JapanesePhrasePronounceData::Load(FileResource* file) {
 
 bool JapanesePhrasePronounceData::SplitIntoPhonems(const std::string& mora,
                                                    std::vector<std::string>* phonemes) const {
-  const std::vector<std::string>* found = morae_ != nullptr ? morae_->Phonemes(mora) : nullptr;
+  const std::vector<std::string>* found = morae_ != nullptr ? morae_->MoraPhonemes(mora) : nullptr;
   if (found == nullptr) return false;
   *phonemes = *found;
   return !phonemes->empty();

@@ -85,7 +85,7 @@ bool JapanesePronounce::AssignMoras(Utterance* utterance) const {
 void JapanesePronounce::AssignPhonemes(Utterance* utterance) const {
   for (int i = 0; i < utterance->linguistic().syllables_size(); ++i) {
     const std::string& mora = utterance->linguistic().syllables(i).name();
-    const std::vector<std::string>* phonemes = util_->Phonemes(mora);
+    const std::vector<std::string>* phonemes = util_->MoraPhonemes(mora);
     if (phonemes == nullptr || phonemes->empty()) {
       LOG(ERROR) << "Failed to find phones for:" << mora;
       continue;

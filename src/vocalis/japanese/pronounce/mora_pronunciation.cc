@@ -108,7 +108,7 @@ std::vector<std::string> MoraPronunciation::SplitMoras(const std::string& readin
   return reading.empty() ? std::vector<std::string>() : splitter_->Split(reading);
 }
 
-const std::vector<std::string>* MoraPronunciation::Phonemes(const std::string& mora) const {
+const std::vector<std::string>* MoraPronunciation::MoraPhonemes(const std::string& mora) const {
   static const auto* const silence = new std::vector<std::string>{kSilence};
   if (mora == kLongVowelMark || mora == kSilence) return silence;
   const auto found = table_.find(mora);

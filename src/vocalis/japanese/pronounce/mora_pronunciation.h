@@ -46,7 +46,7 @@ class MoraPronunciation {
 
   // The phonemes of a mora: "sil" for "ー" and "sil", the table's list otherwise. Null for a mora
   // that the table lacks, after an error line.
-  const std::vector<std::string>* Phonemes(const std::string& mora) const;
+  const std::vector<std::string>* MoraPhonemes(const std::string& mora) const;
 
   const MoraTable& table() const { return table_; }
 

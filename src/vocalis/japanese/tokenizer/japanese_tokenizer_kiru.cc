@@ -252,6 +252,30 @@ bool JapaneseTokenizerKiru::IsNumericPart(const SegmentRecord& record) {
   return !GetRecordPronunciationAndAccent(record, &reading, &accent);
 }
 
+void JapaneseTokenizerKiru::BuildSegmenterInput(const std::vector<InputText>& inputs,
+                                                std::string* text,
+                                                std::vector<SegmentConstraint>* constraints) {
+  for (const InputText& input : inputs) {
+    const std::string normalized = NormalizeTokenizerInput(input.text());
+    if (normalized.empty()) continue;
+    const auto offset = static_cast<int32_t>(text->size());
+    if (input.has_pronunciation()) {
+      SegmentConstraint reading;
+      reading.kind = SegmentConstraint::READING;
+      reading.position = offset;
+      reading.length = static_cast<int32_t>(normalized.size());
+      reading.reading = input.pronunciation();
+      constraints->push_back(reading);
+    } else {
+      for (SegmentConstraint constraint : ComputeBoundaryConstraints(normalized)) {
+        constraint.position += offset;
+        constraints->push_back(constraint);
+      }
+    }
+    *text += normalized;
+  }
+}
+
 bool JapaneseTokenizerKiru::TokenizeInputs(const std::vector<InputText>& inputs,
                                            Utterance* utterance,
                                            TextnormDiagnostics* record) const {
@@ -261,25 +285,7 @@ bool JapaneseTokenizerKiru::TokenizeInputs(const std::vector<InputText>& inputs,
   }
   std::string text;
   std::vector<SegmentConstraint> constraints;
-  for (const InputText& input : inputs) {
-    const std::string normalized = NormalizeTokenizerInput(input.text());
-    if (normalized.empty()) continue;
-    const auto offset = static_cast<int32_t>(text.size());
-    if (input.has_pronunciation()) {
-      SegmentConstraint reading;
-      reading.kind = SegmentConstraint::READING;
-      reading.position = offset;
-      reading.length = static_cast<int32_t>(normalized.size());
-      reading.reading = input.pronunciation();
-      constraints.push_back(reading);
-    } else {
-      for (SegmentConstraint constraint : ComputeBoundaryConstraints(normalized)) {
-        constraint.position += offset;
-        constraints.push_back(constraint);
-      }
-    }
-    text += normalized;
-  }
+  BuildSegmenterInput(inputs, &text, &constraints);
   if (text.empty()) return true;
 
   std::vector<SegmentRecord> records;

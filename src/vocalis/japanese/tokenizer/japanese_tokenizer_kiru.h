@@ -39,6 +39,12 @@ class JapaneseTokenizerKiru : public TokenizerGrm {
   // or long-vowel mark after them; ascending byte positions.
   static std::vector<kiru::SegmentConstraint> ComputeBoundaryConstraints(std::string_view text);
 
+  // The combined text of the non-empty normalised inputs and its constraints: a READING over an
+  // input that carries a pronunciation, else the input's word boundaries, at byte positions of
+  // the combined text.
+  static void BuildSegmenterInput(const std::vector<InputText>& inputs, std::string* text,
+                                  std::vector<kiru::SegmentConstraint>* constraints);
+
   // Reading "行" after a place name as ゆき (行く).
   static void FixIkuReading(std::vector<kiru::SegmentRecord>* records);
 

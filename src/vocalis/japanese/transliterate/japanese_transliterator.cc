@@ -57,12 +57,16 @@ bool JapaneseTransliterator::Process(Utterance* utterance, bool collect_diagnost
       LOG(WARNING) << "Could not transliterate [" << token.verbatim() << "]";
       continue;
     }
-    token.set_type(Token::WORD);
-    token.set_next_space(true);
-    token.set_wordid(hiragana + "_" + std::to_string(japanese::LoanwordAccent(hiragana)));
-    token.set_spelling(hiragana);
+    SetTransliteratedWord(hiragana, &token);
   }
   return true;
+}
+
+void JapaneseTransliterator::SetTransliteratedWord(const std::string& hiragana, Token* token) {
+  token->set_type(Token::WORD);
+  token->set_next_space(true);
+  token->set_wordid(hiragana + "_" + std::to_string(japanese::LoanwordAccent(hiragana)));
+  token->set_spelling(hiragana);
 }
 
 }  // namespace speech::tts

@@ -26,6 +26,10 @@ class JapaneseTransliterator : public GrmAlgorithm {
   // capital and lower-case letters: abbreviations such as NHK are left alone.
   static bool IsRomanWord(const std::string& text);
 
+  // Makes the token the WORD that the hiragana spells, with the accent of a loanword in its word
+  // id; its verbatim text and other fields stay.
+  static void SetTransliteratedWord(const std::string& hiragana, Token* token);
+
   // The hiragana of a word; false when no rule takes it.
   bool TransliterateWord(const std::string& word, std::string* hiragana,
                          TextnormDiagnostics* record) const;

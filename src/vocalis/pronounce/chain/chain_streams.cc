@@ -34,6 +34,11 @@ namespace {
 
 using sarno::Res;
 
+// A chain's shape is fixed by its stage's type (the chain structs below), never read from data.
+// Rather than one loader object per member, each holding its own copy of the resources that its
+// member reads, a stage resolves every resource of its chain once into one ChainResources, and one
+// ChainBuilder makes each member of every utterance's chain from it.
+
 // What the members of a chain may read. A chain looks its resources up in the order in which its
 // members, outside in and first to last, first need them, so that of two that are missing the
 // voice hears of the one that the chain needs first.

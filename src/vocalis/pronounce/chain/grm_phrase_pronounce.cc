@@ -58,27 +58,7 @@ bool GrmPhrasePronounce::Pronounce() {
   }
   PronUtterance pron;
   std::vector<LexicalWord> entries;
-  for (Word& word : *linguistic()->mutable_words()) {
-    PronWord::Component* component = pron.add_word()->add_component();
-    LexicalWord entry(&phonology_->GetLegalVowels());
-    bool found;
-    {
-      RecursiveDiagnostics scope = Scope();
-      found = words_->PronounceWord(&word, &entry);
-    }
-    if (found) {
-      if (word.type() == Word::EXL || !word.has_id()) word.set_id(word.spelling() + "_exl");
-      component->set_id(word.id());
-      if (entry.GetSyntax() != 0) word.set_lexical_syntax(entry.GetSyntax());
-      entries.push_back(entry);
-      continue;
-    }
-    const bool silence = word.id() == kSilence || word.spelling() == kSilence;
-    word.set_lexical_syntax(silence ? LexiconProto::Entry::SILENCE
-                                    : LexiconProto::Entry::UNSPECIFIED);
-    component->set_id(silence ? "sil_exl" : word.spelling());
-    entries.emplace_back(&phonology_->GetLegalVowels());
-  }
+  BuildPronUtterance(&pron, &entries);
   if (!ParseMarkup(entries, &pron)) return false;
   PronounceComponents(entries, &pron);
   if (core().grm_manager() != nullptr && core().HasRule(kPostlexicalMarkup)) {
@@ -95,6 +75,31 @@ bool GrmPhrasePronounce::Pronounce() {
         AppendWordPronunciation(pronunciation, utterance(), word);
       },
       utterance());
+}
+
+void GrmPhrasePronounce::BuildPronUtterance(PronUtterance* pron,
+                                            std::vector<LexicalWord>* entries) {
+  for (Word& word : *linguistic()->mutable_words()) {
+    PronWord::Component* component = pron->add_word()->add_component();
+    LexicalWord entry(&phonology_->GetLegalVowels());
+    bool found;
+    {
+      RecursiveDiagnostics scope = Scope();
+      found = words_->PronounceWord(&word, &entry);
+    }
+    if (found) {
+      if (word.type() == Word::EXL || !word.has_id()) word.set_id(word.spelling() + "_exl");
+      component->set_id(word.id());
+      if (entry.GetSyntax() != 0) word.set_lexical_syntax(entry.GetSyntax());
+      entries->push_back(entry);
+      continue;
+    }
+    const bool silence = word.id() == kSilence || word.spelling() == kSilence;
+    word.set_lexical_syntax(silence ? LexiconProto::Entry::SILENCE
+                                    : LexiconProto::Entry::UNSPECIFIED);
+    component->set_id(silence ? "sil_exl" : word.spelling());
+    entries->emplace_back(&phonology_->GetLegalVowels());
+  }
 }
 
 bool GrmPhrasePronounce::ParseMarkup(const std::vector<LexicalWord>& entries, PronUtterance* pron) {

@@ -30,6 +30,9 @@ class GrmPhrasePronounce : public GrmPronounceAlgorithm<PhrasePronounce> {
  private:
   bool ApplyMessageRule(const std::string& rule, const google::protobuf::Message& input,
                         google::protobuf::Message* output);
+  // One word of one component for each word of the utterance, and the word's lexicon entry (empty
+  // when none was found); found words get their ids and lexical syntax.
+  void BuildPronUtterance(PronUtterance* pron, std::vector<LexicalWord>* entries);
   bool ParseMarkup(const std::vector<LexicalWord>& entries, PronUtterance* pron);
   void PronounceComponents(const std::vector<LexicalWord>& entries, PronUtterance* pron);
   // True when the component got its phonemes from a lexicon.

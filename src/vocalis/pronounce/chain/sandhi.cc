@@ -98,10 +98,13 @@ bool FinnishSandhiData::Load(FileResource* rules, FileResource* exception_words,
   return true;
 }
 
-FinnishBoundarySandhi::FinnishBoundarySandhi(const std::string& component,
-                                             const FinnishSandhiData* data,
-                                             TextnormDiagnostics* record)
+FinnishSandhiBase::FinnishSandhiBase(const std::string& component, const FinnishSandhiData* data,
+                                     TextnormDiagnostics* record)
     : component_(component), data_(data), record_(record) {
+  FillModifiability();
+}
+
+void FinnishSandhiBase::FillModifiability() {
   for (const char* consonant :
        {"b", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "r", "s", "t", "v", "sh", "zh"}) {
     modifiability_.emplace(consonant, Modifiability::kConsonant);
@@ -114,24 +117,28 @@ FinnishBoundarySandhi::FinnishBoundarySandhi(const std::string& component,
   }
 }
 
-bool FinnishBoundarySandhi::StartsWith(const std::string& pronunciation,
-                                       Modifiability modifiability) const {
-  std::string first = pronunciation.substr(0, pronunciation.find(' '));
+std::string FinnishSandhiBase::FirstPhoneme(const std::string& text) {
+  std::string first = text.substr(0, text.find(' '));
   if (!first.empty() && IsDigit(first.back())) first.pop_back();
-  const auto found = modifiability_.find(first);
+  return first;
+}
+
+bool FinnishSandhiBase::StartsWith(const std::string& pronunciation,
+                                   Modifiability modifiability) const {
+  const auto found = modifiability_.find(FirstPhoneme(pronunciation));
   return found != modifiability_.end() && found->second == modifiability;
 }
 
-bool FinnishBoundarySandhi::StartsWithConsonant(const std::string& pronunciation) const {
+bool FinnishSandhiBase::StartsWithConsonant(const std::string& pronunciation) const {
   return StartsWith(pronunciation, Modifiability::kConsonant);
 }
 
-bool FinnishBoundarySandhi::StartsWithVowel(const std::string& pronunciation) const {
+bool FinnishSandhiBase::StartsWithVowel(const std::string& pronunciation) const {
   return StartsWith(pronunciation, Modifiability::kVowel);
 }
 
-bool FinnishBoundarySandhi::TriggersGemination(const std::string& spelling,
-                                               const std::string& pronunciation) const {
+bool FinnishSandhiBase::IsGeminatingWord(const std::string& spelling,
+                                         const std::string& pronunciation) const {
   if (data_->glottalizing_words().count(spelling) > 0) return true;
   if (data_->exception_words().count(spelling) > 0) return false;
   const bool long_word = std::count(pronunciation.begin(), pronunciation.end(), '.') >= 2;
@@ -143,7 +150,7 @@ bool FinnishBoundarySandhi::TriggersGemination(const std::string& spelling,
                      });
 }
 
-bool FinnishBoundarySandhi::TriggersGlottalization(const std::string& spelling) const {
+bool FinnishSandhiBase::IsGlottalizingWord(const std::string& spelling) const {
   if (data_->glottalizing_words().count(spelling) > 0) return true;
   if (data_->exception_words().count(spelling) > 0) return false;
   for (const FinnishSandhiSuffixRule& rule : data_->rules().suffix_rule()) {
@@ -152,7 +159,7 @@ bool FinnishBoundarySandhi::TriggersGlottalization(const std::string& spelling) 
   return false;
 }
 
-bool FinnishBoundarySandhi::Geminate(int k, std::vector<std::string>* pronunciations) const {
+bool FinnishSandhiBase::ApplyGemination(int k, std::vector<std::string>* pronunciations) const {
   std::string& text = (*pronunciations)[k];
   base::StripTrailingWhitespace(&text);
   const std::string next((*pronunciations)[k + 1]);
@@ -169,20 +176,19 @@ bool FinnishBoundarySandhi::Geminate(int k, std::vector<std::string>* pronunciat
   return true;
 }
 
-bool FinnishBoundarySandhi::ApplyBoundarySandhi(const std::vector<std::string>& spellings,
-                                                std::vector<std::string>* pronunciations,
-                                                bool glottalize) const {
+bool FinnishSandhiBase::ApplyBoundarySandhi(const std::vector<std::string>& spellings,
+                                            std::vector<std::string>* pronunciations,
+                                            bool glottalize) const {
   const int pairs = std::min(spellings.size(), pronunciations->size()) - 1;
   for (int k = 0; k < pairs; ++k) {
     std::vector<std::string>& texts = *pronunciations;
     const char* change = nullptr;
     if (StartsWithConsonant(texts[k + 1])) {
-      if (TriggersGemination(spellings[k], texts[k])) {
-        Geminate(k, pronunciations);
+      if (IsGeminatingWord(spellings[k], texts[k])) {
+        ApplyGemination(k, pronunciations);
         change = "Gemination";
       }
-    } else if (glottalize && StartsWithVowel(texts[k + 1]) &&
-               TriggersGlottalization(spellings[k])) {
+    } else if (glottalize && StartsWithVowel(texts[k + 1]) && IsGlottalizingWord(spellings[k])) {
       base::StripTrailingWhitespace(&texts[k]);
       texts[k] += " gl";
       change = "Glottalization";
@@ -205,7 +211,7 @@ void UnstressLaterParts(std::vector<std::string>* pronunciations) {
 bool FinnishPhraseSandhi::Init(bool diagnostics, const FinnishSandhiData* data,
                                Utterance* utterance) {
   if (!PronounceAlgorithm::Init(diagnostics, utterance)) return false;
-  sandhi_ = std::make_unique<FinnishBoundarySandhi>(name(), data, this->diagnostics());
+  sandhi_ = std::make_unique<FinnishSandhiBase>(name(), data, this->diagnostics());
   return true;
 }
 
@@ -219,7 +225,7 @@ bool FinnishPhraseSandhi::Apply(const std::vector<Word>& words,
 bool FinnishWordSandhi::Init(bool diagnostics, const FinnishSandhiData* data,
                              Utterance* utterance) {
   if (!PronounceAlgorithm::Init(diagnostics, utterance)) return false;
-  sandhi_ = std::make_unique<FinnishBoundarySandhi>(name(), data, this->diagnostics());
+  sandhi_ = std::make_unique<FinnishSandhiBase>(name(), data, this->diagnostics());
   return true;
 }
 

@@ -54,18 +54,18 @@ class FinnishSandhiData {
 
 // Boundary gemination and glottalisation: a word that triggers them doubles the first consonant
 // of the next word, or closes with a glottal stop "gl" before its vowel.
-class FinnishBoundarySandhi {
+class FinnishSandhiBase {
  public:
-  FinnishBoundarySandhi(const std::string& component, const FinnishSandhiData* data,
-                        TextnormDiagnostics* record);
+  FinnishSandhiBase(const std::string& component, const FinnishSandhiData* data,
+                    TextnormDiagnostics* record);
 
   bool StartsWithConsonant(const std::string& pronunciation) const;
   bool StartsWithVowel(const std::string& pronunciation) const;
-  bool TriggersGemination(const std::string& spelling, const std::string& pronunciation) const;
-  bool TriggersGlottalization(const std::string& spelling) const;
+  bool IsGeminatingWord(const std::string& spelling, const std::string& pronunciation) const;
+  bool IsGlottalizingWord(const std::string& spelling) const;
 
   // Appends the first phoneme of text k + 1 to text k.
-  bool Geminate(int k, std::vector<std::string>* pronunciations) const;
+  bool ApplyGemination(int k, std::vector<std::string>* pronunciations) const;
 
   // Over every pair of neighbours, in order. Never fails.
   bool ApplyBoundarySandhi(const std::vector<std::string>& spellings,
@@ -73,7 +73,11 @@ class FinnishBoundarySandhi {
 
  private:
   enum class Modifiability { kConsonant, kVowel };
-  // Whether the first phoneme of the text, without its digit, is of that class.
+  // The phoneme classes that gemination and glottalisation look at.
+  void FillModifiability();
+  // The text before its first blank, without a trailing stress digit; empty for an empty text.
+  static std::string FirstPhoneme(const std::string& text);
+  // Whether the first phoneme of the text is of that class.
   bool StartsWith(const std::string& pronunciation, Modifiability modifiability) const;
 
   const std::string component_;
@@ -95,7 +99,7 @@ class FinnishPhraseSandhi : public PronounceAlgorithm<PhraseSandhi> {
   bool Apply(const std::vector<Word>& words, std::vector<std::string>* pronunciations) override;
 
  private:
-  std::unique_ptr<FinnishBoundarySandhi> sandhi_;
+  std::unique_ptr<FinnishSandhiBase> sandhi_;
 };
 
 // Finnish sandhi between the parts of a word, without glottalisation; every part after the first
@@ -110,7 +114,7 @@ class FinnishWordSandhi : public PronounceAlgorithm<WordSandhi> {
              std::vector<std::string>* pronunciations) override;
 
  private:
-  std::unique_ptr<FinnishBoundarySandhi> sandhi_;
+  std::unique_ptr<FinnishSandhiBase> sandhi_;
 };
 
 // The rule "COMPOUND" rewrites the parts' pronunciations, joined by " / ", into syllables, which

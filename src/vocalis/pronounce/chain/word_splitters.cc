@@ -58,39 +58,52 @@ bool AffixWordSplitter::Init(bool diagnostics, std::unique_ptr<ComponentPronounc
   return true;
 }
 
+bool AffixWordSplitter::FindAffixes(const std::string& spelling, const Affix** prefix,
+                                    const Affix** suffix, std::string* base) {
+  *prefix = FindFirst(data_->prefixes(),
+                      [&](const std::string& affix) { return base::StartsWith(spelling, affix); });
+  *base = *prefix != nullptr ? spelling.substr((*prefix)->spelling().size()) : spelling;
+  *suffix = FindFirst(data_->suffixes(),
+                      [&](const std::string& affix) { return base::EndsWith(*base, affix); });
+  if (*suffix != nullptr) base->resize(base->size() - (*suffix)->spelling().size());
+  if (*prefix == nullptr && *suffix == nullptr) return false;
+  CodeDiagnostic line = Line();
+  line << "Found affix split of [" << spelling << "] into";
+  if (*prefix != nullptr) {
+    line << " [prefix [" << (*prefix)->spelling() << "] / [" << (*prefix)->pron() << "]],";
+  }
+  line << " [base [" << *base << "]]";
+  if (*suffix != nullptr) {
+    line << ", [suffix [" << (*suffix)->spelling() << "] / [" << (*suffix)->pron() << "]]";
+  }
+  line << ".";
+  return true;
+}
+
+bool AffixWordSplitter::PronounceBase(const Word& word, const std::string& base,
+                                      std::vector<std::string>* spellings,
+                                      std::vector<std::string>* pronunciations) {
+  LexicalPronunciation pronunciation;
+  if (!base_->PronounceComponent(word, base, &pronunciation)) return false;
+  spellings->push_back(base);
+  pronunciations->push_back(pronunciation.ToString());
+  return true;
+}
+
 bool AffixWordSplitter::Split(const Word& word, const std::string& spelling,
                               std::vector<std::string>* spellings,
                               std::vector<std::string>* pronunciations) {
   spellings->clear();
   pronunciations->clear();
-  const Affix* prefix = FindFirst(data_->prefixes(), [&](const std::string& affix) {
-    return base::StartsWith(spelling, affix);
-  });
-  std::string base = prefix != nullptr ? spelling.substr(prefix->spelling().size()) : spelling;
-  const Affix* suffix = FindFirst(
-      data_->suffixes(), [&](const std::string& affix) { return base::EndsWith(base, affix); });
-  if (suffix != nullptr) base.resize(base.size() - suffix->spelling().size());
-  if (prefix == nullptr && suffix == nullptr) return false;
-  {
-    CodeDiagnostic line = Line();
-    line << "Found affix split of [" << spelling << "] into";
-    if (prefix != nullptr) {
-      line << " [prefix [" << prefix->spelling() << "] / [" << prefix->pron() << "]],";
-    }
-    line << " [base [" << base << "]]";
-    if (suffix != nullptr) {
-      line << ", [suffix [" << suffix->spelling() << "] / [" << suffix->pron() << "]]";
-    }
-    line << ".";
-  }
-  LexicalPronunciation pronunciation;
-  if (!base_->PronounceComponent(word, base, &pronunciation)) return false;
+  const Affix* prefix;
+  const Affix* suffix;
+  std::string base;
+  if (!FindAffixes(spelling, &prefix, &suffix, &base)) return false;
+  if (!PronounceBase(word, base, spellings, pronunciations)) return false;
   if (prefix != nullptr) {
-    spellings->push_back(prefix->spelling());
-    pronunciations->push_back(prefix->pron());
+    spellings->insert(spellings->begin(), prefix->spelling());
+    pronunciations->insert(pronunciations->begin(), prefix->pron());
   }
-  spellings->push_back(base);
-  pronunciations->push_back(pronunciation.ToString());
   if (suffix != nullptr) {
     spellings->push_back(suffix->spelling());
     pronunciations->push_back(suffix->pron());

@@ -41,6 +41,14 @@ class AffixWordSplitter : public PronounceAlgorithm<WordSplitter> {
              std::vector<std::string>* pronunciations) override;
 
  private:
+  // The first listed prefix that starts the spelling and the first listed suffix that ends what is
+  // left, either null when none fits, and the base between them; false when neither fits.
+  bool FindAffixes(const std::string& spelling, const Affix** prefix, const Affix** suffix,
+                   std::string* base);
+  // Appends the base and its pronunciation text; false when the base pronouncer fails.
+  bool PronounceBase(const Word& word, const std::string& base, std::vector<std::string>* spellings,
+                     std::vector<std::string>* pronunciations);
+
   std::unique_ptr<ComponentPronounce> base_;
   const AffixWordSplitterData* data_ = nullptr;
 };

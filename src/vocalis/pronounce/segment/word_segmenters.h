@@ -59,6 +59,8 @@ class MaximumMatchingSegmenter : public WordSegmenter {
   std::vector<std::string> Segment(const std::vector<std::string>& characters) const;
 
  private:
+  // The matcher's state, held by the segmenter itself: the lexicon, its longest spelling in
+  // characters, and the direction.
   const Lexicon* lexicon_ = nullptr;
   int longest_ = 0;
   bool right_to_left_ = false;

@@ -92,30 +92,32 @@ std::string WordText(const Word& word) {
   return ProtoToTextString(copy);
 }
 
-RecursiveDiagnostics::RecursiveDiagnostics(const std::string& component,
-                                           TextnormDiagnostics* record) {
+void BeginRecursiveDiagnostics(RecursiveDiagnostics* holder, const std::string& component,
+                               TextnormDiagnostics* record) {
+  holder->held_ = nullptr;
   if (record == nullptr) return;
   // Descended once: a broken nesting mark at the level reached is reported once, not twice.
   record = Innermost(record);
   AddOperationAt(component, record)->mutable_recursive_diagnostic();
   record->set_append_recursively(true);
-  held_ = record;
+  holder->held_ = record;
 }
 
-RecursiveDiagnostics::~RecursiveDiagnostics() {
-  if (held_ == nullptr) return;
-  held_->set_append_recursively(false);
-  TextnormOperation* operation = LastOperation(held_);
+void EndRecursiveDiagnostics(RecursiveDiagnostics* holder) {
+  TextnormDiagnostics* const held = holder->held_;
+  if (held == nullptr) return;
+  holder->held_ = nullptr;
+  held->set_append_recursively(false);
+  TextnormOperation* operation = LastOperation(held);
   if (operation == nullptr) return;
   if (!operation->has_recursive_diagnostic()) {
     LOG(ERROR) << kNoRecursiveRecord;
     return;
   }
   if (operation->recursive_diagnostic().stream_diagnostics_size() > 0) return;
-  StreamDiagnostics* stream =
-      held_->mutable_stream_diagnostics(held_->stream_diagnostics_size() - 1);
+  StreamDiagnostics* stream = held->mutable_stream_diagnostics(held->stream_diagnostics_size() - 1);
   stream->mutable_operation()->RemoveLast();
-  if (stream->operation_size() == 0) held_->mutable_stream_diagnostics()->RemoveLast();
+  if (stream->operation_size() == 0) held->mutable_stream_diagnostics()->RemoveLast();
 }
 
 }  // namespace speech::tts

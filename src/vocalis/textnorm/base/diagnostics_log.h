@@ -40,17 +40,32 @@ class CodeDiagnostic {
 std::string TokenText(const Token& token);
 std::string WordText(const Word& word);
 
-// Opens a nested record, into which later operations go until it is closed. An empty record
-// without any operation is removed again on closing.
+class RecursiveDiagnostics;
+
+// Opens a nested record under the component, into which later operations go until it is closed,
+// and keeps the level that holds it in the holder. With a null record the holder stays empty.
+void BeginRecursiveDiagnostics(RecursiveDiagnostics* holder, const std::string& component,
+                               TextnormDiagnostics* record);
+// Closes the holder's nested record and empties the holder; an empty holder does nothing. A nested
+// record without any operation is removed again.
+void EndRecursiveDiagnostics(RecursiveDiagnostics* holder);
+
+// The scope of one nested record: opened on construction, closed on destruction.
 class RecursiveDiagnostics {
  public:
-  RecursiveDiagnostics(const std::string& component, TextnormDiagnostics* record);
-  ~RecursiveDiagnostics();
+  RecursiveDiagnostics(const std::string& component, TextnormDiagnostics* record) {
+    BeginRecursiveDiagnostics(this, component, record);
+  }
+  ~RecursiveDiagnostics() { EndRecursiveDiagnostics(this); }
 
   RecursiveDiagnostics(const RecursiveDiagnostics&) = delete;
   RecursiveDiagnostics& operator=(const RecursiveDiagnostics&) = delete;
 
  private:
+  friend void BeginRecursiveDiagnostics(RecursiveDiagnostics*, const std::string&,
+                                        TextnormDiagnostics*);
+  friend void EndRecursiveDiagnostics(RecursiveDiagnostics*);
+
   TextnormDiagnostics* held_ = nullptr;
 };
 

@@ -25,8 +25,8 @@ constexpr char kNotProduced[] = "<not produced>";
 
 struct PathListing {
   sarno::Mutex mutex;
-  std::string input_components;
-  std::string output_components;
+  std::string input_paths_components;
+  std::string output_paths_components;
 };
 
 PathListing& Listing() {
@@ -54,19 +54,19 @@ void CollectPaths(const StdFst& fst, nlp_fst::StateId state, PathSide side, std:
 
 }  // namespace
 
-void SetPathListingComponents(const std::string& input_components,
-                              const std::string& output_components) {
+void SetPathListingComponents(const std::string& input_paths_components,
+                              const std::string& output_paths_components) {
   PathListing& listing = Listing();
   sarno::MutexLock lock(&listing.mutex);
-  listing.input_components = input_components;
-  listing.output_components = output_components;
+  listing.input_paths_components = input_paths_components;
+  listing.output_paths_components = output_paths_components;
 }
 
 GrmCore::GrmCore(std::string component) : component_(std::move(component)) {
   PathListing& listing = Listing();
   sarno::MutexLock lock(&listing.mutex);
-  input_path_components_ = SplitComponents(listing.input_components);
-  output_path_components_ = SplitComponents(listing.output_components);
+  input_path_components_ = SplitComponents(listing.input_paths_components);
+  output_path_components_ = SplitComponents(listing.output_paths_components);
 }
 
 // A step set up without a required rule may have no manager (its Init still succeeds); every rule

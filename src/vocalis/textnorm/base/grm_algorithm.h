@@ -17,8 +17,8 @@ namespace speech::tts {
 
 // The components whose applications list every input, or every output, string: comma-separated
 // names, empty unless a developer sets them before building a voice.
-void SetPathListingComponents(const std::string& input_components,
-                              const std::string& output_components);
+void SetPathListingComponents(const std::string& input_paths_components,
+                              const std::string& output_paths_components);
 
 // Looks rules up in a grammar manager, applies them, and records each application.
 class GrmCore {

@@ -25,7 +25,7 @@ constexpr char kRedup[] = "REDUP";
 constexpr char kParens[] = "PARENS";
 constexpr char kNamedPausePrefix[] = "sil|";
 
-std::atomic<bool> continue_on_failure{true};
+std::atomic<bool> continue_on_verbalization_failure{true};
 
 // The classes that a token may carry twice, in the order in which the first is taken.
 constexpr const char* kDuplicable[] = {"date",  "decimal", "fraction", "measure",
@@ -91,7 +91,7 @@ void Duplicate(const std::set<std::string>& duplicated, Token* copy) {
 
 }  // namespace
 
-void SetContinueOnVerbalizationFailure(bool on) { continue_on_failure = on; }
+void SetContinueOnVerbalizationFailure(bool on) { continue_on_verbalization_failure = on; }
 
 bool VerbalizeGrm::Init(const GrmManager* manager, const TextnormParams& params,
                         const Phonology* phonology, const Lexicon* lexicon,
@@ -173,7 +173,8 @@ bool VerbalizeGrm::Process(Utterance* utterance, bool collect_diagnostics) const
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = 0; i < structure->tokens_size(); ++i) {
     // Copied: adding words does not move tokens, but the token's links change as words arrive.
-    if (!VerbalizeToken(structure->tokens(i), utterance, record) && !continue_on_failure) {
+    if (!VerbalizeToken(structure->tokens(i), utterance, record) &&
+        !continue_on_verbalization_failure) {
       return false;
     }
   }

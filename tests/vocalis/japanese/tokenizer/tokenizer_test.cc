@@ -93,6 +93,31 @@ TEST(KiruTokenizerInput, PlacesBoundariesAfterDigitsAndNoneInsideWordsOrMorae) {
   EXPECT_THAT(positions("ペン3本"), ElementsAre("B7"));
 }
 
+TEST(KiruTokenizerInput, JoinsTheInputsAndPlacesEachConstraintInTheJoinedText) {
+  const test_support::FakeJvm jvm;
+  const std::vector<InputText> inputs = {
+      FromText<InputText>("text: \"3kg\""),
+      FromText<InputText>("text: \"  \" pronunciation: \"あ\""),  // empty once normalised
+      FromText<InputText>("text: \"ペン\" pronunciation: \"ぺん\""),
+      FromText<InputText>("text: \" 3kg\""),
+  };
+  std::string text;
+  std::vector<SegmentConstraint> constraints;
+  JapaneseTokenizerKiru::BuildSegmenterInput(inputs, &text, &constraints);
+  EXPECT_EQ(text, "3kgペン3kg");
+  std::vector<std::string> found;
+  for (const SegmentConstraint& c : constraints) {
+    std::string kind = c.kind == SegmentConstraint::BOUNDARY  ? "B"
+                       : c.kind == SegmentConstraint::READING ? "R"
+                                                              : "N";
+    if (c.kind == SegmentConstraint::READING) {
+      kind += c.reading + ":" + std::to_string(c.length) + "@";
+    }
+    found.push_back(kind + std::to_string(c.position));
+  }
+  EXPECT_THAT(found, ElementsAre("B1", "N2", "Rぺん:6@3", "B10", "N11"));
+}
+
 TEST(KiruTokenizerInput, NormalisesDashesSeparatorsAndSpacesBetweenKanji) {
   const test_support::FakeJvm jvm;
   const std::pair<std::string, std::string> cases[] = {

@@ -21,6 +21,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   } else {
     ModelSetupOptions options;
     options.use_mixed_excitation = state->plain_mixed_excitation;
+    options.edge_user_features = true;
     ready = SetupModels(voice, &state->params, *utterance, transform, options, state->models.get());
   }
   if (!ready) {

@@ -71,24 +71,24 @@ std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
   std::mt19937 random(3);
   PdfPools& pools = voice->mutable_pools();
   pools.set_num_states(kStates);
-  auto durations = std::make_unique<StandardStream>(true);
+  auto durations = std::make_unique<StandardPdfPool>(true);
   durations->Assign(1, Pdfs(random, kStates, 1));
   pools.Assign(kModelDuration, std::move(durations));
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   std::vector<std::vector<Pdf>> spectrum_pdfs = Pdfs(random, kStates, 9);
   if (first_spectrum) spectrum_pdfs[0][0][0] = *first_spectrum;
   spectrum->Assign(9, std::move(spectrum_pdfs));
   pools.Assign(kModelSpectrum, std::move(spectrum));
-  auto excitation = std::make_unique<StandardStream>();
+  auto excitation = std::make_unique<StandardPdfPool>();
   excitation->Assign(6, Pdfs(random, kStates, 6));
   pools.Assign(kModelExcitation, std::move(excitation));
-  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  std::vector<std::vector<MsdPdfPool::F0Pdf>> f0(kStates);
   const std::vector<std::vector<Pdf>> f0_pdfs = Pdfs(random, kStates, 3);
   for (int s = 0; s < kStates; ++s) {
     for (int p = 0; p < kPdfs; ++p)
       f0[s].push_back({f0_pdfs[s][p], p % 2 == 0, p % 2 == 0 ? 1.0f : 0.0f});
   }
-  auto f0_stream = std::make_unique<StandardF0Stream>(voice->f0_gtd());
+  auto f0_stream = std::make_unique<MsdPdfPool>(voice->f0_gtd());
   f0_stream->Assign(3, std::move(f0));
   pools.Assign(kModelLogF0, std::move(f0_stream));
   return voice;
@@ -308,8 +308,8 @@ TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
   const auto flexible = FlexibleVoice();
   HmmVoice binary(DensityStorage::kBinary);
   ASSERT_TRUE(binary.ConvertFrom(*flexible));
-  const StandardStream& spectrum =
-      *dynamic_cast<const StandardStream*>(flexible->pools().stream(kModelSpectrum));
+  const StandardPdfPool& spectrum =
+      *dynamic_cast<const StandardPdfPool*>(flexible->pools().stream(kModelSpectrum));
   for (const HmmVoice* voice : std::vector<const HmmVoice*>{flexible.get(), &binary}) {
     int index;
     Pdf pdf;
@@ -532,7 +532,7 @@ TEST(HmmVoiceTest, RefusesCountsThatTheDensitiesCannotHold) {
 TEST(HmmVoiceTest, RefusesASpectrumThatIsNotThreeSubStreams) {
   auto voice = FlexibleVoice();
   std::mt19937 random(5);
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   spectrum->Assign(8, Pdfs(random, kStates, 8));
   voice->mutable_pools().Assign(kModelSpectrum, std::move(spectrum));
   DynamicWindowSet two;  // Which the 8 values fit.
