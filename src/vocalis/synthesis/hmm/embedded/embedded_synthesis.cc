@@ -35,7 +35,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   }
   if (!modification.ModifyDurations()) return nullptr;
   WriteSegmentTimes(*state->models, state->params, utterance);
-  if (!ConvertDensities(state.get(), &modification)) {
+  if (!Pdf2SpeechConverter::Convert(state.get(), &modification)) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }
