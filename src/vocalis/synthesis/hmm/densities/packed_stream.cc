@@ -140,7 +140,7 @@ bool PackedStream::Load(tts::FileResource& file, int states) {
   SetCounts(std::move(counts));
   if (!Fits(file, num_elements(), l.element_bytes) ||
       !ReadBlock(file, num_elements() * l.element_bytes, &elements_) ||
-      !SkipPaddingAfter(file, BlockSize())) {
+      !SkipPaddingIfNeeded(file, BlockSize())) {
     return false;
   }
   if (l.mean_levels == 0) {

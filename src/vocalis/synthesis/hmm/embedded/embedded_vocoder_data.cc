@@ -151,7 +151,7 @@ bool EmbeddedVocoderData::InitExcitation(EmbeddedHmmSynthesisState& state,
   }
 }
 
-bool EmbeddedVocoderData::PrimeVocoder(EmbeddedHmmSynthesisState& state) {
+bool EmbeddedVocoderData::PrepareFilterPath(EmbeddedHmmSynthesisState& state) {
   if (IsLumethExcitation(excitation_type_)) return true;
   // Taken again now, so that the request's own gain and compression reach the filter.
   mlsa_settings_ = state.params.ToMlsaSettings();
@@ -191,7 +191,8 @@ bool EmbeddedVocoderData::ExcitationFrame(EmbeddedHmmSynthesisState& state, int 
   }
 }
 
-bool EmbeddedVocoderData::VocodeFrame(EmbeddedHmmSynthesisState& state, int frame, int16_t* out) {
+bool EmbeddedVocoderData::EmitFrameSamples(EmbeddedHmmSynthesisState& state, int frame,
+                                           int16_t* out) {
   EmbeddedWorkspace& workspace = *state.workspace;
   if (!IsLumethExcitation(excitation_type_)) {
     FrameStream& spectrum = workspace.spectrum;

@@ -35,7 +35,8 @@ bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_
 
 }  // namespace
 
-bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification) {
+bool Pdf2SpeechConverter::Convert(EmbeddedHmmSynthesisState* state,
+                                  HmmVoiceModification* modification) {
   EmbeddedWorkspace& workspace = *state->workspace;
   if (workspace.buffers_allocated) return true;
   const HmmVoice& voice = *state->voice;

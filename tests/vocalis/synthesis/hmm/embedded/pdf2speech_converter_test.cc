@@ -31,7 +31,7 @@ int VoicedFrames(const EmbeddedWorkspace& workspace) {
 // Runs the conversion again after the models were changed.
 void Reconvert(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification = nullptr) {
   state->workspace->buffers_allocated = false;
-  ASSERT_TRUE(ConvertDensities(state, modification));
+  ASSERT_TRUE(Pdf2SpeechConverter::Convert(state, modification));
 }
 
 TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
