@@ -73,7 +73,7 @@ int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
     std::vector<float> f0s;
     if (!vocoder.PrepareUtterance(*state, &f0s) ||
         !vocoder.InitExcitation(*state, f0s, workspace.samples.data()) ||
-        !vocoder.PrimeVocoder(*state)) {
+        !vocoder.PrepareFilterPath(*state)) {
       return fail();
     }
     workspace.current_frame = 1;
@@ -101,10 +101,10 @@ int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
       continue;
     }
     if (written + n <= capacity) {
-      if (!vocoder.VocodeFrame(*state, frame, samples + written)) return fail();
+      if (!vocoder.EmitFrameSamples(*state, frame, samples + written)) return fail();
       written += n;
     } else {
-      if (!vocoder.VocodeFrame(*state, frame, workspace.output.data())) return fail();
+      if (!vocoder.EmitFrameSamples(*state, frame, workspace.output.data())) return fail();
       const int fits = capacity - written;
       std::copy_n(workspace.output.begin(), fits, samples + written);
       workspace.pending = fits;

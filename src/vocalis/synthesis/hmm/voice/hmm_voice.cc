@@ -444,7 +444,8 @@ bool HmmVoice::Validate() const {
   }
   for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
     const DensityStream* stream = pools_.stream(type);
-    if (stream != nullptr && !FitsWindows(type, *stream, windows(type))) return false;
+    if (stream != nullptr && !FitsWindows(type, *stream, VoiceStreamWindows(*this, type)))
+      return false;
   }
   for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
     const DensityStream* stream = pools_.stream(type);
@@ -524,7 +525,7 @@ bool HmmVoice::SaveWindows(tts::FileResource& file) const {
   if (!WritePaddedLine(file, OpeningTag("WINDOW-COEFFS"))) return false;
   for (ModelType type : model_types_) {
     if (type == kModelDuration || type == kModelSupraSegmental) continue;
-    const DynamicWindowSet* set = windows(type);
+    const DynamicWindowSet* set = VoiceStreamWindows(*this, type);
     if (set == nullptr || !WritePaddedLine(file, OpeningTag(ModelTypeName(type))) ||
         !set->Write(file) || !WritePaddedLine(file, ClosingTag(ModelTypeName(type)))) {
       return false;
@@ -541,7 +542,7 @@ bool HmmVoice::SaveGlobalVariance(tts::FileResource& file) const {
   if (!WritePaddedLine(file, OpeningTag("GLOBAL-VARIANCE"))) return false;
   for (ModelType type : model_types_) {
     if (type == kModelDuration) continue;
-    const GvModel* model = gv_model(type);
+    const GvModel* model = VoiceStreamGv(*this, type);
     if (model == nullptr) {
       // A block with a stream's tags but no model would not load.
       FENRA_LOG_ERROR("No GV model for \"%s\"", ModelTypeName(type));
@@ -589,7 +590,7 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
     }
   }
   for (const auto& [type, set] : windows_) {
-    const DynamicWindowSet* theirs = other.windows(type);
+    const DynamicWindowSet* theirs = VoiceStreamWindows(other, type);
     if (theirs == nullptr) {
       FENRA_LOG_INFO("Dynamic window differs (first)");
       return false;
@@ -600,7 +601,7 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
     }
   }
   for (const auto& [type, model] : gv_models_) {
-    const GvModel* theirs = other.gv_model(type);
+    const GvModel* theirs = VoiceStreamGv(other, type);
     if (theirs == nullptr) {
       FENRA_LOG_INFO("GV models differ (first)");
       return false;
@@ -697,14 +698,14 @@ bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* 
   return true;
 }
 
-const DynamicWindowSet* HmmVoice::windows(ModelType type) const {
-  const auto found = windows_.find(type);
-  return found == windows_.end() ? nullptr : found->second.get();
+const DynamicWindowSet* VoiceStreamWindows(const HmmVoice& voice, ModelType type) {
+  const auto found = voice.windows_.find(type);
+  return found == voice.windows_.end() ? nullptr : found->second.get();
 }
 
-const GvModel* HmmVoice::gv_model(ModelType type) const {
-  const auto found = gv_models_.find(type);
-  return found == gv_models_.end() ? nullptr : found->second.get();
+const GvModel* VoiceStreamGv(const HmmVoice& voice, ModelType type) {
+  const auto found = voice.gv_models_.find(type);
+  return found == voice.gv_models_.end() ? nullptr : found->second.get();
 }
 
 void HmmVoice::SetHeader(int voice_type, const VoiceSignal& signal, uint32_t checksum) {

@@ -137,7 +137,7 @@ TEST(HmmVoiceTest, ADurationGvAloneWritesNoGvBlock) {
   EXPECT_THAT(saved, Not(HasSubstr("GLOBAL-VARIANCE")));
   const auto loaded = HmmVoice::Read(*OpenBytes(saved));
   ASSERT_NE(loaded, nullptr) << log.Take();
-  for (ModelType type : loaded->model_types()) EXPECT_EQ(loaded->gv_model(type), nullptr);
+  for (ModelType type : loaded->model_types()) EXPECT_EQ(VoiceStreamGv(*loaded, type), nullptr);
 }
 
 TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
@@ -432,8 +432,8 @@ TEST(HmmVoiceTest, ACopySharesTheDataThatItDoesNotOwn) {
   EXPECT_EQ(copy.checksum(), 4294967295u);
   EXPECT_EQ(copy.model_types(), voice->model_types());
   for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
-    EXPECT_EQ(copy.windows(type), voice->windows(type));
-    EXPECT_EQ(copy.gv_model(type), voice->gv_model(type));
+    EXPECT_EQ(VoiceStreamWindows(copy, type), VoiceStreamWindows(*voice, type));
+    EXPECT_EQ(VoiceStreamGv(copy, type), VoiceStreamGv(*voice, type));
   }
 
   HmmVoice flexible_copy(DensityStorage::kStandard);
@@ -446,8 +446,8 @@ TEST(HmmVoiceTest, ACopySharesTheDataThatItDoesNotOwn) {
 
   // What the copy shares stays while the copy does.
   voice.reset();
-  ASSERT_NE(copy.windows(kModelSpectrum), nullptr);
-  EXPECT_EQ(copy.windows(kModelSpectrum)->size(), 3);
+  ASSERT_NE(VoiceStreamWindows(copy, kModelSpectrum), nullptr);
+  EXPECT_EQ(VoiceStreamWindows(copy, kModelSpectrum)->size(), 3);
 }
 
 TEST(HmmVoiceTest, LoadingNamesTheFirstLineWhenItIsNoVoiceTag) {
@@ -667,7 +667,7 @@ TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   EXPECT_THAT(text, Not(HasSubstr("GV models differ (second)")));  // The size says it all.
 
   auto means = FlexibleVoice();
-  GvModel shifted = *voice->gv_model(kModelLogF0);
+  GvModel shifted = *VoiceStreamGv(*voice, kModelLogF0);
   shifted.means[0] += 1;
   means->SetGvModel(kModelLogF0, shifted);
   EXPECT_FALSE(voice->Equals(*means, 1e-6f));

@@ -339,10 +339,10 @@ TEST(SpectralSmootherTest, TheTraceLogsDecisionsAndDumpsTheQueue) {
   bool right = false;
   EngineLogCapture log;
   NativeLogCapture native_log;
-  SpectralSmoother::trace = true;
+  SpectralSmoother::spectral_smoother_trace = true;
   smoother.DecideSpectralSmoothing(queue, &left, &right);
   smoother.ApplySpectralJointSmoothing(false, true, queue, &bright->audio);
-  SpectralSmoother::trace = false;
+  SpectralSmoother::spectral_smoother_trace = false;
   const std::string lines = log.Take();
   EXPECT_NE(lines.find("JointSmoothingReferenceUnitDecisionFromSpectra: sum_ratio = "),
             std::string::npos);
