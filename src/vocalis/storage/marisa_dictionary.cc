@@ -30,7 +30,7 @@ bool MarisaDictionary::Read(tts::FileResource& file) {
 
   // Missing padding fails the read as a short image does: the writer always pads, so a trie
   // that ends the data without it was cut, and the next structure would be read out of place.
-  if (image_.Read(file, size) && SkipPaddingAfter(file, size)) {
+  if (image_.Read(file, size) && SkipPaddingIfNeeded(file, size)) {
     trie_ = MarisaTrie::Map(image_.view().data(), size);
   } else if (!file.is_memory()) {
     FENRA_LOG_ERROR("Failed to read trie buffer!");

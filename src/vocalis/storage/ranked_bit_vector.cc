@@ -50,7 +50,7 @@ bool RankedBitVector::ReadMapped(tts::FileResource& file) {
   if (bits_.ReadMapped(file)) {
     BuildRanks();
     if (NextTableEquals(file, block_ranks_) && NextTableEquals(file, word_ranks_) &&
-        SkipPaddingAfter(file, word_ranks_.size())) {
+        SkipPaddingIfNeeded(file, word_ranks_.size())) {
       return true;
     }
   }

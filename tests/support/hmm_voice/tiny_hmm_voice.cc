@@ -16,9 +16,9 @@ using speech::fenra::hmm::GvModel;
 using speech::fenra::hmm::HmmVoice;
 using speech::fenra::hmm::MeanVariance;
 using speech::fenra::hmm::ModelType;
+using speech::fenra::hmm::MsdPdfPool;
 using speech::fenra::hmm::Pdf;
-using speech::fenra::hmm::StandardF0Stream;
-using speech::fenra::hmm::StandardStream;
+using speech::fenra::hmm::StandardPdfPool;
 
 constexpr char kWindows[] = "1 1\n3 -0.5 0 0.5\n3 1 -2 1\n";
 constexpr int kWindowCount = 3;
@@ -76,11 +76,11 @@ void AddStreams(const TinyVoiceSpec& spec, HmmVoice* voice) {
       durations[s].push_back({MeanVariance{phone.state_frames, phone.duration_variance}});
     }
   }
-  auto duration_stream = std::make_unique<StandardStream>(true);
+  auto duration_stream = std::make_unique<StandardPdfPool>(true);
   duration_stream->Assign(1, std::move(durations));
   pools.Assign(speech::fenra::hmm::kModelDuration, std::move(duration_stream));
 
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   const int order = static_cast<int>(spec.phones[0].cepstrum.size());
   spectrum->Assign(order * kWindowCount, EveryState<Pdf>(spec, [](const TinyPhone& phone) {
                      return StaticPdf(phone.cepstrum);
@@ -88,7 +88,7 @@ void AddStreams(const TinyVoiceSpec& spec, HmmVoice* voice) {
   pools.Assign(speech::fenra::hmm::kModelSpectrum, std::move(spectrum));
 
   if (voice->has_mixed_excitation()) {
-    auto excitation = std::make_unique<StandardStream>();
+    auto excitation = std::make_unique<StandardPdfPool>();
     const int bands = static_cast<int>(spec.phones[0].aperiodicity.size());
     excitation->Assign(bands * kWindowCount, EveryState<Pdf>(spec, [](const TinyPhone& phone) {
                          return StaticPdf(phone.aperiodicity);
@@ -97,11 +97,11 @@ void AddStreams(const TinyVoiceSpec& spec, HmmVoice* voice) {
   }
 
   // Voice type 8 keeps a log-F0 row for every frame, voiced or not.
-  auto f0 = std::make_unique<StandardF0Stream>(voice->f0_gtd());
-  f0->Assign(kWindowCount, EveryState<StandardF0Stream::F0Pdf>(spec, [](const TinyPhone& phone) {
+  auto f0 = std::make_unique<MsdPdfPool>(voice->f0_gtd());
+  f0->Assign(kWindowCount, EveryState<MsdPdfPool::F0Pdf>(spec, [](const TinyPhone& phone) {
                const bool voiced = phone.f0 > 0;
-               return StandardF0Stream::F0Pdf{StaticPdf({voiced ? std::log(phone.f0) : 0.0f}),
-                                              voiced, voiced ? 1.0f : 0.0f};
+               return MsdPdfPool::F0Pdf{StaticPdf({voiced ? std::log(phone.f0) : 0.0f}), voiced,
+                                        voiced ? 1.0f : 0.0f};
              }));
   pools.Assign(speech::fenra::hmm::kModelLogF0, std::move(f0));
 }

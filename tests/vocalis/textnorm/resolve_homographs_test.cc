@@ -83,6 +83,8 @@ TEST(ResolveHomographsSimple, TriesEachStepInPrecedence) {
       {"semiotic class after", "sil x lead y sil", "before_semclass: 'cardinal'",
        [](Utterance* u) { TokenNamed(u, "y")->mutable_cardinal()->set_integer("1"); }},
       {"context pattern", "sil x lead y sil", "context { pattern: 'x lead y' }"},
+      {"a context that would start past the end", "sil x lead y sil",
+       "context { pattern: 'y' index: -2147483645 }", [](Utterance*) {}, "lead_a"},
       {"following a word", "sil x lead y sil", "follow_word: 'x'"},
       {"no text is no match for a nameless token", "sil x lead y sil", "follow_word: 'x'",
        [](Utterance* u) { TokenNamed(u, "lead")->clear_name(); }},
@@ -216,7 +218,8 @@ TEST(ResolveTokenHomographs, LeavesATokenWholeWhenItsTranslationDoesNotParse) {
 }
 
 // A context without an index finds the token's place in its pattern first and reports a pattern
-// that lacks the spelling, an empty one included; with an index an empty pattern just fails.
+// that lacks the spelling, an empty one included; with an index an empty pattern just fails, and
+// so does an index that places the pattern outside the sentence.
 TEST(ResolveTokenHomographs, PlacesTheTokenInItsContextBeforeMatchingIt) {
   struct Case {
     const char* context;
@@ -224,9 +227,13 @@ TEST(ResolveTokenHomographs, PlacesTheTokenInItsContextBeforeMatchingIt) {
     bool reported;
   };
   const Case cases[] = {
-      {"pattern: 'x lead'", "lead_b", false}, {"pattern: 'lead y' index: 0", "lead_b", false},
-      {"pattern: 'x y'", "lead_a", true},     {"pattern: ''", "lead_a", true},
-      {"pattern: ' '", "lead_a", true},       {"pattern: '' index: 0", "lead_a", false},
+      {"pattern: 'x lead'", "lead_b", false},
+      {"pattern: 'lead y' index: 0", "lead_b", false},
+      {"pattern: 'x y'", "lead_a", true},
+      {"pattern: ''", "lead_a", true},
+      {"pattern: ' '", "lead_a", true},
+      {"pattern: '' index: 0", "lead_a", false},
+      {"pattern: 'y' index: -2147483645", "lead_a", false},  // Would start past the end.
   };
   for (const Case& test : cases) {
     const HomographDefinitionsResource homographs(FromText<HomographDefinitions>(

@@ -6,7 +6,8 @@
 
 namespace pictor {
 
-// The file-reference pointer. Its copies share the object.
+// The file-reference pointer. Its copies share the object. Only objects of the toolkit are ever
+// referenced by file, so it is a plain class over ebs_Object rather than a template over the type.
 class ebs_ObjectFRPtr {
  public:
   ebs_ObjectFRPtr() = default;

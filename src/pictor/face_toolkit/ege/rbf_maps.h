@@ -103,6 +103,7 @@ class ege_RBFMap2D : public ege_TmplRBFMap<ets_VectorMap2D, ege_Cluster2D, ets_F
 
  public:
   ege_RBFMap2D() = default;
+  EBS_ASSIGNS_THROUGH(ets_VectorMap2D);
 };
 
 // Assignment solves the weights at once.

@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/eim/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pictor/face_toolkit/ebs/schema.h"
@@ -41,8 +42,8 @@ void eim_Camera::computeProjectionMatrix(double width, double height, double vis
         "angle is zero");
   }
   const double focal = width / (2 * std::tan(visualAngle / 2));
-  projectionMatrix =
-      ets_Double3DMat{{{focal, 0, -width / 2}, {0, -focal, -height / 2}, {0, 0, -1}}};
+  const double rows[3][3] = {{focal, 0, -width / 2}, {0, -focal, -height / 2}, {0, 0, -1}};
+  std::copy(&rows[0][0], &rows[0][0] + 9, &projectionMatrix.m[0][0]);
 }
 
 bool eim_Camera::operator==(const eim_Camera& other) const {

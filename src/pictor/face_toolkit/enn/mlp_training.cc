@@ -182,6 +182,8 @@ const ebs_FloatArr& enn_MlpNet::learn(const ebs_Object& input, const ebs_FloatAr
       "enn_MlpNet::learn( const ebs_Object& inObjA const ebs_FloatArr& refArrA, const "
       "enn_LearnParam& learnParamA )";
   const ebs_FloatArr& values = enn_floatInput(input, kLearn);
+  // The first training fixes the output width. A network without layers has no last layer to
+  // widen: it is left alone, and the recall below refuses it as it refuses any call.
   if (outNodes() == 0 && !layersE.empty()) layersE.back().outNodes(reference.size());
   const ebs_FloatArr& output = recall(values);
   if (output.size() != reference.size()) {

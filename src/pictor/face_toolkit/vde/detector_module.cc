@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kExecute =
     "const void* vde_DetectorModule::execute( const ebs_String& commandA, const void* argPtrA )";
+constexpr const char* kInProcess = "void vde_DetectorModule::inProcess() const";
 
 }  // namespace
 
@@ -47,23 +48,21 @@ void vde_DetectorModule::releaseBuffers() {
   if (!detectorE.empty()) detectorE->releaseBuffers();
 }
 
-vde_Detector& vde_DetectorModule::detector() const {
-  constexpr const char* kSignature = "void vde_DetectorModule::inProcess() const";
-  if (detectorE.empty()) throw ert_Error("%s:\ndetector is missing", kSignature);
+vde_Detector& vde_DetectorModule::detector(const char* signature) const {
+  if (detectorE.empty()) throw ert_Error("%s:\ndetector is missing", signature);
   auto* detector = const_cast<ebs_ObjectRef&>(detectorE).as<vde_Detector>();
   if (!detector) {
-    throw ert_Error("%s:\nincorrect detector attached (%s); must be vde_Detector", kSignature,
+    throw ert_Error("%s:\nincorrect detector attached (%s); must be vde_Detector", signature,
                     detectorE->className());
   }
   return *detector;
 }
 
 void vde_DetectorModule::inProcess() const {
-  const vde_Detector& found = detector();
+  const vde_Detector& found = detector(kInProcess);
   savedItemsE = inputDCR().items();
   epi_removeObjectItems(savedItemsE);
-  const auto image =
-      vde_moduleImage(savedItemsE, passColorImageE, "void vde_DetectorModule::inProcess() const");
+  const auto image = vde_moduleImage(savedItemsE, passColorImageE, kInProcess);
   found.process(*image, scanRegionE, detectionsE);
   orderE = detectionsE.sortIndexArr(1);
   // When no detection is positive, the best one alone comes out, not approved.
@@ -77,7 +76,7 @@ void vde_DetectorModule::outProcess() const {
     carrier.approved(false);
     return;
   }
-  const vde_Detector& found = detector();
+  const vde_Detector& found = detector("void vde_DetectorModule::outProcess() const");
   const vde_DetInfo& info = detectionsE[orderE[cursorE]];
   const ets_FloatRect box(info.ulsE.x, info.ulsE.y,
                           info.ulsE.x + float(found.patchWidth()) * info.ulsE.z,
@@ -110,7 +109,9 @@ const void* vde_DetectorModule::execute(const ebs_String& command, const void* a
     scanRegionE = vde_readRegion(arguments, kExecute);
     return nullptr;
   }
-  vde_Detector& target = detector();
+  // A command for the detector on a module that has none (or one of another class) is refused
+  // under this method's name, rather than reaching through an empty reference.
+  vde_Detector& target = detector(kExecute);
   if (vde_applySharedCommand(target, kind, arguments)) return nullptr;
   switch (kind) {
     case vde_ModuleCommand::kRange: {

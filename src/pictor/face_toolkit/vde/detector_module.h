@@ -46,7 +46,8 @@ class vde_DetectorModule : public epi_Module {
   bool allowMaxObjectsChangeE = false;
 
  private:
-  vde_Detector& detector() const;
+  // The attached detector; a missing one or one of another class is thrown under `signature`.
+  vde_Detector& detector(const char* signature) const;
   void attachSharedData();
 
   mutable vde_DetInfoArr detectionsE;

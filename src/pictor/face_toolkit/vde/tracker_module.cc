@@ -53,18 +53,18 @@ void vde_TrackerModule::releaseBuffers() {
   if (!trackerE.empty()) trackerE->releaseBuffers();
 }
 
-vde_Tracker& vde_TrackerModule::tracker() const {
-  if (trackerE.empty()) throw ert_Error("%s:\ndetector is missing", kInProcess);
+vde_Tracker& vde_TrackerModule::tracker(const char* signature) const {
+  if (trackerE.empty()) throw ert_Error("%s:\ndetector is missing", signature);
   auto* tracker = const_cast<ebs_ObjectRef&>(trackerE).as<vde_Tracker>();
   if (!tracker) {
-    throw ert_Error("%s:\nincorrect tracker attached (%s); must be vde_Tracker", kInProcess,
+    throw ert_Error("%s:\nincorrect tracker attached (%s); must be vde_Tracker", signature,
                     trackerE->className());
   }
   return *tracker;
 }
 
 void vde_TrackerModule::inProcess() const {
-  const vde_Tracker& found = tracker();
+  const vde_Tracker& found = tracker(kInProcess);
   savedItemsE = inputDCR().items();
   epi_removeObjectItems(savedItemsE);
   const auto image = vde_moduleImage(savedItemsE, passColorImageE, kInProcess);
@@ -97,7 +97,9 @@ void vde_TrackerModule::outProcess() const {
 
 const void* vde_TrackerModule::execute(const ebs_String& command, const void* arguments) {
   if (!canExecute(command)) return Base::execute(command, arguments);
-  vde_Tracker& target = tracker();
+  // A command on a module without its tracker (or with one of another class) is refused under
+  // this method's name, rather than reaching through an empty reference.
+  vde_Tracker& target = tracker(kExecute);
   const vde_ModuleCommand kind = vde_moduleCommand(command);
   if (vde_applySharedCommand(target, kind, arguments)) return nullptr;
   switch (kind) {

@@ -42,7 +42,8 @@ class vde_TrackerModule : public epi_Module {
   vde_BoxParam boxParamE;
 
  private:
-  vde_Tracker& tracker() const;
+  // The attached tracker; a missing one or one of another class is thrown under `signature`.
+  vde_Tracker& tracker(const char* signature) const;
   void attachSharedData();
 
   mutable vde_TrackInfoArr tracksE;

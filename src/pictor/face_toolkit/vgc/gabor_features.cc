@@ -41,12 +41,14 @@ const vpf_Feature& scoringFeature(const ebs_ObjectArr& features, int32_t width, 
 }
 
 // Stored layouts size the wavelet bank and the work images: they are checked before they do, so
-// that a count of zero divides nothing and a corrupt one does not ask for gigabytes.
+// that a corrupt count does not ask for gigabytes. `least` is the smallest count that the feature
+// can use: the mosaic divides its patch by both counts, so it needs at least one of each, while a
+// linear model over no wavelets is only empty and scores 0.
 constexpr int64_t kMaxWavelets = 1 << 12;
 constexpr int32_t kMaxSide = 4096;
 
-void checkBank(int32_t levels, int32_t orientations, const char* signature) {
-  if (levels < 1 || orientations < 1 || int64_t{levels} * orientations > kMaxWavelets) {
+void checkBank(int32_t levels, int32_t orientations, int32_t least, const char* signature) {
+  if (levels < least || orientations < least || int64_t{levels} * orientations > kMaxWavelets) {
     throw ert_Error("%s:\n%i levels of %i orientations are not allowed", signature, levels,
                     orientations);
   }
@@ -82,7 +84,7 @@ void vgc_GaborGenderFeature::describe(ebs_Schema<Self>& s) {
 void vgc_GaborGenderFeature::prepare() const {
   if (preparedE) return;
   constexpr const char* kSignature = "void vgc_GaborGenderFeature::prepare() const";
-  checkBank(levelsE, orientationsE, kSignature);
+  checkBank(levelsE, orientationsE, 1, kSignature);
   checkSide("patch width", patchWidthE, kSignature);
   checkSide("patch height", patchHeightE, kSignature);
   constexpr double kMaximum = 1.4, kFactor = 0.8333, kSigma = 4.63, kPrecision = 6.0;
@@ -182,7 +184,7 @@ void vgc_LogLossGaborFeature::describe(ebs_Schema<Self>& s) {
 void vgc_LogLossGaborFeature::prepare() const {
   if (preparedE) return;
   constexpr const char* kSignature = "void vgc_LogLossGaborFeature::prepare() const";
-  checkBank(levelsE, orientationsE, kSignature);
+  checkBank(levelsE, orientationsE, 0, kSignature);
   checkSide("work size", workSizeE, kSignature);
   const int64_t dimension = int64_t{levelsE} * orientationsE * gaborLocationsE.size();
   if (dimension != featureDimensionE) {

@@ -11,13 +11,15 @@ void GaussianNoise(std::vector<double>* noise);
 
 // An all-pole lattice filter whose reflection coefficients glide from `start` at the first sample
 // to `end` at the last. Its order is the size of `state`, which joins one block to the next.
-// Returns false, doing nothing, for order 0 or a negative count.
+// A count of 0 or below filters nothing and succeeds. Returns false, doing nothing, for order 0.
 template <typename T>
 bool AutoRegressiveVariableLatticeFilter(const T* input, int count, const T* start, const T* end,
                                          std::vector<T>* state, T* output) {
   const int order = state->size();
-  // A lattice without a stage has no highest coefficient to start from.
-  if (order == 0 || count < 0) return false;
+  // A lattice without a stage has no highest coefficient to start from: refused rather than
+  // reading the coefficient before `start`.
+  if (order == 0) return false;
+  if (count <= 0) return true;
   std::vector<T> current(start, start + order);
   std::vector<T> delta(order);
   if (count > 1) {

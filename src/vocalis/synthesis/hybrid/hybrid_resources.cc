@@ -86,7 +86,7 @@ class HmmVoiceResourceResourceBuilder
     const fenra::Val* method = config->config.Find("synthesis_method");
     const bool embedded = method != nullptr && method->AsString() == "embedded_hmm";
     resource->voice =
-        embedded ? fenra::hmm::ReadEmbeddedHmmVoiceTag(file) : fenra::hmm::ReadHmmVoiceTag(file);
+        embedded ? fenra::hmm::CreateEmbeddedHmmVoice(file) : fenra::hmm::ReadHmmVoiceTag(file);
     if (resource->voice == nullptr) return Invalid("Failed to manufacture HMM voice");
     if (!resource->voice->Load(file)) return Invalid("Failed to load HMM voice");
     *out = std::move(resource);

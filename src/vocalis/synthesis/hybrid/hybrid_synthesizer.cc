@@ -391,7 +391,7 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* sa
     return hmm::SynthesizeChunk(full, samples, capacity);
   }
   if (auto* embedded = dynamic_cast<hmm::EmbeddedHmmSynthesisState*>(state)) {
-    return hmm::GetEmbeddedAudio(samples, capacity, embedded);
+    return hmm::GetAudio(samples, capacity, embedded);
   }
   FENRA_LOG_ERROR("No synthesis state to draw samples from");
   return 0;

@@ -220,14 +220,15 @@ bool ResolveHomographsSimple::Resolve(int i, Utterance* utterance,
         }
         index = at - pattern.begin();
       }
-      const int start = i - index;
-      bool matches = start >= 0 && start + static_cast<int>(pattern.size()) <= n;
+      // In 64 bits: an index near the ends of its range would wrap the start into the utterance.
+      const int64_t start = int64_t{i} - index;
+      bool matches = start >= 0 && start + static_cast<int64_t>(pattern.size()) <= n;
       for (size_t k = 0; matches && k < pattern.size(); ++k) {
         const Word& other = structure.words(start + k);
         matches = other.has_spelling() && other.spelling() == pattern[k];
       }
       for (int k = 0; matches && context.full_match_only() && k < n; ++k) {
-        const bool outside = k < start || k >= start + static_cast<int>(pattern.size());
+        const bool outside = k < start || k >= start + static_cast<int64_t>(pattern.size());
         matches = !outside || structure.words(k).id() == kSilence;
       }
       if (matches) {
@@ -393,13 +394,14 @@ bool ResolveTokenHomographs::Resolve(int i, Utterance* utterance,
       // Tokens look the spelling up before they test for an empty pattern, so an empty
       // pattern without an index is reported like any other that lacks the spelling.
       if (pattern.empty()) continue;
-      const int start = i - index;
-      bool matches = start >= 0 && start + static_cast<int>(pattern.size()) <= n;
+      // In 64 bits: an index near the ends of its range would wrap the start into the utterance.
+      const int64_t start = int64_t{i} - index;
+      bool matches = start >= 0 && start + static_cast<int64_t>(pattern.size()) <= n;
       for (size_t k = 0; matches && k < pattern.size(); ++k) {
         matches = text_of(structure.tokens(start + k)) == pattern[k];
       }
       for (int k = 0; matches && context.full_match_only() && k < n; ++k) {
-        const bool outside = k < start || k >= start + static_cast<int>(pattern.size());
+        const bool outside = k < start || k >= start + static_cast<int64_t>(pattern.size());
         matches = !outside || structure.tokens(k).phrase_break();
       }
       if (matches && select(reading, continuation, reading.spelling())) return true;

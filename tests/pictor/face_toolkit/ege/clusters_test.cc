@@ -222,6 +222,19 @@ TEST(Warp, ReadingReplacesWhatWasSolvedBefore) {
   EXPECT_LT(LargestMiss(Mapped(source, used), target), 1e-4);
 }
 
+// Assigned through the 2D map interface, a warp takes the other's clusters and maps as it does.
+TEST(Warp, AssignsThroughThePointMapInterface) {
+  const ege_Cluster3D source = RandomCluster(6, 5), target = RandomCluster(6, 6);
+  ege_RBFMap2D solved, assigned;
+  solved.srcCluster(ege_Cluster2D(source));
+  solved.dstCluster(ege_Cluster2D(target));
+  ets_VectorMap2D& asMap = assigned;
+  asMap = solved;
+  EXPECT_LT(LargestMiss(Mapped(ege_Cluster2D(source), assigned), ege_Cluster2D(target)), 1e-4);
+  EXPECT_TOOLKIT_ERROR(asMap = ets_Float2DMat(),
+                       "cannot convert class 'ets_Float2DMat&' into 'ege_RBFMap2D&'");
+}
+
 TEST(Warp, ASingularSystemIsOnlyAWarning) {
   WarningRecorder recorder;
   ege_RBFMap2D warp;

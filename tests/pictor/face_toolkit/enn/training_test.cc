@@ -114,6 +114,11 @@ TEST(MlpTraining, ANetworkStepReturnsTheOutputBeforeItAndMovesTowardsTheReferenc
   EXPECT_TOOLKIT_ERROR(net.learn(input, 0.5f, Factors(1)), "number of output nodes '2' is not 1");
   EXPECT_TOOLKIT_ERROR(net.learn(input, ebs_FloatArr{1}, Factors(1)),
                        "refArrA.size() = '1' differs from number of output nodes 2");
+  // A network without layers has no output layer to widen, so it stays refused.
+  enn_MlpNet empty;
+  EXPECT_TOOLKIT_ERROR(empty.learn(input, ebs_FloatArr{0.9f, 0.1f}, Factors(0.5f)),
+                       "network has no layers");
+  EXPECT_EQ(empty.layerCount(), 0);
 }
 
 // A network's assignment takes the other's weights layer by layer: the units keep their own

@@ -117,6 +117,52 @@ TEST(MapChain, AppliesItsMapsInOrderAndRefusesOtherObjects) {
   EXPECT_TOOLKIT_ERROR(chain.apply({}), "ets_IntRect");
 }
 
+// A 2D map assigned through its interface takes the other's values when the classes fit, and
+// refuses another class with its own class's error, unchanged.
+TEST(PointMaps, AssignThroughTheirInterfaceByTheirClass) {
+  ets_Float2DMat mat;
+  ets_VectorMap2D& asMap = mat;
+  asMap = ets_Float2DMat(1, 2, 3, 4);
+  EXPECT_TRUE(mat == ets_Float2DMat(1, 2, 3, 4));
+  const ets_Float2DAlt alt({5, 6}, ets_Float2DMat::scaling(2));
+  EXPECT_TOOLKIT_ERROR(asMap = alt,
+                       "ebs_Object& ets_Float2DMat::operator=( const ebs_Object& objectA ) : "
+                       "cannot convert class 'ets_Float2DAlt&' into 'ets_Float2DMat&'");
+  EXPECT_TRUE(mat == ets_Float2DMat(1, 2, 3, 4));
+
+  ets_Float2DAlt target;
+  ets_VectorMap2D& altMap = target;
+  altMap = alt;
+  EXPECT_TRUE(target == alt);
+
+  // The interface's own class-checked assignment accepts any 2D map and runs the class's.
+  const ets_Float2DMat other(7, 8, 9, 10);
+  mat.ets_VectorMap2D::operator=(static_cast<const ebs_Object&>(other));
+  EXPECT_TRUE(mat == other);
+  EXPECT_TOOLKIT_ERROR(mat.ets_VectorMap2D::operator=(static_cast<const ebs_Object&>(alt)),
+                       "cannot convert class 'ets_Float2DAlt&' into 'ets_Float2DMat&'");
+  EXPECT_TOOLKIT_ERROR(mat.ets_VectorMap2D::operator=(ets_Float3DMat()),
+                       "ebs_Object& ets_VectorMap2D::operator=( const ebs_Object& objectA ): "
+                       "cannot convert class 'ets_Float3DMat&' into 'ets_VectorMap2D&'");
+  EXPECT_TRUE(mat == other);
+}
+
+// The double 3 x 3 matrix is counted from 1, and its value is copied without its count.
+TEST(DoubleMatrices, TheThreeByThreeIsCounted) {
+  auto shared = ert_TmplPtr<ets_Double3DMat>::adopt(new ets_Double3DMat);
+  EXPECT_EQ(shared->refCount(), 1);
+  const ert_TmplPtr<ets_Double3DMat> second = shared;
+  EXPECT_EQ(shared->refCount(), 2);
+  shared->m[1][2] = 5;
+  ets_Double3DMat copy = *shared;
+  EXPECT_EQ(copy.refCount(), 1);
+  EXPECT_EQ(copy.m[1][2], 5);
+  copy.m[0][0] = 3;
+  *shared = copy;
+  EXPECT_EQ(shared->refCount(), 2);
+  EXPECT_TRUE(*second == copy);
+}
+
 TEST(Rectangles, IntersectShrinkAndMapOntoEachOther) {
   const ets_FloatRect box(0, 0, 10, 10);
   EXPECT_EQ(box.intersection({5, 5, 20, 20}), ets_FloatRect(5, 5, 10, 10));

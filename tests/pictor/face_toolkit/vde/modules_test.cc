@@ -230,6 +230,30 @@ TEST(DetectorModuleTest, CommandsNeedTheirFlags) {
   EXPECT_EQ(unattached.scanRegionE.y2(), 50);
 }
 
+// A command for the detector or tracker of a module that lacks it, or holds an object of another
+// class, is refused under the name of the command's method.
+TEST(ModuleCommandsTest, NeedTheirDetectorOrTracker) {
+  const float range[] = {20, 40};
+  vde_DetectorModule noDetector;
+  EXPECT_TOOLKIT_ERROR(noDetector.execute("set range", range),
+                       "const void* vde_DetectorModule::execute( const ebs_String& commandA, const "
+                       "void* argPtrA ):\ndetector is missing");
+  vde_DetectorModule wrongDetector;
+  wrongDetector.detectorE = ebs_IntObj();
+  EXPECT_TOOLKIT_ERROR(wrongDetector.execute("set scale range", range),
+                       "vde_DetectorModule::execute( const ebs_String& commandA, const void* "
+                       "argPtrA ):\nincorrect detector attached (ebs_IntObj)");
+  vde_TrackerModule noTracker;
+  EXPECT_TOOLKIT_ERROR(noTracker.execute("set range", range),
+                       "const void* vde_TrackerModule::execute( const ebs_String& commandA, const "
+                       "void* argPtrA ):\ndetector is missing");
+  vde_TrackerModule wrongTracker;
+  wrongTracker.trackerE = ebs_IntObj();
+  EXPECT_TOOLKIT_ERROR(wrongTracker.execute("set scale range", range),
+                       "vde_TrackerModule::execute( const ebs_String& commandA, const void* "
+                       "argPtrA ):\nincorrect tracker attached (ebs_IntObj)");
+}
+
 TEST(DetectorModuleTest, StreamsItsSettings) {
   vde_DetectorModule module;
   module.allowPanChangeE = true;

@@ -163,6 +163,10 @@ TEST(GaborGenderFeature, RefusesLayoutsAndFeaturesThatDoNotFit) {
   vgc_GaborGenderFeature copy;
   copy = tall;
   EXPECT_TOOLKIT_ERROR(copy.prepare(), "a mosaic of 4 levels and 8 orientations does not fit");
+  // The mosaic divides its patch by the counts, so none of them may be 0.
+  vgc_GaborGenderFeature flat;
+  flat.levelsE = 0;
+  EXPECT_TOOLKIT_ERROR(flat.prepare(), "0 levels of 8 orientations are not allowed");
 }
 
 TEST(GaborGenderFeature, IsCreatedByIdWithItsDefaults) {
@@ -210,6 +214,35 @@ TEST(LogLossGaborFeature, ChecksDimensionAndTermsWhenRead) {
   }
   EXPECT_TOOLKIT_ERROR(Parse<vgc_LogLossGaborFeature>(LogLossText({{1, -1, 1}}, 12, 1)),
                        "featureIndicesE.size() != featureWeightsE.size()");
+}
+
+// A model over no wavelets is empty but sound: it prepares and scores 0, and only its dimension
+// is checked against the data.
+TEST(LogLossGaborFeature, TakesZeroLevelsOrOrientations) {
+  struct Case {
+    int32_t levels, orientations, dimension;
+    const char* error;
+  };
+  for (const Case& c : {Case{0, 8, 0, nullptr}, Case{8, 0, 0, nullptr},
+                        Case{0, 8, 5, "parameters dimension do not match"},
+                        Case{-1, 8, 0, "-1 levels of 8 orientations are not allowed"},
+                        Case{65, 64, 0, "65 levels of 64 orientations are not allowed"}}) {
+    vgc_LogLossGaborFeature feature;
+    feature.levelsE = c.levels;
+    feature.orientationsE = c.orientations;
+    feature.featureDimensionE = c.dimension;
+    feature.gaborLocationsE = {{20, 20}, {40, 30}, {30, 45}};
+    feature.workSizeE = 64;
+    feature.refGraphE = Face(32, 30, 1);
+    if (c.error != nullptr) {
+      EXPECT_TOOLKIT_ERROR(Parse<vgc_LogLossGaborFeature>(TextOf(feature)), c.error)
+          << c.levels << " " << c.orientations;
+      continue;
+    }
+    const vgc_LogLossGaborFeature read = Parse<vgc_LogLossGaborFeature>(TextOf(feature));
+    EXPECT_EQ(read.process(Picture(160, 120), Face(70, 50, 1.3f)), 0.0f)
+        << c.levels << " " << c.orientations;
+  }
 }
 
 TEST(LogLossGaborFeature, SumsWeightedMagnitudesAndTheirProducts) {

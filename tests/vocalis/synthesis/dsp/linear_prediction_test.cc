@@ -102,6 +102,22 @@ TEST(LatticeFilter, GlidesFromTheStartToTheEndCoefficients) {
   EXPECT_THAT(output, ElementsAre(1, 1.5, 2.5));
 }
 
+TEST(LatticeFilter, FiltersNothingForNoSamplesAndRefusesNoStage) {
+  const double start = 0.5, end = 0.5, input = 1;
+  for (const int count : {0, -1}) {
+    Doubles state = {0.25}, output = {7};
+    EXPECT_TRUE(
+        AutoRegressiveVariableLatticeFilter(&input, count, &start, &end, &state, output.data()))
+        << count;
+    EXPECT_THAT(state, ElementsAre(0.25));
+    EXPECT_THAT(output, ElementsAre(7));
+  }
+  Doubles no_stage, output = {7};
+  EXPECT_FALSE(
+      AutoRegressiveVariableLatticeFilter(&input, 1, &start, &end, &no_stage, output.data()));
+  EXPECT_THAT(output, ElementsAre(7));
+}
+
 TEST(EmphasisInTheLogSpectrum, IsTheFiltersResponse) {
   std::vector<float> spectrum(8, 1);
   ApplyEmphasisToLogSpectrum(0.9f, true, &spectrum);

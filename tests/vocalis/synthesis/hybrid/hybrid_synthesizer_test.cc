@@ -126,9 +126,10 @@ TEST(HybridSynthesizerTest, TakesTheProsodyOfACopycatSource) {
   ASSERT_TRUE(aa.ContainsPath("uf.val_duration"));
   EXPECT_FLOAT_EQ(aa.FindAtPath("uf.val_duration")->AsFloat(), 0.25f);
   EXPECT_FLOAT_EQ(aa.FindAtPath("uf.val_f0_mid")->AsFloat(), 180);
-  // Three phones of 0.25 s and two edge silences of 0.035 s, each state rounded to 5 ms frames;
-  // the voice's own durations give 0.625 s.
-  EXPECT_NEAR(static_cast<double>(copied.waveform->get()->samples.size()), 0.82 * 16000, 400);
+  // Three phones of 0.25 s and the two edge silences of `sils_duration`, 0.2 s each, whatever
+  // the source gave them; each state rounded to 5 ms frames. The voice's own durations give
+  // 0.625 s.
+  EXPECT_NEAR(static_cast<double>(copied.waveform->get()->samples.size()), 1.15 * 16000, 400);
   SynthesisRequest plain;
   plain.utterance = PhoneUtterance(phones);
   ProsodyTransplanter::SetMorphFlags(plain.utterance.get(), "all");

@@ -25,7 +25,7 @@ size_t Synthesize(const HmmVoice& voice, const TreeMap& configuration,
   std::vector<int16_t> block(1024);
   size_t total = 0;
   while (state != nullptr && state->status != kStatusFinished && state->status != kStatusFailed) {
-    total += GetEmbeddedAudio(block.data(), 1024, state.get());
+    total += GetAudio(block.data(), 1024, state.get());
     if (first_block != nullptr && total > 0 && *first_block < 0) {
       *first_block =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

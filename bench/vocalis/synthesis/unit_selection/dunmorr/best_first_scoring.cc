@@ -20,10 +20,10 @@ constexpr int kTargets = 40;
 DunmorrData Data(int num_models) {
   std::mt19937 random(5);
   DunmorrData data;
-  data.num_states = kStates;
+  data.model_set.num_states = kStates;
   data.streams = {kTrackMfc, kTrackF0, kTrackDuration};
   data.slot_position = {0, 1, 4, 2, 3};
-  data.lookup_pdf = [](const std::string& label, int slot, int state) {
+  data.model_set.trees = [](const std::string& label, int slot, int state) {
     return static_cast<int>((std::hash<std::string>()(label) + slot * 7 + state) % kPdfs);
   };
   for (int m = 0; m < num_models; ++m) {

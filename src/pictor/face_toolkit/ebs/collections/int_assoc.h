@@ -41,9 +41,10 @@ class ebs_IntAssoc : public ebs_Object {
   void readContent(esm_InStream& in);
   void readTextPairs(esm_InStream& in);
 
-  ert_TmplArr<ebs_String> stringsE;  // ascending
-  ebs_IntArr keysE;                  // of the strings
-  ebs_IntArr keyOrderE;              // the positions by ascending key
+  // Ascending. Held by value rather than through counted pointers: nothing shares them.
+  ert_TmplArr<ebs_String> stringsE;
+  ebs_IntArr keysE;      // of the strings
+  ebs_IntArr keyOrderE;  // the positions by ascending key
 };
 
 }  // namespace pictor

@@ -83,6 +83,7 @@ class ebs_TmplSortedSet : public ebs_ObjectArr {
   void readPlainValue(esm_InStream& in, const Key& key);
 
   int32_t blockSizeE = 0;
+  // String keys are held by value rather than through counted pointers: nothing shares them.
   ert_TmplArr<Key> keysE;
 };
 

@@ -15,6 +15,7 @@ class ets_Float2DAlt final : public ets_VectorMap2D {
 
  public:
   ets_Float2DAlt() = default;
+  EBS_ASSIGNS_THROUGH(ets_VectorMap2D);
   ets_Float2DAlt(const ets_Float2DVec& vecA, const ets_Float2DMat& matA) : mat(matA), vec(vecA) {}
   explicit ets_Float2DAlt(const ets_Float3DAlt& alt);
 

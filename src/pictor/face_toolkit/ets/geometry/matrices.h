@@ -2,6 +2,7 @@
 // Angles are in radians. A singular matrix is never an error: its inverse is the zero matrix.
 #pragma once
 
+#include "pictor/face_toolkit/ert/ptr.h"
 #include "pictor/face_toolkit/ets/geometry/point_maps.h"
 #include "pictor/face_toolkit/ets/geometry/vector_arrays.h"
 
@@ -12,6 +13,7 @@ class ets_Float2DMat final : public ets_VectorMap2D {
 
  public:
   ets_Float2DMat() = default;
+  EBS_ASSIGNS_THROUGH(ets_VectorMap2D);
   ets_Float2DMat(float m00, float m01, float m10, float m11) : m{{m00, m01}, {m10, m11}} {}
 
   static ets_Float2DMat scaling(float factor) { return {factor, 0, 0, factor}; }
@@ -107,7 +109,8 @@ class ets_Float3DMatArr : public ets_TmplObjectArr<ets_Float3DMat> {
   using ets_TmplObjectArr::ets_TmplObjectArr;
 };
 
-// The double matrices are plain values, stored without a class header.
+// The double matrices are plain values, stored without a class header. The 3D one is counted
+// like the toolkit's objects, starting at 1, so that a counted pointer can share it.
 
 struct ets_Double2DMat {
   ets_Double2DMat() = default;
@@ -124,7 +127,7 @@ struct ets_Double2DMat {
   double m[2][2] = {};
 };
 
-struct ets_Double3DMat {
+struct ets_Double3DMat : ert_RefCounter {
   // Approximate.
   bool operator==(const ets_Double3DMat& other) const;
 

@@ -10,6 +10,10 @@ class ets_VectorMap2D : public ebs_Object {
   EBS_VALUE_CLASS(ets_VectorMap2D, ebs_Object);
 
  public:
+  // Assignment through this type; each class makes it its class-checked assignment
+  // (EBS_ASSIGNS_THROUGH), which this type's own class-checked assignment then runs.
+  virtual ets_VectorMap2D& operator=(const ets_VectorMap2D&) { return *this; }
+
   // The two may be the same vector.
   virtual const ets_VectorMap2D& map(const ets_Float2DVec& in, ets_Float2DVec& out) const = 0;
 
@@ -21,6 +25,10 @@ class ets_VectorMap2D : public ebs_Object {
 
   // The same up to rounding.
   virtual ets_Float2DVec operator*(const ets_Float2DVec& point) const { return apply(point); }
+
+ protected:
+  ets_VectorMap2D() = default;
+  ets_VectorMap2D(const ets_VectorMap2D&) = default;
 };
 
 class ets_VectorMap3D : public ebs_Object {
@@ -48,6 +56,7 @@ class ets_VectorMap2DArr : public ets_VectorMap2D {
 
  public:
   ets_VectorMap2DArr() = default;
+  EBS_ASSIGNS_THROUGH(ets_VectorMap2D);
 
   const ets_VectorMap2D& map(const ets_Float2DVec& in, ets_Float2DVec& out) const override;
   void resolveFileRefs() override { mapArrRefE.resolveFileRefs(); }

@@ -294,9 +294,20 @@ void Diagonalize(double anorm, std::vector<double>* w_values, std::vector<double
 
 }  // namespace
 
-// M = U diag(w) V', by Householder bidiagonalisation and implicit-shift QR (Golub, Kahan and
-// Reinsch): U overwrites a float copy of M, V is a float matrix, the singular values are kept in
-// double precision. The inverse V T', with T(i, j) = U(i, j) / w_j, is summed in float.
+// By Householder bidiagonalisation and implicit-shift QR (Golub, Kahan and Reinsch).
+void SingularValueDecomposition(Matrix* u, Matrix* v, std::vector<double>* w) {
+  const int n = u->rows();
+  v->Resize(0, 0);
+  v->Resize(n, n);
+  w->assign(n, 0);
+  if (n == 0) return;
+  std::vector<double> rv1(n, 0);
+  const double anorm = Bidiagonalize(u, w, &rv1);
+  AccumulateTransformations(*w, rv1, u, v);
+  Diagonalize(anorm, w, &rv1, u, v);
+}
+
+// The inverse V T', with T(i, j) = U(i, j) / w_j, is summed in float.
 bool InvertMatrix(const Matrix& matrix, Matrix* inverse) {
   if (matrix.rows() != matrix.cols()) {
     FENRA_LOG_ERROR("Matrix inversion is only for square matrix");
@@ -304,13 +315,9 @@ bool InvertMatrix(const Matrix& matrix, Matrix* inverse) {
   }
   const int n = matrix.rows();
   Matrix u = matrix;
-  Matrix v(n, n);
-  std::vector<double> w(n, 0), rv1(n, 0);
-  if (n > 0) {
-    const double anorm = Bidiagonalize(&u, &w, &rv1);
-    AccumulateTransformations(w, rv1, &u, &v);
-    Diagonalize(anorm, &w, &rv1, &u, &v);
-  }
+  Matrix v;
+  std::vector<double> w;
+  SingularValueDecomposition(&u, &v, &w);
   const double largest = n > 0 ? *std::max_element(w.begin(), w.end()) : 0;
   for (double& value : w) {
     if (value < 1e-8 * largest) value = 0;

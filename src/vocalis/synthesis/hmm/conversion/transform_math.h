@@ -30,6 +30,11 @@ class Matrix {
   int cols_ = 0;
 };
 
+// M = U diag(w) V' of a square matrix M, given in `u`, which U overwrites; V and the singular
+// values, in double precision, are sized to M. A value that does not converge in 30 iterations
+// is logged as an ERROR line and kept as reached.
+void SingularValueDecomposition(Matrix* u, Matrix* v, std::vector<double>* w);
+
 // The pseudo-inverse of a square matrix: singular values below 1e-8 of the largest count as zero.
 bool InvertMatrix(const Matrix& matrix, Matrix* inverse);
 

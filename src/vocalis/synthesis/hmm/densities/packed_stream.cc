@@ -140,7 +140,7 @@ bool PackedStream::Load(tts::FileResource& file, int states) {
   SetCounts(std::move(counts));
   if (!Fits(file, num_elements(), l.element_bytes) ||
       !ReadBlock(file, num_elements() * l.element_bytes, &elements_) ||
-      !SkipPaddingAfter(file, BlockSize())) {
+      !SkipPaddingIfNeeded(file, BlockSize())) {
     return false;
   }
   if (l.mean_levels == 0) {
@@ -157,10 +157,10 @@ bool PackedStream::Load(tts::FileResource& file, int states) {
 }
 
 bool PackedStream::Save(tts::FileResource& file) const {
-  bool ok = WriteNumber(file, dimension_);
-  for (uint16_t count : counts_) ok = ok && WriteNumber(file, count);
+  bool ok = WriteInt16(dimension_, file);
+  for (uint16_t count : counts_) ok = ok && WriteInt16(count, file);
   ok = ok && WriteBytes(file, elements_.view().data(), elements_.view().size()) &&
-       WritePaddingAfter(file, BlockSize());
+       WritePadding4(file, BlockSize());
   if (layout().mean_levels > 0) {
     ok = ok && WriteBytes(file, codebook_.view().data(), codebook_.view().size());
     const int encoded = int(BlockSize() + PaddingAfter(BlockSize()) + codebook_.view().size());
@@ -303,6 +303,21 @@ bool PackedStream::ConvertFrom(const DensityStream& source) {
   elements_ = StoredBytes(elements.data(), elements.size());
   if (f0_) voicing_.Build(source);
   return true;
+}
+
+uint32_t PdfPairStorage::Size() const {
+  return BlockSize() + PaddingAfter(BlockSize()) + (f0() ? voicing().SerializedSize() : 0);
+}
+
+std::unique_ptr<PackedStream> MakePackedStream(PackedForm form, bool f0) {
+  switch (form) {
+    case PackedForm::kCodes8:
+      return std::make_unique<QuantizedPdfPool<uint8_t>>(f0);
+    case PackedForm::kCodes16:
+      return std::make_unique<QuantizedPdfPool<uint16_t>>(f0);
+    default:
+      return std::make_unique<PdfPairStorage>(f0);
+  }
 }
 
 }  // namespace speech::fenra::hmm

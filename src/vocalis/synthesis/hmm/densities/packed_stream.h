@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "vocalis/storage/bit_vector.h"
@@ -25,26 +27,35 @@ class VoicingStorage {
   // `counts`: the PDFs per state. False when the bits are short or do not match the counts.
   bool Load(tts::FileResource& file, const std::vector<uint16_t>& counts);
   bool Write(tts::FileResource& file) const { return bits_.Write(file); }
-  bool Get(int state, int index) const { return bits_.Get(offsets_[state] + index); }
+  uint32_t SerializedSize() const { return bits_.SerializedSize(); }
   // Logs "Voicing differs!" when not.
   bool Equals(const VoicingStorage& other) const;
 
  private:
+  friend bool VoicingBit(const VoicingStorage& voicing, int state, int index);
   void SetOffsets(const std::vector<uint16_t>& counts);
 
+  // 32 bits, as the PDFs of all states together may pass 65535 while each state's count fits
+  // 16 bits: a 16-bit offset would wrap there and read another PDF's bit.
   std::vector<uint32_t> offsets_;
   BitVector bits_;
 };
 
+// Whether PDF `index` of `state` is voiced.
+inline bool VoicingBit(const VoicingStorage& voicing, int state, int index) {
+  return voicing.bits_.Get(voicing.offsets_[state] + index);
+}
+
+// What the packed forms share; PdfPairStorage and QuantizedPdfPool below are its forms.
 class PackedStream : public DensityStream {
  public:
-  PackedStream(PackedForm form, bool f0) : form_(form), f0_(f0) {}
-
   int dimension() const override { return dimension_; }
   int num_states() const override { return static_cast<int>(counts_.size()); }
   int num_pdfs(int state) const override { return counts_[state]; }
   MeanVariance Pair(int state, int index, int d) const override;
-  bool Voiced(int state, int index) const override { return f0_ && voicing_.Get(state, index); }
+  bool Voiced(int state, int index) const override {
+    return f0_ && VoicingBit(voicing_, state, index);
+  }
   float VoicedWeight(int state, int index) const override {
     return Voiced(state, index) ? 1.0f : 0.0f;
   }
@@ -61,6 +72,13 @@ class PackedStream : public DensityStream {
   PackedForm form() const { return form_; }
   uint32_t code(int state, int index, int d) const;
 
+ protected:
+  PackedStream(PackedForm form, bool f0) : form_(form), f0_(f0) {}
+  // The bytes of the header and the elements, before the padding.
+  uint32_t BlockSize() const;
+  bool f0() const { return f0_; }
+  const VoicingStorage& voicing() const { return voicing_; }
+
  private:
   struct Layout {
     int element_bytes;
@@ -73,7 +91,6 @@ class PackedStream : public DensityStream {
     return (uint64_t{first_[state]} + index) * dimension_ + d;
   }
   uint64_t num_elements() const { return total_pdfs_ * dimension_; }
-  uint32_t BlockSize() const;
   void SetCounts(std::vector<uint16_t> counts);
 
   PackedForm form_;
@@ -86,5 +103,25 @@ class PackedStream : public DensityStream {
   StoredBytes codebook_;  // Floats: D x mean levels, then D x variance levels.
   VoicingStorage voicing_;
 };
+
+// The lossless form of binary voices: a (mean, variance) float pair per dimension.
+class PdfPairStorage final : public PackedStream {
+ public:
+  explicit PdfPairStorage(bool f0) : PackedStream(PackedForm::kPairs, f0) {}
+  // The bytes that Save writes: the block, its padding and, for an F0 stream, the voicing.
+  uint32_t Size() const;
+};
+
+// The quantized forms: codes of 8 bits (T = uint8_t) or 16 bits (uint16_t) into the codebooks.
+template <typename T>
+class QuantizedPdfPool final : public PackedStream {
+  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
+
+ public:
+  explicit QuantizedPdfPool(bool f0)
+      : PackedStream(sizeof(T) == 1 ? PackedForm::kCodes8 : PackedForm::kCodes16, f0) {}
+};
+
+std::unique_ptr<PackedStream> MakePackedStream(PackedForm form, bool f0);
 
 }  // namespace speech::fenra::hmm

@@ -48,10 +48,10 @@ int DimensionOf(const DensityStream* stream) { return stream ? stream->dimension
 
 std::unique_ptr<DensityStream> PdfPools::MakeStream(ModelType type) const {
   if (storage_ != DensityStorage::kStandard) {
-    return std::make_unique<PackedStream>(FormOf(storage_), type == kModelLogF0);
+    return MakePackedStream(FormOf(storage_), type == kModelLogF0);
   }
-  if (type == kModelLogF0) return std::make_unique<StandardF0Stream>(f0_gtd_);
-  return std::make_unique<StandardStream>(type == kModelDuration);
+  if (type == kModelLogF0) return std::make_unique<MsdPdfPool>(f0_gtd_);
+  return std::make_unique<StandardPdfPool>(type == kModelDuration);
 }
 
 void PdfPools::Assign(ModelType type, std::unique_ptr<DensityStream> stream) {
@@ -177,10 +177,10 @@ bool PdfPools::ConvertFrom(const PdfPools& standard) {
     if (source == nullptr) continue;
     FENRA_LOG_DEBUG("%s", row.converting);
     if (storage_ == DensityStorage::kStandard) {
-      if (const auto* f0 = dynamic_cast<const StandardF0Stream*>(source)) {
-        streams_[row.type] = std::make_unique<StandardF0Stream>(*f0);
-      } else if (const auto* plain = dynamic_cast<const StandardStream*>(source)) {
-        streams_[row.type] = std::make_unique<StandardStream>(*plain);
+      if (const auto* f0 = dynamic_cast<const MsdPdfPool*>(source)) {
+        streams_[row.type] = std::make_unique<MsdPdfPool>(*f0);
+      } else if (const auto* plain = dynamic_cast<const StandardPdfPool*>(source)) {
+        streams_[row.type] = std::make_unique<StandardPdfPool>(*plain);
       } else {
         // Only a standard pool's streams can be copied as they are; a packed one is refused
         // rather than read as the wrong kind.
@@ -189,7 +189,7 @@ bool PdfPools::ConvertFrom(const PdfPools& standard) {
       }
       continue;
     }
-    auto packed = std::make_unique<PackedStream>(FormOf(storage_), row.type == kModelLogF0);
+    auto packed = MakePackedStream(FormOf(storage_), row.type == kModelLogF0);
     if (!packed->ConvertFrom(*source)) return false;
     streams_[row.type] = std::move(packed);
   }

@@ -38,8 +38,8 @@ bool ReadFloats(tts::FileResource& file, float* values, int count) {
 }
 
 bool WriteCounts(tts::FileResource& file, int dimension, const std::vector<int>& counts) {
-  bool ok = WriteNumber<int32_t>(file, dimension);
-  for (int count : counts) ok = ok && WriteNumber<int32_t>(file, count);
+  bool ok = WriteInt32(dimension, file);
+  for (int count : counts) ok = ok && WriteInt32(count, file);
   return ok;
 }
 
@@ -94,7 +94,7 @@ bool PdfComparator(const MeanVariance& mine, const MeanVariance& theirs, float t
   return true;
 }
 
-bool StandardStream::Load(tts::FileResource& file, int states) {
+bool StandardPdfPool::Load(tts::FileResource& file, int states) {
   if (states < 0) return false;
   pdfs_.assign(states, {});
   if (durations_) {
@@ -150,7 +150,7 @@ bool StandardStream::Load(tts::FileResource& file, int states) {
 }
 
 // A failed write is reported, so that a voice is never saved short without a word.
-bool StandardStream::Save(tts::FileResource& file) const {
+bool StandardPdfPool::Save(tts::FileResource& file) const {
   bool ok = true;
   if (durations_) {
     // The form stores one count for every state: a state with fewer PDFs than the first would be
@@ -162,7 +162,7 @@ bool StandardStream::Save(tts::FileResource& file) const {
         return false;
       }
     }
-    ok = WriteNumber<int32_t>(file, static_cast<int32_t>(count));
+    ok = WriteInt32(static_cast<int32_t>(count), file);
     for (size_t p = 0; p < count; ++p) {
       for (const auto& state : pdfs_) ok = ok && WriteNumber(file, state[p][0].mean);
       for (const auto& state : pdfs_) ok = ok && WriteNumber(file, state[p][0].variance);
@@ -181,14 +181,14 @@ bool StandardStream::Save(tts::FileResource& file) const {
   return ok;
 }
 
-bool StandardStream::Equals(const DensityStream& other, float tolerance) const {
-  const auto* theirs = dynamic_cast<const StandardStream*>(&other);
+bool StandardPdfPool::Equals(const DensityStream& other, float tolerance) const {
+  const auto* theirs = dynamic_cast<const StandardPdfPool*>(&other);
   if (theirs == nullptr) return false;
   return NestedEqual(dimension_, pdfs_, theirs->dimension_, theirs->pdfs_, tolerance,
                      [&](const Pdf& a, const Pdf& b) { return PairsEqual(a, b, tolerance); });
 }
 
-bool StandardF0Stream::Load(tts::FileResource& file, int states) {
+bool MsdPdfPool::Load(tts::FileResource& file, int states) {
   int32_t dimension;
   if (states < 0 || !ReadNumber(file, &dimension) || !DimensionInRange(dimension)) return false;
   if (gtd_ && dimension != kGtdDimension) {
@@ -213,10 +213,9 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
         for (MeanVariance& pair : pdf.pairs) {
           if (!ReadUsableValue(file, true, &pair.variance)) return false;
         }
-        if (!ReadFloats(file, weights, 2) || !std::isfinite(weights[0]) ||
-            !std::isfinite(weights[1])) {
-          return false;
-        }
+        // Weights are taken as they are: a NaN unvoiced weight makes the PDF unvoiced, and a NaN
+        // voiced weight reads as unvoiced at any threshold.
+        if (!ReadFloats(file, weights, 2)) return false;
         pdf.voiced = weights[1] <= 0.5f;
         // The weight is kept as in the MSD form: a flexible voice decides voicing by it, and
         // with 0 every frame of a GTD voice would be unvoiced.
@@ -229,7 +228,9 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
           return false;
         }
         const float sum = weights[0] + weights[1];
-        if (!(weights[0] >= 0 && weights[1] >= 0 && sum >= 0.99f && sum <= 1.01f)) return false;
+        // A NaN weight fails none of these tests, as no comparison holds for it: the PDF loads
+        // as unvoiced, and its NaN weight reads as unvoiced at any threshold.
+        if (weights[0] < 0 || weights[1] < 0 || sum < 0.99f || sum > 1.01f) return false;
         if (d == 0) {
           pdf.voiced_weight = weights[0];
           pdf.voiced = weights[0] > 0.5f;
@@ -240,7 +241,7 @@ bool StandardF0Stream::Load(tts::FileResource& file, int states) {
   return true;
 }
 
-bool StandardF0Stream::Save(tts::FileResource& file) const {
+bool MsdPdfPool::Save(tts::FileResource& file) const {
   std::vector<int> counts;
   for (const auto& state : pdfs_) counts.push_back(static_cast<int>(state.size()));
   bool ok = WriteCounts(file, dimension_, counts);
@@ -264,8 +265,8 @@ bool StandardF0Stream::Save(tts::FileResource& file) const {
   return ok;
 }
 
-bool StandardF0Stream::Equals(const DensityStream& other, float tolerance) const {
-  const auto* theirs = dynamic_cast<const StandardF0Stream*>(&other);
+bool MsdPdfPool::Equals(const DensityStream& other, float tolerance) const {
+  const auto* theirs = dynamic_cast<const MsdPdfPool*>(&other);
   if (theirs == nullptr) return false;
   return NestedEqual(dimension_, pdfs_, theirs->dimension_, theirs->pdfs_, tolerance,
                      [&](const F0Pdf& a, const F0Pdf& b) {

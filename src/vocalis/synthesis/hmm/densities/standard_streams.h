@@ -15,9 +15,9 @@
 
 namespace speech::fenra::hmm {
 
-class StandardStream : public DensityStream {
+class StandardPdfPool : public DensityStream {
  public:
-  explicit StandardStream(bool durations = false) : durations_(durations) {}
+  explicit StandardPdfPool(bool durations = false) : durations_(durations) {}
 
   int dimension() const override { return dimension_; }
   int num_states() const override { return static_cast<int>(pdfs_.size()); }
@@ -42,7 +42,7 @@ class StandardStream : public DensityStream {
   std::vector<std::vector<Pdf>> pdfs_;  // [state][pdf][dimension]
 };
 
-class StandardF0Stream : public DensityStream {
+class MsdPdfPool : public DensityStream {
  public:
   struct F0Pdf {
     Pdf pairs;
@@ -51,7 +51,7 @@ class StandardF0Stream : public DensityStream {
   };
 
   // `gtd`: the GTD form, three dimensions and one pair of weights per PDF.
-  explicit StandardF0Stream(bool gtd) : gtd_(gtd) {}
+  explicit MsdPdfPool(bool gtd) : gtd_(gtd) {}
 
   int dimension() const override { return dimension_; }
   int num_states() const override { return static_cast<int>(pdfs_.size()); }

@@ -40,6 +40,29 @@ bool WriteNumber(tts::FileResource& file, T value) {
   return WriteBytes(file, bytes, sizeof bytes);
 }
 
+// A 32-bit or 16-bit count or size, written whole as one item.
+template <typename T>
+bool WriteWholeNumber(T value, tts::FileResource& file) {
+  char bytes[sizeof(T)];
+  base::StoreLittleEndian(value, bytes);
+  return file.write(bytes, sizeof bytes, 1) == 1;
+}
+inline bool WriteInt32(int32_t value, tts::FileResource& file) {
+  return WriteWholeNumber(value, file);
+}
+inline bool WriteInt16(uint16_t value, tts::FileResource& file) {
+  return WriteWholeNumber(value, file);
+}
+
+// After `position` bytes, the zero bytes, one at a time, that bring a block to a multiple of 4.
+inline bool WritePadding4(tts::FileResource& file, uint64_t position) {
+  const char zero = 0;
+  for (uint64_t i = position % 4 == 0 ? 4 : position % 4; i < 4; ++i) {
+    if (file.write(&zero, 1, 1) != 1) return false;
+  }
+  return true;
+}
+
 // Element `index` of an array of T in `bytes`.
 template <typename T>
 T NumberAt(std::string_view bytes, size_t index) {

@@ -27,6 +27,16 @@ bool Write(const std::string& text, tts::FileResource& file) {
          static_cast<int64_t>(text.size());
 }
 
+// Pairs the questions of one tree walk with their answers and appends that path to `paths`.
+void AddTracePath(const std::vector<std::string>& questions, const std::vector<bool>& answers,
+                  std::vector<TracePath>* paths) {
+  TracePath path;
+  for (size_t i = 0; i < questions.size() && i < answers.size(); ++i) {
+    path.emplace_back(questions[i], answers[i]);
+  }
+  paths->push_back(std::move(path));
+}
+
 ModelTrace TraceModel(const RegularDecisionTreeSet& trees, const std::string& label) {
   ModelTrace trace{label, {}};
   for (size_t s = 0; s < trees.trees.size(); ++s) {
@@ -34,11 +44,7 @@ ModelTrace TraceModel(const RegularDecisionTreeSet& trees, const std::string& la
     std::vector<std::string> questions;
     std::vector<bool> answers;
     EvaluateTreeTraced(trees, label, static_cast<int>(s), &pdf, &questions, &answers);
-    TracePath path;
-    for (size_t i = 0; i < questions.size() && i < answers.size(); ++i) {
-      path.emplace_back(questions[i], answers[i]);
-    }
-    trace.states.push_back(std::move(path));
+    AddTracePath(questions, answers, &trace.states);
   }
   return trace;
 }

@@ -29,7 +29,7 @@ std::unique_ptr<SynthesisState> EmbeddedHmmSynthesizer::CreateSynthesisState(
 int EmbeddedHmmSynthesizer::SynthesizeChunk(SynthesisRequest*, int16_t* samples, int capacity,
                                             SynthesisState* state) {
   auto* embedded = dynamic_cast<hmm::EmbeddedHmmSynthesisState*>(state);
-  return embedded != nullptr ? hmm::GetEmbeddedAudio(samples, capacity, embedded) : 0;
+  return embedded != nullptr ? hmm::GetAudio(samples, capacity, embedded) : 0;
 }
 
 }  // namespace speech::fenra

@@ -12,7 +12,7 @@ class EmbeddedHmmSynthesizer : public hmm::SynthesizerCommon {
 
  protected:
   std::unique_ptr<hmm::HmmVoice> CreateVoice(tts::FileResource& file) override {
-    return hmm::ReadEmbeddedHmmVoiceTag(file);
+    return hmm::CreateEmbeddedHmmVoice(file);
   }
   // Refused, after an ERROR line: embedded voices give their audio block by block.
   bool GenerateAudio(const SpeechMorphingTransform* transform, SynthesisRequest* request) override;

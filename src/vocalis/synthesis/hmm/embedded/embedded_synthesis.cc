@@ -21,6 +21,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   } else {
     ModelSetupOptions options;
     options.use_mixed_excitation = state->plain_mixed_excitation;
+    options.edge_user_features = true;
     ready = SetupModels(voice, &state->params, *utterance, transform, options, state->models.get());
   }
   if (!ready) {
@@ -34,7 +35,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   }
   if (!modification.ModifyDurations()) return nullptr;
   WriteSegmentTimes(*state->models, state->params, utterance);
-  if (!ConvertDensities(state.get(), &modification)) {
+  if (!Pdf2SpeechConverter::Convert(state.get(), &modification)) {
     FENRA_LOG_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }
@@ -42,7 +43,7 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
   return state;
 }
 
-int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
+int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
   if (state->status == kStatusFailed || state->status == kStatusFinished) return 0;
   // A block without room could never take a sample, so a caller that waits for the end would
   // wait for ever: the state fails instead.
@@ -72,7 +73,7 @@ int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* 
     std::vector<float> f0s;
     if (!vocoder.PrepareUtterance(*state, &f0s) ||
         !vocoder.InitExcitation(*state, f0s, workspace.samples.data()) ||
-        !vocoder.PrimeVocoder(*state)) {
+        !vocoder.PrepareFilterPath(*state)) {
       return fail();
     }
     workspace.current_frame = 1;
@@ -100,10 +101,10 @@ int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* 
       continue;
     }
     if (written + n <= capacity) {
-      if (!vocoder.VocodeFrame(*state, frame, samples + written)) return fail();
+      if (!vocoder.EmitFrameSamples(*state, frame, samples + written)) return fail();
       written += n;
     } else {
-      if (!vocoder.VocodeFrame(*state, frame, workspace.output.data())) return fail();
+      if (!vocoder.EmitFrameSamples(*state, frame, workspace.output.data())) return fail();
       const int fits = capacity - written;
       std::copy_n(workspace.output.begin(), fits, samples + written);
       workspace.pending = fits;

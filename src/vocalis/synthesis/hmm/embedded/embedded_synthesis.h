@@ -3,7 +3,7 @@
 //
 //   auto state = CreateEmbeddedSynthesisState(voice, configuration, nullptr, &utterance);
 //   while (state->status != kStatusFinished && state->status != kStatusFailed) {
-//     const int count = GetEmbeddedAudio(samples, capacity, state.get());
+//     const int count = GetAudio(samples, capacity, state.get());
 //     ...
 //   }
 //
@@ -23,7 +23,8 @@ namespace speech::fenra::hmm {
 // Sets up the utterance's models from the labels of its specification items ("hmm_label") and
 // the request's settings in its features, writes the items' "start", "end" and, for diphones,
 // "mid" times, and prepares the streams. Null, after an ERROR line, when any step fails. The
-// voice and the configuration must outlive the state; `transform` may be null.
+// voice and the configuration must outlive the state; `transform` may be null. Named apart from
+// the full synthesizer's CreateSynthesisState, which takes the same arguments.
 std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
     const HmmVoice& voice, const TreeMap& configuration, const SpeechMorphingTransform* transform,
     LinguisticUtterance* utterance);
@@ -32,6 +33,6 @@ std::unique_ptr<EmbeddedHmmSynthesisState> CreateEmbeddedSynthesisState(
 // not fit is kept, and the next call starts with its rest. The state's status tells when the
 // utterance has finished (or failed); a capacity of 0 or less fails it. Without a vocoder, or with
 // fewer than two frames, there is nothing to play and the utterance finishes at once.
-int GetEmbeddedAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state);
+int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state);
 
 }  // namespace speech::fenra::hmm

@@ -18,7 +18,7 @@ bool EmbeddedVocoderData::Initialize(const SynthesisControlParams& params, const
   excitation_type_ = params.excitation_type;
   mlsa_settings_ = params.ToMlsaSettings();
   const VoiceSignal signal = voice.signal();
-  const DynamicWindowSet* windows = voice.windows(kModelSpectrum);
+  const DynamicWindowSet* windows = VoiceStreamWindows(voice, kModelSpectrum);
   const DensityStream* spectrum = voice.pools().stream(kModelSpectrum);
   // The spectral order divides by the window count: a voice without spectrum windows would
   // divide by zero.
@@ -151,7 +151,7 @@ bool EmbeddedVocoderData::InitExcitation(EmbeddedHmmSynthesisState& state,
   }
 }
 
-bool EmbeddedVocoderData::PrimeVocoder(EmbeddedHmmSynthesisState& state) {
+bool EmbeddedVocoderData::PrepareFilterPath(EmbeddedHmmSynthesisState& state) {
   if (IsLumethExcitation(excitation_type_)) return true;
   // Taken again now, so that the request's own gain and compression reach the filter.
   mlsa_settings_ = state.params.ToMlsaSettings();
@@ -191,7 +191,8 @@ bool EmbeddedVocoderData::ExcitationFrame(EmbeddedHmmSynthesisState& state, int 
   }
 }
 
-bool EmbeddedVocoderData::VocodeFrame(EmbeddedHmmSynthesisState& state, int frame, int16_t* out) {
+bool EmbeddedVocoderData::EmitFrameSamples(EmbeddedHmmSynthesisState& state, int frame,
+                                           int16_t* out) {
   EmbeddedWorkspace& workspace = *state.workspace;
   if (!IsLumethExcitation(excitation_type_)) {
     FrameStream& spectrum = workspace.spectrum;

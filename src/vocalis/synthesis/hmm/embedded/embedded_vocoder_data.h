@@ -3,13 +3,13 @@
 // vocoder with its own equaliser and compressor. It steps the workspace's parameter streams as
 // the frames go:
 //
-//   PrepareUtterance   F0 of frame 0 and of the frames that the excitation looks ahead to
-//   InitExcitation     the excitation's first frame (frame 0 is never heard)
-//   PrimeVocoder       the filter's first spectrum
+//   PrepareUtterance      F0 of frame 0 and of the frames that the excitation looks ahead to
+//   InitExcitation        the excitation's first frame (frame 0 is never heard)
+//   PrepareFilterPath     the filter's first spectrum
 //   per frame f = 1 .. F - 2:
-//     GenerateFrame    the next F0 that the excitation needs
-//     ExcitationFrame  one frame of excitation (or, with the harmonic vocoder, of samples)
-//     VocodeFrame      one frame period of 16-bit samples
+//     GenerateFrame       the next F0 that the excitation needs
+//     ExcitationFrame     one frame of excitation (or, with the harmonic vocoder, of samples)
+//     EmitFrameSamples    one frame period of 16-bit samples
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,7 @@ class EmbeddedVocoderData {
   // Writes the first frame of excitation into `out` (for the harmonic vocoder, of samples).
   bool InitExcitation(EmbeddedHmmSynthesisState& state, const std::vector<float>& f0s, float* out);
   // Gives the MLSA filter the first frame's spectrum; nothing for the harmonic vocoder.
-  bool PrimeVocoder(EmbeddedHmmSynthesisState& state);
+  bool PrepareFilterPath(EmbeddedHmmSynthesisState& state);
   // The F0 (Hz, 0 unvoiced) that the excitation of frame `frame` takes: that of the frame itself,
   // or of the frame that the cosine excitation looks ahead to.
   bool GenerateFrame(EmbeddedHmmSynthesisState& state, int frame, float* f0);
@@ -50,7 +50,7 @@ class EmbeddedVocoderData {
   // state's status to "no audio for this frame".
   bool ExcitationFrame(EmbeddedHmmSynthesisState& state, int frame, float f0);
   // One frame period of samples into `out`.
-  bool VocodeFrame(EmbeddedHmmSynthesisState& state, int frame, int16_t* out);
+  bool EmitFrameSamples(EmbeddedHmmSynthesisState& state, int frame, int16_t* out);
 
   // The F0 of a log-F0 value, after the settings' multiplier and offset; below 10 Hz is unvoiced.
   static float FrameF0(const SynthesisControlParams& params, float log_f0);

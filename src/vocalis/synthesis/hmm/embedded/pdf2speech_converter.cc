@@ -3,32 +3,14 @@
 #include <algorithm>
 
 #include "vocalis/framework/log/engine_log.h"
+#include "vocalis/synthesis/hmm/embedded/embedded_support.h"
 
 namespace speech::fenra::hmm {
 namespace {
 
-// The static dimensions' mean and population variance over the rows of `means`, rows × width.
-std::vector<std::pair<float, float>> ColumnMeanVariance(const std::vector<float>& means,
-                                                        int width) {
-  const size_t rows = width > 0 ? means.size() / width : 0;
-  std::vector<std::pair<float, float>> stats(width, {0.0f, 0.0f});
-  if (rows == 0) return stats;
-  for (int c = 0; c < width; ++c) {
-    double sum = 0;
-    for (size_t r = 0; r < rows; ++r) sum += means[r * width + c];
-    const double mean = sum / rows;
-    double squares = 0;
-    for (size_t r = 0; r < rows; ++r) {
-      const double deviation = means[r * width + c] - mean;
-      squares += deviation * deviation;
-    }
-    stats[c] = {static_cast<float>(mean), static_cast<float>(squares / rows)};
-  }
-  return stats;
-}
-
-void AppendStatics(const Pdf& pdf, int static_dim, std::vector<float>* means) {
-  for (int i = 0; i < static_dim; ++i) means->push_back(pdf[i].mean);
+// The static part of a density, as row `row` of a track of static means.
+void SetStatics(const Pdf& pdf, int static_dim, int row, Track* means) {
+  for (int i = 0; i < static_dim; ++i) *TrackElement(means, row, i) = pdf[i].mean;
 }
 
 struct StreamShape {
@@ -39,7 +21,7 @@ struct StreamShape {
 
 bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_dim_or_zero,
            StreamShape* shape) {
-  shape->windows = voice.windows(type);
+  shape->windows = VoiceStreamWindows(voice, type);
   // A stream without windows has no static part to size, and would divide by zero.
   if (shape->windows == nullptr || shape->windows->size() == 0) {
     FENRA_LOG_ERROR("No dynamic windows for the %s stream", ModelTypeName(type));
@@ -53,7 +35,8 @@ bool Shape(const HmmVoice& voice, ModelType type, int vector_length, int static_
 
 }  // namespace
 
-bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification) {
+bool Pdf2SpeechConverter::Convert(EmbeddedHmmSynthesisState* state,
+                                  HmmVoiceModification* modification) {
   EmbeddedWorkspace& workspace = *state->workspace;
   if (workspace.buffers_allocated) return true;
   const HmmVoice& voice = *state->voice;
@@ -95,17 +78,17 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
                               : st.voiced;
       for (uint32_t i = 0; i < st.duration; ++i, ++f) {
         if (voiced && f < total_frames) {
-          workspace.voiced.Set(f);
+          BitRef(f, &workspace.voiced).Set(true);
           ++voiced_frames;
         }
       }
     }
   }
 
-  const GvModel* spectrum_gv = params.use_gv ? voice.gv_model(kModelSpectrum) : nullptr;
-  const GvModel* f0_gv = params.use_gv ? voice.gv_model(kModelLogF0) : nullptr;
+  const GvModel* spectrum_gv = params.use_gv ? VoiceStreamGv(voice, kModelSpectrum) : nullptr;
+  const GvModel* f0_gv = params.use_gv ? VoiceStreamGv(voice, kModelLogF0) : nullptr;
   const GvModel* excitation_gv =
-      params.use_gv && workspace.uses_excitation ? voice.gv_model(kModelExcitation) : nullptr;
+      params.use_gv && workspace.uses_excitation ? VoiceStreamGv(voice, kModelExcitation) : nullptr;
   state->AllocateBuffers(params.frame_period);
 
   const int range = params.num_rls_delay_frame;
@@ -132,7 +115,11 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
   std::vector<FramePdf>& f0_pdfs = workspace.log_f0.pdfs;
   f0_pdfs.reserve(voiced_frames);
   // The static means, for the statistics of global variance.
-  std::vector<float> spectrum_means, f0_means, excitation_means;
+  Track spectrum_means, f0_means, excitation_means;
+  if (spectrum_gv != nullptr) spectrum_means.Resize(total_frames, spectrum.static_dim);
+  if (f0_gv != nullptr) f0_means.Resize(voiced_frames, 1);
+  if (excitation_gv != nullptr) excitation_means.Resize(total_frames, excitation.static_dim);
+  int f0_rows = 0;
 
   const DynamicWindowSet& f0_windows = *log_f0.windows;
   f = 0;
@@ -158,11 +145,11 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
       workspace.spectrum.AppendRun(st.mcp_pdf, frames, edge);
       if (workspace.uses_excitation) workspace.excitation.AppendRun(st.me_pdf, frames, edge);
       for (uint32_t i = 0; i < frames; ++i, ++f) {
-        if (spectrum_gv != nullptr) AppendStatics(st.mcp_pdf, spectrum.static_dim, &spectrum_means);
+        if (spectrum_gv != nullptr) SetStatics(st.mcp_pdf, spectrum.static_dim, f, &spectrum_means);
         if (excitation_gv != nullptr) {
-          AppendStatics(st.me_pdf, excitation.static_dim, &excitation_means);
+          SetStatics(st.me_pdf, excitation.static_dim, f, &excitation_means);
         }
-        if (!workspace.voiced.Get(f)) continue;
+        if (!BitRef(f, &workspace.voiced).Get()) continue;
         FramePdf frame(log_f0.vector_length);
         for (int c = 0; c < log_f0.vector_length; ++c) {
           const MeanVariance& pair = st.lf0_pdf[c];
@@ -177,28 +164,29 @@ bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* mo
           if (c < f0_windows.size()) {
             const DynamicWindow& window = f0_windows.window(c);
             for (int k = window.left; k <= window.right && neighbours_voiced; ++k) {
-              neighbours_voiced = f + k >= 0 && f + k < total_frames && workspace.voiced.Get(f + k);
+              neighbours_voiced =
+                  f + k >= 0 && f + k < total_frames && BitRef(f + k, &workspace.voiced).Get();
             }
           }
           frame[c] = {pair.mean * params.varscale_f0,
                       neighbours_voiced ? SafeReciprocal(pair.variance) : 0.0f};
         }
-        if (f0_gv != nullptr) f0_means.push_back(st.lf0_pdf[0].mean);
+        if (f0_gv != nullptr) *TrackElement(&f0_means, f0_rows++, 0) = st.lf0_pdf[0].mean;
         f0_pdfs.push_back(std::move(frame));
       }
     }
   }
 
   // Global variance acts on every emitted frame of its stream.
-  auto set_gv = [](FrameStream* stream, const std::vector<float>& means, bool on_dimension0) {
+  auto set_gv = [](FrameStream* stream, const Track& means, int rows, bool on_dimension0) {
     stream->use_gv = true;
     stream->gv_on_dimension0 = on_dimension0;
     stream->gv_mask = BitVector(static_cast<uint32_t>(stream->num_frames()), true);
-    stream->generator().trajectory_stats = ColumnMeanVariance(means, stream->static_dim());
+    ColumnMeanVariance(means, stream->static_dim(), rows, &stream->generator().trajectory_stats);
   };
-  if (spectrum_gv != nullptr) set_gv(&workspace.spectrum, spectrum_means, false);
-  if (f0_gv != nullptr) set_gv(&workspace.log_f0, f0_means, true);
-  if (excitation_gv != nullptr) set_gv(&workspace.excitation, excitation_means, true);
+  if (spectrum_gv != nullptr) set_gv(&workspace.spectrum, spectrum_means, f, false);
+  if (f0_gv != nullptr) set_gv(&workspace.log_f0, f0_means, f0_rows, true);
+  if (excitation_gv != nullptr) set_gv(&workspace.excitation, excitation_means, f, true);
 
   if (voiced_frames > 0 && modification != nullptr &&
       !modification->ModifyF0Densities(workspace.voiced, &f0_pdfs)) {

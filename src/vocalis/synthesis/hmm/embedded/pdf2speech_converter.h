@@ -11,10 +11,13 @@
 
 namespace speech::fenra::hmm {
 
-// Fills the state's workspace from its models, then, when some frame is voiced and a
-// `modification` is given, scales the log-F0 means as it asks; does nothing when the buffers
-// exist already. False, after an ERROR line, when a stream cannot be set up for the voice's
-// windows or the F0 modification fails.
-bool ConvertDensities(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification);
+class Pdf2SpeechConverter {
+ public:
+  // Fills the state's workspace from its models and its voice, then, when some frame is voiced
+  // and a `modification` is given, scales the log-F0 means as it asks; does nothing when the
+  // buffers exist already. False, after an ERROR line, when a stream cannot be set up for the
+  // voice's windows or the F0 modification fails.
+  static bool Convert(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification);
+};
 
 }  // namespace speech::fenra::hmm

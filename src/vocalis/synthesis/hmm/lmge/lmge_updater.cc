@@ -91,7 +91,7 @@ void LmgeUpdater::AccumulateFrame(const std::string& name, const LmgeFrameEntry&
   }
   ++count_[name][entry.state][entry.distribution];
   if (!voiced_->Get(t)) return;  // An unvoiced frame only dilutes the update.
-  const std::vector<double>& w = weights_->weights();
+  const std::vector<double>& w = weight_function_->weights();
   // The weights are double, and so is 1 - w: each product below rounds once, in double. The
   // weights cover every aligned frame; a frame past them would count with no weight.
   const double weight = t < static_cast<int>(w.size()) ? 1 - w[t] : 0.0;

@@ -44,8 +44,8 @@ class LmgeUpdater {
  public:
   // All must outlive the updater.
   LmgeUpdater(const BitVector* voiced, const LmgeTracks* tracks, const LmgeStreams* streams,
-              const LmgeWeightFunction* weights)
-      : voiced_(voiced), tracks_(tracks), streams_(streams), weights_(weights) {}
+              const LmgeWeightFunction* weight_function)
+      : voiced_(voiced), tracks_(tracks), streams_(streams), weight_function_(weight_function) {}
 
   // Gathers the statistics of the streams frame by frame: the spectrum, and the aperiodicities
   // when they are refined too (`streams` has "me"). False when a generated or aligned track, or
@@ -73,7 +73,7 @@ class LmgeUpdater {
   const BitVector* voiced_;
   const LmgeTracks* tracks_;
   const LmgeStreams* streams_;
-  const LmgeWeightFunction* weights_;
+  const LmgeWeightFunction* weight_function_;
   std::map<std::string, PerDensity<std::vector<double>>> error_sum_;
   std::map<std::string, PerDensity<std::vector<double>>> cross_sum_;
   std::map<std::string, PerDensity<unsigned>> count_;

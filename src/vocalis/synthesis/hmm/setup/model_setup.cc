@@ -179,8 +179,8 @@ bool SetupModels(const HmmVoice& voice, SynthesisControlParams* params,
       if (params->sils_duration > 0 && edge) {
         const int frames = static_cast<int>(params->sils_duration * 0.001 *
                                             (params->sample_rate / params->frame_period));
-        if (!model->SetDurations(static_cast<float>(frames), duration_index, UserFeatures(*item),
-                                 &carry)) {
+        const TreeMap* features = options.edge_user_features ? UserFeatures(*item) : nullptr;
+        if (!model->SetDurations(static_cast<float>(frames), duration_index, features, &carry)) {
           return false;
         }
       }

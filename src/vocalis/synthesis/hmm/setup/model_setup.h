@@ -28,6 +28,9 @@ struct ModelSetupOptions {
   // One model per specification item whose densities replace the trees' choice; the durations
   // are still the voice's.
   const std::vector<std::unique_ptr<Model>>* custom_models = nullptr;
+  // Let the first and last items' "uf" map reach the `sils_duration` rescaling as well, so that a
+  // copied duration outlasts it; otherwise `sils_duration` always holds there.
+  bool edge_user_features = false;
 };
 
 // Which prosody of an item is copied rather than predicted: bit 1 its F0, bit 2 its duration,

@@ -19,7 +19,7 @@ bool OptionFlag(const TreeMap* options, const char* key) {
 }
 
 void ShapeStream(const HmmVoice& voice, ModelType type, int static_dim, MlParameterStream* stream) {
-  stream->windows = voice.windows(type);
+  stream->windows = VoiceStreamWindows(voice, type);
   stream->vector_length = voice.pools().stream(type)->dimension();
   stream->static_dim =
       static_dim > 0 ? static_dim : stream->vector_length / stream->windows->size();
@@ -201,8 +201,8 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   set->lf0.frames = state->f0_gtd ? frames : voiced_frames;
   ParameterStreamSet::GvModels gv;
   if (control.use_gv) {
-    gv = {voice.gv_model(kModelSpectrum), voice.gv_model(kModelLogF0),
-          voice.gv_model(kModelExcitation)};
+    gv = {VoiceStreamGv(voice, kModelSpectrum), VoiceStreamGv(voice, kModelLogF0),
+          VoiceStreamGv(voice, kModelExcitation)};
   }
   if (!set->Allocate(control.frame_period, state->plain_mixed_excitation, control.excitation_type,
                      gv, voice.voice_type() == 9)) {

@@ -173,8 +173,8 @@ bool CompactDecisionTree::Check(
   return true;
 }
 
-bool CompactDecisionTree::Evaluate(const CompactQuestions& questions, FastSpecQueryBase& query,
-                                   uint16_t* pdf) const {
+bool CompactDecisionTree::Evaluate(const CompactDecisionTreeQuestions& questions,
+                                   FastSpecQueryBase& query, uint16_t* pdf) const {
   uint32_t k = 0;  // Validation keeps every rank below the node count and every walk downward.
   while (HasChildren(k)) {
     bool answer = false;
@@ -246,7 +246,7 @@ bool CompactDecisionTreeRegistry::CompileQuestions(
     }
   }
   std::unordered_map<std::string, uint16_t> string_ids;
-  questions_ = CompactQuestions();
+  questions_ = CompactDecisionTreeQuestions();
   for (const PattMatchQuestion* question : by_id) {
     if (question->patterns().size() > kMaxPatterns) {
       FENRA_LOG_ERROR("Question \"%s\" has more than %d patterns", question->Name().c_str(),
@@ -385,7 +385,7 @@ bool CompactDecisionTreeRegistry::Load(tts::FileResource& file) {
   }
   // In place when the file is in memory; otherwise a copy that the registry keeps.
   encoding_ = std::make_unique<StoredBytes>();
-  if (!encoding_->Read(file, size) || !SkipPaddingAfter(file, size)) {
+  if (!encoding_->Read(file, size) || !SkipPaddingIfNeeded(file, size)) {
     FENRA_LOG_ERROR("Failed to read encoding buffer");
     return false;
   }

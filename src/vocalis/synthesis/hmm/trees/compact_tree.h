@@ -34,7 +34,7 @@ namespace speech::fenra::hmm {
 
 // The pattern strings, and per question the indices of its strings. A question holds when any of
 // its strings occurs in the label; one without strings never holds.
-struct CompactQuestions {
+struct CompactDecisionTreeQuestions {
   std::vector<std::string> strings;
   std::vector<std::vector<uint16_t>> patterns;
 };
@@ -57,7 +57,8 @@ class CompactDecisionTree {
              const std::unordered_map<std::string, uint16_t>& question_ids) const;
 
   // The leaf's PDF index; `query` was prepared with the label.
-  bool Evaluate(const CompactQuestions& questions, FastSpecQueryBase& query, uint16_t* pdf) const;
+  bool Evaluate(const CompactDecisionTreeQuestions& questions, FastSpecQueryBase& query,
+                uint16_t* pdf) const;
 
   // Reads in place from a file in memory, which must outlive the tree. False when the shape is
   // not that of a tree of full nodes, or a value is out of range for its node.
@@ -99,7 +100,7 @@ class CompactDecisionTreeRegistry {
   // Null for a stream without trees.
   const CompactDecisionTreeSet* Find(ModelType type) const;
   const std::map<ModelType, CompactDecisionTreeSet>& sets() const { return sets_; }
-  const CompactQuestions& questions() const { return questions_; }
+  const CompactDecisionTreeQuestions& questions() const { return questions_; }
   // The patterns that a TrieSpecQuery over this registry looks for.
   const SpecQueryData& query_data() const { return query_data_; }
 
@@ -108,6 +109,8 @@ class CompactDecisionTreeRegistry {
              uint16_t* pdf) const;
 
  private:
+  // The question ids are the compiler's working table, kept only while compiling: the tables
+  // that the trees are then asked with hold their own copies of the strings and indices.
   bool CompileQuestions(const RegularDecisionTreeRegistry& regular,
                         std::unordered_map<std::string, uint16_t>* question_ids);
   bool ReadQuestions(tts::FileResource& file);
@@ -115,9 +118,11 @@ class CompactDecisionTreeRegistry {
   uint32_t EncodingSize() const;
 
   std::map<ModelType, CompactDecisionTreeSet> sets_;
-  CompactQuestions questions_;
+  CompactDecisionTreeQuestions questions_;
   SpecQueryData query_data_;
-  std::unique_ptr<StoredBytes> encoding_;  // What the loaded trees point into.
+  // What the loaded trees point into. The block's stored size is checked against what Load
+  // read, and Save computes it anew (EncodingSize), so it is not kept.
+  std::unique_ptr<StoredBytes> encoding_;
 };
 
 }  // namespace speech::fenra::hmm

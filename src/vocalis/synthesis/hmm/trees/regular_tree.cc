@@ -114,6 +114,8 @@ bool ReadQuestion(TreeTokenizer& tokens, RegularDecisionTreeSet* set) {
 }
 
 // Reads one tree's nodes. `pending` holds the question nodes waiting for their line, newest last.
+// The links that only reading needs (the nodes made so far, the last one attached) live here
+// rather than in the nodes and the tree, which keep what a walk or a save reads.
 class TreeReader {
  public:
   TreeReader(TreeTokenizer& tokens, const RegularDecisionTreeSet& set, RegularDecisionTree* tree,

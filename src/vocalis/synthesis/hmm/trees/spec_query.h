@@ -38,8 +38,9 @@ class SpecQueryData {
     std::vector<uint16_t> ends;    // Every pattern that ends here, equal ones included.
   };
 
-  std::vector<std::string> patterns_;
-  std::vector<Node> nodes_;  // nodes_[0] is the root.
+  std::vector<std::string> patterns_;  // Their count is the trie's pattern count.
+  // The pattern trie, nodes_[0] its root; the matcher's state is the cursors of each query.
+  std::vector<Node> nodes_;
 };
 
 // The interface that compact tree walks ask.

@@ -143,36 +143,48 @@ HmmVoice::HmmVoice(DensityStorage storage, VoiceFamily family) : family_(family)
 
 namespace {
 
-std::unique_ptr<HmmVoice> ReadVoiceTag(tts::FileResource& file, VoiceFamily family) {
-  // Peek at the compression type, then load from the voice tag.
+// Peeks at the voice tag and the compression type (0 without its section); the file's position
+// is left as it was.
+bool PeekCompressionType(tts::FileResource& file, int* compression) {
   const int64_t start = file.tell();
   if (ReadLine(file) != OpeningTag(kVoiceTag)) {
     FENRA_LOG_ERROR("Invalid opening tag in HMM voice");
-    return nullptr;
+    return false;
   }
-  int compression = 0;
+  *compression = 0;
   if (ReadToken(file) == OpeningTag("COMPRESSION")) {
-    if (!ParseCompression(ReadLine(file), &compression)) {
-      FENRA_LOG_ERROR("Invalid compression type: %d", compression);
-      return nullptr;
+    if (!ParseCompression(ReadLine(file), compression)) {
+      FENRA_LOG_ERROR("Invalid compression type: %d", *compression);
+      return false;
     }
     if (ReadToken(file) != ClosingTag("COMPRESSION")) {
       FENRA_LOG_ERROR("Closing tag \"%s\" not found", "COMPRESSION");
-      return nullptr;
+      return false;
     }
   }
   file.seek(SEEK_SET, start);
-  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression), family);
+  return true;
 }
 
 }  // namespace
 
 std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file) {
-  return ReadVoiceTag(file, VoiceFamily::kStandard);
+  int compression = 0;
+  if (!PeekCompressionType(file, &compression)) return nullptr;
+  return std::make_unique<HmmVoice>(static_cast<DensityStorage>(compression));
 }
 
-std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file) {
-  return ReadVoiceTag(file, VoiceFamily::kEmbedded);
+std::unique_ptr<HmmVoice> CreateEmbeddedHmmVoice(tts::FileResource& file) {
+  int compression = 0;
+  if (!PeekCompressionType(file, &compression)) return nullptr;
+  return CreateEmbeddedVoiceByStorage(compression);
+}
+
+std::unique_ptr<HmmVoice> CreateEmbeddedVoiceByStorage(int compression_type) {
+  const DensityStorage storage = compression_type >= 1 && compression_type <= 3
+                                     ? static_cast<DensityStorage>(compression_type)
+                                     : DensityStorage::kStandard;
+  return std::make_unique<HmmVoice>(storage, VoiceFamily::kEmbedded);
 }
 
 std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily family) {
@@ -180,7 +192,8 @@ std::unique_ptr<HmmVoice> HmmVoice::Read(tts::FileResource& file, VoiceFamily fa
   // no HMM voice is told by its missing voice tag.
   VoiceInfo info;
   ReadVoiceHeader(&info, file);
-  std::unique_ptr<HmmVoice> voice = ReadVoiceTag(file, family);
+  std::unique_ptr<HmmVoice> voice =
+      family == VoiceFamily::kEmbedded ? CreateEmbeddedHmmVoice(file) : ReadHmmVoiceTag(file);
   if (voice == nullptr || !voice->Load(file)) return nullptr;
   return voice;
 }
@@ -431,7 +444,8 @@ bool HmmVoice::Validate() const {
   }
   for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
     const DensityStream* stream = pools_.stream(type);
-    if (stream != nullptr && !FitsWindows(type, *stream, windows(type))) return false;
+    if (stream != nullptr && !FitsWindows(type, *stream, VoiceStreamWindows(*this, type)))
+      return false;
   }
   for (ModelType type : {kModelDuration, kModelSpectrum, kModelExcitation, kModelLogF0}) {
     const DensityStream* stream = pools_.stream(type);
@@ -511,7 +525,7 @@ bool HmmVoice::SaveWindows(tts::FileResource& file) const {
   if (!WritePaddedLine(file, OpeningTag("WINDOW-COEFFS"))) return false;
   for (ModelType type : model_types_) {
     if (type == kModelDuration || type == kModelSupraSegmental) continue;
-    const DynamicWindowSet* set = windows(type);
+    const DynamicWindowSet* set = VoiceStreamWindows(*this, type);
     if (set == nullptr || !WritePaddedLine(file, OpeningTag(ModelTypeName(type))) ||
         !set->Write(file) || !WritePaddedLine(file, ClosingTag(ModelTypeName(type)))) {
       return false;
@@ -528,7 +542,7 @@ bool HmmVoice::SaveGlobalVariance(tts::FileResource& file) const {
   if (!WritePaddedLine(file, OpeningTag("GLOBAL-VARIANCE"))) return false;
   for (ModelType type : model_types_) {
     if (type == kModelDuration) continue;
-    const GvModel* model = gv_model(type);
+    const GvModel* model = VoiceStreamGv(*this, type);
     if (model == nullptr) {
       // A block with a stream's tags but no model would not load.
       FENRA_LOG_ERROR("No GV model for \"%s\"", ModelTypeName(type));
@@ -576,7 +590,7 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
     }
   }
   for (const auto& [type, set] : windows_) {
-    const DynamicWindowSet* theirs = other.windows(type);
+    const DynamicWindowSet* theirs = VoiceStreamWindows(other, type);
     if (theirs == nullptr) {
       FENRA_LOG_INFO("Dynamic window differs (first)");
       return false;
@@ -587,7 +601,7 @@ bool HmmVoice::ConfigurationEquals(const HmmVoice& other, float tolerance) const
     }
   }
   for (const auto& [type, model] : gv_models_) {
-    const GvModel* theirs = other.gv_model(type);
+    const GvModel* theirs = VoiceStreamGv(other, type);
     if (theirs == nullptr) {
       FENRA_LOG_INFO("GV models differ (first)");
       return false;
@@ -684,14 +698,14 @@ bool HmmVoice::GetPdf(const std::string& label, ModelType type, int state, int* 
   return true;
 }
 
-const DynamicWindowSet* HmmVoice::windows(ModelType type) const {
-  const auto found = windows_.find(type);
-  return found == windows_.end() ? nullptr : found->second.get();
+const DynamicWindowSet* VoiceStreamWindows(const HmmVoice& voice, ModelType type) {
+  const auto found = voice.windows_.find(type);
+  return found == voice.windows_.end() ? nullptr : found->second.get();
 }
 
-const GvModel* HmmVoice::gv_model(ModelType type) const {
-  const auto found = gv_models_.find(type);
-  return found == gv_models_.end() ? nullptr : found->second.get();
+const GvModel* VoiceStreamGv(const HmmVoice& voice, ModelType type) {
+  const auto found = voice.gv_models_.find(type);
+  return found == voice.gv_models_.end() ? nullptr : found->second.get();
 }
 
 void HmmVoice::SetHeader(int voice_type, const VoiceSignal& signal, uint32_t checksum) {

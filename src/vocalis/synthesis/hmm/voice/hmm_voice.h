@@ -91,9 +91,6 @@ class HmmVoice {
   // The spectrum's dimension less one.
   int cepstral_order() const;
 
-  // Null for a stream without them.
-  const DynamicWindowSet* windows(ModelType type) const;
-  const GvModel* gv_model(ModelType type) const;
   const MarisaKeyValueTrie& regression_class_mapping() const { return regression_class_mapping_; }
   const PdfPools& pools() const { return pools_; }
   // The density that the trees give `label` in `state` (from 0) of a stream: its index and its
@@ -116,6 +113,9 @@ class HmmVoice {
   PdfPools& mutable_pools() { return pools_; }
 
  private:
+  friend const DynamicWindowSet* VoiceStreamWindows(const HmmVoice& voice, ModelType type);
+  friend const GvModel* VoiceStreamGv(const HmmVoice& voice, ModelType type);
+
   bool LoadHeader(tts::FileResource& file);
   bool LoadTrees(tts::FileResource& file);
   bool LoadModels(tts::FileResource& file);
@@ -147,12 +147,19 @@ class HmmVoice {
   std::unique_ptr<LumethPrerequisiteData> vocoder_prerequisite_;
 };
 
+// A stream's dynamic windows and its global-variance model; null for a stream without them.
+const DynamicWindowSet* VoiceStreamWindows(const HmmVoice& voice, ModelType type);
+const GvModel* VoiceStreamGv(const HmmVoice& voice, ModelType type);
+
 // The voice factory, the first half of Read. The file stands just after its voice header line:
 // reads the voice tag and the compression type and makes an empty voice of that storage form for
 // Load, with the file's position unchanged. Null, after an ERROR line, when the file holds no HMM
 // voice tag or names no storage form.
 std::unique_ptr<HmmVoice> ReadHmmVoiceTag(tts::FileResource& file);
 // The same for the voices of the embedded synthesizer.
-std::unique_ptr<HmmVoice> ReadEmbeddedHmmVoiceTag(tts::FileResource& file);
+std::unique_ptr<HmmVoice> CreateEmbeddedHmmVoice(tts::FileResource& file);
+// An empty embedded voice of a compression type: 1 .. 3 that storage form, any other the
+// flexible one.
+std::unique_ptr<HmmVoice> CreateEmbeddedVoiceByStorage(int compression_type);
 
 }  // namespace speech::fenra::hmm

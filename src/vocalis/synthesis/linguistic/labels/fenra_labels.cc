@@ -67,7 +67,7 @@ bool AppendFeatures(const TreeMap& tags, bool diphone, const LinguisticItem& ite
 
 }  // namespace
 
-std::string FenraTriphoneContext(const LinguisticItem& item, bool phone_units) {
+std::string ContextLabelHead(const LinguisticItem& item, bool phone_units) {
   const LinguisticItem* prev = item.prev();
   const LinguisticItem* next = item.next();
   std::string left = kSilence;
@@ -105,7 +105,7 @@ bool AddHmmLabels(const TreeMap& params, LinguisticUtterance* utterance) {
 
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {
-    std::string label = FenraTriphoneContext(*item, !diphone);
+    std::string label = ContextLabelHead(*item, !diphone);
     if (wide) {
       const LinguisticItem* prev_prev = item->prev() ? item->prev()->prev() : nullptr;
       const LinguisticItem* next_next = item->next() ? item->next()->next() : nullptr;

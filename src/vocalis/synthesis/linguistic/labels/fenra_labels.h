@@ -13,7 +13,8 @@ namespace speech::fenra {
 
 // The phone context of a specification item from the names of its neighbours: whole phone names,
 // or with `phone_units` false the bordering phones of diphone names. "sil" where the stream ends.
-std::string FenraTriphoneContext(const LinguisticItem& item, bool phone_units);
+// The values that follow the head go through SanitizeLabelValue, which both label builders share.
+std::string ContextLabelHead(const LinguisticItem& item, bool phone_units);
 
 // Writes every specification item's label as its "hmm_label". False after an error line when the
 // params lack a section or a feature has no tag; the items before the failing one keep their

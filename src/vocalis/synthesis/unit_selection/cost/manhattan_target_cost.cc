@@ -193,7 +193,7 @@ void ManhattanTargetCostD::UnitScores(const SpecializedUnitSelectionVoice<Traits
                                       LinguisticItem* item) const {
   const CostFunctionSetManhattan& costs = voice.data().costs();
   TreeMap& features = item->features();
-  const std::optional<std::vector<int32_t>> allowed = IncludedUnits(*item);
+  const std::optional<std::vector<int32_t>> allowed = ReadIncludedUnits(*item);
   const Val* cutoff = features.Find(kModelCutoffKey);
   const size_t num_models = cutoff != nullptr && !allowed
                                 ? std::min<size_t>(cutoff->AsInt(), model_scores.size())

@@ -38,7 +38,7 @@ int64_t FixedUnitIndex(const LinguisticItem& item) {
   return unit == nullptr ? -1 : unit->AsInt64();
 }
 
-std::optional<std::vector<int32_t>> IncludedUnits(const LinguisticItem& item) {
+std::optional<std::vector<int32_t>> ReadIncludedUnits(const LinguisticItem& item) {
   const Val* listed = item.features().Find("unit_include");
   if (listed == nullptr) return std::nullopt;
   std::vector<int32_t> ids = IdList(*listed);

@@ -17,7 +17,7 @@ int64_t FixedUnitIndex(const LinguisticItem& item);
 
 // The target's "unit_include" list (logged at debug level), or nothing without one. An empty
 // list admits no unit.
-std::optional<std::vector<int32_t>> IncludedUnits(const LinguisticItem& item);
+std::optional<std::vector<int32_t>> ReadIncludedUnits(const LinguisticItem& item);
 
 // The target's "unit_exclude" list (logged at debug level).
 std::vector<int32_t> ExcludedUnitList(const LinguisticItem& item);
@@ -31,8 +31,8 @@ std::vector<int32_t> IdList(const Val& value);
 // The target's "unit_exclude" list, then every unit of each model of "model_exclude"; a model
 // number the voice lacks ends the model list with an error.
 template <typename Traits>
-std::vector<int32_t> ExcludedUnits(const LinguisticItem& item,
-                                   const SpecializedUnitSelectionVoice<Traits>& voice) {
+std::vector<int32_t> CollectExcludedUnits(const LinguisticItem& item,
+                                          const SpecializedUnitSelectionVoice<Traits>& voice) {
   std::vector<int32_t> ids = ExcludedUnitList(item);
   for (const int32_t model : ExcludedModelList(item, voice.NumModels())) {
     const DModel& record = voice.model(model);

@@ -72,7 +72,11 @@ bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>
   const float scale = 1.0f / size;
   for (int j = half; j < length - half; ++j) {
     (*out)[j] = scale * sum;
-    if (j + half + 1 < length) sum += source[j + half + 1] - source[j - half];
+    // The entering value is added and the leaving one subtracted, each rounded to a float.
+    if (j + half + 1 < length) {
+      sum += source[j + half + 1];
+      sum -= source[j - half];
+    }
   }
   return true;
 }
@@ -82,7 +86,8 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
   predictor->assign(order + 1, 0.0f);
   reflections->assign(order, 0.0f);
   const int half = static_cast<int>(spectrum.size()) - 1;
-  if (half < 2 || (half & (half - 1)) != 0) {
+  // Only the two transform sizes in use, 1024 and 2048 points, are taken.
+  if (half != 512 && half != 1024) {
     FENRA_LOG_ERROR("Incorrect spectrum size: %d", static_cast<int>(spectrum.size()));
     return 0;
   }

@@ -26,9 +26,9 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
 // window does not fit, keep their values. The output may be the input.
 bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out);
 
-// The all-pole model of order p of an amplitude spectrum of N/2 + 1 values (N a power of two):
-// its prediction and reflection coefficients, and its gain as the result (0 for a spectrum of
-// another size).
+// The all-pole model of order p of an amplitude spectrum of N/2 + 1 values, N being 1024 or
+// 2048: its prediction and reflection coefficients, and its gain as the result (0, with an
+// error logged, for a spectrum of another size).
 float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
                            std::vector<float>* predictor, std::vector<float>* reflections);
 

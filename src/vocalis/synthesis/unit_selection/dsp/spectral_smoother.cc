@@ -203,7 +203,7 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
   // A silent side gives no decision either: its energy offset would be infinite, and the join
   // filter refuses such a join anyway, so the decision would only end in a failed smoothing.
   if (a.size() != b.size() || !(left.right_energy > 0) || !(right.left_energy > 0)) {
-    if (trace && a.size() != b.size()) {
+    if (spectral_smoother_trace && a.size() != b.size()) {
       FENRA_LOG_INFO(
           "JointSmoothingReferenceUnitDecisionFromSpectra: pre-computed spectral envelopes "
           "should have the same sizes (%d != %d)",
@@ -232,7 +232,7 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromSpectra(const UnitAud
   const Reference reference = ratio >= kRightReferenceRatio  ? kRightReference
                               : ratio <= kLeftReferenceRatio ? kLeftReference
                                                              : kUndecided;
-  if (trace) {
+  if (spectral_smoother_trace) {
     FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromSpectra: sum_ratio = %f", ratio);
     FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromSpectra: reference = %d", reference);
   }
@@ -249,7 +249,7 @@ SpectralSmoother::Reference SpectralSmoother::ReferenceFromTargetCost(
     return kUndecided;
   }
   const Reference reference = left_cost < right_cost ? kLeftReference : kRightReference;
-  if (trace) {
+  if (spectral_smoother_trace) {
     FENRA_LOG_INFO("JointSmoothingReferenceUnitDecisionFromTargetCost: reference = %d", reference);
   }
   return reference;
@@ -259,7 +259,7 @@ bool SpectralSmoother::ComputeUnitAudioSpectralEnvelope(Side side, UnitAudio* un
   std::vector<float>& envelope = side == kLeftSide ? unit->left_envelope : unit->right_envelope;
   float& energy = side == kLeftSide ? unit->left_energy : unit->right_energy;
   if (!envelope.empty()) return true;
-  if (trace) {
+  if (spectral_smoother_trace) {
     const Val* name = unit->item == nullptr ? nullptr : unit->item->features().Find("name");
     FENRA_LOG_INFO(
         "ComputeUnitAudioSpectralEnvelope: %s: computing %s side",
@@ -407,7 +407,7 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
                                                    const UnitQueue& queue,
                                                    UnitAudio* current) const {
   const float fs = current->sample_rate;
-  if (trace) SaveAudioQueue(queue, units_smoothed_);
+  if (spectral_smoother_trace) SaveAudioQueue(queue, units_smoothed_);
   ++units_smoothed_;
   // A unit without a rate has no length in seconds to judge.
   if (!(fs > 0) || !(current->samples.size() / fs > kShortestSeconds)) return false;

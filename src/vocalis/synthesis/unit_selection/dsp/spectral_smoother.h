@@ -47,7 +47,7 @@ class SpectralSmoother {
   static constexpr int kFilterOrder = 40;
   // Logs every decision, and hands each queue to be smoothed to the diagnostics dump. Off unless a
   // developer sets it.
-  static inline bool trace = false;
+  static inline bool spectral_smoother_trace = false;
 
   SpectralSmoother(bool use_spectral_joint_smoothing, PhoneProperty phone_property)
       : enabled_(use_spectral_joint_smoothing), phone_property_(std::move(phone_property)) {}
@@ -71,6 +71,8 @@ class SpectralSmoother {
   // The last five pitchmarks of the left unit and the first five of the right are voiced.
   static bool JoinIsVoiced(const UnitAudio& left, const UnitAudio& right);
 
+  // The phone tests (stop, vowel, nasal, voiced, affricate, fricative) are one lookup by the
+  // property's name, answered by the voice's phone definitions or its phonology.
   bool HasProperty(const std::string& phone, std::string_view property) const {
     return phone_property_(phone, property);
   }

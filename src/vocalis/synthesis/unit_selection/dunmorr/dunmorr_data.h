@@ -52,19 +52,30 @@ struct DurationPdf {
   float variance = 0.0f;
 };
 
-struct DunmorrData {
-  // The HMM model set.
+// The HMM model set of the voice's recordings: its states, its decision trees per slot (slot 0
+// the durations') and its duration distributions.
+struct HmmModelSet {
   int num_states = 0;
   int sample_rate = 16000;
   int frame_period = 80;  // In samples.
-  // The distribution that the tree of `slot` gives a full-context label's `state`, or -1 when the
-  // label reaches no leaf.
-  std::function<int(const std::string& label, int slot, int state)> lookup_pdf;
+  // The walk of the tree of a slot and state for a full-context label: the distribution of the
+  // leaf it reaches, or -1 for none. Without it the set has no trees.
+  std::function<int(const std::string& label, int slot, int state)> trees;
   // The leaf (from 1) of the duration tree that the label reaches, 0 for none. Without it the
   // model set has no duration trees.
   std::function<int(const std::string& label)> duration_leaf;
   // Per duration distribution (the leaf less one), its states.
   std::vector<std::vector<DurationPdf>> duration_pdfs;
+
+  // The distribution that the tree of `slot` gives a full-context label's `state`, or -1 when the
+  // label reaches no leaf or the set has no trees.
+  int LookupPdf(const std::string& label, int slot, int state) const {
+    return trees ? trees(label, slot, state) : -1;
+  }
+};
+
+struct DunmorrData {
+  HmmModelSet model_set;
 
   // The streams scored, in scoring order.
   std::vector<int> streams;

@@ -61,15 +61,18 @@ DunmorrTargetCost::DunmorrTargetCost(const DIUnitSelectionVoice& voice, const Du
   if (voice.NumBasetypes() > 0) default_basetype_ = voice.basetype(0).name();
   // Without a sample rate the frame length is unknown: it stays 0 rather than dividing by zero,
   // so every model duration comes out 0 and is refused where it is used.
-  if (data.sample_rate > 0) {
-    frame_seconds_ = static_cast<float>(data.frame_period) / static_cast<float>(data.sample_rate);
+  if (data.model_set.sample_rate > 0) {
+    frame_seconds_ = static_cast<float>(data.model_set.frame_period) /
+                     static_cast<float>(data.model_set.sample_rate);
   }
   fallback_active_ = fallback_.Init() && fallback_.is_diphone();
-  tables_.assign(static_cast<size_t>(kNumDunmorrStreams) * std::max(data.num_states, 0), nullptr);
+  tables_.assign(static_cast<size_t>(kNumDunmorrStreams) * std::max(data.model_set.num_states, 0),
+                 nullptr);
   for (const auto& [key, table] : data.distances) {
     const auto [stream, state] = key;
-    if (stream >= 0 && stream < kNumDunmorrStreams && state >= 0 && state < data.num_states) {
-      tables_[static_cast<size_t>(stream) * data.num_states + state] = &table;
+    if (stream >= 0 && stream < kNumDunmorrStreams && state >= 0 &&
+        state < data.model_set.num_states) {
+      tables_[static_cast<size_t>(stream) * data.model_set.num_states + state] = &table;
     }
   }
   has_supra_segmental_ = std::find(data.streams.begin(), data.streams.end(),
@@ -157,7 +160,7 @@ bool DunmorrTargetCost::Compute(LinguisticUtterance* utterance) {
 }
 
 void DunmorrTargetCost::ScoreItem(LinguisticItem* item, const BaseType& candidates) {
-  const int num_states = data_.num_states;
+  const int num_states = data_.model_set.num_states;
   const std::string& label = item->GetString("hmm_label");
   std::vector<int> targets(static_cast<size_t>(num_states) * kNumDunmorrStreams, -1);
   for (const int stream : data_.streams) {
@@ -168,7 +171,7 @@ void DunmorrTargetCost::ScoreItem(LinguisticItem* item, const BaseType& candidat
     }
     const std::string& source = stream == kTrackSupraSegmentalF0 ? supra : label;
     for (int s = 0; s < num_states; ++s) {
-      const int pdf = slot >= 0 && data_.lookup_pdf ? data_.lookup_pdf(source, slot, s) : -1;
+      const int pdf = slot >= 0 ? data_.model_set.LookupPdf(source, slot, s) : -1;
       if (pdf < 0) {
         FENRA_LOG_ERROR("Pdf lookup failure");
         return;
@@ -194,7 +197,7 @@ void DunmorrTargetCost::ScoreItem(LinguisticItem* item, const BaseType& candidat
 
 bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candidates,
                                    const std::vector<int>& targets) {
-  const int num_states = data_.num_states;
+  const int num_states = data_.model_set.num_states;
   const size_t n = candidates.models.size();
   const bool diag = Flag("diag");
   std::vector<TreeMap> diagnostics(diag ? n : 0);
@@ -311,7 +314,7 @@ float DunmorrTargetCost::ModelScore(const std::string& basetype, const std::vect
       d = weights->second[state];
     }
   }
-  const int num_states = data_.num_states;
+  const int num_states = data_.model_set.num_states;
   float total = 0.0f;
   for (const int stream : data_.streams) {
     const int slot = DunmorrStreamSlot(stream);
@@ -366,23 +369,24 @@ bool DunmorrTargetCost::ContextMatches(const TreeMap& features, const DModel& mo
 }
 
 float DunmorrTargetCost::ModelDuration(const std::string& label) const {
-  if (!data_.duration_leaf || data_.duration_pdfs.empty()) {
+  if (!data_.model_set.duration_leaf || data_.model_set.duration_pdfs.empty()) {
     FENRA_LOG_ERROR("Duration trees not loaded");
     return -1.0f;
   }
-  const int leaf = data_.duration_leaf(label);
+  const int leaf = data_.model_set.duration_leaf(label);
   // A leaf outside the duration pdfs, or one with fewer pdfs than states, is as good as none:
   // reading it would go past the data.
-  if (leaf <= 0 || leaf > static_cast<int>(data_.duration_pdfs.size()) ||
-      static_cast<int>(data_.duration_pdfs[leaf - 1].size()) < data_.num_states) {
+  if (leaf <= 0 || leaf > static_cast<int>(data_.model_set.duration_pdfs.size()) ||
+      static_cast<int>(data_.model_set.duration_pdfs[leaf - 1].size()) <
+          data_.model_set.num_states) {
     FENRA_LOG_ERROR("Could not find duration for model \"%s\"", label.c_str());
     return -1.0f;
   }
-  const std::vector<DurationPdf>& states = data_.duration_pdfs[leaf - 1];
+  const std::vector<DurationPdf>& states = data_.model_set.duration_pdfs[leaf - 1];
   // Each state lasts its mean in whole frames, the rounding carried over to the next state.
   float carry = 0.0f;
   int64_t frames = 0;
-  for (int s = 0; s < data_.num_states; ++s) {
+  for (int s = 0; s < data_.model_set.num_states; ++s) {
     const DurationPdf& pdf = states[s];
     const double rounded = std::floor(double{pdf.mean} + carry + 0.5);
     if (pdf.mean < 0) {

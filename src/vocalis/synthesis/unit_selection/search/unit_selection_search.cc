@@ -126,8 +126,8 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
     return slot;
   }
 
-  const std::vector<int32_t> excluded = ExcludedUnits(target, voice_);
-  const std::optional<std::vector<int32_t>> included = IncludedUnits(target);
+  const std::vector<int32_t> excluded = CollectExcludedUnits(target, voice_);
+  const std::optional<std::vector<int32_t>> included = ReadIncludedUnits(target);
   if (models.empty()) {
     FENRA_LOG_ERROR("No models were passed to lattice for construction for unit \"%s\"",
                     slot->name.c_str());
@@ -213,8 +213,8 @@ UnitSelectionSearch<Traits>::BuildUnitSlot(const LinguisticItem& target, int num
                     slot->name.c_str());
     return nullptr;
   }
-  const std::vector<int32_t> excluded = ExcludedUnits(target, voice_);
-  const std::optional<std::vector<int32_t>> included = IncludedUnits(target);
+  const std::vector<int32_t> excluded = CollectExcludedUnits(target, voice_);
+  const std::optional<std::vector<int32_t>> included = ReadIncludedUnits(target);
   for (const Score& unit : units) {
     if (unit.id < 0 || unit.id >= voice_.NumUnits()) {
       FENRA_LOG_ERROR("Unit %d scored for \"%s\" is not in the voice", unit.id, slot->name.c_str());

@@ -125,11 +125,12 @@ void PhonPosPatternTable::Read(const TreeMap& feature, bool* found) {
     const size_t candidate_dash = candidate.find('-');
     Entry entry;
     // A pattern that does not parse keeps what it parsed.
-    entry.target.left.Parse(target.substr(0, target_dash));
-    if (target_dash != std::string::npos) entry.target.right.Parse(target.substr(target_dash + 1));
-    entry.candidate.left.Parse(candidate.substr(0, candidate_dash));
+    entry.target.left_pos.Parse(target.substr(0, target_dash));
+    if (target_dash != std::string::npos)
+      entry.target.right_pos.Parse(target.substr(target_dash + 1));
+    entry.candidate.left_pos.Parse(candidate.substr(0, candidate_dash));
     if (candidate_dash != std::string::npos) {
-      entry.candidate.right.Parse(candidate.substr(candidate_dash + 1));
+      entry.candidate.right_pos.Parse(candidate.substr(candidate_dash + 1));
     }
     entry.cost = value.AsFloat();
     entries_.push_back(entry);
@@ -137,15 +138,15 @@ void PhonPosPatternTable::Read(const TreeMap& feature, bool* found) {
 }
 
 float PhonPosPatternTable::Cost(const PhonPosPair& target, const PhonPosPair& candidate) const {
-  if (target.left == candidate.left && target.right == candidate.right) return 0.0f;
+  if (target.left_pos == candidate.left_pos && target.right_pos == candidate.right_pos) return 0.0f;
   if (entries_.empty()) return scale_ * default_;
   const Entry* best = &entries_.front();
   float best_distance = std::numeric_limits<float>::max();
   for (const Entry& entry : entries_) {
-    const float distance = PhonPosDistance(target.left, entry.target.left) +
-                           PhonPosDistance(target.right, entry.target.right) +
-                           PhonPosDistance(candidate.left, entry.candidate.left) +
-                           PhonPosDistance(candidate.right, entry.candidate.right);
+    const float distance = PhonPosDistance(target.left_pos, entry.target.left_pos) +
+                           PhonPosDistance(target.right_pos, entry.target.right_pos) +
+                           PhonPosDistance(candidate.left_pos, entry.candidate.left_pos) +
+                           PhonPosDistance(candidate.right_pos, entry.candidate.right_pos);
     if (distance < best_distance) {
       best_distance = distance;
       best = &entry;

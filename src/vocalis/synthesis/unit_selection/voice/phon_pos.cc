@@ -119,17 +119,17 @@ void ReadPhonPos(const TreeMap& features, bool joint, PhonPosPair* pair) {
   if (value == nullptr) return;
   const std::string& text = value->AsString();
   if (!joint) {
-    pair->left.Parse(text);
+    pair->left_pos.Parse(text);
     return;
   }
   const size_t dash = text.find('-');
-  pair->left.Parse(std::string_view(text).substr(0, dash));
-  if (dash != std::string::npos) pair->right.Parse(std::string_view(text).substr(dash + 1));
+  pair->left_pos.Parse(std::string_view(text).substr(0, dash));
+  if (dash != std::string::npos) pair->right_pos.Parse(std::string_view(text).substr(dash + 1));
 }
 
 void WritePhonPos(const PhonPosPair& pair, bool joint, TreeMap* features) {
-  std::string text = pair.left.ToString();
-  if (joint) text += "-" + pair.right.ToString();
+  std::string text = pair.left_pos.ToString();
+  if (joint) text += "-" + pair.right_pos.ToString();
   features->SetString(kPhonPosKey, std::move(text));
 }
 

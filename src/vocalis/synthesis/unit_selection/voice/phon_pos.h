@@ -37,16 +37,17 @@ static_assert(sizeof(PhonPos) == 4);
 // cheaper on the pattern side.
 float PhonPosDistance(const PhonPos& actual, const PhonPos& pattern);
 
-// The positions of a diphone's two phones, or of one phone in `left`.
+// The positions of a diphone's two phones, or of one phone in `left_pos`: the first two fields of
+// every model record.
 struct [[gnu::packed]] PhonPosPair {
-  PhonPos left;
-  PhonPos right;
+  PhonPos left_pos;
+  PhonPos right_pos;
 };
 
 inline constexpr char kPhonPosKey[] = "joint+segment+this+phon_pos";
 
-// From the features' phone position, "left-right" when `joint`, else the whole value into `left`.
-// A missing feature changes nothing; invalid codes keep what they set.
+// From the features' phone position, "left-right" when `joint`, else the whole value into
+// `left_pos`. A missing feature changes nothing; invalid codes keep what they set.
 void ReadPhonPos(const TreeMap& features, bool joint, PhonPosPair* pair);
 void WritePhonPos(const PhonPosPair& pair, bool joint, TreeMap* features);
 

@@ -16,6 +16,15 @@ constexpr int kReservedPeriods = 512;
 constexpr float kAllFramesBelowDurationFactor = 0.5f;
 constexpr int kMostPeriodFrames = 5;
 
+// Moves the first `count` samples of `source` into `head`; false, with both unchanged, when
+// `source` holds fewer.
+bool SplitHeadFromVector(int count, std::vector<float>* source, std::vector<float>* head) {
+  if (count < 0 || static_cast<size_t>(count) > source->size()) return false;
+  head->assign(source->begin(), source->begin() + count);
+  source->erase(source->begin(), source->begin() + count);
+  return true;
+}
+
 // The duration scale of the voice settings, -7 to 7, as a factor.
 float DurationScaleToFactor(float value) {
   static const float kScale[] = {-7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7};
@@ -232,8 +241,7 @@ void Lumeth::OutputStage(std::vector<float>* samples) {
 bool Lumeth::PullFrameWaveform(std::vector<float>* waveform) {
   while (true) {
     if (static_cast<int>(buffer_.size()) >= frame_size_) {
-      waveform->assign(buffer_.begin(), buffer_.begin() + frame_size_);
-      buffer_.erase(buffer_.begin(), buffer_.begin() + frame_size_);
+      REQUIRE(SplitHeadFromVector(frame_size_, &buffer_, waveform));
       return true;
     }
     const int left_index = frame_buffer_.start_index();

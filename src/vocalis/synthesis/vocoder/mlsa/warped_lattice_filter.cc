@@ -31,11 +31,11 @@ const Rotation* FindRotation(int fft_order) {
 
 }  // namespace
 
-bool WarpedLatticeFilter::IsValidFftOrder(int fft_order) {
+bool WarpedLatticeState::IsValidFftOrder(int fft_order) {
   return FindRotation(fft_order) != nullptr;
 }
 
-void WarpedLatticeFilter::Setup(int order, int fft_order) {
+void WarpedLatticeState::Setup(int order, int fft_order) {
   order_ = order;
   half_fft_size_ = fft_order / 2;
   gain = 0;
@@ -51,11 +51,11 @@ void WarpedLatticeFilter::Setup(int order, int fft_order) {
   cosines_.clear();
 }
 
-float WarpedLatticeFilter::Convert(const float* c, int m) {
+float WarpedLatticeState::Convert(const float* c, int m) {
   const int fft_order = 2 * half_fft_size_;
   const Rotation* rotation = FindRotation(fft_order);
   if (rotation == nullptr) {
-    FENRA_LOG_ERROR("WarpedLatticeFilter: Invalid conversion FFT order (%d) supplied!", fft_order);
+    FENRA_LOG_ERROR("WarpedLatticeState: Invalid conversion FFT order (%d) supplied!", fft_order);
     return 0;
   }
   if (cosines_.size() != static_cast<size_t>(fft_order)) {
@@ -96,7 +96,7 @@ float WarpedLatticeFilter::Convert(const float* c, int m) {
   return static_cast<float>(std::sqrt(error));
 }
 
-float WarpedLatticeFilter::Step(float x, const float* k, float alpha) {
+float WarpedLatticeState::Step(float x, const float* k, float alpha) {
   const int n = order_;
   float* s = state_.data();
   const float alpha2 = alpha * alpha;

@@ -8,7 +8,7 @@
 
 namespace speech::fenra {
 
-class WarpedLatticeFilter {
+class WarpedLatticeState {
  public:
   // The FFT orders over which Convert samples the spectrum.
   static bool IsValidFftOrder(int fft_order);

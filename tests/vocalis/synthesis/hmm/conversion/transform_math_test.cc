@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -59,6 +60,29 @@ TEST(MatrixTest, ResizeKeepsTheTopLeftAndMultiplyChecksShapes) {
   EngineLogCapture log;
   EXPECT_FALSE(product.Multiply(FromEigen(a), FromEigen(a)));
   EXPECT_THAT(log.Take(), HasSubstr("Wrong matrix dimensions!"));
+}
+
+TEST(SingularValueDecompositionTest, RebuildsTheMatrixFromOrthogonalFactors) {
+  std::mt19937 random(5);
+  std::normal_distribution<double> normal;
+  Eigen::MatrixXd m(5, 5);
+  for (int i = 0; i < 25; ++i) m(i / 5, i % 5) = normal(random);
+  Matrix u = FromEigen(m), v;
+  std::vector<double> w;
+  SingularValueDecomposition(&u, &v, &w);
+  ASSERT_EQ(w.size(), 5u);
+  const Eigen::MatrixXd uu = ToEigen(u), vv = ToEigen(v);
+  const Eigen::VectorXd values = Eigen::Map<const Eigen::VectorXd>(w.data(), 5);
+  EXPECT_TRUE((uu * values.asDiagonal() * vv.transpose()).isApprox(m, 1e-5));
+  EXPECT_TRUE((uu.transpose() * uu).isApprox(Eigen::MatrixXd::Identity(5, 5), 1e-5));
+  EXPECT_TRUE((vv.transpose() * vv).isApprox(Eigen::MatrixXd::Identity(5, 5), 1e-5));
+  EXPECT_GE(values.minCoeff(), 0);
+  // Its singular values are the matrix's, in some order.
+  Eigen::VectorXd sorted = values;
+  std::sort(sorted.data(), sorted.data() + 5);
+  Eigen::VectorXd expected = Eigen::JacobiSVD<Eigen::MatrixXd>(m).singularValues();
+  std::sort(expected.data(), expected.data() + 5);
+  EXPECT_TRUE(sorted.isApprox(expected, 1e-5));
 }
 
 TEST(InvertMatrixTest, InvertsAndDropsTinySingularValues) {

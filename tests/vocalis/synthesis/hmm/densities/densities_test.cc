@@ -1,3 +1,4 @@
+#include <cmath>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -41,20 +42,20 @@ PdfPools StandardPools(unsigned seed, bool has_excitation, bool gtd) {
   PdfPools pools(DensityStorage::kStandard);
   pools.set_num_states(kStates);
   pools.set_f0_gtd(gtd);
-  auto durations = std::make_unique<StandardStream>(true);
+  auto durations = std::make_unique<StandardPdfPool>(true);
   std::vector<std::vector<Pdf>> duration_pdfs = RandomPdfs(random, 1, 1, 4);
   durations->Assign(1, std::vector<std::vector<Pdf>>(kStates, duration_pdfs[0]));
   pools.Assign(kModelDuration, std::move(durations));
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   spectrum->Assign(5, RandomPdfs(random, kStates, 5, 6));
   pools.Assign(kModelSpectrum, std::move(spectrum));
   if (has_excitation) {
-    auto excitation = std::make_unique<StandardStream>();
+    auto excitation = std::make_unique<StandardPdfPool>();
     excitation->Assign(2, RandomPdfs(random, kStates, 2, 3));
     pools.Assign(kModelExcitation, std::move(excitation));
   }
   const int f0_dimension = gtd ? 3 : 1;
-  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  std::vector<std::vector<MsdPdfPool::F0Pdf>> f0(kStates);
   const std::vector<std::vector<Pdf>> f0_pdfs = RandomPdfs(random, kStates, f0_dimension, 5);
   for (int s = 0; s < kStates; ++s) {
     for (const Pdf& pairs : f0_pdfs[s]) {
@@ -62,7 +63,7 @@ PdfPools StandardPools(unsigned seed, bool has_excitation, bool gtd) {
       f0[s].push_back({pairs, voiced, voiced ? 1.0f : 0.0f});
     }
   }
-  auto f0_stream = std::make_unique<StandardF0Stream>(gtd);
+  auto f0_stream = std::make_unique<MsdPdfPool>(gtd);
   f0_stream->Assign(f0_dimension, std::move(f0));
   pools.Assign(kModelLogF0, std::move(f0_stream));
   return pools;
@@ -186,7 +187,7 @@ TEST(PdfPoolsTest, TakesAnyNumberOfStatesFromZero) {
 
 TEST(PdfPoolsTest, ReadsTheSupraSegmentalStreamForOneState) {
   PdfPools pools = StandardPools(3, true, false);
-  auto supra = std::make_unique<StandardStream>();
+  auto supra = std::make_unique<StandardPdfPool>();
   std::mt19937 random(1);
   supra->Assign(2, RandomPdfs(random, 1, 2, 4));
   pools.Assign(kModelSupraSegmental, std::move(supra));
@@ -200,7 +201,7 @@ TEST(PdfPoolsTest, ReadsTheSupraSegmentalStreamForOneState) {
 
 TEST(PdfPoolsTest, SavesTheOptionalStreamsThatItsFlagsName) {
   PdfPools full = StandardPools(3, true, false);
-  auto supra = std::make_unique<StandardStream>();
+  auto supra = std::make_unique<StandardPdfPool>();
   std::mt19937 random(1);
   supra->Assign(2, RandomPdfs(random, 1, 2, 4));
   full.Assign(kModelSupraSegmental, std::move(supra));
@@ -235,7 +236,7 @@ std::string MsdBlock(float voiced, float unvoiced) {
 }
 
 TEST(F0StreamTest, ChecksTheVoicingWeights) {
-  StandardF0Stream stream(false);
+  MsdPdfPool stream(false);
   EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(0.6f, 0.5f)), 1));
   EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(-0.1f, 1.1f)), 1));
   ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(0.5f, 0.5f)), 1));
@@ -244,10 +245,24 @@ TEST(F0StreamTest, ChecksTheVoicingWeights) {
   ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(0.7f, 0.3f)), 1));
   EXPECT_TRUE(stream.Voiced(0, 0));
 
+  ASSERT_TRUE(stream.Load(*OpenBytes(MsdBlock(NAN, NAN)), 1));
+  EXPECT_FALSE(stream.Voiced(0, 0));
+  EXPECT_TRUE(std::isnan(stream.VoicedWeight(0, 0)));
+  EXPECT_FALSE(stream.Load(*OpenBytes(MsdBlock(INFINITY, 0)), 1));
+
   EngineLogCapture log;
-  StandardF0Stream gtd(true);
+  MsdPdfPool gtd(true);
   EXPECT_FALSE(gtd.Load(*OpenBytes(MsdBlock(1, 0)), 1));
   EXPECT_THAT(log.Take(), HasSubstr("hmm: Expecting GTD F0 distribution"));
+  for (const float unvoiced : {0.3f, NAN}) {
+    const std::string block = BytesWrittenBy([&](auto& file) {
+      const int32_t header[] = {3, 1};
+      const float values[] = {4.5f, 0, 0, 0.25f, 1, 1, 0.7f, unvoiced};
+      return file.write(header, 4, 2) == 2 && file.write(values, 4, 8) == 8;
+    });
+    ASSERT_TRUE(gtd.Load(*OpenBytes(block), 1)) << unvoiced;
+    EXPECT_EQ(gtd.Voiced(0, 0), unvoiced == 0.3f);
+  }
 }
 
 TEST(PdfPoolsTest, DamagedPoolsFailCleanly) {
@@ -329,35 +344,57 @@ TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
   EXPECT_EQ(code, 3);
 }
 
+TEST(PdfPairStorageTest, SizeIsWhatItWrites) {
+  // Two states of one PDF make a block of 2 + 4 + 16 bytes, padded by 2; one state of two PDFs
+  // makes 2 + 2 + 32, a multiple of 4, followed directly by the voicing.
+  for (const std::vector<int>& counts : {std::vector<int>{1, 1}, std::vector<int>{2}}) {
+    std::vector<std::vector<MsdPdfPool::F0Pdf>> pdfs;
+    for (int count : counts) {
+      pdfs.emplace_back(count, MsdPdfPool::F0Pdf{{{4.5f, 0.25f}, {0.5f, 1}}, true, 1});
+    }
+    MsdPdfPool source(false);
+    source.Assign(2, pdfs);
+    for (const bool f0 : {false, true}) {
+      PdfPairStorage pairs(f0);
+      ASSERT_TRUE(pairs.ConvertFrom(source));
+      const std::string saved = BytesWrittenBy([&](auto& file) { return pairs.Save(file); });
+      EXPECT_EQ(pairs.Size(), saved.size()) << counts.size() << f0;
+      const size_t block = 2 + 2 * counts.size() + 32;
+      EXPECT_EQ(saved.size(), (block + 3) / 4 * 4 + (f0 ? 12 : 0)) << counts.size() << f0;
+      EXPECT_EQ(saved.substr(block, (4 - block % 4) % 4), std::string((4 - block % 4) % 4, '\0'));
+    }
+  }
+}
+
 TEST(PackedStreamTest, QuantizesExactlyWhatTheCodebooksCanHold) {
   const struct {
     PackedForm form;
     int pdfs, mean_levels, variance_levels;
   } cases[] = {{PackedForm::kCodes8, 40, 32, 8}, {PackedForm::kCodes16, 300, 256, 256}};
   for (const auto& c : cases) {
-    StandardStream source;
+    StandardPdfPool source;
     std::vector<std::vector<Pdf>> pdfs(1);
     for (int i = 0; i < c.pdfs; ++i) {
       pdfs[0].push_back({{float(i % c.mean_levels), float(100 + i % c.variance_levels)},
                          {-float(i % c.mean_levels), 1}});
     }
     source.Assign(2, pdfs);
-    PackedStream packed(c.form, false);
-    ASSERT_TRUE(packed.ConvertFrom(source));
+    const std::unique_ptr<PackedStream> packed = MakePackedStream(c.form, false);
+    ASSERT_TRUE(packed->ConvertFrom(source));
     for (int p = 0; p < c.pdfs; ++p) {
       for (int d = 0; d < 2; ++d) {
-        EXPECT_EQ(packed.Pair(0, p, d).mean, source.Pair(0, p, d).mean) << p;
-        EXPECT_EQ(packed.Pair(0, p, d).variance, source.Pair(0, p, d).variance) << p;
+        EXPECT_EQ(packed->Pair(0, p, d).mean, source.Pair(0, p, d).mean) << p;
+        EXPECT_EQ(packed->Pair(0, p, d).variance, source.Pair(0, p, d).variance) << p;
       }
     }
   }
 }
 
 TEST(PackedStreamTest, WarnsWhenThereAreFewerDensitiesThanLevels) {
-  StandardStream source;
+  StandardPdfPool source;
   source.Assign(1, {std::vector<Pdf>(20, Pdf{{1, 2}})});
   EngineLogCapture log;
-  PackedStream codes8(PackedForm::kCodes8, false);
+  QuantizedPdfPool<uint8_t> codes8(false);
   ASSERT_TRUE(codes8.ConvertFrom(source));
   std::string text = log.Take();
   EXPECT_THAT(text, HasSubstr("means: Too many clusters (32) for the dataset of size 20"));
@@ -365,7 +402,7 @@ TEST(PackedStreamTest, WarnsWhenThereAreFewerDensitiesThanLevels) {
   EXPECT_THAT(text, HasSubstr("\t 1 states, 1 components ..."));
   EXPECT_THAT(text, HasSubstr("\t total: 20 means and variances for each dimension ..."));
   EXPECT_THAT(text, HasSubstr("\t codebook sizes: mean: 32, var: 8"));
-  PackedStream codes16(PackedForm::kCodes16, false);
+  QuantizedPdfPool<uint16_t> codes16(false);
   ASSERT_TRUE(codes16.ConvertFrom(source));
   EXPECT_THAT(log.Take(), HasSubstr("vars: Too many clusters (256) for the dataset of size 20"));
   EXPECT_EQ(codes16.Pair(0, 19, 0).mean, 1);

@@ -47,7 +47,7 @@ Synthesis Synthesize(const HmmVoice& voice, const TreeMap& configuration,
   result.frames = state->models->total_frames;
   std::vector<int16_t> block(capacity);
   for (int calls = 0; state->status != kStatusFinished && state->status != kStatusFailed; ++calls) {
-    const int count = GetEmbeddedAudio(block.data(), capacity, state.get());
+    const int count = GetAudio(block.data(), capacity, state.get());
     EXPECT_LE(count, capacity);
     result.samples.insert(result.samples.end(), block.begin(), block.begin() + count);
     if (calls > 100000) break;
@@ -162,9 +162,9 @@ TEST(EmbeddedSynthesisTest, InterleavedRequestsDoNotDisturbEachOther) {
   ASSERT_NE(second, nullptr);
   std::vector<int16_t> samples, block(97);
   while (first->status != kStatusFinished) {
-    const int count = GetEmbeddedAudio(block.data(), 97, first.get());
+    const int count = GetAudio(block.data(), 97, first.get());
     samples.insert(samples.end(), block.begin(), block.begin() + count);
-    GetEmbeddedAudio(block.data(), 97, second.get());
+    GetAudio(block.data(), 97, second.get());
   }
   EXPECT_EQ(samples, alone.samples);
 }
@@ -224,7 +224,7 @@ TEST(EmbeddedSynthesisTest, StreamsFinishWithoutAudioToPlay) {
   state->workspace->spectrum.Clear();
   state->workspace->spectrum.pdfs.resize(1);
   int16_t block[80];
-  EXPECT_EQ(GetEmbeddedAudio(block, 80, state.get()), 0);
+  EXPECT_EQ(GetAudio(block, 80, state.get()), 0);
   EXPECT_EQ(state->status, kStatusFinished);
 }
 
@@ -234,9 +234,9 @@ TEST(EmbeddedSynthesisTest, RefusesBlocksWithoutRoomAndUtterancesWithoutLabels) 
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get());
   ASSERT_NE(state, nullptr);
   int16_t block[1];
-  EXPECT_EQ(GetEmbeddedAudio(block, 0, state.get()), 0);
+  EXPECT_EQ(GetAudio(block, 0, state.get()), 0);
   EXPECT_EQ(state->status, kStatusFailed);
-  EXPECT_EQ(GetEmbeddedAudio(block, 1, state.get()), 0);
+  EXPECT_EQ(GetAudio(block, 1, state.get()), 0);
 
   utterance->specifications().ItemAt(1)->features().Erase("hmm_label");
   EXPECT_EQ(CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr, utterance.get()),
@@ -434,7 +434,7 @@ TEST(EmbeddedSynthesisTest, TheSpectrumFollowsTheCepstrum) {
   const int middle_start = 40 + vowel.state(0).duration + vowel.state(1).duration - 1;
   std::vector<int16_t> samples, block(1024);
   while (state->status != kStatusFinished && state->status != kStatusFailed) {
-    const int count = GetEmbeddedAudio(block.data(), 1024, state.get());
+    const int count = GetAudio(block.data(), 1024, state.get());
     samples.insert(samples.end(), block.begin(), block.begin() + count);
   }
   const size_t first = (middle_start + 2) * 80;

@@ -8,6 +8,7 @@
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
 #include "tests/support/hmm_voice/tiny_hmm_voice.h"
+#include "vocalis/synthesis/hmm/embedded/embedded_support.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
 
 namespace speech::fenra::hmm {
@@ -30,7 +31,7 @@ int VoicedFrames(const EmbeddedWorkspace& workspace) {
 // Runs the conversion again after the models were changed.
 void Reconvert(EmbeddedHmmSynthesisState* state, HmmVoiceModification* modification = nullptr) {
   state->workspace->buffers_allocated = false;
-  ASSERT_TRUE(ConvertDensities(state, modification));
+  ASSERT_TRUE(Pdf2SpeechConverter::Convert(state, modification));
 }
 
 TEST(Pdf2SpeechConverterTest, FillsOneDensityPerFrameAndPerVoicedFrame) {
@@ -167,6 +168,32 @@ TEST(Pdf2SpeechConverterTest, GlobalVarianceTakesTheStatisticsOfTheStaticMeans) 
   }
 }
 
+TEST(EmbeddedSupportTest, ColumnStatisticsReadTheFirstRowsOfATrack) {
+  Track track;
+  track.Resize(4, 3);
+  const float rows[4][3] = {{1, 5, 2}, {3, 5, 4}, {8, 5, 6}, {99, 99, 99}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) *TrackElement(&track, r, c) = rows[r][c];
+  }
+  EXPECT_EQ(track.Value(2, 1), 5);
+  std::vector<std::pair<float, float>> stats = {{7, 7}};
+  ColumnMeanVariance(track, 2, 3, &stats);
+  ASSERT_EQ(stats.size(), 2u);
+  EXPECT_FLOAT_EQ(stats[0].first, 4);
+  EXPECT_FLOAT_EQ(stats[0].second, 26.0f / 3);  // (9 + 1 + 16) / 3
+  EXPECT_EQ(stats[1], std::make_pair(5.0f, 0.0f));
+  ColumnMeanVariance(track, 1, 0, &stats);
+  EXPECT_EQ(stats, (std::vector<std::pair<float, float>>{{0, 0}}));
+
+  BitVector bits(40, false);
+  BitRef bit(33, &bits);
+  bit.Set(true);
+  EXPECT_TRUE(bit.Get());
+  EXPECT_EQ(bits.word(1), 2u);
+  bit.Set(false);
+  EXPECT_FALSE(bits.Get(33));
+}
+
 TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
   auto state = CreateEmbeddedSynthesisState(SampleVoice(), TreeMap(), nullptr,
                                             PhoneUtterance({"sil", "s", "sil"}).get());
@@ -174,7 +201,7 @@ TEST(Pdf2SpeechConverterTest, AnUnvoicedUtteranceHasNoF0Densities) {
   EXPECT_TRUE(state->workspace->log_f0.pdfs.empty());
   int16_t block[1024];
   while (state->status != kStatusFinished && state->status != kStatusFailed) {
-    GetEmbeddedAudio(block, 1024, state.get());
+    GetAudio(block, 1024, state.get());
   }
   EXPECT_EQ(state->status, kStatusFinished);
 }

@@ -132,8 +132,8 @@ namespace speech::fenra::hmm {
 namespace {
 
 // One duration density per state, with these means and variances.
-StandardStream DurationPool(std::vector<MeanVariance> states) {
-  StandardStream pool(true);
+StandardPdfPool DurationPool(std::vector<MeanVariance> states) {
+  StandardPdfPool pool(true);
   std::vector<std::vector<Pdf>> pdfs;
   for (const MeanVariance& pair : states) pdfs.push_back({Pdf{pair}});
   pool.Assign(1, std::move(pdfs));
@@ -161,7 +161,7 @@ TEST(ModelSetupDurationTest, StretchesByVarianceAndCarriesTheRounding) {
     SynthesisControlParams params;
     params.dur_factor = c.dur_factor;
     Model model(1, &params);
-    const StandardStream pool = DurationPool({c.pdf});
+    const StandardPdfPool pool = DurationPool({c.pdf});
     float carry = c.carry;
     ASSERT_TRUE(model.SetupDuration(pool, 0, nullptr, &carry, c.edge));
     EXPECT_EQ(model.state(0).duration, c.frames) << c.pdf.mean << " " << c.dur_factor;
@@ -173,7 +173,7 @@ TEST(ModelSetupDurationTest, StretchesByVarianceAndCarriesTheRounding) {
 TEST(ModelSetupDurationTest, TakesTheItemsFactorAndCopiedDurations) {
   SynthesisControlParams params;  // 16000 Hz, 80-sample frames.
   Model model(2, &params);
-  const StandardStream pool = DurationPool({{3, 1}, {5, 1}});
+  const StandardPdfPool pool = DurationPool({{3, 1}, {5, 1}});
   TreeMap features;
   features.SetFloat("duration_factor", 2);
   float carry = 0;

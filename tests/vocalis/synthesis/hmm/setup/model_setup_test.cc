@@ -130,6 +130,23 @@ TEST(ModelSetupTest, CopiesDurationsOnlyForMorphedItems) {
   }
 }
 
+TEST(ModelSetupTest, SilenceDurationHoldsOverACopiedEdgeDurationUnlessAsked) {
+  const auto utterance = PhoneUtterance({"sil", "aa", "sil"});
+  LinguisticItem* silence = utterance->specifications().ItemAt(0);
+  silence->features().GetOrCreateSubMap("morph")->SetBool("duration", true);
+  silence->features().GetOrCreateSubMap("uf")->SetFloat("val_duration", 0.5f);  // 100 frames.
+  for (bool edge_user_features : {false, true}) {
+    SetupRun setup;
+    ModelSetupOptions options;
+    options.copycat = true;
+    options.edge_user_features = edge_user_features;
+    ASSERT_EQ(setup.params.sils_duration, 200);  // 40 frames.
+    ASSERT_TRUE(setup.Run(*utterance, options)) << setup.log.Take();
+    EXPECT_EQ(setup.models.models[0]->total_duration(), edge_user_features ? 100 : 40);
+    EXPECT_EQ(setup.models.models[2]->total_duration(), 40);
+  }
+}
+
 TEST(ModelSetupTest, MorphModeNamesTheCopiedProsody) {
   struct Case {
     const char* name;

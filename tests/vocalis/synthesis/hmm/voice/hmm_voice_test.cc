@@ -71,24 +71,24 @@ std::unique_ptr<HmmVoice> FlexibleVoice(int voice_type = 1,
   std::mt19937 random(3);
   PdfPools& pools = voice->mutable_pools();
   pools.set_num_states(kStates);
-  auto durations = std::make_unique<StandardStream>(true);
+  auto durations = std::make_unique<StandardPdfPool>(true);
   durations->Assign(1, Pdfs(random, kStates, 1));
   pools.Assign(kModelDuration, std::move(durations));
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   std::vector<std::vector<Pdf>> spectrum_pdfs = Pdfs(random, kStates, 9);
   if (first_spectrum) spectrum_pdfs[0][0][0] = *first_spectrum;
   spectrum->Assign(9, std::move(spectrum_pdfs));
   pools.Assign(kModelSpectrum, std::move(spectrum));
-  auto excitation = std::make_unique<StandardStream>();
+  auto excitation = std::make_unique<StandardPdfPool>();
   excitation->Assign(6, Pdfs(random, kStates, 6));
   pools.Assign(kModelExcitation, std::move(excitation));
-  std::vector<std::vector<StandardF0Stream::F0Pdf>> f0(kStates);
+  std::vector<std::vector<MsdPdfPool::F0Pdf>> f0(kStates);
   const std::vector<std::vector<Pdf>> f0_pdfs = Pdfs(random, kStates, 3);
   for (int s = 0; s < kStates; ++s) {
     for (int p = 0; p < kPdfs; ++p)
       f0[s].push_back({f0_pdfs[s][p], p % 2 == 0, p % 2 == 0 ? 1.0f : 0.0f});
   }
-  auto f0_stream = std::make_unique<StandardF0Stream>(voice->f0_gtd());
+  auto f0_stream = std::make_unique<MsdPdfPool>(voice->f0_gtd());
   f0_stream->Assign(3, std::move(f0));
   pools.Assign(kModelLogF0, std::move(f0_stream));
   return voice;
@@ -137,7 +137,7 @@ TEST(HmmVoiceTest, ADurationGvAloneWritesNoGvBlock) {
   EXPECT_THAT(saved, Not(HasSubstr("GLOBAL-VARIANCE")));
   const auto loaded = HmmVoice::Read(*OpenBytes(saved));
   ASSERT_NE(loaded, nullptr) << log.Take();
-  for (ModelType type : loaded->model_types()) EXPECT_EQ(loaded->gv_model(type), nullptr);
+  for (ModelType type : loaded->model_types()) EXPECT_EQ(VoiceStreamGv(*loaded, type), nullptr);
 }
 
 TEST(HmmVoiceTest, CompactVoicesSaveAndLoad) {
@@ -194,6 +194,41 @@ TEST(HmmVoiceTest, EmbeddedVoicesNeverConvert) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->family(), VoiceFamily::kEmbedded);
   EXPECT_FALSE(read->ConvertFrom(*flexible));
+}
+
+// The factory peeks at the compression type and leaves the file where it was, for Load.
+TEST(HmmVoiceTest, TheEmbeddedFactoryMakesTheVoiceOfTheCompressionType) {
+  const struct {
+    int type;
+    DensityStorage storage;
+  } storages[] = {
+      {0, DensityStorage::kStandard},   {1, DensityStorage::kQuantized16},
+      {2, DensityStorage::kQuantized8}, {3, DensityStorage::kBinary},
+      {7, DensityStorage::kStandard},   {-1, DensityStorage::kStandard},
+  };
+  for (const auto& c : storages) {
+    const auto voice = CreateEmbeddedVoiceByStorage(c.type);
+    EXPECT_EQ(voice->storage(), c.storage) << c.type;
+    EXPECT_EQ(voice->family(), VoiceFamily::kEmbedded) << c.type;
+  }
+
+  for (int type = 0; type <= 3; ++type) {
+    const std::string text =
+        "<QUARN-HMM-VOICE>\n<COMPRESSION>\n" + std::to_string(type) + "\n</COMPRESSION>\n<DSP>\n";
+    const auto file = OpenBytes(text);
+    const auto voice = CreateEmbeddedHmmVoice(*file);
+    ASSERT_NE(voice, nullptr) << type;
+    EXPECT_EQ(static_cast<int>(voice->storage()), type);
+    EXPECT_EQ(voice->family(), VoiceFamily::kEmbedded);
+    EXPECT_EQ(file->tell(), 0);
+  }
+  const auto no_section = CreateEmbeddedHmmVoice(*OpenBytes("<QUARN-HMM-VOICE>\n<DSP>\n"));
+  ASSERT_NE(no_section, nullptr);
+  EXPECT_EQ(no_section->storage(), DensityStorage::kStandard);
+
+  EngineLogCapture log;
+  EXPECT_EQ(CreateEmbeddedHmmVoice(*OpenBytes("<QUARN-HMM-VOICF>\n")), nullptr);
+  EXPECT_THAT(log.Take(), HasSubstr("Invalid opening tag in HMM voice"));
 }
 
 // The header's version tells the families apart only for the compact forms: the embedded family
@@ -308,8 +343,8 @@ TEST(HmmVoiceTest, GetPdfFollowsTheTreesIntoTheDensities) {
   const auto flexible = FlexibleVoice();
   HmmVoice binary(DensityStorage::kBinary);
   ASSERT_TRUE(binary.ConvertFrom(*flexible));
-  const StandardStream& spectrum =
-      *dynamic_cast<const StandardStream*>(flexible->pools().stream(kModelSpectrum));
+  const StandardPdfPool& spectrum =
+      *dynamic_cast<const StandardPdfPool*>(flexible->pools().stream(kModelSpectrum));
   for (const HmmVoice* voice : std::vector<const HmmVoice*>{flexible.get(), &binary}) {
     int index;
     Pdf pdf;
@@ -397,8 +432,8 @@ TEST(HmmVoiceTest, ACopySharesTheDataThatItDoesNotOwn) {
   EXPECT_EQ(copy.checksum(), 4294967295u);
   EXPECT_EQ(copy.model_types(), voice->model_types());
   for (ModelType type : {kModelSpectrum, kModelExcitation, kModelLogF0}) {
-    EXPECT_EQ(copy.windows(type), voice->windows(type));
-    EXPECT_EQ(copy.gv_model(type), voice->gv_model(type));
+    EXPECT_EQ(VoiceStreamWindows(copy, type), VoiceStreamWindows(*voice, type));
+    EXPECT_EQ(VoiceStreamGv(copy, type), VoiceStreamGv(*voice, type));
   }
 
   HmmVoice flexible_copy(DensityStorage::kStandard);
@@ -411,8 +446,8 @@ TEST(HmmVoiceTest, ACopySharesTheDataThatItDoesNotOwn) {
 
   // What the copy shares stays while the copy does.
   voice.reset();
-  ASSERT_NE(copy.windows(kModelSpectrum), nullptr);
-  EXPECT_EQ(copy.windows(kModelSpectrum)->size(), 3);
+  ASSERT_NE(VoiceStreamWindows(copy, kModelSpectrum), nullptr);
+  EXPECT_EQ(VoiceStreamWindows(copy, kModelSpectrum)->size(), 3);
 }
 
 TEST(HmmVoiceTest, LoadingNamesTheFirstLineWhenItIsNoVoiceTag) {
@@ -532,7 +567,7 @@ TEST(HmmVoiceTest, RefusesCountsThatTheDensitiesCannotHold) {
 TEST(HmmVoiceTest, RefusesASpectrumThatIsNotThreeSubStreams) {
   auto voice = FlexibleVoice();
   std::mt19937 random(5);
-  auto spectrum = std::make_unique<StandardStream>();
+  auto spectrum = std::make_unique<StandardPdfPool>();
   spectrum->Assign(8, Pdfs(random, kStates, 8));
   voice->mutable_pools().Assign(kModelSpectrum, std::move(spectrum));
   DynamicWindowSet two;  // Which the 8 values fit.
@@ -632,7 +667,7 @@ TEST(HmmVoiceTest, ComparisonNamesTheWindowsOrGvModelsThatDiffer) {
   EXPECT_THAT(text, Not(HasSubstr("GV models differ (second)")));  // The size says it all.
 
   auto means = FlexibleVoice();
-  GvModel shifted = *voice->gv_model(kModelLogF0);
+  GvModel shifted = *VoiceStreamGv(*voice, kModelLogF0);
   shifted.means[0] += 1;
   means->SetGvModel(kModelLogF0, shifted);
   EXPECT_FALSE(voice->Equals(*means, 1e-6f));

@@ -37,10 +37,10 @@ TEST_F(FenraLabelsTest, WritesTheHeadOfEveryLabel) {
   LinguisticStream units;
   LinguisticItem* lone = units.AppendNew();
   lone->features().SetString("name", "a");
-  EXPECT_EQ(FenraTriphoneContext(*lone, true), "^sil-a+sil=");
+  EXPECT_EQ(ContextLabelHead(*lone, true), "^sil-a+sil=");
 
   for (const char* name : {"sil-h", "h-e", "e-l"}) AddUnit(name);
-  EXPECT_EQ(FenraTriphoneContext(*utterance_.specifications().ItemAt(1), false), "^sil-h__e+l=");
+  EXPECT_EQ(ContextLabelHead(*utterance_.specifications().ItemAt(1), false), "^sil-h__e+l=");
   EXPECT_EQ(SanitizeLabelValue("a#b-c'd*?"), "a|b_c~d");
 
   // A diphone's neighbours lend the half beside it, split at their first "-"; a phone keeps its
@@ -48,14 +48,14 @@ TEST_F(FenraLabelsTest, WritesTheHeadOfEveryLabel) {
   LinguisticStream diphones;
   for (const char* name : {"-x", "a-b", "c-d-e"})
     diphones.AppendNew()->features().SetString("name", name);
-  EXPECT_EQ(FenraTriphoneContext(*diphones.ItemAt(1), false), "^-a__b+d-e=");
+  EXPECT_EQ(ContextLabelHead(*diphones.ItemAt(1), false), "^-a__b+d-e=");
   LinguisticStream halves;
   for (const char* name : {"p-q", "r"}) halves.AppendNew()->features().SetString("name", name);
-  EXPECT_EQ(FenraTriphoneContext(*halves.ItemAt(0), false), "^sil-p__q+=");
-  EXPECT_EQ(FenraTriphoneContext(*halves.ItemAt(1), false), "^p-r+sil=");
+  EXPECT_EQ(ContextLabelHead(*halves.ItemAt(0), false), "^sil-p__q+=");
+  EXPECT_EQ(ContextLabelHead(*halves.ItemAt(1), false), "^p-r+sil=");
   LinguisticStream phones;
   for (const char* name : {"x-y", "m-n"}) phones.AppendNew()->features().SetString("name", name);
-  EXPECT_EQ(FenraTriphoneContext(*phones.ItemAt(1), true), "^x-y-m-n+sil=");
+  EXPECT_EQ(ContextLabelHead(*phones.ItemAt(1), true), "^x-y-m-n+sil=");
 }
 
 TEST_F(FenraLabelsTest, NamesEachElementByHalfPositionLevelAndTag) {

@@ -52,8 +52,8 @@ TEST(FeatureDistanceMatrixTest, CellsComeFromTheDefaultAndTheListedDirection) {
 
 PhonPosPair Positions(const char* left, const char* right) {
   PhonPosPair pair;
-  pair.left.Parse(left);
-  pair.right.Parse(right);
+  pair.left_pos.Parse(left);
+  pair.right_pos.Parse(right);
   return pair;
 }
 

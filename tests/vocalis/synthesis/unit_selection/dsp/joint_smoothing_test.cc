@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/engine_log/native_log_capture.h"
@@ -146,6 +147,37 @@ TEST(CorrectiveFilterTest, RunningSumReadsTheInputAsItWas) {
   EngineLogCapture log;
   EXPECT_FALSE(RunningSumFilter(std::vector<float>(7), 7, &in_place));
   EXPECT_NE(log.Take().find("Incorrect filter size 7"), std::string::npos);
+}
+
+TEST(CorrectiveFilterTest, RunningSumAddsTheEnteringValueThenSubtractsTheLeavingOne) {
+  // 2^24 + 1 rounds back to 2^24 as a float, so the window that has lost the 2^24 sums to 0;
+  // the difference 1 - 2^24 taken first would be exact and leave 1.
+  std::vector<float> in(8, 0.0f);
+  in[0] = 16777216.0f;
+  in[7] = 1.0f;
+  std::vector<float> out;
+  ASSERT_TRUE(RunningSumFilter(in, 7, &out));
+  EXPECT_EQ(out[3], 16777216.0f / 7);
+  EXPECT_EQ(out[4], 0.0f);
+}
+
+TEST(CorrectiveFilterTest, LpcTakesOnlyTheTwoTransformSizes) {
+  std::vector<float> predictor, reflections;
+  for (const int size : {513, 1025}) {
+    EXPECT_FLOAT_EQ(
+        LpcFromPowerSpectrum(std::vector<float>(size, 1.0f), 4, &predictor, &reflections), 1.0f)
+        << size;
+    for (float k : reflections) EXPECT_NEAR(k, 0.0f, 1e-6) << size;
+  }
+  for (const int size : {257, 2049, 0}) {
+    EngineLogCapture log;
+    EXPECT_EQ(LpcFromPowerSpectrum(std::vector<float>(size, 1.0f), 4, &predictor, &reflections),
+              0.0f);
+    EXPECT_NE(log.Take().find("Incorrect spectrum size: " + std::to_string(size)),
+              std::string::npos)
+        << size;
+    EXPECT_EQ(predictor, std::vector<float>(5, 0.0f));
+  }
 }
 
 TEST(CorrectiveFilterTest, LatticeGlidesFromTheFirstSetting) {
@@ -307,10 +339,10 @@ TEST(SpectralSmootherTest, TheTraceLogsDecisionsAndDumpsTheQueue) {
   bool right = false;
   EngineLogCapture log;
   NativeLogCapture native_log;
-  SpectralSmoother::trace = true;
+  SpectralSmoother::spectral_smoother_trace = true;
   smoother.DecideSpectralSmoothing(queue, &left, &right);
   smoother.ApplySpectralJointSmoothing(false, true, queue, &bright->audio);
-  SpectralSmoother::trace = false;
+  SpectralSmoother::spectral_smoother_trace = false;
   const std::string lines = log.Take();
   EXPECT_NE(lines.find("JointSmoothingReferenceUnitDecisionFromSpectra: sum_ratio = "),
             std::string::npos);

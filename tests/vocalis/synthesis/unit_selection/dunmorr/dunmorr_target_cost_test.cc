@@ -96,10 +96,10 @@ class DunmorrTest : public ::testing::Test {
     voice_ = test_support::MakeSearchVoice<DIUnitSelectionVoice>(shape, params_);
     ASSERT_NE(voice_, nullptr);
     std::mt19937 random(11);
-    data_.num_states = kStates;
+    data_.model_set.num_states = kStates;
     data_.streams = {kTrackMfc, kTrackF0, kTrackDuration};
     data_.slot_position = {0, 1, 4, 2, 3};  // Slots 0 (duration), 1 (mfc) and 3 (f0) are used.
-    data_.lookup_pdf = [](const std::string& label, int slot, int state) {
+    data_.model_set.trees = [](const std::string& label, int slot, int state) {
       return static_cast<int>((label.size() * 7 + slot * 3 + state) % kPdfs);
     };
     for (int m = 0; m < voice_->voice.NumModels(); ++m) {
@@ -153,7 +153,7 @@ class DunmorrTest : public ::testing::Test {
         for (const int stream : data_.streams) {
           const int slot = DunmorrStreamSlot(stream);
           const int candidate = data_.model_pdfs.at(model)[data_.slot_position[slot] * kStates + s];
-          const int target = data_.lookup_pdf(label, slot, s);
+          const int target = data_.model_set.LookupPdf(label, slot, s);
           const PdfDistanceTable& table = data_.distances.at({stream, s});
           float value = table.Distance(candidate, target);
           if (distance_type == 3) value += table.Distance(target, candidate);
@@ -361,8 +361,8 @@ TEST_F(DunmorrTest, ContextMatchesComparesTheNeighbouringPhones) {
 
 TEST_F(DunmorrTest, SilencesGetTheirModelsDuration) {
   // Means 2.4, 3.3, 1.6 frames round with their carry to 2, 4 and 1: 7 frames of 5 ms.
-  data_.duration_pdfs = {{{2.4f, 1}, {3.3f, 1}, {1.6f, 1}}, {{1, 1}, {1, 1}, {1, 1}}};
-  data_.duration_leaf = [](const std::string& label) {
+  data_.model_set.duration_pdfs = {{{2.4f, 1}, {3.3f, 1}, {1.6f, 1}}, {{1, 1}, {1, 1}, {1, 1}}};
+  data_.model_set.duration_leaf = [](const std::string& label) {
     return label.find("__sil+") != std::string::npos ? 1 : 2;
   };
   TreeMap params = params_;

@@ -84,24 +84,24 @@ TEST(PhonPosTest, FeaturesCarryOneOrTwoPositions) {
   features.SetString(kPhonPosKey, "i12-v");
   PhonPosPair pair;
   ReadPhonPos(features, /*joint=*/true, &pair);
-  EXPECT_EQ(pair.left.ToString(), "i12");
-  EXPECT_EQ(pair.right.ToString(), "v");
+  EXPECT_EQ(pair.left_pos.ToString(), "i12");
+  EXPECT_EQ(pair.right_pos.ToString(), "v");
 
   ManhattanTargetFeaturesFlexible model;
   features.SetString("name", "a");
   ASSERT_TRUE(model.Load(features));
-  EXPECT_EQ(model.pos.left.ToString(), "i12");
-  EXPECT_EQ(model.pos.right.position_class, PhonPos::kSilence);
-  EXPECT_EQ(model.pos.right.left_marker, 0);
+  EXPECT_EQ(model.pos.left_pos.ToString(), "i12");
+  EXPECT_EQ(model.pos.right_pos.position_class, PhonPos::kSilence);
+  EXPECT_EQ(model.pos.right_pos.left_marker, 0);
 
   // A diphone's name fills both halves.
   ManhattanTargetFeaturesFlexible diphone;
   features.SetString("name", "k-a");
   ASSERT_TRUE(diphone.Load(features));
-  EXPECT_EQ(diphone.pos.right.ToString(), "v");
+  EXPECT_EQ(diphone.pos.right_pos.ToString(), "v");
   EXPECT_EQ(diphone.name, "k-a");
 
-  pair.right = Parsed("#sil#");
+  pair.right_pos = Parsed("#sil#");
   WritePhonPos(pair, /*joint=*/true, &features);
   EXPECT_EQ(features.Get(kPhonPosKey).AsString(), "i12-#sil#");
 

@@ -275,8 +275,8 @@ TYPED_TEST(FastVoiceTest, TargetsCarryPackedRecordsUntilReleased) {
   }
   PhonPos expected_left{};
   ASSERT_TRUE(expected_left.Parse("#i12"));
-  EXPECT_TRUE(records[0].pos.left == expected_left);
-  EXPECT_EQ(records[0].pos.right.ToString(), "v");
+  EXPECT_TRUE(records[0].pos.left_pos == expected_left);
+  EXPECT_EQ(records[0].pos.right_pos.ToString(), "v");
   EXPECT_EQ(records[0].features[name_byte], attributes.phone_mapping().Find("k"));
   EXPECT_EQ(records[0].features[stress_byte],
             attributes.table(LinguisticAttributes::Table::kStress).Find("1"));
