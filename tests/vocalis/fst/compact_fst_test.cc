@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/android/host_log.h"
 #include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/io/registry.h"
 
 namespace nlp_fst {
 namespace {
@@ -81,6 +84,22 @@ TEST(CompactFstTest, MatchingLeavesTheCacheEmpty) {
   ASSERT_TRUE(matcher->Find(2));
   EXPECT_EQ(matcher->Value(), StdArc(2, 2, 0, 3));
   EXPECT_EQ(fst.impl().cache_store().num_cached_states(), 0u);
+}
+
+TEST(CompactFstTest, EveryWidthOfEveryCompactorIsRegisteredUnderItsName) {
+  // An unweighted string acceptor, which every compactor can hold.
+  const StdVectorFst source = MakeFst({{0, 1, 1, 1}, {1, 2, 2, 2}}, {{2, 0.0f}});
+  for (const char* width : {"8", "16", "", "64"}) {
+    for (const char* compactor :
+         {"acceptor", "string", "unweighted_acceptor", "unweighted", "weighted_string"}) {
+      const std::string type = std::string("compact") + width + "_" + compactor;
+      SCOPED_TRACE(type);
+      const auto std_converter = FstRegister<StdArc>::GetRegister().GetConverter(type);
+      ASSERT_NE(std_converter, nullptr);
+      EXPECT_EQ(std_converter(source)->Type(), type);
+      EXPECT_NE(FstRegister<LogArc>::GetRegister().GetConverter(type), nullptr);
+    }
+  }
 }
 
 }  // namespace
