@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pictor/editor/color/color_light.h"
 #include "pictor/editor/color/image_statistics.h"
 #include "pictor/editor/color/neutral_color.h"
@@ -139,6 +141,41 @@ TEST(SmartSlidersTest, SkinToneIsMeasuredInsideTheFaceBoxes) {
   ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
   EXPECT_NEAR(luma, 0.4, 1e-4);
   EXPECT_NEAR(saturation, 2 * std::hypot(17.5, 22.5) / 255, 0.004);
+}
+
+// The skin's saturation is the mean of its chroma bins after the one where 65 % of its pixels are
+// passed (a share taken in float), or that bin itself when no skin lies after it.
+TEST(SmartSlidersTest, SkinSaturationIsTheMeanOfTheMostSaturatedSkin) {
+  struct Skin {
+    int cb, cr, pixels;  // At Y 100; the chroma bins are 12, 24 and 36.
+  };
+  const Skin bin12{125, 133, 0}, bin24{124, 139, 0}, bin36{123, 145, 0};
+  const auto with = [](Skin skin, int pixels) { return Skin{skin.cb, skin.cr, pixels}; };
+  const struct {
+    std::vector<Skin> skin;
+    float saturation;
+  } cases[] = {
+      {{with(bin12, 50), with(bin24, 30), with(bin36, 20)}, 36 / 255.0f},
+      // A 180-pixel face passes its share at 116 pixels, not 117.
+      {{with(bin12, 117), with(bin24, 33), with(bin36, 30)}, (33 * 24 + 30 * 36) / (63 * 255.0f)},
+      {{with(bin24, 100)}, 24 / 255.0f},
+      {{with(bin12, 50), with(bin24, 50)}, 24 / 255.0f},
+  };
+  for (const auto& test : cases) {
+    std::vector<Levels> pixels;
+    for (const Skin& skin : test.skin)
+      pixels.insert(pixels.end(), skin.pixels, {100, skin.cb, skin.cr});
+    const int width = static_cast<int>(pixels.size()) / 10;
+    ByteImage ycbcr(width, 10, 3);
+    ycbcr.Generate([&](int x, int y, int c) { return pixels[y * width + x][c]; });
+    pictor::FaceList faces;
+    *faces.Add() = FaceAt(0, 0, width, 10, width, 10);
+    float saturation;
+    float luma;
+    ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
+    EXPECT_NEAR(saturation, test.saturation, 1e-6) << pixels.size() << " pixels";
+    EXPECT_NEAR(luma, 100 / 255.0f, 1e-6);
+  }
 }
 
 TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {
