@@ -178,6 +178,46 @@ TEST(SmartSlidersTest, SkinSaturationIsTheMeanOfTheMostSaturatedSkin) {
   }
 }
 
+// The record keeps the parameters its curves are made of; a fresh one is all zeros but the pivot.
+TEST(SmartSlidersTest, TheTableRecordKeepsWhatItsCurvesAreMadeOf) {
+  const ColorLightLutArgs fresh;
+  EXPECT_EQ(fresh.pivot, 0.5f);
+  EXPECT_EQ(fresh.luma_params.white_point, 0);
+  EXPECT_EQ(fresh.luma_params.brightness, 0);
+  EXPECT_EQ(fresh.luma_params.shadows_pivot, 0);
+
+  const ColorSmartSlidersUtil sliders = SlidersFor(40, 180);
+  LumaParams luma;
+  ASSERT_TRUE(sliders.GetLumaParams(0.6f, {}, &luma));
+  ColorLightLutArgs standard;
+  ASSERT_TRUE(sliders.PreComputeStandard(0.6f, 0.3f, &standard));
+  EXPECT_EQ(standard.luma_params.black_point, luma.black_point);
+  EXPECT_EQ(standard.luma_params.white_point, luma.white_point);
+  EXPECT_EQ(standard.luma_params.shadows, luma.shadows);
+  EXPECT_EQ(standard.luma_params.midtones, luma.midtones);
+  EXPECT_FLOAT_EQ(standard.level_mix, 0.5f);  // Barely saturated shadows.
+  EXPECT_EQ(standard.lut_scale, 1 / (luma.white_point - luma.black_point));
+
+  AdvancedParams advanced;
+  advanced.contrast = 0.5f;
+  advanced.temperature = 0.5f;
+  ColorLightLutArgs args;
+  ASSERT_TRUE(sliders.PreComputeFromAdvancedParams(advanced, &args));
+  EXPECT_FLOAT_EQ(args.contrast, -0.3f);
+  EXPECT_FLOAT_EQ(args.balance_cb, -0.2f * 0.790155f);
+  EXPECT_FLOAT_EQ(args.balance_cr, -0.2f * -0.61290705f);
+  // Without a neutral estimate there is no cast to remove, and the pivot is the neutral luma, 0.
+  for (const float cast : {args.shadow_cast_cb, args.shadow_cast_cr, args.highlight_cast_cb,
+                           args.highlight_cast_cr, args.pivot}) {
+    EXPECT_EQ(cast, 0);
+  }
+  EXPECT_EQ(args.luma_params.shadows_pivot, 0.18f);
+  EXPECT_EQ(args.cb_translation[255], 0);
+  const float share = 1 - std::pow(1 - (1 - 128 / 255.0f) / 0.99f, 1.33f);
+  EXPECT_NEAR(args.cb_translation[128], args.balance_cb * share, 1e-6);
+  EXPECT_NEAR(args.cr_translation[128], args.balance_cr * share, 1e-6);
+}
+
 TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {
   const samples::RgbaImage photo = samples::LandscapePhoto(96, 64);
   const auto color_light = Analysed(NewColorLightStandard(), BufferOf(photo));
