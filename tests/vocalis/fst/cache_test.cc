@@ -18,11 +18,17 @@ class MirrorImpl : public DelayedFstImpl<StdArc> {
     return std::make_shared<MirrorImpl>(*this);
   }
 
+  using DelayedFstImpl::HasStart;
+
   int expansions = 0;
+  int start_computations = 0;
 
  private:
   bool InputHasError() const override { return false; }
-  StateId ComputeStart() override { return source_.Start(); }
+  StateId ComputeStart() override {
+    ++start_computations;
+    return source_.Start();
+  }
   TropicalWeight ComputeFinal(StateId s) override { return source_.Final(s); }
   void Expand(StateId s) override {
     ++expansions;
@@ -106,6 +112,46 @@ TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
     options.stream_write = stream_write;
     ASSERT_TRUE(StdVectorFst::WriteFst(fst, stream, options));
     EXPECT_EQ(Describe(*ReadImage(stream.str() + "trailing")), Describe(source_));
+  }
+}
+
+TEST_F(CacheTest, AStartIsKnownOnceAskedForOrOnceInError) {
+  const auto mirror = Mirror(true, 0);
+  EXPECT_FALSE(mirror->HasStart());
+  EXPECT_EQ(mirror->Start(), source_.Start());
+  EXPECT_TRUE(mirror->HasStart());
+
+  const auto broken = Mirror(true, 0);
+  broken->SetError();
+  EXPECT_TRUE(broken->HasStart());
+  EXPECT_EQ(broken->Start(), kNoStateId);
+  EXPECT_EQ(broken->start_computations, 0);
+}
+
+// The header gets the state count first and is never sought back to, so a stream that only goes
+// forward takes the same bytes as one that could seek, whether or not it reports its position.
+TEST_F(CacheTest, ADelayedTransducerIsWrittenInOnePass) {
+  struct ForwardOnly : std::stringbuf {
+    explicit ForwardOnly(bool tells) : tells(tells) {}
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override {
+      return tells && off == 0 && dir == std::ios::cur ? std::stringbuf::seekoff(off, dir, which)
+                                                       : pos_type(-1);
+    }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return -1; }
+    bool tells;
+  };
+  std::ostringstream expected;
+  ASSERT_TRUE(
+      StdVectorFst::WriteFst(DelayedFst<StdArc>(Mirror(false, 1)), expected, FstWriteOptions()));
+  for (const bool tells : {true, false}) {
+    const auto impl = Mirror(false, 1);
+    const DelayedFst<StdArc> fst(impl);
+    ForwardOnly buffer(tells);
+    std::ostream stream(&buffer);
+    EXPECT_EQ(stream.tellp(), tells ? 0 : -1);
+    EXPECT_TRUE(StdVectorFst::WriteFst(fst, stream, FstWriteOptions())) << tells;
+    EXPECT_TRUE(buffer.str() == expected.str()) << tells;
+    EXPECT_EQ(impl->expansions, kNumStates);
   }
 }
 

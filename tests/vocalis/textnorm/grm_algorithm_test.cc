@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "platform/android/host_log.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "vocalis/fst/iterators.h"
@@ -104,20 +106,38 @@ TEST(RecursiveDiagnostics, NestsLaterOperationsAndDropsAnEmptyRecord) {
   EXPECT_FALSE(record.append_recursively());
 }
 
+// Closing empties the holder, so the end of the scope closes nothing more: not a record opened
+// after the early close, and with no error line.
 TEST(RecursiveDiagnostics, ClosesOnceWhenEndedBeforeItsScope) {
   TextnormDiagnostics record;
+  const host::LogCapture log;
   {
-    RecursiveDiagnostics scope("chain", &record);
+    std::optional<RecursiveDiagnostics> first;
+    first.emplace("chain", &record);
     CodeDiagnostic("member", &record) << "inside";
-    EndRecursiveDiagnostics(&scope);
+    EndRecursiveDiagnostics(&*first);
     EXPECT_FALSE(record.append_recursively());
     CodeDiagnostic("chain", &record) << "outside";
+    const RecursiveDiagnostics second("chain", &record);
+    first.reset();
+    EXPECT_TRUE(record.append_recursively()) << "The later record is still open.";
+    CodeDiagnostic("member", &record) << "later";
   }
+  EXPECT_TRUE(log.entries().empty());
   ASSERT_EQ(record.stream_diagnostics_size(), 1);
   const StreamDiagnostics& chain = record.stream_diagnostics(0);
-  ASSERT_EQ(chain.operation_size(), 2) << "Leaving the scope closes nothing more.";
-  EXPECT_EQ(chain.operation(0).recursive_diagnostic().stream_diagnostics(0).component(), "member");
+  ASSERT_EQ(chain.operation_size(), 3);
+  const auto nested_line = [&](int k) {
+    const TextnormDiagnostics& nested = chain.operation(k).recursive_diagnostic();
+    return nested.stream_diagnostics_size() == 1 &&
+                   nested.stream_diagnostics(0).component() == "member" &&
+                   nested.stream_diagnostics(0).operation_size() == 1
+               ? nested.stream_diagnostics(0).operation(0).code_diagnostic()
+               : std::string("<no nested line>");
+  };
+  EXPECT_EQ(nested_line(0), "inside");
   EXPECT_EQ(chain.operation(1).code_diagnostic(), "outside");
+  EXPECT_EQ(nested_line(2), "later");
 
   RecursiveDiagnostics unused("chain", nullptr);
   EndRecursiveDiagnostics(&unused);

@@ -160,9 +160,10 @@ class FastLogAccumulator {
     data_->SetData(sums, positions);
   }
 
-  // The arcs of `s` are those that the range Sum will be given.
+  // The arcs of `s` are those that the range Sum will be given. No state (a negative id) has no
+  // block, so the sums are read from the arcs; the id never indexes before the positions.
   void SetState(StateId s) {
-    const bool has_block = s < data_->NumPositions() && data_->Positions()[s] >= 0;
+    const bool has_block = s >= 0 && s < data_->NumPositions() && data_->Positions()[s] >= 0;
     state_sums_ = has_block ? data_->Weights() + data_->Positions()[s] : nullptr;
   }
 

@@ -340,6 +340,9 @@ TEST(FastLogAccumulatorTest, FillsOnceAndThenGivesNoWeight) {
   EXPECT_TRUE(std::isnan(accumulator.Sum(TropicalWeight::One(), &arcs, 0, 20).Value()));
   copy.SetState(0);
   EXPECT_NEAR(copy.Sum(TropicalWeight::Zero(), &arcs, 0, 20).Value(), 1.0 - std::log(20.0), 1e-3);
+  // No state selects no block: the sum is taken over the arcs themselves.
+  copy.SetState(kNoStateId);
+  EXPECT_NEAR(copy.Sum(TropicalWeight::Zero(), &arcs, 0, 20).Value(), 1.0 - std::log(20.0), 1e-3);
 }
 
 TEST(FastLogAccumulatorTest, DataTakesTheArraysAndHandsBackWhatItHeld) {

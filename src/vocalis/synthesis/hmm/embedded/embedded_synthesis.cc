@@ -71,8 +71,8 @@ int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
   if (workspace.current_frame == 0) {
     state->status = kStatusWorking;
     std::vector<float> f0s;
-    if (!vocoder.PrepareUtterance(*state, &f0s) ||
-        !vocoder.InitExcitation(*state, f0s, workspace.samples.data()) ||
+    if (!vocoder.FillInitialF0(*state, &f0s) ||
+        !vocoder.StartExcitation(*state, f0s, workspace.samples.data()) ||
         !vocoder.PrepareFilterPath(*state)) {
       return fail();
     }
@@ -93,7 +93,7 @@ int GetAudio(int16_t* samples, int capacity, EmbeddedHmmSynthesisState* state) {
   while (written < capacity && frame < frames - 1) {
     state->status = kStatusWorking;
     float f0;
-    if (!vocoder.GenerateFrame(*state, frame, &f0) || !vocoder.ExcitationFrame(*state, frame, f0)) {
+    if (!vocoder.GenerateFrame(*state, frame, &f0) || !vocoder.NextExcitation(*state, frame, f0)) {
       return fail();
     }
     if (state->status == kStatusNoAudio) {

@@ -99,8 +99,7 @@ bool EmbeddedVocoderData::NextFrameF0(EmbeddedHmmSynthesisState& state, int fram
   return true;
 }
 
-bool EmbeddedVocoderData::PrepareUtterance(EmbeddedHmmSynthesisState& state,
-                                           std::vector<float>* f0s) {
+bool EmbeddedVocoderData::FillInitialF0(EmbeddedHmmSynthesisState& state, std::vector<float>* f0s) {
   f0_count_ = 0;
   const int lead =
       excitation_type_ == kExcitationEmbedded ? embedded_excitation_.preroll_size() - 1 : 0;
@@ -113,8 +112,8 @@ bool EmbeddedVocoderData::PrepareUtterance(EmbeddedHmmSynthesisState& state,
   return true;
 }
 
-bool EmbeddedVocoderData::InitExcitation(EmbeddedHmmSynthesisState& state,
-                                         const std::vector<float>& f0s, float* out) {
+bool EmbeddedVocoderData::StartExcitation(EmbeddedHmmSynthesisState& state,
+                                          const std::vector<float>& f0s, float* out) {
   EmbeddedWorkspace& workspace = *state.workspace;
   FrameStream* aperiodicity = workspace.uses_excitation ? &workspace.excitation : nullptr;
   switch (excitation_type_) {
@@ -164,7 +163,7 @@ bool EmbeddedVocoderData::GenerateFrame(EmbeddedHmmSynthesisState& state, int fr
   return NextFrameF0(state, frame + f0_lead(), f0);
 }
 
-bool EmbeddedVocoderData::ExcitationFrame(EmbeddedHmmSynthesisState& state, int frame, float f0) {
+bool EmbeddedVocoderData::NextExcitation(EmbeddedHmmSynthesisState& state, int frame, float f0) {
   EmbeddedWorkspace& workspace = *state.workspace;
   FrameStream* aperiodicity = workspace.uses_excitation ? &workspace.excitation : nullptr;
   float* out = workspace.samples.data();

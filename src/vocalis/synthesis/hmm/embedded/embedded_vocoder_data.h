@@ -3,12 +3,12 @@
 // vocoder with its own equaliser and compressor. It steps the workspace's parameter streams as
 // the frames go:
 //
-//   PrepareUtterance      F0 of frame 0 and of the frames that the excitation looks ahead to
-//   InitExcitation        the excitation's first frame (frame 0 is never heard)
+//   FillInitialF0         F0 of frame 0 and of the frames that the excitation looks ahead to
+//   StartExcitation       the excitation's first frame (frame 0 is never heard)
 //   PrepareFilterPath     the filter's first spectrum
 //   per frame f = 1 .. F - 2:
 //     GenerateFrame       the next F0 that the excitation needs
-//     ExcitationFrame     one frame of excitation (or, with the harmonic vocoder, of samples)
+//     NextExcitation      one frame of excitation (or, with the harmonic vocoder, of samples)
 //     EmitFrameSamples    one frame period of 16-bit samples
 #pragma once
 
@@ -38,9 +38,9 @@ class EmbeddedVocoderData {
   bool Initialize(const SynthesisControlParams& params, const HmmVoice& voice);
 
   // `f0s` becomes the F0 of frame 0 and of the frames that the excitation looks ahead to.
-  bool PrepareUtterance(EmbeddedHmmSynthesisState& state, std::vector<float>* f0s);
+  bool FillInitialF0(EmbeddedHmmSynthesisState& state, std::vector<float>* f0s);
   // Writes the first frame of excitation into `out` (for the harmonic vocoder, of samples).
-  bool InitExcitation(EmbeddedHmmSynthesisState& state, const std::vector<float>& f0s, float* out);
+  bool StartExcitation(EmbeddedHmmSynthesisState& state, const std::vector<float>& f0s, float* out);
   // Gives the MLSA filter the first frame's spectrum; nothing for the harmonic vocoder.
   bool PrepareFilterPath(EmbeddedHmmSynthesisState& state);
   // The F0 (Hz, 0 unvoiced) that the excitation of frame `frame` takes: that of the frame itself,
@@ -48,7 +48,7 @@ class EmbeddedVocoderData {
   bool GenerateFrame(EmbeddedHmmSynthesisState& state, int frame, float* f0);
   // One frame of excitation into the workspace's sample buffer. The harmonic vocoder may set the
   // state's status to "no audio for this frame".
-  bool ExcitationFrame(EmbeddedHmmSynthesisState& state, int frame, float f0);
+  bool NextExcitation(EmbeddedHmmSynthesisState& state, int frame, float f0);
   // One frame period of samples into `out`.
   bool EmitFrameSamples(EmbeddedHmmSynthesisState& state, int frame, int16_t* out);
 

@@ -60,6 +60,8 @@ class MixedExcitation {
   int buffer_length_ = 0;
   const float (*bank_)[kBandFilterHalf] = nullptr;
   std::vector<float> strengths_;
+  // The mixed filters of the current frame, held as their first 17 taps like the band filters:
+  // the other 16 of the 33 follow by symmetry.
   std::vector<float> voiced_taps_;
   std::vector<float> unvoiced_taps_;
   std::unique_ptr<Generator> generator_;

@@ -207,9 +207,9 @@ bool MlsaVocoder::PrepareFirstFrame(const MlsaSettings& settings, const float* s
   }
   if (!TargetCoefficients(settings, spectrum, m, true, c_)) return false;
   if (use_warped_lattice_) {
-    lattice_.gain = lattice_.Convert(c_, m);
+    lattice_.state().gain = lattice_.Convert(c_, m);
     std::copy(lattice_.next_reflection(), lattice_.next_reflection() + lattice_.order(),
-              lattice_.current_reflection().begin());
+              lattice_.state().current_reflection.begin());
   }
   return true;
 }
@@ -279,12 +279,12 @@ bool MlsaVocoder::SynthesizeLattice(const MlsaSettings& settings, const float* s
 
   const int n = lattice_.order();
   const float step = static_cast<float>(kInterpolationPeriod) / frame_period_;
-  std::vector<float>& k = lattice_.current_reflection();
-  std::vector<float>& k_step = lattice_.increments();
+  std::vector<float>& k = lattice_.state().current_reflection;
+  std::vector<float>& k_step = lattice_.state().increments;
   const float* k_next = lattice_.next_reflection();
   for (int i = 0; i < n; ++i) k_step[i] = (k_next[i] - k[i]) * step;
-  const float gain_step = (target_gain - lattice_.gain) * step;
-  float gain = lattice_.gain;
+  const float gain_step = (target_gain - lattice_.state().gain) * step;
+  float gain = lattice_.state().gain;
   for (int s = 0; s < frame_period_; ++s) {
     const float y = lattice_.Step(excitation[s] * gain, k.data(), settings.alpha);
     output[(*counter)++] = base::SaturatingCast<int16_t>(OutputSample(settings, y));
@@ -293,7 +293,7 @@ bool MlsaVocoder::SynthesizeLattice(const MlsaSettings& settings, const float* s
   }
   std::copy(cc_, cc_ + m + 1, c_);
   std::copy(k_next, k_next + n, k.begin());
-  lattice_.gain = target_gain;
+  lattice_.state().gain = target_gain;
   return true;
 }
 

@@ -142,7 +142,7 @@ class MlsaVocoder {
   SpectralScratch scratch_;
   LspToLpc lsp_to_lpc_;
   std::unique_ptr<CepstralTransform> cepstral_transform_;
-  WarpedLatticeState lattice_;
+  WarpedLatticeFilter lattice_;
   LowShelfEqualizer equalizer_;
   DynamicRangeCompressor compressor_;
 };

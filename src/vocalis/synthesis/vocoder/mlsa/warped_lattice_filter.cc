@@ -31,31 +31,31 @@ const Rotation* FindRotation(int fft_order) {
 
 }  // namespace
 
-bool WarpedLatticeState::IsValidFftOrder(int fft_order) {
+bool WarpedLatticeFilter::IsValidFftOrder(int fft_order) {
   return FindRotation(fft_order) != nullptr;
 }
 
-void WarpedLatticeState::Setup(int order, int fft_order) {
-  order_ = order;
-  half_fft_size_ = fft_order / 2;
-  gain = 0;
-  next_.assign(order, 0);
-  current_.assign(order, 0);
-  increments_.assign(order, 0);
-  state_.assign(order, 0);
-  predictor_.assign(order + 1, 0);
-  log_amplitude_.assign(half_fft_size_ + 1, 0);
+void WarpedLatticeFilter::Setup(int order, int fft_order) {
+  state_.order = order;
+  state_.half_fft_size = fft_order / 2;
+  state_.gain = 0;
+  state_.next_reflection.assign(order, 0);
+  state_.current_reflection.assign(order, 0);
+  state_.increments.assign(order, 0);
+  state_.delays.assign(order, 0);
+  state_.predictor.assign(order + 1, 0);
+  state_.log_amplitude.assign(state_.half_fft_size + 1, 0);
   correlation_.assign(order + 1, 0);
   reflection_work_.assign(order, 0);
   predictor_work_.assign(order + 1, 0);
   cosines_.clear();
 }
 
-float WarpedLatticeState::Convert(const float* c, int m) {
-  const int fft_order = 2 * half_fft_size_;
+float WarpedLatticeFilter::Convert(const float* c, int m) {
+  const int fft_order = 2 * state_.half_fft_size;
   const Rotation* rotation = FindRotation(fft_order);
   if (rotation == nullptr) {
-    FENRA_LOG_ERROR("WarpedLatticeState: Invalid conversion FFT order (%d) supplied!", fft_order);
+    FENRA_LOG_ERROR("WarpedLatticeFilter: Invalid conversion FFT order (%d) supplied!", fft_order);
     return 0;
   }
   if (cosines_.size() != static_cast<size_t>(fft_order)) {
@@ -71,34 +71,37 @@ float WarpedLatticeState::Convert(const float* c, int m) {
   }
 
   // The power spectrum |exp(C(w))|^2 at the H + 1 frequencies i * 2 pi / N.
-  const int h = half_fft_size_;
+  const int h = state_.half_fft_size;
   for (int i = 0; i <= h; ++i) {
     float log_amplitude = c[0];
     for (int j = 1; j <= m; ++j) log_amplitude += cosines_[(i * j) % fft_order] * c[j];
     const float amplitude = std::exp(log_amplitude);
-    log_amplitude_[i] = amplitude * amplitude;
+    state_.log_amplitude[i] = amplitude * amplitude;
   }
 
   // The autocorrelation, as the inverse transform of that even spectrum, at the lags the
   // recursion needs.
-  const float* power = log_amplitude_.data();
-  for (int lag = 0; lag <= order_; ++lag) {
+  const float* power = state_.log_amplitude.data();
+  for (int lag = 0; lag <= state_.order; ++lag) {
     double sum = double{power[0]} + (lag % 2 ? -1.0 : 1.0) * power[h];
     for (int i = 1; i < h; ++i) sum += 2.0 * power[i] * std::cos(2 * kPi * i * lag / fft_order);
     correlation_[lag] = sum / fft_order;
   }
 
-  LevinsonDurbin(order_, correlation_.data(), predictor_work_.data(), reflection_work_.data());
+  LevinsonDurbin(state_.order, correlation_.data(), predictor_work_.data(),
+                 reflection_work_.data());
   double error = 0;
-  for (int j = 0; j <= order_; ++j) error += correlation_[j] * predictor_work_[j];
-  for (int j = 0; j <= order_; ++j) predictor_[j] = static_cast<float>(predictor_work_[j]);
-  for (int j = 0; j < order_; ++j) next_[j] = static_cast<float>(reflection_work_[j]);
+  for (int j = 0; j <= state_.order; ++j) error += correlation_[j] * predictor_work_[j];
+  for (int j = 0; j <= state_.order; ++j)
+    state_.predictor[j] = static_cast<float>(predictor_work_[j]);
+  for (int j = 0; j < state_.order; ++j)
+    state_.next_reflection[j] = static_cast<float>(reflection_work_[j]);
   return static_cast<float>(std::sqrt(error));
 }
 
-float WarpedLatticeState::Step(float x, const float* k, float alpha) {
-  const int n = order_;
-  float* s = state_.data();
+float WarpedLatticeFilter::Step(float x, const float* k, float alpha) {
+  const int n = state_.order;
+  float* s = state_.delays.data();
   const float alpha2 = alpha * alpha;
   const float beta = 1 - alpha2;
 

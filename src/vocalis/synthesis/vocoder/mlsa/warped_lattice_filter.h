@@ -8,7 +8,25 @@
 
 namespace speech::fenra {
 
-class WarpedLatticeState {
+// What the lattice keeps from frame to frame: its order n, half the FFT size, the current gain,
+// and the next, current and increment reflection coefficients (n each), the lattice's delays (n),
+// the predictor (n + 1) and the log-amplitude spectrum (half the FFT size + 1). Each part is a
+// zero-filled vector of its own rather than a slice of one shared area of 5n + H + 2 floats: the
+// sizes and values are the same, and only the filter and its vocoder reach them.
+struct WarpedLatticeState {
+  int order = 0;
+  int half_fft_size = 0;
+  float gain = 0;
+  std::vector<float> next_reflection;
+  std::vector<float> current_reflection;
+  std::vector<float> increments;
+  std::vector<float> delays;
+  std::vector<float> predictor;
+  std::vector<float> log_amplitude;
+};
+
+// The vocoder owns the lattice's state through its filter.
+class WarpedLatticeFilter {
  public:
   // The FFT orders over which Convert samples the spectrum.
   static bool IsValidFftOrder(int fft_order);
@@ -24,24 +42,16 @@ class WarpedLatticeState {
   // Filters one sample through the lattice with the reflection coefficients k.
   float Step(float x, const float* k, float alpha);
 
-  int order() const { return order_; }
-  const float* next_reflection() const { return next_.data(); }
-  const float* predictor() const { return predictor_.data(); }
+  int order() const { return state_.order; }
+  const float* next_reflection() const { return state_.next_reflection.data(); }
+  const float* predictor() const { return state_.predictor.data(); }
 
-  // The coefficients and gain that the vocoder interpolates across a frame.
-  std::vector<float>& current_reflection() { return current_; }
-  std::vector<float>& increments() { return increments_; }
-  float gain = 0;
+  // The coefficients and gain that the vocoder interpolates across a frame live here.
+  WarpedLatticeState& state() { return state_; }
 
  private:
-  int order_ = 0;
-  int half_fft_size_ = 0;
-  std::vector<float> next_;
-  std::vector<float> current_;
-  std::vector<float> increments_;
-  std::vector<float> state_;
-  std::vector<float> predictor_;
-  std::vector<float> log_amplitude_;
+  WarpedLatticeState state_;
+  // Convert's working space.
   std::vector<float> cosines_;
   std::vector<double> correlation_;
   std::vector<double> reflection_work_;

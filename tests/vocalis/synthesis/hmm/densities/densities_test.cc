@@ -345,7 +345,7 @@ TEST(ScalarQuantizerTest, TrainsAndFindsCodes) {
 }
 
 TEST(PdfPairStorageTest, SizeIsWhatItWrites) {
-  // Two states of one PDF make a block of 2 + 4 + 16 bytes, padded by 2; one state of two PDFs
+  // Two states of one PDF make a block of 2 + 4 + 32 bytes, padded by 2; one state of two PDFs
   // makes 2 + 2 + 32, a multiple of 4, followed directly by the voicing.
   for (const std::vector<int>& counts : {std::vector<int>{1, 1}, std::vector<int>{2}}) {
     std::vector<std::vector<MsdPdfPool::F0Pdf>> pdfs;

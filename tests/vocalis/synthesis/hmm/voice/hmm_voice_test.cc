@@ -15,6 +15,7 @@
 #include "tests/support/files/test_files.h"
 #include "vocalis/synthesis/hmm/densities/standard_streams.h"
 #include "vocalis/synthesis/hmm/voice/voice_sections.h"
+#include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
 
 namespace speech::fenra::hmm {
 namespace {
@@ -229,6 +230,46 @@ TEST(HmmVoiceTest, TheEmbeddedFactoryMakesTheVoiceOfTheCompressionType) {
   EngineLogCapture log;
   EXPECT_EQ(CreateEmbeddedHmmVoice(*OpenBytes("<QUARN-HMM-VOICF>\n")), nullptr);
   EXPECT_THAT(log.Take(), HasSubstr("Invalid opening tag in HMM voice"));
+}
+
+// The standard factory reads the same tag and section, and leaves the file where it was: after
+// the header line, for Load. A cut or wrong section makes no voice.
+TEST(HmmVoiceTest, TheStandardFactoryMakesTheVoiceOfTheCompressionType) {
+  for (int type = 0; type <= 3; ++type) {
+    const auto file = OpenBytes(std::string(kVoiceHeaderWord) + "3\r\n<QUARN-HMM-VOICE>\n" +
+                                "<COMPRESSION>\n" + std::to_string(type) + "\n</COMPRESSION>\n");
+    VoiceInfo info;
+    ASSERT_EQ(ReadVoiceHeader(&info, *file), 3);
+    const int64_t after_header = file->tell();
+    const auto voice = ReadHmmVoiceTag(*file);
+    ASSERT_NE(voice, nullptr) << type;
+    EXPECT_EQ(static_cast<int>(voice->storage()), type);
+    EXPECT_EQ(voice->family(), VoiceFamily::kStandard);
+    EXPECT_EQ(file->tell(), after_header) << type;
+  }
+  // Another tag in the section's place leaves the flexible form.
+  const auto file = OpenBytes("<QUARN-HMM-VOICE>\n<VOICE-TYPE>\n1\n");
+  const auto other_tag = ReadHmmVoiceTag(*file);
+  ASSERT_NE(other_tag, nullptr);
+  EXPECT_EQ(other_tag->storage(), DensityStorage::kStandard);
+  EXPECT_EQ(file->tell(), 0);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {"", "Invalid opening tag in HMM voice"},
+      {"<QUARN-HMM-VOICF>\n<COMPRESSION>\n1\n</COMPRESSION>\n", "Invalid opening tag"},
+      {"<QUARN-HMM-VOICE>\n<COMPRESSION>\n4\n</COMPRESSION>\n", "Invalid compression type: 4"},
+      {"<QUARN-HMM-VOICE>\n<COMPRESSION>\n-1\n</COMPRESSION>\n", "Invalid compression type: -1"},
+      {"<QUARN-HMM-VOICE>\n<COMPRESSION>\n2\n", "Closing tag \"COMPRESSION\" not found"},
+      {"<QUARN-HMM-VOICE>\n<COMPRESSION>\n", "Closing tag \"COMPRESSION\" not found"},
+  };
+  EngineLogCapture log;
+  for (const auto& c : refused) {
+    EXPECT_EQ(ReadHmmVoiceTag(*OpenBytes(c.text)), nullptr) << c.text;
+    EXPECT_THAT(log.Take(), HasSubstr(c.error)) << c.text;
+  }
 }
 
 // The header's version tells the families apart only for the compact forms: the embedded family

@@ -229,13 +229,14 @@ TEST_F(ManhattanTargetCostTest, TheCutoffIsTheFirstModelPastTheUnitBudget) {
 
 // Models that differ from the target in their stresses score the flat stress weight (3) for each
 // difference, times the distance scale, and come out cheapest first, equal scores in the base
-// type's order.
+// type's order. The diagnostics follow that order, each unit's record under its own model's.
 TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
-  params_ = test_support::SearchVoiceParams("target_distance_scale 2 ;");
+  params_ =
+      test_support::SearchVoiceParams("target_distance_scale 2 ; diag true ; unit_scoring true ;");
   test_support::SearchVoiceShape shape;
   shape.basetypes = {"k-a"};
   shape.models_per_basetype = 4;
-  shape.units_per_model = 1;
+  shape.units_per_model = 2;
   FlexibleInventory flexible;
   test_support::FillSearchInventory(shape, &flexible);
   const std::pair<const char*, const char*> kStresses[] = {
@@ -262,6 +263,22 @@ TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
     EXPECT_EQ(scores[i].id, kIds[i]) << i;
     EXPECT_EQ(scores[i].score, kScores[i]) << i;
   }
+
+  const TreeMap& features = utterance->specifications().head()->features();
+  const ScoreRecords records = ReadScoreRecords(features.Get(kModelScoresDiagKey));
+  ASSERT_EQ(records.size(), 4u);
+  size_t units = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(records[i].id, kIds[i]) << i;
+    const DModel& model = mapped_->voice.model(kIds[i]);
+    ASSERT_EQ(records[i].units.size(), 2u) << i;
+    for (const ScoreRecord& unit : records[i].units) {
+      EXPECT_GE(unit.id, static_cast<int32_t>(model.first_unit_id)) << i;
+      EXPECT_LT(unit.id, static_cast<int32_t>(model.first_unit_id + model.num_unit_ids)) << i;
+    }
+    units += records[i].units.size();
+  }
+  EXPECT_EQ(units, ReadScores(features.Get(kUnitScoresKey)).size());
 }
 
 TEST_F(ManhattanTargetCostTest, RefusesATargetWithoutAName) {

@@ -67,10 +67,10 @@ TEST(MglsaStage, WithoutWarpingIsAnAllPoleFilter) {
   }
 }
 
-TEST(WarpedLatticeState, ImpulseResponseMatchesItsAllPoleFit) {
+TEST(WarpedLatticeFilter, ImpulseResponseMatchesItsAllPoleFit) {
   constexpr int kLatticeOrder = 16;
   const int m = kMildCepstrum.size() - 1;
-  WarpedLatticeState lattice;
+  WarpedLatticeFilter lattice;
   lattice.Setup(kLatticeOrder, 256);
   const float gain = lattice.Convert(kMildCepstrum.data(), m);
   ASSERT_GT(gain, 0);
@@ -91,8 +91,8 @@ TEST(WarpedLatticeState, ImpulseResponseMatchesItsAllPoleFit) {
   }
 }
 
-TEST(WarpedLatticeState, FlatCepstrumPassesTheSignal) {
-  WarpedLatticeState lattice;
+TEST(WarpedLatticeFilter, FlatCepstrumPassesTheSignal) {
+  WarpedLatticeFilter lattice;
   lattice.Setup(8, 128);
   const std::vector<float> flat(11, 0);
   EXPECT_FLOAT_EQ(lattice.Convert(flat.data(), 10), 1);
@@ -104,7 +104,7 @@ TEST(WarpedLatticeState, FlatCepstrumPassesTheSignal) {
   lattice.Setup(8, 100);
   EXPECT_EQ(lattice.Convert(flat.data(), 10), 0);
   EXPECT_THAT(log.Take(), testing::HasSubstr(
-                              "WarpedLatticeState: Invalid conversion FFT order (100) supplied!"));
+                              "WarpedLatticeFilter: Invalid conversion FFT order (100) supplied!"));
 }
 
 }  // namespace
