@@ -68,10 +68,14 @@ bool ComputeAutoCropRotateResult(buffer_t low_res, const FaceList& faces, float*
   const PixelRect& rect = rects.front();
   const float width = low_res.extent[0];
   const float height = low_res.extent[1];
-  // A side that reaches the photo's last column or row trimmed nothing there, and stays whole:
-  // on a strip of 4 rows, as a very flat photo has, its last row's own fraction would cut away a
-  // quarter of the height, far beyond what the estimates snap back to the whole photo.
-  const auto far_side = [](int last, float side) { return last + 1 == side ? 1.0f : last / side; };
+  // Each far side is the rectangle's last column or row over the size. Where that is the photo's
+  // own last one and the fraction lies beyond what the estimates snap back to the whole photo, the
+  // side stays whole: on a strip of 4 rows, as a very flat photo has, the last row's fraction
+  // would cut away a quarter of a height that the crop found nothing to trim from.
+  const auto far_side = [](int last, float side) {
+    const float fraction = last / side;
+    return last + 1 == side && !IsNear(fraction, 1, 0.01f) ? 1.0f : fraction;
+  };
   *crop = {rect.x0 / width, rect.y0 / height, far_side(rect.x1, width), far_side(rect.y1, height)};
   return true;
 }

@@ -200,12 +200,14 @@ bool VectorFst<A>::WriteFst(const Fst<A>& fst, std::ostream& stream,
   FstHeader header = Impl().MakeHeader(A::Type(), Impl::kFileVersion);
   header.properties = fst.Properties(kCopyProperties, false) | kExpanded | kMutable;
   header.start = fst.Start();
-  // Counting would expand a delayed transducer twice: where the stream allows, count while
-  // writing and mend the header afterwards. A stream that cannot seek back gets the count first,
-  // since a header written without one could never be mended there and the write would fail.
-  const bool count_is_costly = !fst.Properties(kExpanded, false) && !options.stream_write;
-  const std::streamoff header_offset = count_is_costly ? std::streamoff(stream.tellp()) : -1;
-  header.numstates = header_offset >= 0 ? -1 : CountStates(fst);
+  // The state count goes into the header before the body, so the file is written in one pass:
+  // an expanded transducer knows it already, a stream that is asked to be written straight
+  // through cannot go back, and a stream that reports its position gets the count first too.
+  // Only a delayed transducer on a stream that can neither report its position nor be asked to
+  // go straight through would be left with a header to mend afterwards, and such a stream
+  // cannot be sought back to the header, so the write would fail: it gets the count first as
+  // well, and every header is right the first time.
+  header.numstates = CountStates(fst);
   WriteFstHeader(stream, options, header, fst.InputSymbols(), fst.OutputSymbols());
 
   int64_t num_written = 0;
@@ -223,11 +225,6 @@ bool VectorFst<A>::WriteFst(const Fst<A>& fst, std::ostream& stream,
   if (!stream.flush()) {
     LOG(ERROR) << "VectorFst::Write: Write failed: " << options.source;
     return false;
-  }
-  if (header_offset >= 0) {
-    header.numstates = num_written;
-    return UpdateFstHeader(stream, options, header, fst.InputSymbols(), fst.OutputSymbols(),
-                           header_offset);
   }
   if (num_written == header.numstates) return true;
   LOG(ERROR) << "Inconsistent number of states observed during write";

@@ -10,9 +10,11 @@
 namespace speech::tts {
 namespace {
 
-// A base that ends in a clitic again is split again, but never deeper than this: every stack of
-// particles that the language uses is one entry of the table, so deeper input is no Finnish word.
-constexpr int kMaxCliticDepth = 3;
+// A base that ends in a clitic again is split again, each split taking at least two bytes off.
+// Every split nests a whole lexicon look-up on the stack, so a word of thousands of particles
+// would overflow it: past this depth, far beyond any stack of particles that the language uses,
+// the rest of the word is not searched for clitics any more.
+constexpr int kMaxCliticDepth = 100;
 thread_local int clitic_depth = 0;
 
 class CliticDepth {

@@ -280,6 +280,36 @@ TEST_F(EditProcessorTest, APhotoWithNothingToTrimKeepsItsWholeArea) {
   }
 }
 
+// A grey photo comes out grey under light and colour edits; a pixel that the colour table keeps
+// grey renders as the table makes it, as in the same photo with one coloured speck, whose table is
+// left as it is made.
+TEST_F(EditProcessorTest, AGreyPhotoKeepsTheGreysOfItsColourTable) {
+  const RgbaImage grey = GreyPhoto(256, 64, [](int x, int) { return x; });
+  RgbaImage speck = grey;
+  speck.pixels[2] = 1;
+  const struct {
+    float light, color, pop;
+  } cases[] = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0.3f, 0.5f, 0}, {-0.7f, 1, 0}, {0, 0, 0.5f}};
+  for (const auto& [light, color, pop] : cases) {
+    PipelineParams params;
+    params.lightStrength = light;
+    params.colorStrength = color;
+    params.popStrength = pop;
+    ASSERT_TRUE(OpenPhoto(&processor_, speck));
+    const RgbaImage with_speck = Render(&processor_, params);
+    ASSERT_TRUE(OpenPhoto(&processor_, grey));
+    const RgbaImage result = Render(&processor_, params);
+    ASSERT_EQ(result.pixels.size(), with_speck.pixels.size());
+    EXPECT_TRUE(IsGrey(result)) << light << " " << color << " " << pop;
+    int changed = 0;
+    for (size_t i = 4; i < result.pixels.size(); i += 4) {
+      const uint8_t* kept = &with_speck.pixels[i];
+      if (kept[0] == kept[1] && kept[1] == kept[2] && result.pixels[i] != kept[0]) ++changed;
+    }
+    EXPECT_EQ(changed, 0) << light << " " << color << " " << pop;
+  }
+}
+
 TEST_F(EditProcessorTest, AGreyPortraitGetsTheLightOfItsColourOriginalAndStaysGrey) {
   const RgbaImage photo = RealPhoto("messi5.jpg");
   ASSERT_TRUE(OpenPhoto(&processor_, photo));

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pictor/editor/auto_enhance_processor.h"
+#include "pictor/editor/color/color_light.h"
 #include "pictor/editor/estimation/auto_crop.h"
 #include "pictor/editor/estimation/auto_rotation.h"
 #include "pictor/editor/estimation/estimation_images.h"
@@ -132,6 +134,36 @@ TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {
   EXPECT_THAT(Crops(WithTexture({{40, 40, 139, 119}}), {}),
               ElementsAre(FieldsAre(28, 28, 151, 131)));
   EXPECT_EQ(Crops(WithTexture({left, right}), {}, /*protect_faces=*/false).size(), 3u);
+}
+
+// The far sides are the found rectangle's last column and row over the size; a side at the
+// photo's edge whose fraction the estimates would not snap back to the whole stays whole.
+TEST(AutoCropTest, TheFoundCropEndsAtItsLastColumnAndRow) {
+  const auto flat = [](int width, int height) {
+    ByteImage image(width, height, 3);
+    return image.Generate([](int, int, int) { return 100; });
+  };
+  struct {
+    ByteImage low_res;
+    CropRect crop;
+  } cases[] = {
+      {WithTexture({{20, 20, 199, 159}, {220, 150, 389, 289}}),
+       {8 / 400.0f, 8 / 300.0f, 399 / 400.0f, 299 / 300.0f}},
+      {flat(400, 300), {0, 0, 399 / 400.0f, 299 / 300.0f}},
+      {flat(400, 60), {0, 0, 399 / 400.0f, 1}},
+      {flat(40, 16), {0, 0, 1, 1}},
+  };
+  for (auto& [low_res, crop] : cases) {
+    const buffer_t& image = *low_res.buffer();
+    AutoEnhanceProcessor processor;
+    ASSERT_TRUE(processor.Initialize(image));
+    PipelineParams params;
+    ASSERT_TRUE(processor.EstimateParams(image, image, {},
+                                         /*geometry_only=*/true, *NewColorLightStandard(),
+                                         &params));
+    EXPECT_THAT(params.crop(), FieldsAre(crop.left, crop.top, crop.right, crop.bottom))
+        << image.extent[0] << " x " << image.extent[1];
+  }
 }
 
 TEST(AutoCropTest, FaintDetailCountsOnlyOnAFace) {

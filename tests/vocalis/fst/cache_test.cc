@@ -109,6 +109,33 @@ TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
   }
 }
 
+// The header gets the state count first and is never sought back to, so a stream that only goes
+// forward takes the same bytes as one that could seek, whether or not it reports its position.
+TEST_F(CacheTest, ADelayedTransducerIsWrittenInOnePass) {
+  struct ForwardOnly : std::stringbuf {
+    explicit ForwardOnly(bool tells) : tells(tells) {}
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override {
+      return tells && off == 0 && dir == std::ios::cur ? std::stringbuf::seekoff(off, dir, which)
+                                                       : pos_type(-1);
+    }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return -1; }
+    bool tells;
+  };
+  std::ostringstream expected;
+  ASSERT_TRUE(
+      StdVectorFst::WriteFst(DelayedFst<StdArc>(Mirror(false, 1)), expected, FstWriteOptions()));
+  for (const bool tells : {true, false}) {
+    const auto impl = Mirror(false, 1);
+    const DelayedFst<StdArc> fst(impl);
+    ForwardOnly buffer(tells);
+    std::ostream stream(&buffer);
+    EXPECT_EQ(stream.tellp(), tells ? 0 : -1);
+    EXPECT_TRUE(StdVectorFst::WriteFst(fst, stream, FstWriteOptions())) << tells;
+    EXPECT_TRUE(buffer.str() == expected.str()) << tells;
+    EXPECT_EQ(impl->expansions, kNumStates);
+  }
+}
+
 TEST(PoolAllocatorTest, ReusesStorageWithinASizeClass) {
   MemoryPoolTable pools;
   PoolAllocator<StdArc> allocator(&pools);

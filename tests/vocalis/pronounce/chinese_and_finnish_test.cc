@@ -170,17 +170,19 @@ TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
   Utterance utterance = test_support::WordsWithTokens(
       "words { type: EXL variant: 'xx-YY.0' spelling: 'kalakin' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'kalakinkinkin' }"
+      " words { type: EXL variant: 'xx-YY.0' spelling: 'kalakinkinkinkin' }"
       " words { id: 'tule' variant: 'xx-YY.0' spelling: 'tule' }"
       " words { id: 'kala' variant: 'xx-YY.0' spelling: 'kala' }"
       " words { type: EXL variant: 'xx-YY.0' spelling: 'satakala' }");
   ASSERT_TRUE(pronounce_.Process(&utterance, false));
   // The glottalizing "tule" takes the next word's "k"; the second part of a compound loses its
   // primary stress.
-  EXPECT_THAT(
-      Pronounced(utterance),
-      ElementsAre("kalakin: k a1 . l a0 . k i0 n",
-                  "kalakinkinkin: k a1 . l a0 . k i0 n . k i0 n . k i0 n", "tule: t i1 . l e0 k",
-                  "kala: k a1 . l a0", "satakala: s a1 . t a0 . k a0 . l a0"));
+  EXPECT_THAT(Pronounced(utterance),
+              ElementsAre("kalakin: k a1 . l a0 . k i0 n",
+                          "kalakinkinkin: k a1 . l a0 . k i0 n . k i0 n . k i0 n",
+                          "kalakinkinkinkin: k a1 . l a0 . k i0 n . k i0 n . k i0 n . k i0 n",
+                          "tule: t i1 . l e0 k", "kala: k a1 . l a0",
+                          "satakala: s a1 . t a0 . k a0 . l a0"));
   EXPECT_TRUE(CheckIntegrity(utterance.linguistic()));
   // Every word is written again from its text after the sandhi, those it left alone too.
   for (const Syllable& syllable : utterance.linguistic().syllables()) {
@@ -188,7 +190,7 @@ TEST_F(Finnish, PronounceAWordWithCliticsAsItsBaseAndTheParticles) {
   }
 }
 
-TEST_F(Finnish, StopStrippingCliticsThatGoDeeperThanTheLanguageStacksThem) {
+TEST_F(Finnish, AWordOfThousandsOfCliticsDoesNotOverflowTheStack) {
   std::string spelling = "kala";
   for (int i = 0; i < 2000; ++i) spelling += "kin";
   Utterance utterance = test_support::WordsWithTokens(

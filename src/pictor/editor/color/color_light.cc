@@ -99,16 +99,15 @@ bool IsWithoutChroma(const buffer_t& image) {
   return true;
 }
 
-// Each entry becomes its own luma, with the weights of the grey images of the estimators.
+// Each entry takes its green level for red and blue too. Where the table keeps a grey a grey, its
+// three channels already come out equal, so such a pixel renders as the table makes it; where the
+// channels part, the pixel comes out as grey as its green.
 void MakeGrey(buffer_t table) {
   for (int y = 0; y < table.extent[1]; ++y) {
     for (int x = 0; x < table.extent[0]; ++x) {
-      uint8_t* red = pictor::ElementAt(table, x, y, 0);
-      uint8_t* green = pictor::ElementAt(table, x, y, 1);
-      uint8_t* blue = pictor::ElementAt(table, x, y, 2);
-      const auto luma =
-          static_cast<uint8_t>((13936 * *red + 46868 * *green + 4731 * *blue + 32768) / 65535);
-      *red = *green = *blue = luma;
+      const uint8_t green = *pictor::ElementAt(table, x, y, 1);
+      *pictor::ElementAt(table, x, y, 0) = green;
+      *pictor::ElementAt(table, x, y, 2) = green;
     }
   }
 }

@@ -20,6 +20,14 @@ class ert_Error : public std::exception {
   explicit ert_Error(const char* format, const Args&... args)
       : ert_Error(Named{"ert_Error"}, format, {ert_FormatArg(args)...}) {}
 
+  ert_Error(const ert_Error&) = default;
+  // Takes the other error's text. The class name stays this error's own, as its class does:
+  // an esm_Error assigned a plain ert_Error is still an esm_Error.
+  ert_Error& operator=(const ert_Error& other) {
+    messageE = other.messageE;
+    return *this;
+  }
+
   const char* className() const { return classNameE; }
   const char* message() const { return messageE.c_str(); }
   const char* what() const noexcept override;

@@ -135,13 +135,24 @@ bool Upgrade(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* 
                   layer->weight_type, group->weights_matrix.get());
 }
 
-// A layer without projection stores no projection weights, yet gets its matrix like every other
-// group: sized by its binding, of the layer's weight type, and all zero. The layer never reads it.
-bool SizeWithoutValues(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
+// A group that the layer never reads (the forget gate's recurrent and peephole weights when the
+// gates are coupled, the projection of a layer without one) gets its matrix like every other group:
+// sized by its binding and of the layer's weight type. Its values are copied when the file holds
+// as many as the matrix needs; files leave them out, and then the matrix stays all zero. Since
+// nothing computes with it, a missing array is no reason to refuse the layer.
+bool UpgradeUnused(LstmLayerConfig* layer, LstmLayerConfig::Shape shape, LstmWeights* group) {
   group->weights_matrix = std::make_unique<TavMatrix>();
   TavMatrix* matrix = group->weights_matrix.get();
   layer->Bind(shape, matrix);
-  matrix->set_storage_type(layer->weight_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_UINT8);
+  const bool eight_bit = layer->weight_type != TYPE_FLOAT;
+  const size_t held =
+      eight_bit ? group->OBSOLETE_weights_uint8.size() : group->OBSOLETE_weights.size();
+  if (held == static_cast<uint64_t>(std::max<int64_t>(matrix->size(), 0))) {
+    return FillFrom(group->OBSOLETE_weights, group->OBSOLETE_weights_uint8,
+                    group->OBSOLETE_weights_range_min, group->OBSOLETE_weights_range_max,
+                    layer->weight_type, matrix);
+  }
+  matrix->set_storage_type(eight_bit ? TYPE_UINT8 : TYPE_FLOAT);
   matrix->range_min = group->OBSOLETE_weights_range_min;
   matrix->range_max = group->OBSOLETE_weights_range_max;
   return matrix->ReallocateValues();
@@ -159,21 +170,25 @@ bool Upgrade(int16_t input_id, LstmLayerConfig* layer) {
     if (!Upgrade(layer, name, group)) return false;
   }
   // Coupled gates have no forget weights of their own.
-  if (!layer->couple_input_forget_gates &&
-      !Upgrade(layer, "input_to_forget", &layer->input_to_forget)) {
-    return false;
-  }
-  for (LstmWeights* group : {&layer->recurrent_to_input, &layer->recurrent_to_forget,
-                             &layer->recurrent_to_cell, &layer->recurrent_to_output}) {
-    if (!Upgrade(layer, Shape::kRecurrent, group)) return false;
-  }
-  if (layer->has_projection_matrix) {
-    if (!Upgrade(layer, Shape::kProjection, &layer->output)) return false;
-  } else if (!SizeWithoutValues(layer, Shape::kProjection, &layer->output)) {
-    return false;
-  }
-  for (LstmWeights* gate : {&layer->input_gate, &layer->forget_gate, &layer->output_gate}) {
-    if (!Upgrade(layer, Shape::kPeephole, gate)) return false;
+  const bool coupled = layer->couple_input_forget_gates;
+  if (!coupled && !Upgrade(layer, "input_to_forget", &layer->input_to_forget)) return false;
+  const std::pair<Shape, LstmWeights*> groups[] = {
+      {Shape::kRecurrent, &layer->recurrent_to_input},
+      {Shape::kRecurrent, &layer->recurrent_to_forget},
+      {Shape::kRecurrent, &layer->recurrent_to_cell},
+      {Shape::kRecurrent, &layer->recurrent_to_output},
+      {Shape::kProjection, &layer->output},
+      {Shape::kPeephole, &layer->input_gate},
+      {Shape::kPeephole, &layer->forget_gate},
+      {Shape::kPeephole, &layer->output_gate},
+  };
+  for (const auto& [shape, group] : groups) {
+    const bool unused =
+        (coupled && (group == &layer->recurrent_to_forget || group == &layer->forget_gate)) ||
+        (group == &layer->output && !layer->has_projection_matrix);
+    if (!(unused ? UpgradeUnused(layer, shape, group) : Upgrade(layer, shape, group))) {
+      return false;
+    }
   }
   return true;
 }

@@ -47,6 +47,21 @@ TEST(ErrorTest, KeepsTheWholeTextBehindItsClassNameButWarningsAreCut) {
   EXPECT_EQ(recorder.warnings(), std::vector{text.substr(0, 1023)});
 }
 
+TEST(ErrorTest, AssignmentTakesTheTextAndKeepsTheClassName) {
+  ert_RangeError range("%s", "late");
+  ert_Error& base = range;
+  base = ert_Error("base");
+  EXPECT_STREQ(range.className(), "ert_RangeError");
+  EXPECT_STREQ(range.what(), "ert_Error base");
+  const ert_Error& same = base;
+  base = same;
+  EXPECT_STREQ(range.what(), "ert_Error base");
+  range = ert_RangeError("again");
+  EXPECT_STREQ(range.what(), "ert_RangeError again");
+  const ert_RangeError copy = range;
+  EXPECT_STREQ(copy.className(), "ert_RangeError");
+}
+
 struct Counted : ert_RefCounter {
   explicit Counted(int* deaths) : deathsE(deaths) {}
   ~Counted() override { ++*deathsE; }

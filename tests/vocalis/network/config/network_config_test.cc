@@ -638,6 +638,61 @@ TEST(ModelLoader, UpgradesAVersion1LstmAndRefusesALayerWithoutItsFlatWeights) {
   EXPECT_TRUE(log.Contains("A version-1 weight array holds 0 values, but its layer needs 4."));
 }
 
+// A version-1 network of one LSTM layer (1 input, 2 cells and outputs, no projection) whose gates
+// are coupled, with the flat arrays of the groups that the layer computes with.
+NeuralNetworkConfig Version1CoupledLstm() {
+  auto lstm = std::make_unique<LstmLayerConfig>();
+  lstm->n_inputs = 1;
+  lstm->n_cells = 2;
+  lstm->n_outputs = 2;
+  lstm->couple_input_forget_gates = true;
+  for (auto* group : {&lstm->input_to_input, &lstm->input_to_cell, &lstm->input_to_output}) {
+    Fill(&group->OBSOLETE_weights, 2);
+  }
+  for (auto* group :
+       {&lstm->recurrent_to_input, &lstm->recurrent_to_cell, &lstm->recurrent_to_output}) {
+    Fill(&group->OBSOLETE_weights, 4);
+  }
+  for (auto* gate : {&lstm->input_gate, &lstm->output_gate}) Fill(&gate->OBSOLETE_weights, 2);
+  Fill(&lstm->input_biases, 6);
+  Fill(&lstm->output_biases, 2);
+  NeuralNetworkConfig config;
+  config.version = 1;
+  config.layers.push_back(LayerOf(kLstmLayer, std::move(lstm)));
+  config.layers_size = 1;
+  return config;
+}
+
+// A file always carries the forget gate's flat arrays (the writer refuses a layer without them), so
+// a description built in code is upgraded here directly.
+TEST(ModelLoader, UpgradesACoupledLstmWithoutForgetWeights) {
+  NeuralNetworkConfig config = Version1CoupledLstm();
+  ASSERT_TRUE(NeuralNetworkConfigUpdater().Update(&config));
+  EXPECT_EQ(config.version, 2);
+  const LstmLayerConfig& upgraded = *config.layers[0]->lstm();
+  EXPECT_TRUE(upgraded.input_to_forget.weight_matrices.empty());
+  // The forget gate's own matrices are sized but hold nothing of the file's.
+  for (const auto& [group, size] :
+       {std::pair{&upgraded.recurrent_to_forget, 4}, std::pair{&upgraded.forget_gate, 2}}) {
+    ASSERT_NE(group->weights_matrix, nullptr);
+    EXPECT_EQ(group->weights_matrix->size(), size);
+    EXPECT_EQ(group->weights_matrix->storage_type(), TYPE_FLOAT);
+    EXPECT_EQ(
+        std::vector<float>(group->weights_matrix->floats(), group->weights_matrix->floats() + size),
+        std::vector<float>(size, 0));
+  }
+  EXPECT_EQ(upgraded.recurrent_to_cell.weights_matrix->floats()[3], 0.25f * 3 - 1);
+  EXPECT_EQ(upgraded.output_gate.weights_matrix->floats()[1], 0.25f - 1);
+}
+
+TEST(ModelLoader, RefusesACoupledLstmWithoutWeightsItComputesWith) {
+  NeuralNetworkConfig config = Version1CoupledLstm();
+  config.layers[0]->lstm()->recurrent_to_cell.OBSOLETE_weights = AlignedArray<float>();
+  host::LogCapture log;
+  EXPECT_FALSE(NeuralNetworkConfigUpdater().Update(&config));
+  EXPECT_TRUE(log.Contains("A version-1 weight array holds 0 values, but its layer needs 4."));
+}
+
 TEST(ModelLoader, ReportsWhatCannotBeLoaded) {
   NeuralNetworkConfig version3 = Version1Chain(1, TYPE_FLOAT);
   version3.version = 3;

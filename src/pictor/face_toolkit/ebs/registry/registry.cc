@@ -307,8 +307,11 @@ ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_
   // library's id with the same class number gets the disabled error below.
   const uint32_t position = classId & ebs_kClassMask;
   if (position < size && classes[position].id() == classId) {
-    // A library binds its creators when it starts; before that the offer itself serves, so that a
-    // creation function works whether or not its library has started.
+    // A registered row holds its creator, bound when its library registered or when the creator
+    // was offered, whichever came later. Before the library has started, the offer is looked up by
+    // name, but a class that needs its registered record while it is built then throws the
+    // registry's "could not find libary" error: a caller starts a library before it creates the
+    // library's objects.
     const ebs_ClassId::Creator creator = classes[position].creator()
                                              ? classes[position].creator()
                                              : ebs_CreatorOffer::find(classes[position].name());

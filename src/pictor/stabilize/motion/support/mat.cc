@@ -75,12 +75,13 @@ void Mat::setTo(const Scalar& value, const Mat& mask) {
 
 void Mat::resize(int sz, const Scalar& value) {
   CHECK_GE(sz, 0);
-  // A Mat without a matrix has no column count or type that further rows could take.
-  CheckValid();
-  if (sz <= rows) {
+  if (sz == rows) return;
+  if (sz < rows) {
     cv::Mat::resize(sz);
     return;
   }
+  // A Mat without a matrix has no column count or type that further rows could take.
+  CheckValid();
   // Always new storage: growing in place could overwrite rows that another Mat still sees.
   Mat grown(sz, cols, type(), value);
   if (!empty()) cv::Mat::copyTo(grown.rowRange(0, rows));

@@ -48,7 +48,10 @@ class UnitSelectionVoice {
   virtual bool LoadMemoryMapped(tts::FileResource& file) = 0;
   // Whether units are diphones ("unit_type"), and the attributes compiled from the params.
   bool Initialize(const TreeMap& params);
-  // Initialize, then the voice data's settings, then the units that "unit_exclude" lists.
+  // Initialize, then the voice data's settings, then the units that "unit_exclude" lists. The
+  // voice data takes this voice's own attributes, which Initialize compiles from these same params:
+  // they are what the synthesizer compiles from them for itself, and they live as long as the
+  // voice data that points at them, so no attributes are passed in.
   virtual bool Configure(const TreeMap& params) = 0;
   // Compiles a flexible voice into this layout.
   virtual bool ConvertFrom(const FlexibleInventory& source) = 0;

@@ -10,7 +10,9 @@ namespace speech::fenra {
 
 // What the lattice keeps from frame to frame: its order n, half the FFT size, the current gain,
 // and the next, current and increment reflection coefficients (n each), the lattice's delays (n),
-// the predictor (n + 1) and the log-amplitude spectrum (half the FFT size + 1).
+// the predictor (n + 1) and the log-amplitude spectrum (half the FFT size + 1). Each part is a
+// zero-filled vector of its own rather than a slice of one shared area of 5n + H + 2 floats: the
+// sizes and values are the same, and only the filter and its vocoder reach them.
 struct WarpedLatticeState {
   int order = 0;
   int half_fft_size = 0;

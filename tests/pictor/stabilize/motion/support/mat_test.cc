@@ -33,6 +33,10 @@ TEST(Mat, ResizeKeepsOldRowsAndFillsNewOnes) {
   table.resize(0, 0);
   table.resize(1, 4);
   EXPECT_EQ(cvx::sum(table)[0], 8);
+  // The same row count changes nothing, not even for a Mat that holds no matrix.
+  cvx::Mat none;
+  none.resize(0, 1);
+  EXPECT_FALSE(none.IsInitialized());
 }
 
 TEST(Mat, WarnsOnlyWhenAnOperationMustAllocate) {
@@ -54,6 +58,7 @@ TEST(Mat, BrokenContractsAreFatal) {
   EXPECT_DEATH(cvx::pyramidDown(a, out, {3, 3}), "== size.width");
   EXPECT_DEATH(cvx::bitwiseOr(a, cvx::Mat::zeros(5, 6, CV_8UC1), out), "7 vs. 6");
   EXPECT_DEATH(cvx::bitwiseAnd(a, cvx::Mat::zeros(5, 7, CV_32FC1), out), "depth");
+  EXPECT_DEATH(out.resize(1, 0), "mat_pointer_ != nullptr");
 }
 
 TEST(ImageOps, FiltersDoNotLookBeyondARegion) {
