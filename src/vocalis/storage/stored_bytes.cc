@@ -20,7 +20,7 @@ bool WriteBytes(tts::FileResource& file, const void* data, size_t size) {
   return size == 0 || file.write(data, 1, size) == static_cast<int64_t>(size);
 }
 
-bool SkipPaddingIfNeeded(tts::FileResource& file, uint32_t size) {
+bool SkipPaddingIfNeeded(tts::FileResource& file, uint64_t size) {
   char padding[4];
   return file.read(padding, 1, PaddingAfter(size)) == PaddingAfter(size);
 }

@@ -47,10 +47,10 @@ bool WriteField(tts::FileResource& file, const T& field) {
 }
 
 // A block of `size` bytes is followed by zeros up to a multiple of 4.
-constexpr uint32_t PaddingAfter(uint32_t size) { return (0 - size) % 4; }
+constexpr uint32_t PaddingAfter(uint64_t size) { return static_cast<uint32_t>((0 - size) % 4); }
 // The padding is read rather than sought over, so that a file that ends inside it fails here
 // as cut short.
-bool SkipPaddingIfNeeded(tts::FileResource& file, uint32_t size);
+bool SkipPaddingIfNeeded(tts::FileResource& file, uint64_t size);
 bool WritePaddingAfter(tts::FileResource& file, uint32_t size);
 
 }  // namespace speech::fenra

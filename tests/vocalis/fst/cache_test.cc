@@ -18,11 +18,17 @@ class MirrorImpl : public DelayedFstImpl<StdArc> {
     return std::make_shared<MirrorImpl>(*this);
   }
 
+  using DelayedFstImpl::HasStart;
+
   int expansions = 0;
+  int start_computations = 0;
 
  private:
   bool InputHasError() const override { return false; }
-  StateId ComputeStart() override { return source_.Start(); }
+  StateId ComputeStart() override {
+    ++start_computations;
+    return source_.Start();
+  }
   TropicalWeight ComputeFinal(StateId s) override { return source_.Final(s); }
   void Expand(StateId s) override {
     ++expansions;
@@ -107,6 +113,19 @@ TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
     ASSERT_TRUE(StdVectorFst::WriteFst(fst, stream, options));
     EXPECT_EQ(Describe(*ReadImage(stream.str() + "trailing")), Describe(source_));
   }
+}
+
+TEST_F(CacheTest, AStartIsKnownOnceAskedForOrOnceInError) {
+  const auto mirror = Mirror(true, 0);
+  EXPECT_FALSE(mirror->HasStart());
+  EXPECT_EQ(mirror->Start(), source_.Start());
+  EXPECT_TRUE(mirror->HasStart());
+
+  const auto broken = Mirror(true, 0);
+  broken->SetError();
+  EXPECT_TRUE(broken->HasStart());
+  EXPECT_EQ(broken->Start(), kNoStateId);
+  EXPECT_EQ(broken->start_computations, 0);
 }
 
 // The header gets the state count first and is never sought back to, so a stream that only goes

@@ -14,7 +14,10 @@
 namespace pictor {
 namespace {
 
-// The toolkit's registry of namespaces is process-wide.
+// The metadata toolkit's namespace registry and its one-time set-up are process-wide and not safe
+// for threads. A GIF encode and a collage on two threads would otherwise register and look up
+// prefixes at once, which can corrupt the registry or hand one packet another call's prefix, so
+// every packet is built under this one lock. Callers see no other difference.
 base::Mutex toolkit_mutex;
 
 auto NewXmpString() {

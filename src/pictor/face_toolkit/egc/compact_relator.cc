@@ -148,10 +148,10 @@ float egc_APhCompactCueArrRelator::compare(const egc_APhCompactCueArr& jets1,
   // Without nodes there is nothing to compare, and a header without data must not size a bank.
   if (nodes == 0) return 0;
 
-  // The wave vectors depend on all four numbers of the header, so the bank is rebuilt whenever
-  // one of them differs from the last template's: a bank kept while only the maximum or the factor
-  // changed would compare these templates with the wave vectors of earlier ones, and the answer
-  // would depend on what was compared before.
+  // Matching levels and directions alone would keep the bank of the last templates compared. The
+  // wave vectors also depend on the maximum and the factor, so a kept bank would compare these
+  // templates with another header's wave vectors, and a similarity would depend on which templates
+  // came first. The bank is therefore rebuilt when any of the four numbers differs.
   const bool sameBank = bankE.parametric() && bankE.levels() == h1.levels &&
                         bankE.directions() == h1.directions && bankE.maximum() == h1.maximum &&
                         bankE.factor() == h1.factor;

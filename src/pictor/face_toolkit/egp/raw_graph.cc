@@ -103,16 +103,26 @@ void egp_RawGraph::setEdgeCount(int32_t count) {
   for (int32_t i = 0; i < count; ++i) appendEdge({});
 }
 
+void egp_RawGraph::setEdge(int32_t index, const egp_Edge& edge) {
+  egp_Edge& stored = edgesE.at(index);
+  checkEdge(edge);
+  stored = edge;
+}
+
+void egp_RawGraph::appendEdge(const egp_Edge& edge) {
+  checkEdge(edge);
+  edgesE.append(edge);
+}
+
 // Edges hold only their two indices, and every user of the graph reaches a node through them: an
 // edge that named no node (from a damaged file, or by a caller's mistake) would read outside the
-// node list later, so it is refused here.
-void egp_RawGraph::appendEdge(const egp_Edge& edge) {
+// node list later, so it is refused where it enters.
+void egp_RawGraph::checkEdge(const egp_Edge& edge) const {
   if (std::min(edge.index1E, edge.index2E) < 0 ||
       std::max(edge.index1E, edge.index2E) >= nodeCount()) {
     throw ert_RangeError("%s: edge ( %i, %i ) names a node outside a graph of %i nodes",
                          className(), edge.index1E, edge.index2E, nodeCount());
   }
-  edgesE.append(edge);
 }
 
 int32_t egp_RawGraph::nodeIndex(int32_t id) const {

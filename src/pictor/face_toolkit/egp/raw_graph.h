@@ -38,13 +38,16 @@ class egp_RawGraph : public egp_Graph {
   const egp_NodePtrArr& nodePtrArr() const { return nodesE; }
 
   const egp_Edge& edge(int32_t index) const { return edgesE.at(index); }
+  // Sets the edge at the index. An edge is set through this check rather than through a reference,
+  // so that no edge can come to name a node outside the graph.
+  void setEdge(int32_t index, const egp_Edge& edge);
   const ert_TmplArr<egp_Edge>& edges() const { return edgesE; }
 
   // Replaces all nodes by new ones, and removes the edges.
   void setNodeCount(int32_t count);
 
   // Replaces the edges by the given number of edges that each join the first node with itself,
-  // to be set in turn.
+  // to be set in turn with setEdge. A count below 1 leaves no edges.
   void setEdgeCount(int32_t count);
 
   // Adds a new node in front of the one at the index, or at the end. Edges keep their nodes.
@@ -95,6 +98,7 @@ class egp_RawGraph : public egp_Graph {
 
  private:
   void appendEdge(const egp_Edge& edge);
+  void checkEdge(const egp_Edge& edge) const;
 
   egp_NodePtrArr nodesE;
   ert_TmplArr<egp_Edge> edgesE;

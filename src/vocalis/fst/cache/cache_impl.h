@@ -31,7 +31,7 @@ class CacheImpl : public FstImpl {
   StateId Start() {
     if (!HasStart()) {
       has_start_ = true;
-      if (!this->Properties(kError)) start_ = ComputeStart();
+      start_ = ComputeStart();
       UpdateNumKnownStates(start_);
     }
     return start_;
@@ -87,7 +87,12 @@ class CacheImpl : public FstImpl {
     UpdateNumKnownStates(arc.nextstate);
   }
 
-  bool HasStart() const { return has_start_; }
+  // Whether the start is known. A transducer in error counts as knowing it: it has none, and from
+  // then on it is never computed.
+  bool HasStart() {
+    if (!has_start_ && this->Properties(kError)) has_start_ = true;
+    return has_start_;
+  }
   // These two mark a state they find as recently used.
   bool HasFinal(StateId s) { return Cached(s, kFinalCached) != nullptr; }
   bool HasArcs(StateId s) { return Cached(s, kArcsCached) != nullptr; }

@@ -47,6 +47,27 @@ TEST(RawGraphTest, EdgesFollowInsertionsAndAreNotDoubled) {
   EXPECT_THROW(Chain({}).setEdgeCount(1), ert_RangeError);
 }
 
+TEST(RawGraphTest, EdgesCountedInAdvanceAreSetInTurn) {
+  egp_RawGraph graph = Chain({5, 6, 7});
+  graph.setEdgeCount(2);
+  graph.setEdge(0, {2, 1});
+  graph.setEdge(1, {0, 2});
+  EXPECT_TRUE(graph.edge(0) == (egp_Edge{2, 1}));
+  EXPECT_TRUE(graph.edge(1) == (egp_Edge{0, 2}));
+  EXPECT_EQ(graph.addEdge(1, 2), 0);
+
+  // Nothing that names a missing edge or node is stored.
+  for (const auto& [index, edge] : std::vector<std::pair<int32_t, egp_Edge>>{
+           {2, {0, 1}}, {-1, {0, 1}}, {0, {0, 3}}, {1, {-1, 0}}}) {
+    EXPECT_THROW(graph.setEdge(index, edge), ert_RangeError) << index;
+  }
+  EXPECT_TRUE(graph.edge(0) == (egp_Edge{2, 1}));
+  EXPECT_TRUE(graph.edge(1) == (egp_Edge{0, 2}));
+
+  graph.setEdgeCount(-3);
+  EXPECT_EQ(graph.edgeCount(), 0);
+}
+
 TEST(RawGraphTest, SubGraphsKeepTheEdgesInside) {
   const egp_RawGraph source = Chain({10, 11, 12, 13});
   egp_RawGraph byIndex = Chain({1, 2, 3});  // replaced whole

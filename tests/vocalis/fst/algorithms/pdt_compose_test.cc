@@ -5,6 +5,7 @@
 #include "platform/android/host_log.h"
 #include "tests/support/fst/relation.h"
 #include "tests/support/fst/sample_fsts.h"
+#include "vocalis/fst/algorithms/compose/paren_stack.h"
 #include "vocalis/fst/algorithms/strings/string_fst.h"
 #include "vocalis/fst/arc_sort.h"
 
@@ -95,6 +96,20 @@ TEST(PdtComposeTest, BadAssignmentsGiveAnEmptyResultInError) {
   }
   EXPECT_TRUE(log.Contains("MPdtStack: Parens of different size from assignments"));
   EXPECT_TRUE(log.Contains("MPdtStack: Specified level 2 out of bounds"));
+}
+
+// An id that names no configuration, whether blocked or never made, is read as having no stack:
+// nothing opens or closes on it, and no close label is expected.
+TEST(PdtComposeTest, TwoStacksWithoutAConfigurationStayWithoutAStack) {
+  MPdtStack stack(kParens, {1, 2});
+  const StackId round = stack.Find(kEmptyStack, 300);
+  ASSERT_GT(round, kEmptyStack);
+  EXPECT_EQ(stack.ExpectedClose(round), 301);
+  for (const StackId missing : {kNoStack, round + 1, StackId{1000}}) {
+    for (const Label label : {300, 301, 302, 303}) EXPECT_EQ(stack.Find(missing, label), kNoStack);
+    EXPECT_EQ(stack.Find(missing, 'a'), missing);
+    EXPECT_EQ(stack.ExpectedClose(missing), kNoLabel);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ StackId MPdtStack::Find(StackId stack, Label label) {
   const int level = found->second;
   if (!levels_[level].IsOpenParen(label) && label != ExpectedClose(stack)) return kNoStack;
   Configuration next{StacksOf(stack)};
+  // A path without a stack stays without one: pushing onto it must not give a live stack.
+  if (next.stacks[level] == kNoStack) return kNoStack;
   next.stacks[level] = levels_[level].Find(next.stacks[level], label);
   return next.stacks[level] == kNoStack ? kNoStack : configurations_.FindState(next);
 }
@@ -60,6 +62,7 @@ StackId MPdtStack::Find(StackId stack, Label label) {
 Label MPdtStack::ExpectedClose(StackId stack) const {
   for (int level = 0; level < kNumLevels; ++level) {
     const StackId own = StacksOf(stack)[level];
+    if (own == kNoStack) return kNoLabel;
     if (own != kEmptyStack) return levels_[level].ExpectedClose(own);
   }
   return kNoLabel;

@@ -71,16 +71,19 @@ class MPdtStack {
     std::array<StackId, kNumLevels> stacks;
   };
 
-  // The stack of each level in configuration `id`.
+  // The stack of each level in configuration `id`; an id that has no configuration gets that of
+  // kNoStack, which holds no stack at any level.
   const std::array<StackId, kNumLevels>& StacksOf(StackId id) const {
+    if (id < 0 || id >= configurations_.Size()) return kNoConfiguration.stacks;
     return configurations_[id].stacks;
   }
   bool AssignLevels(const ParenPairs& parens, const std::vector<int>& assignments);
 
   std::unordered_map<Label, int> level_of_;
   std::array<PdtStack, kNumLevels> levels_;
-  // Ids come only from FindState here, so every id has its configuration, and a lookup needs no
-  // fallback to that of the empty stacks.
+  // The configuration of kNoStack. The table numbers from 0, so it is kept here.
+  static constexpr Configuration kNoConfiguration{{kNoStack, kNoStack}};
+
   CompactHashStateTable<Configuration> configurations_;
   bool error_;
 };

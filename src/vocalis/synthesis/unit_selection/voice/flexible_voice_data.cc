@@ -255,8 +255,10 @@ bool LinkExists(int64_t id, int64_t count, const char* from, int from_index, con
   return false;
 }
 
-// Every link of a loaded voice, checked once so that a damaged file fails its load rather than a
-// later synthesis.
+// The links between the base types, models and units of a loaded voice, checked once so that a
+// damaged file fails its load rather than a later synthesis. A unit's previous unit is not among
+// them: the search only compares it with unit ids, and the walk back through a recording, the one
+// place that indexes with it, checks each step itself.
 bool LinksExist(const FlexibleInventory& inventory) {
   const int num_basetypes = static_cast<int>(inventory.basetypes.size());
   const int num_models = inventory.models.size();
