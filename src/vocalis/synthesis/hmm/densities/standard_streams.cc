@@ -213,13 +213,16 @@ bool MsdPdfPool::Load(tts::FileResource& file, int states) {
         for (MeanVariance& pair : pdf.pairs) {
           if (!ReadUsableValue(file, true, &pair.variance)) return false;
         }
-        // Weights are taken as they are: a NaN unvoiced weight makes the PDF unvoiced, and a NaN
-        // voiced weight reads as unvoiced at any threshold.
+        // The unvoiced weight alone decides, as it is: a NaN one makes the PDF unvoiced. The
+        // stored voiced weight is not used.
         if (!ReadFloats(file, weights, 2)) return false;
         pdf.voiced = weights[1] <= 0.5f;
-        // The weight is kept as in the MSD form: a flexible voice decides voicing by it, and
-        // with 0 every frame of a GTD voice would be unvoiced.
-        pdf.voiced_weight = weights[0];
+        // A flexible voice decides voicing by the voiced weight against its threshold. A voiced
+        // PDF gets the weight 1 that the pool's own save would give it, not 0, which would leave
+        // every frame of a flexible GTD voice unvoiced; an unvoiced one keeps 0. The flexible
+        // voice then says what the same voice converted to compact storage says, which keeps
+        // only the flag.
+        pdf.voiced_weight = pdf.voiced ? 1.0f : 0.0f;
         continue;
       }
       for (int d = 0; d < dimension; ++d) {

@@ -254,14 +254,35 @@ TEST(F0StreamTest, ChecksTheVoicingWeights) {
   MsdPdfPool gtd(true);
   EXPECT_FALSE(gtd.Load(*OpenBytes(MsdBlock(1, 0)), 1));
   EXPECT_THAT(log.Take(), HasSubstr("hmm: Expecting GTD F0 distribution"));
-  for (const float unvoiced : {0.3f, NAN}) {
+}
+
+// In the GTD form the unvoiced weight alone decides, and the weight that a flexible voice compares
+// with its threshold follows that decision, so that the voice speaks as its compact conversion,
+// which keeps only the flag, does.
+TEST(F0StreamTest, GtdVoicingFollowsTheUnvoicedWeightAlone) {
+  struct Case {
+    float voiced_weight;
+    float unvoiced_weight;
+    bool voiced;
+  };
+  const Case cases[] = {
+      {0.7f, 0.3f, true},   {0.2f, 0.3f, true},  {NAN, 0.3f, true},  {0.5f, 0.5f, true},
+      {1, 0, true},         {0.7f, 0.7f, false}, {0.7f, NAN, false}, {NAN, NAN, false},
+      {0.3f, 0.51f, false}, {0, 1, false},
+  };
+  MsdPdfPool gtd(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.voiced_weight << ", " << c.unvoiced_weight);
     const std::string block = BytesWrittenBy([&](auto& file) {
       const int32_t header[] = {3, 1};
-      const float values[] = {4.5f, 0, 0, 0.25f, 1, 1, 0.7f, unvoiced};
+      const float values[] = {4.5f, 0, 0, 0.25f, 1, 1, c.voiced_weight, c.unvoiced_weight};
       return file.write(header, 4, 2) == 2 && file.write(values, 4, 8) == 8;
     });
-    ASSERT_TRUE(gtd.Load(*OpenBytes(block), 1)) << unvoiced;
-    EXPECT_EQ(gtd.Voiced(0, 0), unvoiced == 0.3f);
+    ASSERT_TRUE(gtd.Load(*OpenBytes(block), 1));
+    EXPECT_EQ(gtd.Voiced(0, 0), c.voiced);
+    for (const float threshold : {0.0f, 0.5f, 0.99f}) {
+      EXPECT_EQ(gtd.VoicedWeight(0, 0) > threshold, c.voiced) << threshold;
+    }
   }
 }
 
