@@ -110,7 +110,7 @@ class LinguisticAttributes {
 
   FeatureFunction FindFeature(std::string_view name) const;
   static void CompileClasses(const TreeMap& definitions, Classes* classes);
-  // False, after an ERROR line, when the features have no "stress".
+  // Fills the value tables from "features"; one without "stress" ends the process.
   void FillTables(const TreeMap& features);
 
   const std::unordered_map<std::string_view, FeatureFunction>* features_ = nullptr;
