@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TreeMap params;
   if (!params.ReadParams(*file)) return 0;
   const hmm::SynthesisControlParams control(hmm::VoiceSignal{16000, 80, 0.42f, 0}, params);
+  // A voice without these sections ends the process by design.
+  if (!params.ContainsPath("phone_defs.all") || !params.Contains("word_type") ||
+      !params.ContainsPath("features.stress")) {
+    return 0;
+  }
   LinguisticAttributes attributes;
   if (!attributes.CompilePhoneDefs(params)) return 0;
   CostFunctionSetManhattan costs;

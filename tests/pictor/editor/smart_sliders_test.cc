@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pictor/editor/color/color_light.h"
 #include "pictor/editor/color/image_statistics.h"
 #include "pictor/editor/color/neutral_color.h"
@@ -139,6 +141,85 @@ TEST(SmartSlidersTest, SkinToneIsMeasuredInsideTheFaceBoxes) {
   ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
   EXPECT_NEAR(luma, 0.4, 1e-4);
   EXPECT_NEAR(saturation, 2 * std::hypot(17.5, 22.5) / 255, 0.004);
+}
+
+// The skin's saturation is the mean of its chroma bins after the one where 65 % of its pixels are
+// passed (a share taken in float), or that bin itself when no skin lies after it.
+TEST(SmartSlidersTest, SkinSaturationIsTheMeanOfTheMostSaturatedSkin) {
+  struct Skin {
+    int cb, cr, pixels;  // At Y 100; the chroma bins are 12, 24 and 36.
+  };
+  const Skin bin12{125, 133, 0}, bin24{124, 139, 0}, bin36{123, 145, 0};
+  const auto with = [](Skin skin, int pixels) { return Skin{skin.cb, skin.cr, pixels}; };
+  const struct {
+    std::vector<Skin> skin;
+    float saturation;
+  } cases[] = {
+      {{with(bin12, 50), with(bin24, 30), with(bin36, 20)}, 36 / 255.0f},
+      // A 180-pixel face passes its share at 116 pixels, not 117.
+      {{with(bin12, 117), with(bin24, 33), with(bin36, 30)}, (33 * 24 + 30 * 36) / (63 * 255.0f)},
+      {{with(bin24, 100)}, 24 / 255.0f},
+      {{with(bin12, 50), with(bin24, 50)}, 24 / 255.0f},
+      {{with(bin36, 1)}, 36 / 255.0f},
+      // The share ends in the top bin when it holds the other 35 %, and before it with one less.
+      {{with(bin12, 65), with(bin36, 35)}, 36 / 255.0f},
+      {{with(bin12, 66), with(bin36, 34)}, 36 / 255.0f},
+  };
+  for (const auto& test : cases) {
+    std::vector<Levels> pixels;
+    for (const Skin& skin : test.skin)
+      pixels.insert(pixels.end(), skin.pixels, {100, skin.cb, skin.cr});
+    const int width = static_cast<int>(pixels.size());
+    ByteImage ycbcr(width, 1, 3);
+    ycbcr.Generate([&](int x, int, int c) { return pixels[x][c]; });
+    pictor::FaceList faces;
+    *faces.Add() = FaceAt(0, 0, width, 1, width, 1);
+    float saturation;
+    float luma;
+    ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));
+    EXPECT_NEAR(saturation, test.saturation, 1e-6) << pixels.size() << " pixels";
+    EXPECT_NEAR(luma, 100 / 255.0f, 1e-6);
+  }
+}
+
+// The record keeps the parameters its curves are made of; a fresh one is all zeros but the pivot.
+TEST(SmartSlidersTest, TheTableRecordKeepsWhatItsCurvesAreMadeOf) {
+  const ColorLightLutArgs fresh;
+  EXPECT_EQ(fresh.pivot, 0.5f);
+  EXPECT_EQ(fresh.luma_params.white_point, 0);
+  EXPECT_EQ(fresh.luma_params.brightness, 0);
+  EXPECT_EQ(fresh.luma_params.shadows_pivot, 0);
+
+  const ColorSmartSlidersUtil sliders = SlidersFor(40, 180);
+  LumaParams luma;
+  ASSERT_TRUE(sliders.GetLumaParams(0.6f, {}, &luma));
+  ColorLightLutArgs standard;
+  ASSERT_TRUE(sliders.PreComputeStandard(0.6f, 0.3f, &standard));
+  EXPECT_EQ(standard.luma_params.black_point, luma.black_point);
+  EXPECT_EQ(standard.luma_params.white_point, luma.white_point);
+  EXPECT_EQ(standard.luma_params.shadows, luma.shadows);
+  EXPECT_EQ(standard.luma_params.midtones, luma.midtones);
+  EXPECT_FLOAT_EQ(standard.level_mix, 0.5f);  // Barely saturated shadows.
+  EXPECT_EQ(standard.lut_scale, 1 / (luma.white_point - luma.black_point));
+
+  AdvancedParams advanced;
+  advanced.contrast = 0.5f;
+  advanced.temperature = 0.5f;
+  ColorLightLutArgs args;
+  ASSERT_TRUE(sliders.PreComputeFromAdvancedParams(advanced, &args));
+  EXPECT_FLOAT_EQ(args.contrast, -0.3f);
+  EXPECT_FLOAT_EQ(args.balance_cb, -0.2f * 0.790155f);
+  EXPECT_FLOAT_EQ(args.balance_cr, -0.2f * -0.61290705f);
+  // Without a neutral estimate there is no cast to remove, and the pivot is the neutral luma, 0.
+  for (const float cast : {args.shadow_cast_cb, args.shadow_cast_cr, args.highlight_cast_cb,
+                           args.highlight_cast_cr, args.pivot}) {
+    EXPECT_EQ(cast, 0);
+  }
+  EXPECT_EQ(args.luma_params.shadows_pivot, 0.18f);
+  EXPECT_EQ(args.cb_translation[255], 0);
+  const float share = 1 - std::pow(1 - (1 - 128 / 255.0f) / 0.99f, 1.33f);
+  EXPECT_NEAR(args.cb_translation[128], args.balance_cb * share, 1e-6);
+  EXPECT_NEAR(args.cr_translation[128], args.balance_cr * share, 1e-6);
 }
 
 TEST(ColorLightTest, TheStandardTableAgreesWithTheSingleColourFormula) {

@@ -1,6 +1,7 @@
 // Collects what the synthesis engine logs while it lives. One at a time, on one thread.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,5 +43,14 @@ class EngineLogCapture {
   static inline std::string text_;
   static inline std::vector<std::pair<int, std::string>> levels_;
 };
+
+// Runs `statement` with the engine log written to stderr, where a death test looks for the line
+// that ended the process: EXPECT_DEATH(LoggingToStderr([&] { map.Get("x"); }), "'x' not defined!").
+template <typename Statement>
+void LoggingToStderr(Statement statement) {
+  SetFenraLogCallback(
+      [](int, const char*, const char* text) { std::fprintf(stderr, "%s\n", text); });
+  statement();
+}
 
 }  // namespace speech::fenra

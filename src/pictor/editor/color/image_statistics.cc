@@ -1,5 +1,6 @@
 #include "pictor/editor/color/image_statistics.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "base/logging.h"
@@ -18,7 +19,7 @@ namespace {
 namespace pipelines = pictor::pipelines;
 
 // The share of skin pixels, least saturated first, that the skin's saturation leaves out.
-constexpr double kPaleSkinShare = 0.65;
+constexpr float kPaleSkinShare = 0.65f;
 
 bool Succeeded(const char* filter, int code) {
   LOG_IF(ERROR, code != 0) << "Halide filter " << filter << " failed with code " << code << ".";
@@ -47,9 +48,8 @@ float MeanLevel(const int32_t* counts, int first) {
   return total != 0 ? sum / total : 0;
 }
 
-// The bin at which the running count passes a share of the total. That bin belongs to the part
-// above the share: left out, skin of one even chroma, all in one bin, would measure as colourless.
-int BinAtShare(const int32_t* counts, double share) {
+// The bin at which the running count passes a share of the total, taken in float.
+int BinAtShare(const int32_t* counts, float share) {
   const auto limit =
       static_cast<int32_t>(std::accumulate(counts, counts + Histogram::kBins, 0) * share);
   int bin = 0;
@@ -58,6 +58,19 @@ int BinAtShare(const int32_t* counts, double share) {
     if (running > limit) break;
   }
   return bin;
+}
+
+// The mean chroma of the skin's most saturated part: the bins after the one at which the pale
+// share is passed. When no skin lies after that bin (skin of one even chroma, or a most saturated
+// bin that holds all the skin past the share), those bins are empty and the skin would measure as
+// colourless, so the bin itself is taken.
+float SaturatedSkinLevel(const int32_t* chroma_counts) {
+  const int crossing = BinAtShare(chroma_counts, kPaleSkinShare);
+  if (crossing >= Histogram::kBins - 1) return MeanLevel(chroma_counts, crossing);
+  const bool above_is_empty =
+      std::all_of(chroma_counts + crossing + 1, chroma_counts + Histogram::kBins,
+                  [](int32_t count) { return count == 0; });
+  return MeanLevel(chroma_counts, above_is_empty ? crossing : crossing + 1);
 }
 
 }  // namespace
@@ -107,7 +120,7 @@ bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& fa
     // skin: counted, it would be black skin, and the photo would be brightened for it.
     if (std::accumulate(histogram.row(0), histogram.row(0) + Histogram::kBins, 0) == 0) continue;
     *skin_luma += MeanLevel(histogram.row(0), 0);
-    *skin_saturation += MeanLevel(histogram.row(1), BinAtShare(histogram.row(1), kPaleSkinShare));
+    *skin_saturation += SaturatedSkinLevel(histogram.row(1));
     ++faces_with_skin;
   }
   if (faces_with_skin == 0) return false;

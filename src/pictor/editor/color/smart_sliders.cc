@@ -61,17 +61,17 @@ float FractionToward(float slider, float correction) {
   return 0;
 }
 
-// The chroma shift is `balance` at the pivot, and blends into the casts towards black and white.
-void SetTranslationCurves(Chroma shadow_cast, Chroma balance, Chroma highlight_cast, float pivot,
-                          ColorLightLutArgs* args) {
-  pivot = Clamp(pivot, 0.01f, 0.99f);
+// The chroma shift is the balance at the pivot, and blends into the casts towards black and white.
+void SetTranslationCurves(ColorLightLutArgs* args) {
+  const float pivot = Clamp(args->pivot, 0.01f, 0.99f);
   for (size_t i = 0; i < args->cb_translation.size(); ++i) {
     const float level = i * kByteToUnit;
     const bool dark = level <= pivot;
-    const Chroma cast = dark ? shadow_cast : highlight_cast;
+    const float cast_cb = dark ? args->shadow_cast_cb : args->highlight_cast_cb;
+    const float cast_cr = dark ? args->shadow_cast_cr : args->highlight_cast_cr;
     const float share = dark ? level / pivot : 1 - std::pow(1 - (1 - level) / (1 - pivot), 1.33f);
-    args->cb_translation[i] = Mix(cast.cb, balance.cb, share);
-    args->cr_translation[i] = Mix(cast.cr, balance.cr, share);
+    args->cb_translation[i] = Mix(cast_cb, args->balance_cb, share);
+    args->cr_translation[i] = Mix(cast_cr, args->balance_cr, share);
   }
 }
 
@@ -163,39 +163,54 @@ bool ColorSmartSlidersUtil::GetAdvancedParametersForLightAndColor(float light, f
 
 bool ColorSmartSlidersUtil::PreComputeStandard(float light, float color,
                                                ColorLightLutArgs* args) const {
-  LumaParams luma;
-  if (!CheckValid("PreComputeStandard()") || !GetLumaParams(light, {}, &luma)) return false;
-  args->SetTones(luma, /*contrast=*/0, /*dark_weight=*/0, LevelMix());
+  if (!CheckValid("PreComputeStandard()") || !GetLumaParams(light, {}, &args->luma_params)) {
+    return false;
+  }
+  args->contrast = 0;
+  args->dark_weight = 0;
+  args->level_mix = LevelMix();
   args->saturation_gain = SaturationGain(color);
+  args->SetTones();
   return true;
 }
 
 bool ColorSmartSlidersUtil::PreComputeFromAdvancedParams(const AdvancedParams& advanced,
                                                          ColorLightLutArgs* args) const {
   if (!CheckValid("PreComputeFromAdvancedParams()")) return false;
-  LumaParams luma;
+  LumaParams& luma = args->luma_params;
+  luma = LumaParams();
   luma.black_point = advanced.blackPoint * 0.3f;
   luma.white_point = 1 + advanced.exposure * -0.5f;
   luma.shadows = advanced.shadows * 2;
   luma.brightness = advanced.brightness + 1;
   luma.highlights = -advanced.highlights;
   luma.midtones = 1 + advanced.midtones * 0.5f;
-  const float dark_weight = std::max(mid_fraction_ * 2 - 1, 0.0f) * Clamp(luma.shadows, 0, 1);
-  args->SetTones(luma, advanced.contrast * -0.6f, dark_weight, LevelMix());
-
+  args->contrast = advanced.contrast * -0.6f;
+  args->level_mix = LevelMix();
   args->saturation_gain = SaturationGain(advanced.saturation);
   args->skin_tone_saturation = advanced.saturationSkinTone;
   args->deep_blue_saturation = advanced.saturationDeepBlue;
 
   // The casts of shadows and highlights are removed as far as the sliders remove the neutral one.
+  const float temperature_share = FractionToward(advanced.temperature, neutral_.temperature);
+  const float tint_share = FractionToward(advanced.tint, neutral_.tint);
   const auto covered_part = [&](TemperatureTint cast) {
-    return ChromaOffsetOf(
-        {FractionToward(advanced.temperature, neutral_.temperature) * cast.temperature,
-         FractionToward(advanced.tint, neutral_.tint) * cast.tint});
+    return ChromaOffsetOf({temperature_share * cast.temperature, tint_share * cast.tint});
   };
-  SetTranslationCurves(covered_part(shadow_cast_),
-                       ChromaOffsetOf({advanced.temperature, advanced.tint}),
-                       covered_part(highlight_cast_), neutral_luma_, args);
+  args->pivot = neutral_luma_;
+  const Chroma balance = ChromaOffsetOf({advanced.temperature, advanced.tint});
+  const Chroma shadow_cast = covered_part(shadow_cast_);
+  const Chroma highlight_cast = covered_part(highlight_cast_);
+  args->balance_cb = balance.cb;
+  args->balance_cr = balance.cr;
+  args->shadow_cast_cb = shadow_cast.cb;
+  args->shadow_cast_cr = shadow_cast.cr;
+  args->highlight_cast_cb = highlight_cast.cb;
+  args->highlight_cast_cr = highlight_cast.cr;
+
+  args->dark_weight = std::max(mid_fraction_ * 2 - 1, 0.0f) * Clamp(luma.shadows, 0, 1);
+  args->SetTones();
+  SetTranslationCurves(args);
   return true;
 }
 

@@ -64,13 +64,12 @@ ToneCurveValues ToneCurvePoint(const LumaParams& luma, float contrast, float dar
   return values;
 }
 
-void ColorLightLutArgs::SetTones(const LumaParams& luma, float contrast, float dark_weight,
-                                 float level_mix) {
-  lut_scale = luma.scale();
-  lut_offset = luma.offset();
+void ColorLightLutArgs::SetTones() {
+  lut_scale = luma_params.scale();
+  lut_offset = luma_params.offset();
   for (size_t i = 0; i < lift.size(); ++i) {
     const ToneCurveValues values =
-        ToneCurvePoint(luma, contrast, dark_weight, level_mix, i * kByteToUnit);
+        ToneCurvePoint(luma_params, contrast, dark_weight, level_mix, i * kByteToUnit);
     lift[i] = values.lift;
     gain[i] = values.gain;
     shadows_level[i] = values.shadows_level;

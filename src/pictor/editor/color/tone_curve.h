@@ -39,19 +39,23 @@ struct ToneCurveValues {
 ToneCurveValues ToneCurvePoint(const LumaParams& luma, float contrast, float dark_weight,
                                float level_mix, float level);
 
-// What the colour table's generators read, and no more: the luma parameters, contrast, dark
-// weight and level mix, and the chroma offsets of the balance and of the casts with their pivot,
-// are spent on the curves below and kept nowhere else, since no generator takes them.
+// What the colour table's generators read, and what their curves are made of. A fresh record is
+// all zeros but for the pivot.
 struct ColorLightLutArgs {
   // Element i is for the level i / 255.
   using Curve = std::array<float, 256>;
 
-  // Sets the level stretch and the four tone curves.
-  void SetTones(const LumaParams& luma, float contrast, float dark_weight, float level_mix);
+  // From `luma_params`, `contrast`, `dark_weight` and `level_mix`: the level stretch and the four
+  // tone curves.
+  void SetTones();
 
+  LumaParams luma_params = {0, 0, 0, 0, 0, 0, 0, 0};
+  float contrast = 0;
+  float dark_weight = 0;
+  float saturation_gain = 0;
+  float level_mix = 0;
   float lut_offset = 0;
   float lut_scale = 0;
-  float saturation_gain = 0;
   Curve lift = {};
   Curve gain = {};
   Curve shadows_level = {};
@@ -60,6 +64,16 @@ struct ColorLightLutArgs {
   // For the advanced sliders only.
   float skin_tone_saturation = 0;
   float deep_blue_saturation = 0;
+  // The chroma offsets of the temperature and tint sliders, and of the casts of the shadows and
+  // highlights that they remove. The translation curves run from the shadow cast at black to the
+  // balance at the pivot level, and on to the highlight cast at white.
+  float balance_cb = 0;
+  float balance_cr = 0;
+  float highlight_cast_cb = 0;
+  float highlight_cast_cr = 0;
+  float shadow_cast_cb = 0;
+  float shadow_cast_cr = 0;
+  float pivot = 0.5f;
   Curve cb_translation = {};
   Curve cr_translation = {};
 };

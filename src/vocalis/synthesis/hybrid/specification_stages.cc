@@ -124,11 +124,9 @@ class Fenra1FillSpecificationStream
     auto output =
         std::make_unique<Fenra1ControllerEvent>(std::make_unique<TtsControllerEvent>(input),
                                                 std::make_unique<fenra::LinguisticUtterance>());
-    // The voice must say which units it has. Its params are data, so a voice that does not fails
-    // the request with the missing-feature error instead of ending the process.
-    const fenra::Val* unit_type = treemap_config_->config.Require("unit_type");
-    if (unit_type == nullptr) return nullptr;
-    const bool diphone = unit_type->AsString() == "diphone";
+    // The voice must say which units it has: one that does not ends the process with the map's
+    // missing-key line.
+    const bool diphone = treemap_config_->config.Get("unit_type").AsString() == "diphone";
     fenra::LinguisticUtterance* utterance = output->utterance.get();
     if (!fenra::ConvertUtterance(diphone, input.utterance(), false, utterance)) {
       LOG(ERROR) << "Failed to convert fenra2 to fenra1 utterance";

@@ -97,7 +97,8 @@ TEST(SpecificationStagesTest, PronunciationsGetTheirSpecification) {
   EXPECT_EQ(test_support::NextStatus(stage.get()).code(), sarno::kStatusProcessingFailed);
 }
 
-TEST(SpecificationStagesTest, AVoiceThatDoesNotNameItsUnitsFailsTheRequest) {
+TEST(SpecificationStagesDeathTest, AVoiceThatDoesNotNameItsUnitsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string params = samples::HmmVoiceParams("hmm");
   const std::string line = "unit_type \"phone\" ;\n";
   ASSERT_NE(params.find(line), std::string::npos);
@@ -108,11 +109,8 @@ TEST(SpecificationStagesTest, AVoiceThatDoesNotNameItsUnitsFailsTheRequest) {
   test_support::Feed<TtsControllerEvent>(
       stage.get(),
       {std::string("event_type: TTS_EVENT_PRONUNCIATIONS_READY utterance {") + kUtterance + "}"});
-  fenra::EngineLogCapture log;
-  const sarno::Res status = test_support::NextStatus(stage.get());
-  EXPECT_EQ(status.code(), sarno::kStatusProcessingFailed);
-  EXPECT_THAT(status.message(), HasSubstr("Failed to process proto!"));
-  EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
+  EXPECT_DEATH(fenra::LoggingToStderr([&] { test_support::NextStatus(stage.get()); }),
+               "Feature 'unit_type' not defined!");
 }
 
 // Voice params may name files that the synthesis reads or writes itself; like every data path,

@@ -81,10 +81,8 @@ void LinguisticAttributes::CompileClasses(const TreeMap& definitions, Classes* c
   }
 }
 
-bool LinguisticAttributes::FillTables(const TreeMap& features) {
-  const Val* stress = features.Require("stress");
-  if (stress == nullptr) return false;
-  tables_[kStress].Set(stress->AsStringList());
+void LinguisticAttributes::FillTables(const TreeMap& features) {
+  tables_[kStress].Set(features.Get("stress").AsStringList());
   for (int table = 0; table < kNumTables; ++table) {
     const char* source = SourceOf(static_cast<Table>(table));
     if (source == nullptr) continue;
@@ -97,7 +95,6 @@ bool LinguisticAttributes::FillTables(const TreeMap& features) {
     values.push_back("content");
     tables_[kWordType].Set(values);
   }
-  return true;
 }
 
 bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
@@ -107,20 +104,21 @@ bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
     FENRA_LOG_ERROR("phone_defs not defined");
     return false;
   }
-  // Every section is checked before anything is compiled, so that a refusal changes nothing. A
-  // section that is missing is logged as a missing key and refused, not fatal: voice files come
-  // from outside, and one that lacks a section should fail to load, not end the process.
-  const TreeMap* word_types = params.RequireMap("word_type");
-  const Val* all_phones = phone_defs->AsMap()->Require("all");
-  const TreeMap* features = params.RequireMap("features");
-  if (word_types == nullptr || all_phones == nullptr || features == nullptr ||
-      !FillTables(*features)) {
+  // "word_type", "features" with its "stress", and the list of all phones are required as well: a
+  // voice without one ends the process with the map's missing-key line. A section that holds
+  // something other than a map is refused with the map's error, before anything is compiled.
+  const Val& all_phones = phone_defs->AsMap()->Get("all");
+  const TreeMap* word_types = params.Get("word_type").AsMap();
+  const TreeMap* features = params.Get("features").AsMap();
+  if (word_types == nullptr || features == nullptr) {
+    params.RequireMap(word_types == nullptr ? "word_type" : "features");
     return false;
   }
+  FillTables(*features);
   features_ = &FeatureFunctions();
   CompileClasses(*phone_defs->AsMap(), &phone_classes_);
   CompileClasses(*word_types, &word_types_);
-  phone_mapping_.Set(all_phones->AsStringList());
+  phone_mapping_.Set(all_phones.AsStringList());
   compiled_ = true;
   return true;
 }

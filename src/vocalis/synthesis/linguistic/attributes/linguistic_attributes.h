@@ -75,10 +75,10 @@ class LinguisticAttributes {
   LinguisticAttributes(const LinguisticAttributes&) = delete;
   LinguisticAttributes& operator=(const LinguisticAttributes&) = delete;
 
-  // Reads the classes and value tables. False, after an ERROR line that names it, when
-  // "phone_defs", "phone_defs.all", "word_type" or "features.stress" is missing or of the wrong
-  // kind, as a voice cannot work without them; nothing has changed then. Once compiled, a second
-  // call changes nothing.
+  // Reads the classes and value tables. False, after "phone_defs not defined", without
+  // "phone_defs"; a missing "phone_defs.all", "word_type" or "features.stress" ends the process
+  // with the map's missing-key line. False, after the map's error, when "word_type" or "features"
+  // is not a map; nothing has changed then. Once compiled, a second call changes nothing.
   bool CompilePhoneDefs(const TreeMap& params);
   bool compiled() const { return compiled_; }
 
@@ -111,7 +111,7 @@ class LinguisticAttributes {
   FeatureFunction FindFeature(std::string_view name) const;
   static void CompileClasses(const TreeMap& definitions, Classes* classes);
   // False, after an ERROR line, when the features have no "stress".
-  bool FillTables(const TreeMap& features);
+  void FillTables(const TreeMap& features);
 
   const std::unordered_map<std::string_view, FeatureFunction>* features_ = nullptr;
   Classes phone_classes_;

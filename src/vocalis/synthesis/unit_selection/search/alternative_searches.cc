@@ -220,11 +220,9 @@ bool UnitSelectionSearch<Traits>::MultiPassSearchLattice(LinguisticUtterance* ut
     const Val* value = npass.Find(key);
     return value == nullptr ? fallback : value->AsFloat();
   };
-  // Search settings come with the voice: one that does not say how many passes to run is
-  // refused after the map's missing-key line, rather than ending the process that loaded it.
-  const Val* passes = npass.Require("nr_passes");
-  if (passes == nullptr) return false;
-  const int64_t num_passes = passes->AsInt64();
+  // The number of passes is required: settings without it end the process with the map's
+  // missing-key line.
+  const int64_t num_passes = npass.Get("nr_passes").AsInt64();
   const Val* threshold = npass.Find("chunk_size_th");
   const int64_t chunk_threshold = threshold == nullptr ? 1 : threshold->AsInt64();
   const float prosody_weight = number("prosody_cost_weight", 1.0f);

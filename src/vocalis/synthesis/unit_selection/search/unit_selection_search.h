@@ -87,8 +87,8 @@ class UnitSelectionSearch {
   // chosen recording ("file_pruning") or unit ("unit_pruning").
   bool PruningSearchLattice(LinguisticUtterance* utterance);
   // The 1-best path after passes that penalise candidates chosen only in short runs; false when
-  // "nr_passes" asks for none, as nothing is then chosen, and, after the ERROR line
-  // "Feature 'nr_passes' not defined!", when it is absent.
+  // "nr_passes" asks for none, as nothing is then chosen. Settings without "nr_passes" end the
+  // process.
   bool MultiPassSearchLattice(LinguisticUtterance* utterance, const TreeMap& npass);
   // The 1-best path with cost components weighted per slot; needs "diag".
   bool DynamicWeightingSearchLattice(LinguisticUtterance* utterance);

@@ -1,7 +1,6 @@
 #include "vocalis/synthesis/unit_selection/voice/unit_selection_voice.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "vocalis/framework/log/engine_log.h"
@@ -317,19 +316,14 @@ void FlexibleUnitSelectionVoice::DescribeUnit(int index, TreeMap* features) cons
 }
 
 std::unique_ptr<UnitSelectionVoice> CreateUnitSelectionVoice(const TreeMap& params, bool fast) {
-  // Each key is read only on the path that consults it. A configuration that lacks one is damaged:
-  // the map reports the key, and the voice is refused rather than the process ended.
-  const auto text_of = [&params](const char* key) -> std::optional<std::string> {
-    const Val* value = params.Require(key);
-    if (value == nullptr) return std::nullopt;
-    return value->AsString();
-  };
+  // Each key is read only on the path that consults it; a configuration that lacks one ends the
+  // process with the map's missing-key line.
+  const auto text_of = [&params](const char* key) { return params.Get(key).AsString(); };
   const auto fast_voice = [&text_of](const char* method) -> std::unique_ptr<UnitSelectionVoice> {
-    const std::optional<std::string> feature_set = text_of("cost_function_set");
-    if (!feature_set) return nullptr;
-    if (*feature_set == "D") return std::make_unique<DUnitSelectionVoice>();
-    if (*feature_set == "DI") return std::make_unique<DIUnitSelectionVoice>();
-    FENRA_LOG_ERROR("Feature set '%s' unsupported for %s", feature_set->c_str(), method);
+    const std::string feature_set = text_of("cost_function_set");
+    if (feature_set == "D") return std::make_unique<DUnitSelectionVoice>();
+    if (feature_set == "DI") return std::make_unique<DIUnitSelectionVoice>();
+    FENRA_LOG_ERROR("Feature set '%s' unsupported for %s", feature_set.c_str(), method);
     return nullptr;
   };
   const auto unsupported = [](const char* method) -> std::unique_ptr<UnitSelectionVoice> {
@@ -339,46 +333,42 @@ std::unique_ptr<UnitSelectionVoice> CreateUnitSelectionVoice(const TreeMap& para
 
   std::unique_ptr<UnitSelectionVoice> voice;
   if (!fast) {
-    const std::optional<std::string> target_cost = text_of("target_cost_method");
-    if (!target_cost) return nullptr;
-    if (*target_cost == "manhattan") {
+    const std::string target_cost = text_of("target_cost_method");
+    if (target_cost == "manhattan") {
       voice = std::make_unique<FlexibleUnitSelectionVoice>();
-    } else if (*target_cost == "dunmorr") {
+    } else if (target_cost == "dunmorr") {
       return unsupported("Dunmorr");
-    } else if (*target_cost == "qisp") {
+    } else if (target_cost == "qisp") {
       return unsupported("Qisp");
     } else {
-      FENRA_LOG_ERROR("Unsupported flexible target cost method \"%s\"", target_cost->c_str());
+      FENRA_LOG_ERROR("Unsupported flexible target cost method \"%s\"", target_cost.c_str());
       return nullptr;
     }
   } else {
-    const std::optional<std::string> synthesis = text_of("synthesis_method");
-    if (!synthesis) return nullptr;
-    if (*synthesis == "unit_selection") {
-      const std::optional<std::string> target_cost = text_of("target_cost_method");
-      if (!target_cost) return nullptr;
-      if (*target_cost == "manhattan") {
+    const std::string synthesis = text_of("synthesis_method");
+    if (synthesis == "unit_selection") {
+      const std::string target_cost = text_of("target_cost_method");
+      if (target_cost == "manhattan") {
         voice = fast_voice("Manhattan");
-      } else if (*target_cost == "dunmorr") {
+      } else if (target_cost == "dunmorr") {
         return unsupported("Dunmorr");
-      } else if (*target_cost == "qisp") {
+      } else if (target_cost == "qisp") {
         return unsupported("Qisp");
       } else {
-        FENRA_LOG_ERROR("Target cost method '%s' unsupported", target_cost->c_str());
+        FENRA_LOG_ERROR("Target cost method '%s' unsupported", target_cost.c_str());
         return nullptr;
       }
-    } else if (*synthesis == "hmm") {
-      const std::optional<std::string> prosody = text_of("prosody_method");
-      if (!prosody) return nullptr;
-      if (*prosody != "unit_selection") {
-        FENRA_LOG_ERROR("Invalid prosody method '%s' for HMM", prosody->c_str());
+    } else if (synthesis == "hmm") {
+      const std::string prosody = text_of("prosody_method");
+      if (prosody != "unit_selection") {
+        FENRA_LOG_ERROR("Invalid prosody method '%s' for HMM", prosody.c_str());
         return nullptr;
       }
       voice = fast_voice("Vembo");
-    } else if (*synthesis == "tamsel") {
+    } else if (synthesis == "tamsel") {
       return unsupported("Dunmorr");
     } else {
-      FENRA_LOG_ERROR("Synthesis method '%s' unsupported", synthesis->c_str());
+      FENRA_LOG_ERROR("Synthesis method '%s' unsupported", synthesis.c_str());
       return nullptr;
     }
   }

@@ -242,7 +242,8 @@ using DIUnitSelectionVoice = SpecializedUnitSelectionVoice<ParameterizedDIVoiceT
 
 // The voice that "synthesis_method", "target_cost_method", "cost_function_set" and
 // "prosody_method" name, initialised with the params: a flexible voice unless `fast`. Null, with
-// an error, for a combination this system has no voice for, or when initialising fails.
+// an error, for a combination this system has no voice for, or when initialising fails. A key that
+// the chosen path reads and the params lack ends the process.
 std::unique_ptr<UnitSelectionVoice> CreateUnitSelectionVoice(const TreeMap& params, bool fast);
 
 }  // namespace speech::fenra

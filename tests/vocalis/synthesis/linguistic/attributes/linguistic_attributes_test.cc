@@ -244,6 +244,30 @@ TEST_F(LinguisticAttributesTest, CompilesTheTablesOnce) {
   EXPECT_THAT(log_.Take(), HasSubstr("phone_defs not defined"));
 }
 
+TEST(LinguisticAttributesDeathTest, EndsTheProcessWithoutARequiredSection) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TreeMap voice = test_support::ParseParams(test_support::kTestVoicePhoneDefs);
+  for (const auto& [section, key] :
+       {std::pair{"", "word_type"}, std::pair{"", "features"}, std::pair{"phone_defs", "all"},
+        std::pair{"features", "stress"}}) {
+    TreeMap params = voice;
+    (*section == '\0' ? &params : params.Get(section).AsMap())->Erase(key);
+    LinguisticAttributes attributes;
+    EXPECT_DEATH(LoggingToStderr([&] { attributes.CompilePhoneDefs(params); }),
+                 "Feature '" + std::string(key) + "' not defined!")
+        << section << " " << key;
+  }
+}
+
+TEST_F(LinguisticAttributesTest, RefusesASectionThatIsNotAMap) {
+  TreeMap params = test_support::ParseParams(test_support::kTestVoicePhoneDefs);
+  params.SetInt("word_type", 1);
+  LinguisticAttributes attributes;
+  EXPECT_FALSE(attributes.CompilePhoneDefs(params));
+  EXPECT_FALSE(attributes.compiled());
+  EXPECT_THAT(log_.Take(), HasSubstr("Tried to access atomic value as a feature: \"word_type\""));
+}
+
 TEST(BidirectionalMapTest, NumbersNamesInTheOrderOfTheirFirstAddition) {
   EngineLogCapture log;
   BidirectionalMap<short> map("letters");

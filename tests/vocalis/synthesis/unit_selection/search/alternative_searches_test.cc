@@ -160,8 +160,6 @@ TYPED_TEST(AlternativeSearchTest, MultiPassPassesAreBestPathsAndTheFinalOneWeigh
     auto utterance = RandomTargets(this->voice(), 2 + trial % 4, &random);
     // The first pass is a plain best path, and with one pass the final choice can only repeat it.
     typename TestFixture::Search once(this->voice(), this->params_);
-    // The pass count comes from the voice's params, which must give it.
-    EXPECT_FALSE(once.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("x 1 ;")));
     ASSERT_TRUE(
         once.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 1 ;")));
     const std::vector<int> best = this->Best(once, *utterance).units;
@@ -225,27 +223,21 @@ TYPED_TEST(AlternativeSearchTest, MultiPassStillKnowsItsChoicesAfterManyPasses) 
 }
 
 TYPED_TEST(AlternativeSearchTest, MultiPassWithoutAPassFails) {
-  // Asked for no pass, or without saying how many: refused, with nothing written, and the
-  // process goes on.
-  const struct {
-    const char* npass;
-    const char* line;
-  } kCases[] = {
-      {"nr_passes 0 ;", "The multi-pass search ran no pass (nr_passes 0)"},
-      {"chunk_size_th 1 ;", "Feature 'nr_passes' not defined!"},
-  };
+  // Asked for no pass: refused, with nothing written. Without saying how many, the process ends.
   this->MakeVoice();
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.npass);
-    std::mt19937 random(41);
-    auto utterance = RandomTargets(this->voice(), 3, &random);
-    typename TestFixture::Search search(this->voice(), this->params_);
-    EngineLogCapture log;
-    EXPECT_FALSE(
-        search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams(c.npass)));
-    EXPECT_NE(log.Take().find(c.line), std::string::npos);
-    EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
-  }
+  std::mt19937 random(41);
+  auto utterance = RandomTargets(this->voice(), 3, &random);
+  typename TestFixture::Search search(this->voice(), this->params_);
+  EngineLogCapture log;
+  EXPECT_FALSE(
+      search.MultiPassSearchLattice(utterance.get(), test_support::ParseParams("nr_passes 0 ;")));
+  EXPECT_NE(log.Take().find("The multi-pass search ran no pass (nr_passes 0)"), std::string::npos);
+  EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TreeMap npass = test_support::ParseParams("chunk_size_th 1 ;");
+  EXPECT_DEATH(LoggingToStderr([&] { search.MultiPassSearchLattice(utterance.get(), npass); }),
+               "Feature 'nr_passes' not defined!");
 }
 
 }  // namespace

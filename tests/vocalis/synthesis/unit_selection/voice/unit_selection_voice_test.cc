@@ -136,9 +136,10 @@ TEST(UnitSelectionVoiceTest, TheFactoryPicksTheLayoutTheParamsName) {
   }
 }
 
-// A damaged configuration that lacks a key which the chosen path reads is reported as missing
-// that key, not as an empty method, and refused without ending the process.
-TEST(UnitSelectionVoiceTest, TheFactoryRefusesParamsThatLackAKeyItReads) {
+// A configuration that lacks a key which the chosen path reads ends the process with that key's
+// name; the path that does not read a key needs none.
+TEST(UnitSelectionVoiceDeathTest, TheFactoryEndsTheProcessForAKeyItReadsAndLacks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     bool fast;
     const char* params;
@@ -154,12 +155,10 @@ TEST(UnitSelectionVoiceTest, TheFactoryRefusesParamsThatLackAKeyItReads) {
     SCOPED_TRACE(c.missing);
     TreeMap params = VoiceParams(c.params);
     params.Erase(c.missing);
-    EngineLogCapture log;
-    EXPECT_EQ(CreateUnitSelectionVoice(params, c.fast), nullptr);
-    EXPECT_THAT(log.Take(),
-                testing::HasSubstr("Feature '" + std::string(c.missing) + "' not defined!"));
+    EXPECT_DEATH(LoggingToStderr([&] { CreateUnitSelectionVoice(params, c.fast); }),
+                 "Feature '" + std::string(c.missing) + "' not defined!");
   }
-  // The path that does not read the synthesis method needs none.
+  EngineLogCapture log;
   TreeMap flexible = VoiceParams("");
   flexible.Erase("synthesis_method");
   EXPECT_NE(CreateUnitSelectionVoice(flexible, false), nullptr);
