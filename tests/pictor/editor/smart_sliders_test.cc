@@ -160,16 +160,20 @@ TEST(SmartSlidersTest, SkinSaturationIsTheMeanOfTheMostSaturatedSkin) {
       {{with(bin12, 117), with(bin24, 33), with(bin36, 30)}, (33 * 24 + 30 * 36) / (63 * 255.0f)},
       {{with(bin24, 100)}, 24 / 255.0f},
       {{with(bin12, 50), with(bin24, 50)}, 24 / 255.0f},
+      {{with(bin36, 1)}, 36 / 255.0f},
+      // The share ends in the top bin when it holds the other 35 %, and before it with one less.
+      {{with(bin12, 65), with(bin36, 35)}, 36 / 255.0f},
+      {{with(bin12, 66), with(bin36, 34)}, 36 / 255.0f},
   };
   for (const auto& test : cases) {
     std::vector<Levels> pixels;
     for (const Skin& skin : test.skin)
       pixels.insert(pixels.end(), skin.pixels, {100, skin.cb, skin.cr});
-    const int width = static_cast<int>(pixels.size()) / 10;
-    ByteImage ycbcr(width, 10, 3);
-    ycbcr.Generate([&](int x, int y, int c) { return pixels[y * width + x][c]; });
+    const int width = static_cast<int>(pixels.size());
+    ByteImage ycbcr(width, 1, 3);
+    ycbcr.Generate([&](int x, int, int c) { return pixels[x][c]; });
     pictor::FaceList faces;
-    *faces.Add() = FaceAt(0, 0, width, 10, width, 10);
+    *faces.Add() = FaceAt(0, 0, width, 1, width, 1);
     float saturation;
     float luma;
     ASSERT_TRUE(ComputeSkinToneStatistics(*ycbcr.buffer(), faces, &saturation, &luma));

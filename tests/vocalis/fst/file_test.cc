@@ -255,6 +255,35 @@ TEST_F(FileTest, TheHeaderIsWrittenFieldByFieldAndReportsNothing) {
   EXPECT_TRUE(header.Write(failed, "failed"));
 }
 
+// A header written before its body is rewritten in place once the body is known: what came before
+// and after it stays, and writing goes on at the end. A position the stream cannot go to fails.
+TEST_F(FileTest, AHeaderIsRewrittenInPlace) {
+  FstHeader header;
+  header.fsttype = "vector";
+  header.arctype = "standard";
+  header.version = 2;
+  header.numstates = -1;
+  const FstWriteOptions options("image");
+  std::stringstream stream;
+  stream << "lead";
+  WriteFstHeader(stream, options, header, nullptr, nullptr);
+  stream << "body";
+  header.numstates = 7;
+  ASSERT_TRUE(UpdateFstHeader(stream, options, header, nullptr, nullptr, 4));
+  stream << "tail";
+  const std::string bytes = stream.str();
+  EXPECT_EQ(bytes.substr(0, 4), "lead");
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), "bodytail");
+  stream.seekg(4);
+  FstHeader read;
+  ASSERT_TRUE(read.Read(stream, "image"));
+  EXPECT_EQ(read.numstates, 7);
+
+  host::LogCapture log;
+  EXPECT_FALSE(UpdateFstHeader(stream, options, header, nullptr, nullptr, -1));
+  EXPECT_TRUE(log.Contains("Fst::UpdateFstHeader: Write failed: image"));
+}
+
 TEST_F(FileTest, ForeignHeadersAreRefusedByName) {
   const std::string image = FileImage(StdVectorFst());
   host::LogCapture log;

@@ -61,9 +61,9 @@ int BinAtShare(const int32_t* counts, float share) {
 }
 
 // The mean chroma of the skin's most saturated part: the bins after the one at which the pale
-// share is passed. When no skin lies after that bin (skin of one even chroma, or a top bin that
-// holds more than the rest), those bins are empty and the skin would measure as colourless, so the
-// bin itself is taken.
+// share is passed. When no skin lies after that bin (skin of one even chroma, or a most saturated
+// bin that holds all the skin past the share), those bins are empty and the skin would measure as
+// colourless, so the bin itself is taken.
 float SaturatedSkinLevel(const int32_t* chroma_counts) {
   const int crossing = BinAtShare(chroma_counts, kPaleSkinShare);
   if (crossing >= Histogram::kBins - 1) return MeanLevel(chroma_counts, crossing);

@@ -37,9 +37,9 @@ struct ColorLightStatistics {
 // Logs and returns false when a pipeline fails.
 bool ComputeImageStatistics(const buffer_t& ycbcr, ColorLightStatistics* out);
 
-// The mean over the faces of their skin's luma, and of the saturation of its most saturated third,
-// both from 0 to 1. The faces are in the image's pixels; one without a pixel of skin colour does
-// not count. False when none counts, and with a log line when a pipeline fails.
+// The mean over the faces of their skin's luma, and of the saturation of the skin past its least
+// saturated 65 %, both from 0 to 1. The faces are in the image's pixels; one without a pixel of
+// skin colour does not count. False when none counts, and with a log line when a pipeline fails.
 bool ComputeSkinToneStatistics(const buffer_t& ycbcr, const pictor::FaceList& faces,
                                float* skin_saturation, float* skin_luma);
 

@@ -20,9 +20,10 @@ class ert_Error : public std::exception {
   explicit ert_Error(const char* format, const Args&... args)
       : ert_Error(Named{"ert_Error"}, format, {ert_FormatArg(args)...}) {}
 
-  ert_Error(const ert_Error&) = default;
-  // Takes the other error's text. The class name stays this error's own, as its class does:
-  // an esm_Error assigned a plain ert_Error is still an esm_Error.
+  // Copying and assignment take the other error's text. The class name stays this error's own, as
+  // its class does: an esm_Error assigned a plain ert_Error is still an esm_Error, and an
+  // ert_Error copied from an esm_Error (caught by value, say) is a plain ert_Error.
+  ert_Error(const ert_Error& other) : std::exception(other), messageE(other.messageE) {}
   ert_Error& operator=(const ert_Error& other) {
     messageE = other.messageE;
     return *this;
@@ -37,6 +38,8 @@ class ert_Error : public std::exception {
     const char* className;
   };
   ert_Error(Named name, const char* format, std::initializer_list<ert_FormatArg> args);
+  ert_Error(Named name, const ert_Error& other)
+      : std::exception(other), classNameE(name.className), messageE(other.messageE) {}
 
  private:
   const char* classNameE = "ert_Error";
@@ -50,10 +53,13 @@ class ert_Error : public std::exception {
     template <class... Args>                                                         \
     explicit Class(const char* format, const Args&... args)                          \
         : BaseClass(Named{#Class}, format, {ert_FormatArg(args)...}) {}              \
+    Class(const Class& other) : BaseClass(Named{#Class}, other) {}                   \
+    Class& operator=(const Class&) = default;                                        \
                                                                                      \
    protected:                                                                        \
     Class(Named name, const char* format, std::initializer_list<ert_FormatArg> args) \
         : BaseClass(name, format, args) {}                                           \
+    Class(Named name, const ert_Error& other) : BaseClass(name, other) {}            \
   }
 
 // An index, size or width is out of range.

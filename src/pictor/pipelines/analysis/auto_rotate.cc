@@ -22,6 +22,9 @@ constexpr Interval kBins = Interval::FromZero(kBinCount);
 constexpr Interval kLevelBins{225, 227};  // No tilt.
 // The bins that edges within 22.5 degrees of an axis fill, from +22.5 to -22.4 degrees.
 constexpr Interval kTiltBins{0, 449};
+// How far, in bins, the edges' mean direction may lie past an end of the range for a peak on that
+// end to stand: 2.5 degrees of tilt.
+constexpr float kEndReach = 25.0f;
 constexpr float kBinsPerRadian = 143.239441f;
 constexpr float kDegreesPerBin = 0.4f;
 constexpr float kQuarterTurn = 1.57079637f;
@@ -221,10 +224,16 @@ int SumOverImage(Interval columns, Interval rows, Value value, float& sum) {
   return kSuccess;
 }
 
-// How far the strong edges agree on one fourfold direction: the squared length of the mean of their
-// fourfold directions as unit vectors. Not-a-number for an image without edges.
+struct Coherence {
+  // The squared length of the mean of the strong edges' fourfold directions as unit vectors: how
+  // far they agree on one direction. Not-a-number for an image without edges.
+  float squared = 0.0f;
+  // The direction of that mean, in bins; below 0 or above 450 past either end of the range.
+  float mean_bin = 0.0f;
+};
+
 int MeasureCoherence(Gradients& gradients, Directions& directions, Interval columns, Interval rows,
-                     float& coherence) {
+                     Coherence& coherence) {
   float count = 0.0f;
   float cosine = 0.0f;
   float sine = 0.0f;
@@ -242,7 +251,8 @@ int MeasureCoherence(Gradients& gradients, Directions& directions, Interval colu
   directions.sine4.Release();
   const float mean_sine = sine / count;
   const float mean_cosine = cosine / count;
-  coherence = mean_sine * mean_sine + mean_cosine * mean_cosine;
+  coherence.squared = mean_sine * mean_sine + mean_cosine * mean_cosine;
+  coherence.mean_bin = (std::atan2(mean_sine, mean_cosine) + kQuarterTurn) * kBinsPerRadian;
   return kSuccess;
 }
 
@@ -281,7 +291,8 @@ int ForEachBin(Work work) {
   });
 }
 
-int PeakAngle(const EdgeHistograms& counts, float& degrees) {
+// The first bin with the highest score.
+int PeakBin(const EdgeHistograms& counts, int& peak) {
   constexpr float kVerticalEdgeWeight = 1.5f;
   constexpr float kLevelBonus = 1.01f;
   const Scores horizontal = Shares(counts.horizontal_edges);
@@ -301,13 +312,20 @@ int PeakAngle(const EdgeHistograms& counts, float& degrees) {
                                            : smoothed[bin];
   }));
 
-  const auto peak = std::max_element(scores.begin(), scores.end()) - scores.begin();
-  // A peak on either end of the range, or past it, lies where the edges were cut off: the scene's
-  // lines run at some other angle, or at none, and no tilt was found.
-  degrees = peak <= kTiltBins.first || peak >= kTiltBins.last
-                ? 0.0f
-                : (static_cast<float>(peak) * -kDegreesPerBin + 90.0f) * 0.25f;
+  peak = static_cast<int>(std::max_element(scores.begin(), scores.end()) - scores.begin());
   return kSuccess;
+}
+
+// The tilt that the peak bin gives. A peak on an end of the range, or past it, while the edges'
+// mean direction lies well past that end, is where the edges were cut off: the scene's lines run at
+// some other angle, such as roof tiles or branches, and no tilt was found. A photo tilted by about
+// 22.5 degrees has its edges straddle the end, so its mean lies on it, and keeps the end's angle.
+float PeakDegrees(int peak, const Coherence& coherence) {
+  const bool cut_off =
+      (peak <= kTiltBins.first && coherence.mean_bin < -kEndReach) ||
+      (peak >= kTiltBins.last && coherence.mean_bin > kTiltBins.last + 1 + kEndReach);
+  if (cut_off) return 0.0f;
+  return (static_cast<float>(peak) * -kDegreesPerBin + 90.0f) * 0.25f;
 }
 
 // The tilt in degrees, or 0 when the edges' directions are too scattered.
@@ -325,12 +343,12 @@ int EstimateTilt(const Input<uint8_t>& source, Interval columns, Interval rows, 
       CountEdges(gradients, directions, columns, rows, EdgeKind::kVertical, counts.vertical_edges));
   RETURN_IF_FAILED(CountEdges(gradients, directions, columns, rows, EdgeKind::kHorizontal,
                               counts.horizontal_edges));
-  float peak_degrees = 0.0f;
-  RETURN_IF_FAILED(PeakAngle(counts, peak_degrees));
-  float coherence = 0.0f;
+  int peak = 0;
+  RETURN_IF_FAILED(PeakBin(counts, peak));
+  Coherence coherence;
   RETURN_IF_FAILED(MeasureCoherence(gradients, directions, columns, rows, coherence));
   // Not-a-number, for an image without edges, does not count as scattered.
-  degrees = coherence <= kMinCoherenceSquared ? 0.0f : peak_degrees;
+  degrees = coherence.squared <= kMinCoherenceSquared ? 0.0f : PeakDegrees(peak, coherence);
   return kSuccess;
 }
 

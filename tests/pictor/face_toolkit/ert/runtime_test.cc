@@ -47,7 +47,7 @@ TEST(ErrorTest, KeepsTheWholeTextBehindItsClassNameButWarningsAreCut) {
   EXPECT_EQ(recorder.warnings(), std::vector{text.substr(0, 1023)});
 }
 
-TEST(ErrorTest, AssignmentTakesTheTextAndKeepsTheClassName) {
+TEST(ErrorTest, CopiesAndAssignmentsTakeTheTextAndKeepTheClassName) {
   ert_RangeError range("%s", "late");
   ert_Error& base = range;
   base = ert_Error("base");
@@ -60,6 +60,11 @@ TEST(ErrorTest, AssignmentTakesTheTextAndKeepsTheClassName) {
   EXPECT_STREQ(range.what(), "ert_RangeError again");
   const ert_RangeError copy = range;
   EXPECT_STREQ(copy.className(), "ert_RangeError");
+  EXPECT_STREQ(copy.what(), "ert_RangeError again");
+  // A copy made as a plain error is one, with the text it was copied from.
+  const ert_Error plain = range;
+  EXPECT_STREQ(plain.className(), "ert_Error");
+  EXPECT_STREQ(plain.what(), "ert_RangeError again");
 }
 
 struct Counted : ert_RefCounter {

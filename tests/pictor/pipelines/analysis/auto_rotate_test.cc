@@ -57,6 +57,19 @@ TEST(AutoRotate, UndoesTheTiltOfStripesNearEitherAxis) {
   }
 }
 
+// Stripes on an end of the range, or just past it, pile their edges up in its end bin: the photo
+// is tilted by about 22.5 degrees and is straightened by the end's angle. Those further past are
+// cut off wholly and suggest nothing.
+TEST(AutoRotate, StraightensStripesOnEitherEndOfTheRange) {
+  const struct {
+    double gradient;
+    float angle;
+  } cases[] = {{-22.4, 22.5f}, {-22.5, 22.5f}, {-23.0, 22.5f}, {22.6, -22.3f}, {-28.0, 0.0f}};
+  for (const auto& known : cases) {
+    EXPECT_EQ(Angle(Stripes(known.gradient)), known.angle) << known.gradient;
+  }
+}
+
 TEST(AutoRotate, TrustsVerticalEdgesMore) {
   const ByteImage both =
       ByteImage(160, 120).Generate([](int x, int y, int) { return Wave(y < 60 ? 4 : 100, x, y); });

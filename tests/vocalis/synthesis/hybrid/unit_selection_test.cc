@@ -309,8 +309,6 @@ TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
       // The search of the other layout would misread the voice's records.
       {{"fill", "target", "wrong_join"}, "not of the DI layout"},
       {{"fill", "dunmorr", "join"}, "no dunmorr data"},
-      // Without a target cost there are no scores to search.
-      {{"fill", "join"}, "Feature 'model_scores' not defined!"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.logged);
@@ -319,6 +317,15 @@ TEST(UnitSelectionPipelineTest, AStageThatCannotDoItsWorkFailsTheRequest) {
     EXPECT_FALSE(test_support::NextStatus(chain.get()).ok());
     EXPECT_THAT(log.Take(), HasSubstr(c.logged));
   }
+}
+
+// Without a target cost there are no scores to search: the search ends the process.
+TEST(UnitSelectionPipelineDeathTest, ASearchWithoutATargetCostEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const UnitVoice voice("D");
+  const auto chain = voice.Chain({"fill", "join"}, UnitVoice::Session(false, 1024));
+  EXPECT_DEATH(fenra::LoggingToStderr([&] { test_support::NextStatus(chain.get()); }),
+               "Feature 'model_scores' not defined!");
 }
 
 // A pipeline that leaves out the search: the wave stage has no chosen units to play.

@@ -111,13 +111,11 @@ template <typename Traits>
 std::unique_ptr<typename UnitSelectionSearch<Traits>::LatticeSlot>
 UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int num_paths,
                                             LatticeStats* stats) const {
-  // The target cost must have scored the target: a pipeline without one leaves it bare.
-  const Val* name = target.features().Require("name");
-  const Val* scores = target.features().Require(kModelScoresKey);
-  if (name == nullptr || scores == nullptr) return nullptr;
+  // The target must be named and scored by a target cost: a pipeline that leaves the cost out
+  // ends the process with the map's missing-key line.
   auto slot = std::make_unique<LatticeSlot>();
-  slot->name = name->AsString();
-  const Scores models = ReadScores(*scores);
+  slot->name = target.features().Get("name").AsString();
+  const Scores models = ReadScores(target.features().Get(kModelScoresKey));
 
   const int64_t fixed = FixedUnitIndex(target);
   if (fixed != -1) {
@@ -196,18 +194,14 @@ UnitSelectionSearch<Traits>::BuildModelSlot(const LinguisticItem& target, int nu
 template <typename Traits>
 std::unique_ptr<typename UnitSelectionSearch<Traits>::LatticeSlot>
 UnitSelectionSearch<Traits>::BuildUnitSlot(const LinguisticItem& target, int num_paths) const {
-  const Val* name = target.features().Require("name");
-  if (name == nullptr) return nullptr;
   auto slot = std::make_unique<LatticeSlot>();
-  slot->name = name->AsString();
+  slot->name = target.features().Get("name").AsString();
   const int64_t fixed = FixedUnitIndex(target);
   if (fixed != -1) {
     if (!AddFixedCandidate(target, fixed, nullptr, num_paths, slot.get())) return nullptr;
     return slot;
   }
-  const Val* scores = target.features().Require(kUnitScoresKey);
-  if (scores == nullptr) return nullptr;
-  const Scores units = ReadScores(*scores);
+  const Scores units = ReadScores(target.features().Get(kUnitScoresKey));
   if (units.empty()) {
     FENRA_LOG_ERROR("No units were passed to lattice for construction for unit \"%s\"",
                     slot->name.c_str());

@@ -65,6 +65,19 @@ TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeIsRefusedByEverySearch) {
   EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
 }
 
+TYPED_TEST(LatticeSearchTest, ATargetWithoutItsNameOrScoresEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  this->MakeVoice();
+  for (const char* key : {"name", kModelScoresKey}) {
+    std::mt19937 random(13);
+    auto utterance = RandomTargets(this->voice(), 3, &random);
+    utterance->specifications().head()->next()->features().Erase(key);
+    typename TestFixture::Search search(this->voice(), this->params_);
+    EXPECT_DEATH(LoggingToStderr([&] { search.SearchLattice(utterance.get(), -1); }),
+                 "Feature '" + std::string(key) + "' not defined!");
+  }
+}
+
 TYPED_TEST(LatticeSearchTest, WithoutDiagnosticsTheSelectedRecordIsShort) {
   this->MakeVoice();
   std::mt19937 random(3);
