@@ -110,9 +110,9 @@ class TreeMap {
 
   // Text.
 
-  // Adds the definitions of a params file, then resolves its references in order. Comments, empty
-  // lines and lines that look like a file header are skipped. What was stored before a failure
-  // stays.
+  // Adds the definitions of a params file, then resolves its references in order; references
+  // that would copy more than 65536 values in all are refused. Comments, empty lines and lines
+  // that look like a file header are skipped. What was stored before a failure stays.
   bool ReadParams(tts::FileResource& file);
 
   // Stores the definitions of one line in `map`. References are appended to `references`, or

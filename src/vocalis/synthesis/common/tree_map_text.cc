@@ -45,6 +45,23 @@ bool Define(const std::string& path, const std::string& text, TreeMap* map,
   return Store(path, std::move(value), map);
 }
 
+// How many values the references of one file may copy in all, a map and each value within it
+// counting one. A reference may copy a map into itself, and each reference may copy the copies of
+// earlier ones, so that every line could double the map and a few lines fill the memory. No voice
+// comes near this.
+constexpr size_t kMaxCopiedValues = 1 << 16;
+
+// Adds `value`, and all that a map of it holds, to `count`, giving up once the count passes
+// `limit`.
+void CountCopy(const Val& value, size_t limit, size_t* count) {
+  ++*count;
+  const TreeMap* map = value.AsMap();
+  if (map == nullptr) return;
+  for (auto entry = map->begin(); entry != map->end() && *count <= limit; ++entry) {
+    CountCopy(entry->second, limit, count);
+  }
+}
+
 void AppendDefinitions(const TreeMap& map, const std::string& prefix, std::string* text) {
   for (const auto& [key, value] : map) {
     const TreeMap* nested = value.AsMap();
@@ -86,10 +103,17 @@ bool TreeMap::ReadParams(tts::FileResource& file) {
       return false;
     }
   }
+  size_t copied = 0;
   for (const auto& [path, target] : references) {
     const Val* value = FindAtPath(target);
     if (value == nullptr) {
       FENRA_LOG_ERROR("Tried to reference an unset feature in params file %s", target.c_str());
+      return false;
+    }
+    CountCopy(*value, kMaxCopiedValues, &copied);
+    if (copied > kMaxCopiedValues) {
+      FENRA_LOG_ERROR("Tried to copy more than %zu values by references in params file %s",
+                      kMaxCopiedValues, target.c_str());
       return false;
     }
     if (!Store(path, *value, this)) return false;

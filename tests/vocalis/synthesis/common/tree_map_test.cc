@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/strings.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/files/test_files.h"
@@ -98,6 +99,33 @@ TEST_F(TreeMapTest, AReferenceMayReplaceOrJoinItsOwnTarget) {
   TreeMap map;
   ASSERT_TRUE(Read("a.b.c 1 ; a $a.b ; a.d $a ;", &map));
   EXPECT_EQ(map.ToString(), "a.c 1 ; a.d.c 1 ; ");
+}
+
+TEST_F(TreeMapTest, ReferencesThatWouldGrowWithoutBoundAreRefused) {
+  // Each line of these doubles what the next copies.
+  std::string into_itself = "a.x 1 ;";
+  std::string into_others = "l0.x 1 ;";
+  std::string by_replacing = "a.x 1 ;";
+  for (int i = 0; i < 64; ++i) {
+    const std::string key = std::to_string(i), next = std::to_string(i + 1);
+    base::StrAppend(&into_itself, "\na.k", key, " $a ;");
+    base::StrAppend(&into_others, "\nl", next, ".p $l", key, " ; l", next, ".q $l", key, " ;");
+    base::StrAppend(&by_replacing, "\nb.p $a ; b.q $a ; a $b ;");
+  }
+  for (const std::string& text : {into_itself, into_others, by_replacing}) {
+    TreeMap map;
+    EXPECT_FALSE(Read(text, &map));
+    EXPECT_THAT(log_.Take(),
+                HasSubstr("Tried to copy more than 65536 values by references in params file "));
+  }
+
+  // Up to the bound, references copy.
+  std::string text = "a.x 1 ;";
+  for (int i = 0; i < 15; ++i) base::StrAppend(&text, " a.k", std::to_string(i), " $a ;");
+  TreeMap map;
+  ASSERT_TRUE(Read(text, &map));
+  EXPECT_EQ(map.GetAtPath("a.k14.k13.k0.x")->AsInt(), 1);
+  EXPECT_EQ(log_.Take(), "");
 }
 
 TEST_F(TreeMapTest, BadDefinitionsFailTheReadAndKeepWhatCameBefore) {
