@@ -70,6 +70,21 @@ TEST(AutoRotate, StraightensStripesOnEitherEndOfTheRange) {
   }
 }
 
+// Edges on an end of the range beside more edges well past it are the rim of those cut off there,
+// and suggest nothing; beside edges inside the range they keep the end's angle.
+TEST(AutoRotate, SuggestsNothingForEdgesCutOffAtAnEnd) {
+  const struct {
+    double rest;
+    float angle;
+  } cases[] = {{-35.0, 0.0f}, {45.0, 0.0f}, {0.0, 22.5f}};
+  for (const auto& known : cases) {
+    const ByteImage image = ByteImage(161, 123, 3).Generate([&](int x, int y, int) {
+      return Wave(y < 40 ? -22.6 : known.rest, x, y);
+    });
+    EXPECT_EQ(Angle(image), known.angle) << known.rest;
+  }
+}
+
 TEST(AutoRotate, TrustsVerticalEdgesMore) {
   const ByteImage both =
       ByteImage(160, 120).Generate([](int x, int y, int) { return Wave(y < 60 ? 4 : 100, x, y); });
