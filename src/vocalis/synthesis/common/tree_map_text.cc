@@ -45,16 +45,44 @@ bool Define(const std::string& path, const std::string& text, TreeMap* map,
   return Store(path, std::move(value), map);
 }
 
-// How many values the references of one file may copy in all, a map and each value within it
-// counting one. A reference may copy a map into itself, and each reference may copy the copies of
-// earlier ones, so that every line could double the map and a few lines fill the memory. No voice
-// comes near this.
+// How many values the references of one file may copy in all: a map, each value within it, each
+// element of a list and each 16 characters of a string count one. A reference may copy a map into
+// itself, and each reference may copy the copies of earlier ones, so that every line could double
+// the map, or copy a long list or string once more, and a few lines fill the memory. No voice comes
+// near this.
 constexpr size_t kMaxCopiedValues = 1 << 16;
 
-// Adds `value`, and all that a map of it holds, to `count`, giving up once the count passes
+size_t TextCost(const std::string& text) { return text.size() / 16; }
+
+// Adds `value`, and all that a map or list of it holds, to `count`, giving up once the count passes
 // `limit`.
 void CountCopy(const Val& value, size_t limit, size_t* count) {
   ++*count;
+  switch (value.type()) {
+    case Val::TYPE_STRING:
+      *count += TextCost(value.AsString());
+      return;
+    case Val::TYPE_VAL_LIST:
+      for (const Val& element : value.AsValList()) {
+        if (*count > limit) return;
+        CountCopy(element, limit, count);
+      }
+      return;
+    case Val::TYPE_STRING_LIST:
+      for (const std::string& element : value.AsStringList()) {
+        if (*count > limit) return;
+        *count += 1 + TextCost(element);
+      }
+      return;
+    case Val::TYPE_FLOAT_LIST:
+      *count += value.AsFloatList().size();
+      return;
+    case Val::TYPE_INT_LIST:
+      *count += value.AsIntList().size();
+      return;
+    default:
+      break;
+  }
   const TreeMap* map = value.AsMap();
   if (map == nullptr) return;
   for (auto entry = map->begin(); entry != map->end() && *count <= limit; ++entry) {

@@ -112,7 +112,17 @@ TEST_F(TreeMapTest, ReferencesThatWouldGrowWithoutBoundAreRefused) {
     base::StrAppend(&into_others, "\nl", next, ".p $l", key, " ; l", next, ".q $l", key, " ;");
     base::StrAppend(&by_replacing, "\nb.p $a ; b.q $a ; a $b ;");
   }
-  for (const std::string& text : {into_itself, into_others, by_replacing}) {
+  // A long list or string counts by its length: fifteen copies of the map holding it, few values,
+  // would take gigabytes.
+  std::string long_list = "a.x {", long_string = "a.x \"" + std::string(100000, 'x') + "\" ;";
+  for (int i = 0; i < 100000; ++i) long_list += " 1";
+  long_list += " } ;";
+  for (int i = 0; i < 15; ++i) {
+    const std::string reference = " a.k" + std::to_string(i) + " $a ;";
+    long_list += reference;
+    long_string += reference;
+  }
+  for (const std::string& text : {into_itself, into_others, by_replacing, long_list, long_string}) {
     TreeMap map;
     EXPECT_FALSE(Read(text, &map));
     EXPECT_THAT(log_.Take(),
