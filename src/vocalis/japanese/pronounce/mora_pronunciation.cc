@@ -105,7 +105,7 @@ std::unique_ptr<MoraPronunciation> MoraPronunciation::Create(MoraTable table) {
 }
 
 std::vector<std::string> MoraPronunciation::SplitMoras(const std::string& reading) const {
-  return reading.empty() ? std::vector<std::string>() : splitter_->Split(reading);
+  return splitter_->Split(reading);
 }
 
 const std::vector<std::string>* MoraPronunciation::MoraPhonemes(const std::string& mora) const {

@@ -41,7 +41,8 @@ class MoraPronunciation {
   static std::unique_ptr<MoraPronunciation> Create(MoraTable table);
 
   // The longest table keys that match, a single character where none does; keys that hold "ー"
-  // never match, so every mark stands alone. Long-vowel marks are not resolved.
+  // never match, so every mark stands alone. Long-vowel marks are not resolved. An empty reading
+  // gives no morae, after the splitter's error line.
   std::vector<std::string> SplitMoras(const std::string& reading) const;
 
   // The phonemes of a mora: "sil" for "ー" and "sil", the table's list otherwise. Null for a mora

@@ -56,6 +56,21 @@ TEST(DataChannelTest, StoresCopiesOrSharesAsAsked) {
   EXPECT_TOOLKIT_ERROR(channel.maxBufferSize(-1), "sizeA = -1 < 0");
 }
 
+TEST(DataChannelTest, ClearedCarriersLeaveNoItemsToLaterOnes) {
+  epi_DataChannel channel;
+  channel.maxBufferSize(2);
+  epi_CommonDCR first = Approved(1);
+  first.imageID(7);
+  channel.in(first);
+  channel.clearBuffer();
+  EXPECT_TRUE(channel.isEmpty());
+
+  channel.in(Approved(2));
+  const epi_CommonDCR next = channel.out();
+  EXPECT_EQ(next.confidence(), 2);
+  EXPECT_FALSE(next.contains(epi_IMAGE_ID));
+}
+
 TEST(DataChannelTest, AssignmentStoresCopiesUnderTheSourcesSettings) {
   epi_DataChannel source;
   source.processApprovedOnlyE = false;

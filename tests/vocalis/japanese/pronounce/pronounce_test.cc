@@ -96,6 +96,10 @@ TEST(MoraSplitting, ResolvesLongVowelMarksFromTheMoraBefore) {
   EXPECT_THAT(split("きゃー"), ElementsAre("きゃ", "あー"));
   EXPECT_THAT(split("ーか"), ElementsAre("ー", "か"));
   EXPECT_THAT(split("xー"), ElementsAre("x", "sil"));
+  // The reading goes to the splitter as it is, which reports an empty one.
+  const host::LogCapture log;
+  EXPECT_THAT(split(""), testing::IsEmpty());
+  EXPECT_TRUE(log.Contains("Input word is empty."));
 }
 
 TEST(JapanesePronounceStep, GivesEveryMoraASyllableWithItsPhonemes) {
