@@ -5,15 +5,26 @@
 namespace speech::fenra {
 
 bool FixedPointCoderArray::Read(tts::FileResource& file) {
+  // A short header ends the read; the numbers read before it stay.
+  if (!ReadField(file, &integer_bits_) || !ReadField(file, &fraction_bits_) ||
+      !ReadField(file, &num_values_)) {
+    return false;
+  }
   // Negative bit counts are no coding at all, and a count of values beyond what the words hold
   // would size the values that GetAll returns by a number from the file that nothing backs; both
-  // are refused here rather than met on a later read.
-  const bool valid = ReadField(file, &integer_bits_) && ReadField(file, &fraction_bits_) &&
-                     ReadField(file, &num_values_) && integer_bits_ >= 0 && fraction_bits_ >= 0 &&
-                     num_values_ >= 0 && encoding_bits() <= 64 && storage_.Read(file) &&
-                     (storage_.empty() || storage_.Holds(num_values_));
-  if (!valid) *this = FixedPointCoderArray();
-  return valid;
+  // are refused here, leaving the array empty, rather than met on a later read.
+  const bool coded =
+      integer_bits_ >= 0 && fraction_bits_ >= 0 && num_values_ >= 0 && encoding_bits() <= 64;
+  if (!coded) {
+    *this = FixedPointCoderArray();
+    return false;
+  }
+  if (!storage_.Read(file)) return false;
+  if (!storage_.empty() && !storage_.Holds(num_values_)) {
+    *this = FixedPointCoderArray();
+    return false;
+  }
+  return true;
 }
 
 bool FixedPointCoderArray::Get(int index, float* value) const {

@@ -13,8 +13,9 @@ namespace speech::fenra {
 
 class FixedPointCoderArray {
  public:
-  // Fails, leaving the array empty, on a short file, a negative number, more than 64 bits per value
-  // or a count that the words cannot hold. Only the storage logs; the caller reports the failure.
+  // Fails on a short file, keeping the header numbers read before its end; fails, leaving the array
+  // empty, on a negative number, more than 64 bits per value or a count that the words cannot
+  // hold. Only the storage logs; the caller reports the failure.
   bool Read(tts::FileResource& file);
 
   int32_t num_values() const { return num_values_; }

@@ -200,6 +200,17 @@ TEST(ResourceManagerTest, LooksUpThroughItsParentAndChecksTheType) {
               FailsWith(-73501, "resource '' has no value"));
   EXPECT_THAT(child.AddResource("", std::make_unique<int>()),
               FailsWith(-73501, "resource name is empty or missing"));
+
+  // A refused value stays with the caller, who may store it under another name.
+  auto refused = std::make_unique<int>(4);
+  EXPECT_THAT(child.AddResource("both", std::move(refused)),
+              FailsWith(-73552, "Duplicate definition for resource 'both'"));
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(*refused, 4);
+  ASSERT_THAT(child.AddResource("other", std::move(refused)), IsOk());
+  EXPECT_EQ(refused, nullptr);
+  ASSERT_THAT(child.GetResource("other", &value), IsOk());
+  EXPECT_EQ(*value, 4);
 }
 
 TEST(ResourceManagerTest, DestroysResourcesLastFirst) {

@@ -124,6 +124,13 @@ TEST_P(Containers, FixedPointArraysRefuseBadHeadersAndIndices) {
   }
   testing::internal::CaptureStderr();
   float value;
+  // A header that ends after its first number keeps that number: 7 integer bits make 8-bit
+  // values, of which an array without storage has none.
+  EXPECT_FALSE(Load(Bytes(7), &array));
+  EXPECT_FALSE(array.Get(0, &value));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::EndsWith("Failed to read val at index 0\n"));
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(Load(Bytes(1, 1, 1) + PlainStorage(8, 0), &array));
   EXPECT_FALSE(array.Get(0, &value));
   EXPECT_TRUE(Load(Bytes(0, 7, 1) + PlainStorage(8, 0), &array));

@@ -12,6 +12,10 @@ namespace pictor {
 
 class egc_FFT2D {
  public:
+  egc_FFT2D() = default;
+  // Ready for a side n, as width(n) makes it; throws as that does.
+  explicit egc_FFT2D(int32_t n) { width(n); }
+
   // Prepares the tables for a side n: 1 to 7 are taken without tables (and cannot be
   // transformed), larger sides must be powers of two. Throws ert_RangeError otherwise.
   void width(int32_t n);

@@ -36,6 +36,9 @@ class epi_DataChannel : public epi_Module {
   // A new capacity drops the stored carriers; the current one keeps them. Throws below 0.
   void maxBufferSize(int32_t capacity);
 
+  // Forgets the stored carriers, and their items with them: a ring whose slots kept them until
+  // reused would merge them into the deep copy of a later carrier, which would then come out
+  // holding items of one that had been cleared away.
   void clearBuffer() { storedE.clear(); }
 
   // The stored carrier at the index, 0 for the oldest, sharing its items; an ert_RangeError for
@@ -52,8 +55,9 @@ class epi_DataChannel : public epi_Module {
 
   int32_t capacityE = 0;
   // The stored carriers, oldest first, in a queue of at most capacityE rather than a ring of
-  // capacityE + 1 slots: a slot that a carrier leaves gives up its items at once either way, and
-  // nothing outside sees the slots themselves.
+  // capacityE + 1 slots: a carrier that `out` hands on gives up its slot's items at once either
+  // way, nothing outside sees the slots themselves, and each new carrier is copied into a fresh
+  // one (see clearBuffer).
   mutable std::deque<epi_CommonDCR> storedE;
   mutable epi_CommonDCR outputE;
 };

@@ -102,9 +102,6 @@ float vde_LocalDetectorPrlArr::process(const eim_Image& image, const egp_Spatial
   const bool maxConf = fusionMethodE == "" || fusionMethodE == "max conf";
   const bool append = fusionMethodE == "append nodes";
   const bool fuse = fusionMethodE == "fuse graphs";
-  if (!maxConf && !append && !fuse) {
-    throw ert_Error("%s:\nUnhandled fusion method '%s'", kParallelProcess, fusionMethodE);
-  }
 
   egp_SpatialGraph result;
   float confidence = -FLT_MAX;
@@ -140,6 +137,10 @@ float vde_LocalDetectorPrlArr::process(const eim_Image& image, const egp_Spatial
       weightSum += memberConfidence;
       ++fused;
     }
+  }
+  // The method is judged once every member has run, so that a wrong member is reported first.
+  if (!maxConf && !append && !fuse) {
+    throw ert_Error("%s:\nUnhandled fusion method '%s'", kParallelProcess, fusionMethodE);
   }
   if (append) confidence = static_cast<float>(confidenceSum / list.size());
   if (fuse) {

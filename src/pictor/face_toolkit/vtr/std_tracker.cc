@@ -45,10 +45,13 @@ void vtr_TrackerSettings::checkShare(float value, const char* what, const char* 
 }
 
 double vtr_TrackerSettings::advanceClock(double timeStamp) const {
-  const double time = timeStamp < 0 ? lastTimeE + 1.0 / frameRateE : timeStamp;
-  if (time < lastTimeE) restart();
-  lastTimeE = time;
-  return time;
+  if (timeStamp < 0) {
+    lastTimeE += 1.0 / frameRateE;
+    return lastTimeE;
+  }
+  if (timeStamp < lastTimeE) restart();
+  lastTimeE = timeStamp;
+  return timeStamp;
 }
 
 // --- The standard tracker

@@ -57,8 +57,9 @@ class ResourceManager {
 
   // Fails with kStatusInvalidArgument for a null value or an empty name, and with
   // kStatusDuplicateResource for a name that this manager itself has; a parent's may be shadowed.
+  // The value passes to the manager only on success; on failure the caller still holds it.
   template <typename T>
-  Res AddResource(const std::string& name, std::unique_ptr<T> value) {
+  Res AddResource(const std::string& name, std::unique_ptr<T>&& value) {
     RETURN_IF_FAILED(CheckAddition(name, value != nullptr));
     StoreResource(name, std::make_shared<Resource<const T*>>(std::move(value)));
     return Res();

@@ -52,6 +52,8 @@ bool Syllabify::SyllabifyPhonemes(const Phonemes& phonemes, bool allow_foreign,
 Phonemes Syllabify::LegalizePhonemes(const Phonemes& phonemes, bool allow_foreign) const {
   const std::string& vowel = GetLegalizingVowel();
   const PhonologyDefinitions& definitions = GetDefinitions();
+  // A negative order admits no cluster, as 0 does, since no cluster is empty when it is measured;
+  // the clamp only keeps the comparison in unsigned sizes right.
   const size_t max_onset = std::max(definitions.max_onset_order(), 0);
   const size_t max_coda = std::max(definitions.max_coda_order(), 0);
 

@@ -91,6 +91,12 @@ TEST(FFT2DTest, RefusesSidesItCannotTransform) {
   EXPECT_TOOLKIT_ERROR(fft.forward(wide, out), "!= ( inImageA.height() = 8 )");
 }
 
+TEST(FFT2DTest, IsMadeForASide) {
+  EXPECT_EQ(egc_FFT2D(16).width(), 16);
+  EXPECT_EQ(egc_FFT2D(5).width(), 5);
+  EXPECT_TOOLKIT_ERROR(egc_FFT2D(12), "width : width is not a power of 2 : 12");
+}
+
 TEST(FrqKernelTest, PlacesItsWindowAroundTheWaveVector) {
   egc_FrqKernel kernel;
   kernel.create(ets_Float2DVec(M_PI / 2, 0), 2 * M_PI, 2, 128);

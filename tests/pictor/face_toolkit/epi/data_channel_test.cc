@@ -56,6 +56,21 @@ TEST(DataChannelTest, StoresCopiesOrSharesAsAsked) {
   EXPECT_TOOLKIT_ERROR(channel.maxBufferSize(-1), "sizeA = -1 < 0");
 }
 
+TEST(DataChannelTest, ClearedCarriersLeaveNoItemsToLaterOnes) {
+  epi_DataChannel channel;
+  channel.maxBufferSize(2);
+  epi_CommonDCR first = Approved(1);
+  first.imageID(7);
+  channel.in(first);
+  channel.clearBuffer();
+  EXPECT_TRUE(channel.isEmpty());
+
+  channel.in(Approved(2));
+  const epi_CommonDCR next = channel.out();
+  EXPECT_EQ(next.confidence(), 2);
+  EXPECT_FALSE(next.contains(epi_IMAGE_ID));
+}
+
 TEST(DataChannelTest, AssignmentStoresCopiesUnderTheSourcesSettings) {
   epi_DataChannel source;
   source.processApprovedOnlyE = false;
@@ -106,6 +121,9 @@ TEST(DataChannelTest, StreamsTheStoredCarriers) {
   std::string crowded = text;
   crowded.replace(crowded.find("max buffer size = 2"), 19, "max buffer size = 1");
   EXPECT_EQ(Parse<epi_DataChannel>(crowded).bufferSize(), 1);
+  std::string negative = text;
+  negative.replace(negative.find("buffer size =     2"), 19, "buffer size =     -1");
+  EXPECT_TOOLKIT_ERROR(Parse<epi_DataChannel>(negative), "count -1 is negative");
 
   const epi_DataChannel copy = channel;
   EXPECT_EQ(copy.bufferSize(), 2);

@@ -109,6 +109,21 @@ TEST(LocalDetectorsTest, ParallelSetFusesAsAsked) {
   EXPECT_TOOLKIT_ERROR(wrong.process(NoImage(), input, out), "wrong array object (ebs_IntObj)");
 }
 
+TEST(LocalDetectorsTest, ParallelSetJudgesItsMethodAfterTheMembersRan) {
+  const egp_SpatialGraph input = Nodes(2);
+  egp_SpatialGraph out = Nodes(1);
+  vde_LocalDetectorPrlArr parallel = Parallel("Max Conf", {{5, 1}});
+  EXPECT_TOOLKIT_ERROR(parallel.process(NoImage(), input, out), "Unhandled fusion method");
+  const auto& list = parallel.arrE.object<ebs_ObjectList>();
+  EXPECT_EQ(list.objectPtr(0).as<TestLocalDetector>()->runsE, 1);
+  EXPECT_EQ(out.nodeCount(), 1);
+
+  // A wrong member stops the run before the method is looked at.
+  parallel.arrE.object<ebs_ObjectList>().append(ebs_ObjectRef(ebs_IntObj(3)));
+  EXPECT_TOOLKIT_ERROR(parallel.process(NoImage(), input, out),
+                       "array contains wrong detector object (ebs_IntObj)");
+}
+
 TEST(LocalDetectorsTest, SequenceRefinesInTurn) {
   vde_LocalDetectorSequence sequence;
   const egp_SpatialGraph input = Nodes(3);

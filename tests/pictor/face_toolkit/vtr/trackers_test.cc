@@ -156,6 +156,15 @@ TEST_F(StdTrackerFixture, FramesWithoutStampsCountAtTheFrameRate) {
   EXPECT_EQ(detector().callsE, 2);
 }
 
+TEST_F(StdTrackerFixture, OnlyAStampThatGoesBackRestarts) {
+  // Frames without stamps only count on from the last time, even when a frame rate below 0 takes
+  // the clock back: the face stays tracked, with no new detection.
+  tracker.setQuality(0);
+  tracker.frameRateE = -30;
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Run(-1), 1);
+  EXPECT_EQ(detector().callsE, 1);
+}
+
 TEST_F(StdTrackerFixture, AStampThatGoesBackRestartsWithADetection) {
   tracker.setQuality(0);
   Run(5);

@@ -84,7 +84,7 @@ TEST(MoraTable, ReadsTheFirstLineOfEveryMoraAndRefusesMalformedLines) {
 }
 
 TEST(MoraSplitting, ResolvesLongVowelMarksFromTheMoraBefore) {
-  const std::unique_ptr<MoraPronunciation> morae = MoraPronunciation::Create(Table());
+  const std::unique_ptr<JapanesePronounceUtil> morae = JapanesePronounceUtil::Create(Table());
   const auto split = [&](const std::string& reading) {
     std::vector<std::string> moras = morae->SplitMoras(reading);
     ResolveLongVowelMarks(&moras);
@@ -96,6 +96,10 @@ TEST(MoraSplitting, ResolvesLongVowelMarksFromTheMoraBefore) {
   EXPECT_THAT(split("きゃー"), ElementsAre("きゃ", "あー"));
   EXPECT_THAT(split("ーか"), ElementsAre("ー", "か"));
   EXPECT_THAT(split("xー"), ElementsAre("x", "sil"));
+  // The reading goes to the splitter as it is, which reports an empty one.
+  const host::LogCapture log;
+  EXPECT_THAT(split(""), testing::IsEmpty());
+  EXPECT_TRUE(log.Contains("Input word is empty."));
 }
 
 TEST(JapanesePronounceStep, GivesEveryMoraASyllableWithItsPhonemes) {
