@@ -76,6 +76,19 @@ TEST_F(LinguisticUtteranceTest, DaughterLinksCoverTheirRun) {
   EXPECT_EQ(parent->last_daughter(), b);
 }
 
+TEST_F(LinguisticUtteranceTest, ALastDaughterThatIsTheFirstClaimsNoOtherItem) {
+  LinguisticStream parents;
+  LinguisticStream daughters;
+  LinguisticItem* parent = parents.AppendNew();
+  LinguisticItem* a = daughters.AppendNew();
+  LinguisticItem* b = daughters.AppendNew();
+  parent->SetFirstDaughter(a);
+  EXPECT_TRUE(parent->SetLastDaughter(a));
+  EXPECT_EQ(a->parent(), parent);
+  EXPECT_EQ(b->parent(), nullptr);
+  EXPECT_EQ(NumDaughters(*parent), 1);
+}
+
 TEST_F(LinguisticUtteranceTest, AppendingMovesAnItemWithItsDaughtersAndWithoutItsParent) {
   LinguisticStream parents;
   LinguisticStream from;
