@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
+
 namespace base {
 namespace {
-
-// A start beyond the text, such as that of a failed search, gives the empty view at its end.
-std::string_view ViewAt(std::string_view text, size_t start, size_t length) {
-  return text.substr(std::min(start, text.size()), length);
-}
 
 // The non-empty pieces, or the whole text when there are no delimiters.
 std::vector<std::string> SplitIfDelimited(std::string_view text, std::string_view delimiters) {
@@ -19,17 +16,17 @@ std::vector<std::string> SplitIfDelimited(std::string_view text, std::string_vie
 }  // namespace
 
 std::string_view ByChar::Find(std::string_view text, size_t position) const {
-  return ViewAt(text, text.find(delimiter, position), 1);
+  return SubView(text, text.find(delimiter, position), 1);
 }
 
 std::string_view ByString::Find(std::string_view text, size_t position) const {
-  if (delimiter.empty()) return ViewAt(text, position + 1, 0);
-  return ViewAt(text, text.find(delimiter, position), delimiter.size());
+  if (delimiter.empty()) return SubView(text, position + 1, 0);
+  return SubView(text, text.find(delimiter, position), delimiter.size());
 }
 
 std::string_view ByAnyOf::Find(std::string_view text, size_t position) const {
-  if (delimiters.empty()) return ViewAt(text, position + 1, 0);
-  return ViewAt(text, text.find_first_of(delimiters, position), 1);
+  if (delimiters.empty()) return SubView(text, position + 1, 0);
+  return SubView(text, text.find_first_of(delimiters, position), 1);
 }
 
 void SplitKeepingEmpty(std::string_view text, std::string_view delimiters, int piece_limit,

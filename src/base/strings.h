@@ -10,7 +10,14 @@
 namespace base {
 
 // A view of text that it does not own. Searching, comparing and streaming are the standard ones.
+// Its length is a size_t, not 32 bits: no text that the libraries handle comes near 4 GB.
 using StringPiece = std::string_view;
+
+// The part of the text from `position` on, at most `count` bytes long. A position past the end,
+// such as that of a failed search, gives the empty view at the end, where substr() would refuse it.
+constexpr StringPiece SubView(StringPiece text, size_t position, size_t count = StringPiece::npos) {
+  return text.substr(position < text.size() ? position : text.size(), count);
+}
 
 // Views a C string that may be null.
 constexpr StringPiece NullSafePiece(const char* text) {

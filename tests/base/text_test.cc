@@ -155,6 +155,33 @@ TEST(Strings, MemMemFindsTheFirstWholeOccurrence) {
   }
 }
 
+// A view is told by where it starts and how long it is; a start past the end is the end.
+TEST(Split, SubViewsAndFoundDelimitersStopAtTheEnd) {
+  const std::string_view text = "a,b";
+  const struct {
+    const char* what;
+    std::string_view found;
+    size_t start, length;
+  } cases[] = {
+      {"sub-view inside", SubView(text, 1, 10), 1, 2},
+      {"sub-view at the end", SubView(text, 3, 1), 3, 0},
+      {"sub-view past the end", SubView(text, 7, 1), 3, 0},
+      {"whole sub-view", SubView(text, 0), 0, 3},
+      {"comma from 0", ByChar{','}.Find(text, 0), 1, 1},
+      {"comma from 2", ByChar{','}.Find(text, 2), 3, 0},
+      {"one-byte text from 0", ByString{","}.Find(text, 0), 1, 1},
+      {"one-byte text from 2", ByString{","}.Find(text, 2), 3, 0},
+      {"longer text", ByString{",b"}.Find(text, 0), 1, 2},
+      {"empty text from 0", ByString{""}.Find(text, 0), 1, 0},
+      {"empty text from the last byte", ByString{""}.Find(text, 2), 3, 0},
+      {"from past the end", ByString{","}.Find(text, 9), 3, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.found.data() - text.data(), c.start) << c.what;
+    EXPECT_EQ(c.found.size(), c.length) << c.what;
+  }
+}
+
 TEST(Split, FollowsItsDelimiterAndPolicy) {
   EXPECT_THAT(Split("a,,b,", ByChar{','}), ElementsAre("a", "", "b", ""));
   EXPECT_THAT(Split("", ByChar{','}), ElementsAre(""));

@@ -65,9 +65,13 @@ bool ComputeAutoCropRotateResult(buffer_t low_res, const FaceList& faces, float*
   if (!AutoCropHaar(low_res, faces, /*protect_faces=*/true, &rects)) {
     return FAIL_WITH("ComputeAutoCropRotateResult AutoCropHaar failed");
   }
-  const PixelRect& rect = rects.front();
   const float width = low_res.extent[0];
   const float height = low_res.extent[1];
+  if (rects.empty()) {
+    *crop = CropRect();
+    return true;
+  }
+  const PixelRect& rect = rects.front();
   // Each far side is the rectangle's last column or row over the size. Where that is the photo's
   // own last one and the fraction lies beyond what the estimates snap back to the whole photo, the
   // side stays whole: on a strip of 4 rows, as a very flat photo has, the last row's fraction
@@ -136,7 +140,7 @@ bool AutoEnhanceProcessor::EstimateParams(const buffer_t& low_res, const buffer_
     return FAIL_WITH("AutoEnhanceProcessor failed when computing auto orientation"
                      << " results.");
   }
-  out->rotateAngle = static_cast<float>(rotation * kPi / 180);
+  out->rotateAngle = static_cast<float>((2 * rotation) * kPi / 360);
   float straighten_angle;
   CropRect crop;
   if (!ComputeAutoCropRotateResult(low_res, face_list, &straighten_angle, &crop)) {

@@ -93,6 +93,9 @@ struct PngDecoder::Impl {
 
 PngDecoder::PngDecoder(std::string_view source, bool premultiply)
     : pimpl_(std::make_unique<Impl>()) {
+  // Asked for the version that the decoder was built against: libpng hands out no read structure
+  // to a caller that names another major and minor version, so a fixed older text would make the
+  // check below fail on every asset.
   pimpl_->png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   CHECK(pimpl_->png_ptr != NULL);
   pimpl_->info_ptr = png_create_info_struct(pimpl_->png_ptr);

@@ -233,7 +233,8 @@ float egc_APhCue::disp(const evc_Cue& other, ets_Float2DVec& displacement) const
         "entries, *this %i",
         jet.size(), lengthE);
   }
-  // A stored jet may hold more entries than its bank has wave vectors.
+  // A stored jet may hold more entries than its bank has wave vectors; the estimate would read
+  // past the bank's wave vectors and lengths for them.
   if (gaborParamE.size() < lengthE) {
     throw ert_Error(
         "float egc_APhCue::disp( const evc_Cue& cueA, ets_Float2DVec& vecA ) const: *this has %i "

@@ -214,6 +214,8 @@ void eim_SegmLCByteImage::log2SizeRatio(int32_t ratio, eim_YuvSampleType sampleT
   const int32_t n = ratio > old ? ratio - old : old - ratio;
   const bool exact = uvOffsetXE == 0 && uvOffsetYE == 0 && (chromaE->width() << old) == width() &&
                      (chromaE->height() << old) == height();
+  // The type is refused before the ratio is changed: set first, the image would claim a ratio
+  // that its untouched chroma plane does not have.
   if (sampleType != eim_UV_SAMPLE_FAST && sampleType != eim_UV_SAMPLE_SMOOTH) {
     // A single step is taken here; a chain meets the type first in the plane routine.
     const bool single = n == 1 && (ratio > old || exact);

@@ -32,6 +32,9 @@ void appendLayer(const enn_MlpLayer& layer, int32_t index, int32_t inputs, ebs_F
     throw ert_Error("%s: layer %i has no nodes yet", kFromMlpNet, index);
   }
   for (const enn_MlpNode& node : layer.nodes()) {
+    // The flat array has room for exactly `inputs` weights per unit: a unit with more or fewer
+    // (as a stored network may have) would shift every later weight and threshold to another
+    // unit, so such a network is refused rather than converted into a different one.
     if (node.inNodes() != inputs) {
       throw ert_Error("%s: a node of layer %i has %i weights for %i inputs", kFromMlpNet, index,
                       node.inNodes(), inputs);

@@ -41,7 +41,9 @@ void vfv_CueInfo::describe(ebs_Schema<Self>& s) {
 float vfv_CueInfo::effRadius() const {
   float precision = precE;
   if (precision == 0) precision = kDefaultPrecision;
-  if (precision < 1) {
+  // Written as "not at least 1" so that a NaN precision is refused too, not turned into a NaN
+  // radius.
+  if (!(precision >= 1)) {
     throw ert_Error("%s:\nprecision < 1", "float vfv_CueInfo::effRadius() const");
   }
   const auto lowestK = static_cast<float>(kE * std::pow(double{factorE}, levelsE - 1));

@@ -198,7 +198,8 @@ void vfv_sampleJet(const vfv_CueInfo& cue, const eim_ByteImage& image, const vfv
     throw ert_Error("%s:\nsigma == 0", sampling.signature);
   }
   const float precision = precisionOf(cue);
-  if (precision < 1) throw ert_Error("%s:\nprecision < 1", sampling.signature);
+  // As for the radius, a NaN precision is refused rather than sampled as an empty disc.
+  if (!(precision >= 1)) throw ert_Error("%s:\nprecision < 1", sampling.signature);
   const auto lnP = static_cast<float>(std::log(double{precision}));
 
   const float sign = cue.spinE > 0 ? 1.0f : -1.0f;

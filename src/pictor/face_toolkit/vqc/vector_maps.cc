@@ -91,10 +91,8 @@ const ets_VectorMap& vqc_PrjVecMap::map(const ets_FloatVec& in, ets_FloatVec& ou
     out = in;
     if (subSpaceE.empty()) out.fill(0.0f);
   } else if (subSpaceE.empty()) {
-    // The components are removed along the basis rows of the sub space; with none set there are no
-    // rows to read, and a map that asks for the projection without naming its basis is refused
-    // rather than passing its input through unprojected.
-    throw ert_Error("%s:\nno sub-space object", kSignature);
+    // No basis: there is no component to remove.
+    out = in;
   } else {
     vop_removeSubSpace(*subSpaceE, in, out, false, kSignature);
   }

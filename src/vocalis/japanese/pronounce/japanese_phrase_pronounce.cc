@@ -11,7 +11,7 @@ bool JapanesePhrasePronounceData::Load(FileResource* file) {
   if (!LoadMoraPhonemes(file, &table, EmptyPhonemes::kMalformed)) return false;
   // The table is also refused when the mora splitter's trie cannot be built from its keys: data
   // without it could pronounce no utterance.
-  morae_ = MoraPronunciation::Create(std::move(table));
+  morae_ = JapanesePronounceUtil::Create(std::move(table));
   return morae_ != nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vocalis/framework/file/file_resource.h"
-#include "vocalis/japanese/pronounce/mora_pronunciation.h"
+#include "vocalis/japanese/pronounce/japanese_pronounce_util.h"
 #include "vocalis/lexicon/phonology/phonology.h"
 #include "vocalis/pronounce/chain/pronounce_algorithm.h"
 #include "vocalis/schemas/utterance/utterance.pb.h"
@@ -23,16 +23,16 @@ class JapanesePhrasePronounceData {
 
   bool GetPronunciationAndAccent(const std::string& word_id, std::string* reading,
                                  int32_t* accent) const {
-    return ::speech::tts::japanese::GetPronunciationAndAccent(word_id, reading, accent);
+    return JapanesePronounceUtil::GetPronunciationAndAccent(word_id, reading, accent);
   }
   // The mora's phonemes; false for a mora that the table lacks or gives none.
   bool SplitIntoPhonems(const std::string& mora, std::vector<std::string>* phonemes) const;
   void ResolveLongVowels(std::vector<std::string>* moras) const { ResolveLongVowelMarks(moras); }
 
-  const MoraPronunciation* morae() const { return morae_.get(); }
+  const JapanesePronounceUtil* morae() const { return morae_.get(); }
 
  private:
-  std::unique_ptr<MoraPronunciation> morae_;
+  std::unique_ptr<JapanesePronounceUtil> morae_;
 };
 
 // The phrase member of the Japanese chain; made, set up and run once per utterance.

@@ -8,7 +8,7 @@
 
 namespace speech::tts::japanese {
 
-bool AppendMoraSyllables(const MoraPronunciation& morae, int index, Utterance* utterance,
+bool AppendMoraSyllables(const JapanesePronounceUtil& morae, int index, Utterance* utterance,
                          const char* reading_failure) {
   Word* word = utterance->mutable_linguistic()->mutable_words(index);
   std::vector<std::string> moras;
@@ -17,7 +17,7 @@ bool AppendMoraSyllables(const MoraPronunciation& morae, int index, Utterance* u
   } else {
     std::string reading;
     int32_t accent;
-    if (!GetPronunciationAndAccent(word->id(), &reading, &accent)) {
+    if (!JapanesePronounceUtil::GetPronunciationAndAccent(word->id(), &reading, &accent)) {
       LOG(ERROR) << reading_failure;
       return false;
     }
@@ -56,7 +56,7 @@ void AppendPhonemes(const std::vector<std::string>& phonemes, int index, Utteran
 }
 
 bool JapanesePronounce::Init(const Phonology* phonology, const MoraTable& table) {
-  util_ = MoraPronunciation::Create(table);
+  util_ = JapanesePronounceUtil::Create(table);
   return Pronounce::Init(phonology, nullptr, nullptr, nullptr) && util_ != nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "vocalis/japanese/pronounce/mora_pronunciation.h"
+#include "vocalis/japanese/pronounce/japanese_pronounce_util.h"
 #include "vocalis/pronounce/pronounce.h"
 
 namespace speech::tts::japanese {
@@ -26,12 +26,12 @@ class JapanesePronounce : public Pronounce {
   bool AssignMoras(Utterance* utterance) const;
   void AssignPhonemes(Utterance* utterance) const;
 
-  std::unique_ptr<MoraPronunciation> util_;
+  std::unique_ptr<JapanesePronounceUtil> util_;
 };
 
 // Appends one syllable per mora under word `index` and sets the word's pitch accent and its id to
 // the bare reading. False, logged, when the id has no reading or the reading no morae.
-bool AppendMoraSyllables(const MoraPronunciation& morae, int index, Utterance* utterance,
+bool AppendMoraSyllables(const JapanesePronounceUtil& morae, int index, Utterance* utterance,
                          const char* reading_failure);
 
 // Appends the phonemes under syllable `index`.

@@ -203,6 +203,7 @@ TEST(ChromaResampling, ChangesTheRatioBothWays) {
                        "downsampleBy2( const eim_UVByteImage&, eim_UVByteImage&, const "
                        "eim_YuvSampleType& ): undefined UV sample type");
   EXPECT_EQ(lc.uvImage().width(), 64);
+  EXPECT_EQ(lc.log2SizeRatio(), 0);
 
   // An image halves itself only smoothly: the fast plane routine refuses a plane onto itself.
   EXPECT_TOOLKIT_ERROR(lc.downsampleBy2(lc, eim_UV_SAMPLE_FAST),

@@ -88,6 +88,10 @@ TEST(FastMlpNet, ConvertsOnlyPerceptronsWithTwoLayersOfUnits) {
   prenatal.addLayer(2);
   prenatal.addLayer(1);
   EXPECT_TOOLKIT_ERROR(fast.assignFrom(prenatal), "layer 0 has no nodes yet");
+  // A unit with a weight too many would shift every later weight onto another unit.
+  enn_MlpNet uneven = DrawnNet();
+  uneven.layer(0).nodes()[1].weightsE.append(0.5f);
+  EXPECT_TOOLKIT_ERROR(fast.assignFrom(uneven), "a node of layer 0 has 3 weights for 2 inputs");
   EXPECT_TOOLKIT_ERROR(fast.assignFrom(enn_MlpLayer()),
                        "ebs_Object& enn_FastMlpNet::operator=( const ebs_Object& objectA ): "
                        "cannot convert class 'enn_MlpLayer&' into 'enn_FastMlpNet&'");

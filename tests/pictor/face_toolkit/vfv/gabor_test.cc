@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 
 #include "tests/support/face_toolkit/streams.h"
@@ -306,6 +307,30 @@ TEST(Gabor, RefusesSigmaZeroBeforeAPrecisionBelowOne) {
                                  gabor, jet);
             }),
             "ert_Error void vfv_CueInfo::getAbsGaborJet(....):\nprecision < 1");
+}
+
+// A precision that is neither 0 (for 100) nor at least 1 is refused by the radius and by every
+// jet, NaN included.
+TEST(Gabor, PrecisionsNotAtLeastOneAreRefusedByTheRadiusAndTheJets) {
+  const eim_ByteImage image = NoisePicture(4, 16, 16);
+  const vfv_Gabor gabor;
+  vfv_JetSampling sampling;
+  sampling.signature = "sampler";
+  for (const float precision : {0.5f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(precision);
+    vfv_CueInfo cue = JetCue();
+    cue.precE = precision;
+    ets_FloatVec jet;
+    EXPECT_EQ(ErrorOf([&] { cue.effRadius(); }),
+              "ert_Error float vfv_CueInfo::effRadius() const:\nprecision < 1");
+    EXPECT_EQ(ErrorOf([&] { vfv_sampleJet(cue, image, gabor, sampling, jet); }),
+              "ert_Error sampler:\nprecision < 1");
+    EXPECT_EQ(ErrorOf([&] {
+                cue.getAbsGaborJet(image, ets_Float3DAlt::identity(), ets_Float2DMat::identity(),
+                                   gabor, jet);
+              }),
+              "ert_Error void vfv_CueInfo::getAbsGaborJet(....):\nprecision < 1");
+  }
 }
 
 TEST(Gabor, PlainJetsSampleAtTheWarpedTransformedPosition) {

@@ -335,5 +335,25 @@ TEST(TileMergeScanInt8Tracer, OldBinaryDataKeepsOptimizedTilingOn) {
   EXPECT_FALSE(Parse<vin_TileMergeScanInt8Tracer>(TextOf(tracer)).optimizedTilingE);
 }
 
+TEST(TileMergeScanInt8Tracer, AssignmentAndReadingKeepTheTilingState) {
+  std::mt19937 random(9);
+  auto tiled = Int8Tracer<vin_TileMergeScanInt8Tracer>(random);
+  const auto other = Int8Tracer<vin_TileMergeScanInt8Tracer>(random);
+  const eim_ByteImage image = RandomImage(12, 12, random);
+  tiled.initTiling(image, 0, 0, 4, 4, 1, 1);
+  vin_TileMergeScanInt8Tracer copy;
+  static_cast<ebs_Object&>(copy) = static_cast<const ebs_Object&>(tiled);
+  vlf_WayPoint point;
+  point.reset(ets_Float2DVec(4, 4));
+  EXPECT_TOOLKIT_ERROR(copy.evaluate(image, point), "tiling has not been initialized");
+  // The tiled tracer keeps its map through an assignment and a read of another one's settings.
+  static_cast<ebs_Object&>(tiled) = static_cast<const ebs_Object&>(other);
+  point.reset(ets_Float2DVec(4, 4));
+  EXPECT_EQ(tiled.evaluate(image, point), 0);
+  tiled.readText(TextOf(other));
+  point.reset(ets_Float2DVec(4, 4));
+  EXPECT_EQ(tiled.evaluate(image, point), 0);
+}
+
 }  // namespace
 }  // namespace pictor

@@ -2,6 +2,8 @@
 // built here are refused.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vlf/advanced_detector.h"
 #include "pictor/face_toolkit/vlf/channel_arr.h"
@@ -70,6 +72,21 @@ TEST(Registration, ClassesAreMadeByIdAndTheRestIsRefused) {
   EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 0), "class 'vlf_NoClass' is disabled");
   EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + 36),
                        "cannot create class of type number '4345892' class is not registred");
+}
+
+TEST(Registration, EveryRowOfTheTableButTheAtomsAndAbstractBasesIsMade) {
+  vlf_initLib();
+  const std::set<uint32_t> refused = {0, 1, 6, 8, 10, 33};
+  for (uint32_t index = 0; index < 36; ++index) {
+    SCOPED_TRACE(index);
+    if (refused.count(index)) {
+      EXPECT_TOOLKIT_ERROR(vlf_create(kFirstId + index), "is disabled or not implemented");
+      continue;
+    }
+    const ebs_ObjectPtr created(ebs_ObjectPtr::adopt(vlf_create(kFirstId + index)));
+    ASSERT_NE(created.get(), nullptr);
+    EXPECT_EQ(created->classId().id(), kFirstId + index);
+  }
 }
 
 }  // namespace

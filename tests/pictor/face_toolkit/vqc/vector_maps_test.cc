@@ -54,9 +54,11 @@ TEST(QuantiserVectorMapsTest, ProjectionIntoTheSubSpaceIsTheIdentity) {
   EXPECT_TOOLKIT_ERROR(map.apply({3, 4}),
                        "const ets_VectorMap& vqc_PrjVecMap::map( const ets_FloatVec& inVecA, "
                        "ets_FloatVec& outVecA ) const:\ninvalid sub-space object 'ebs_IntArr'");
-  // Removing a sub space needs its basis: none set is refused, not passed through.
+  // Without a basis nothing is removed; the adjustment is still added.
   map.subSpaceE = ebs_ObjectRef();
-  EXPECT_TOOLKIT_ERROR(map.apply({3, 4}), "no sub-space object");
+  EXPECT_EQ(Mapped(map, {3, 4}), (std::vector<float>{3, 4}));
+  map.adjVecE = {1, -1};
+  EXPECT_EQ(Mapped(map, {3, 4}), (std::vector<float>{4, 3}));
 }
 
 TEST(QuantiserVectorMapsTest, ShareTheirTwinsArithmetic) {

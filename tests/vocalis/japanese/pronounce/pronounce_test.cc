@@ -84,7 +84,7 @@ TEST(MoraTable, ReadsTheFirstLineOfEveryMoraAndRefusesMalformedLines) {
 }
 
 TEST(MoraSplitting, ResolvesLongVowelMarksFromTheMoraBefore) {
-  const std::unique_ptr<MoraPronunciation> morae = MoraPronunciation::Create(Table());
+  const std::unique_ptr<JapanesePronounceUtil> morae = JapanesePronounceUtil::Create(Table());
   const auto split = [&](const std::string& reading) {
     std::vector<std::string> moras = morae->SplitMoras(reading);
     ResolveLongVowelMarks(&moras);

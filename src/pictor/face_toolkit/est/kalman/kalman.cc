@@ -159,6 +159,9 @@ void est_Kalman::resizeMexNoiseCov(int32_t size) {
 
 bool est_Kalman::discretize(float step) {
   if (!runE.discretizationStale && !(std::abs(systemE.step - step) > kStepTolerance)) return false;
+  // One matrix serves as the discretised transition of classes 0 and 2 and as the square-root
+  // filter's transition of classes 1 and 3, the identity. Those classes neither predict the state
+  // nor the covariance through the discretised one, so it is not formed for them.
   if (hasTransition()) {
     runE.transition = evaluate(systemE.transCoeff, systemE.transCoeffOrder, stateSize(), step);
   } else {

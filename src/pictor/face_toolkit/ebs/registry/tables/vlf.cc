@@ -58,6 +58,9 @@ ebs_Object* vlf_create(uint32_t classId) {
 }
 
 void vlf_initLib() {
+  // One flag serves the start-ups before and the registration after: each of those start-ups is
+  // once-only on its own, and this fixed table registers without error, so a second flag for the
+  // registration would change nothing.
   static std::once_flag started;
   std::call_once(started, [] {
     vde_initLib();

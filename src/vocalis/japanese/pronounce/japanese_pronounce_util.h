@@ -27,18 +27,19 @@ enum class EmptyPhonemes { kKept, kMalformed };
 // Replaces `table` with the file's entries. Logs the first malformed line and fails.
 bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty);
 
-// The reading and accent of a word id "reading_accent", or of a bare valid reading (accent 0).
-// Logs the invalid id and fails otherwise.
-bool GetPronunciationAndAccent(const std::string& word_id, std::string* reading, int32_t* accent);
-
 // Each "ー" after the first mora becomes the long vowel that the mora before it ends in, "ん"
 // after "ん", or "sil" when neither fits.
 void ResolveLongVowelMarks(std::vector<std::string>* moras);
 
-class MoraPronunciation {
+class JapanesePronounceUtil {
  public:
   // Null when the splitter cannot be built (logged).
-  static std::unique_ptr<MoraPronunciation> Create(MoraTable table);
+  static std::unique_ptr<JapanesePronounceUtil> Create(MoraTable table);
+
+  // The reading and accent of a word id "reading_accent", or of a bare valid reading (accent 0).
+  // Logs the invalid id and fails otherwise.
+  static bool GetPronunciationAndAccent(const std::string& word_id, std::string* reading,
+                                        int32_t* accent);
 
   // The longest table keys that match, a single character where none does; keys that hold "ー"
   // never match, so every mark stands alone. Long-vowel marks are not resolved. An empty reading
@@ -52,7 +53,8 @@ class MoraPronunciation {
   const MoraTable& table() const { return table_; }
 
  private:
-  MoraPronunciation(MoraTable table, std::unique_ptr<::speech::japanese::ChunkSplitter> splitter)
+  JapanesePronounceUtil(MoraTable table,
+                        std::unique_ptr<::speech::japanese::ChunkSplitter> splitter)
       : table_(std::move(table)), splitter_(std::move(splitter)) {}
 
   MoraTable table_;

@@ -1,4 +1,4 @@
-#include "vocalis/japanese/pronounce/mora_pronunciation.h"
+#include "vocalis/japanese/pronounce/japanese_pronounce_util.h"
 
 #include <re2/re2.h>
 
@@ -65,7 +65,8 @@ bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty)
   return true;
 }
 
-bool GetPronunciationAndAccent(const std::string& word_id, std::string* reading, int32_t* accent) {
+bool JapanesePronounceUtil::GetPronunciationAndAccent(const std::string& word_id,
+                                                      std::string* reading, int32_t* accent) {
   if (::speech::japanese::ParseWordId(word_id, reading, accent)) return true;
   if (::speech::japanese::TTSUtils::IsValidPron(word_id)) {
     *reading = word_id;
@@ -93,22 +94,22 @@ void ResolveLongVowelMarks(std::vector<std::string>* moras) {
   }
 }
 
-std::unique_ptr<MoraPronunciation> MoraPronunciation::Create(MoraTable table) {
+std::unique_ptr<JapanesePronounceUtil> JapanesePronounceUtil::Create(MoraTable table) {
   std::set<std::string> keys;
   for (const auto& entry : table) {
     if (entry.first.find(kLongVowelMark) == std::string::npos) keys.insert(entry.first);
   }
   std::unique_ptr<ChunkSplitter> splitter = ChunkSplitter::Create(keys);
   if (splitter == nullptr) return nullptr;
-  return std::unique_ptr<MoraPronunciation>(
-      new MoraPronunciation(std::move(table), std::move(splitter)));
+  return std::unique_ptr<JapanesePronounceUtil>(
+      new JapanesePronounceUtil(std::move(table), std::move(splitter)));
 }
 
-std::vector<std::string> MoraPronunciation::SplitMoras(const std::string& reading) const {
+std::vector<std::string> JapanesePronounceUtil::SplitMoras(const std::string& reading) const {
   return splitter_->Split(reading);
 }
 
-const std::vector<std::string>* MoraPronunciation::MoraPhonemes(const std::string& mora) const {
+const std::vector<std::string>* JapanesePronounceUtil::MoraPhonemes(const std::string& mora) const {
   static const auto* const silence = new std::vector<std::string>{kSilence};
   if (mora == kLongVowelMark || mora == kSilence) return silence;
   const auto found = table_.find(mora);
