@@ -79,6 +79,8 @@ void epi_DataChannel::readStored(esm_InStream& stream) {
   int32_t capacity = 0;
   stream.field("max buffer size =", capacity);
   stream.label("buffer size =");
+  // A channel never writes a negative count: a stream that holds one is damaged, and is refused
+  // rather than read as a channel that stores nothing.
   const int32_t count = stream.readCount();
   stream.field("suppress copy =", suppressCopyE);
   maxBufferSize(capacity);

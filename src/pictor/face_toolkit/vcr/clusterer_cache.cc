@@ -29,7 +29,6 @@ void vcr_IdxSimArr::writePairs(esm_OutStream& out) const {
       out << pair.idxE << pair.simE;
     }
   }
-  if (out.isText()) out.label("\n");
 }
 
 void vcr_IdxSimArr::readPairs(esm_InStream& in) {
@@ -64,6 +63,7 @@ void vcr_IdxSimArr::boundedInsert(const vcr_IdxSim& pair, int32_t capacity) {
       std::swap((*this)[p - 1], (*this)[p]);
     }
   } else if (size() > 0 && pair.simE > (*this)[0].simE) {
+    // A list of no capacity may be empty and full at once: it has no smallest pair to replace.
     (*this)[0] = pair;
     for (int32_t p = 0; p + 1 < size() && (*this)[p + 1].simE < pair.simE; ++p) {
       std::swap((*this)[p], (*this)[p + 1]);
@@ -103,15 +103,12 @@ void vcr_ClustererCache::describe(ebs_Schema<Self>& s) {
   s.equalsDerived();
 }
 
-// A cache from a stream indexes records with its pairs: each must name a row of the cache.
+// A cache from a stream indexes records with its pairs: each must name a row of the cache, or
+// making it symmetric would write the mirrored pair past the rows. Where its band lies is left
+// to the operations that use it: a merge refuses a band beyond the rows with its own message.
 void vcr_ClustererCache::checkBand() const {
   constexpr const char* kSignature = "void vcr_ClustererCache::checkBand() const";
   const int64_t firstRow = mergingE ? 0 : cachedOffsetE;
-  if (rowsE < 0 || cachedOffsetE < 0 || cachedRowsE < 0 || cachedValuesE < 0 ||
-      firstRow + dataE.size() > rowsE) {
-    throw ert_Error("%s:\nrows %i, cached offset %i and %i data elements do not fit", kSignature,
-                    rowsE, cachedOffsetE, dataE.size());
-  }
   for (int32_t element = 0; element < dataE.size(); ++element) {
     if (dataE[element].empty()) continue;
     const auto* pairs = dataE[element].as<vcr_IdxSimArr>();
@@ -250,14 +247,15 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
   }
   const int32_t offset = partial.mergingE ? 0 : partial.cachedOffsetE;
   for (int32_t element = 0; element < partial.dataE.size(); ++element) {
-    // An empty element holds no row: taken over, it would drop a row merged before.
-    if (partial.dataE[element].empty()) continue;
-    const int32_t row = element + offset;
+    const int64_t row = int64_t{element} + offset;
     if (row < 0 || row >= rowsE) {
       throw ert_Error("%s:\nRow index (%i) out of range [0, %i]\n", kSignature, row, rowsE - 1);
     }
-    if (dataE[row].empty()) ++cachedRowsE;
-    dataE[row] = std::move(partial.dataE[element]);
+    // An empty element holds no row: taken over, it would drop a row merged before.
+    if (partial.dataE[element].empty()) continue;
+    ebs_ObjectRef& target = dataE[static_cast<int32_t>(row)];
+    if (target.empty()) ++cachedRowsE;
+    target = std::move(partial.dataE[element]);
   }
   partial.reset();
 }

@@ -35,6 +35,8 @@ void vop_pairAverage(const ets_FloatVec& in, int32_t offs, bool phaseAverage, et
   const int32_t n = in.size();
   const int32_t half = n / 2;
   const int32_t d = offs == -1 ? half : offs;
+  // A distance past the input's end would ask for n - d < 0 averages; a negative one pairs
+  // nothing. Both are refused before anything is sized.
   if (d < 0 || d > n)
     throw ert_Error("%s:\noffs (%i) does not fit %i elements", signature, offs, n);
   const int32_t count = d > half ? n - d : half;

@@ -41,7 +41,9 @@ Param vpi_scaledSteps(const Param& param, float factor) {
 void vpi_scaleChroma(const eim_UVByteImage& source, float scale, int32_t width, int32_t height,
                      eim_UVByteImage& target);
 
-// Throws ert_Error "uv scale %g is not positive" under the signature unless it is.
+// Throws ert_Error "uv scale %g is not positive" under the signature unless it is. A scale of 0
+// or less, or NaN, would size the chroma plane at no pixels or fewer than none, and reading it
+// back would warp by 1 / scale; the creators and the readers of the pre-images refuse it.
 void vpi_checkChromaScale(float scale, const char* signature);
 
 // Throws ert_Error under the signature unless the grey plane has that width and height.

@@ -49,6 +49,9 @@ void vpt_graphEncode(const egp_SpatialGraph& graph, ebs_ByteArr& out) {
   ebs_ByteArr packed(ert_sizeProduct(1, packedSize(nodes)));
   vpi_writeBiased32(nodes, packed.data(), 1);
   PackedWords words(packed.data(), nodes);
+  // A matrix element or position beyond the int32 range of its word (far outside any picture) or
+  // NaN has no word: a plain conversion would be undefined, so it is stored at the nearest limit,
+  // NaN as 0. Every value within the range is rounded or truncated as the layout says.
   for (int32_t r = 0; r < 3; ++r) {
     for (int32_t c = 0; c < 3; ++c) {
       const float scaled = std::round(graph.principalMatE.m[r][c] * kMatrixUnit);

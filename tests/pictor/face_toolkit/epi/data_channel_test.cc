@@ -121,6 +121,9 @@ TEST(DataChannelTest, StreamsTheStoredCarriers) {
   std::string crowded = text;
   crowded.replace(crowded.find("max buffer size = 2"), 19, "max buffer size = 1");
   EXPECT_EQ(Parse<epi_DataChannel>(crowded).bufferSize(), 1);
+  std::string negative = text;
+  negative.replace(negative.find("buffer size =     2"), 19, "buffer size =     -1");
+  EXPECT_TOOLKIT_ERROR(Parse<epi_DataChannel>(negative), "count -1 is negative");
 
   const epi_DataChannel copy = channel;
   EXPECT_EQ(copy.bufferSize(), 2);

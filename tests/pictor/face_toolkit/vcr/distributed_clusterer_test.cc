@@ -169,6 +169,29 @@ TEST(ClustererCache, RefusesAStreamedRowThatIndexesNoRecord) {
                        "row range outside target data range");
 }
 
+TEST(ClustererCache, MergesOnlyBandsWithinItsRows) {
+  TableCues cues = MakeTableCues(3, 0.9f);
+  vcr_ClustererCache band;
+  band.createPartialCache(0.7f, Base(cues), 1, 2);  // row 2 alone
+  ASSERT_EQ(band.cachedOffset(), 2);
+  const std::string text = test_support::TextOf(band);
+
+  // The band moved one row down, past the last record; and the band with an empty element
+  // appended after its row: neither is taken over.
+  const std::string offsetLabel = "cached offset =           ";
+  std::string moved = text;
+  moved.replace(moved.find(offsetLabel) + offsetLabel.size(), 1, "3");
+  std::string appended = text;
+  appended.replace(appended.find("ebs_ObjectArr size = 1"), 22, "ebs_ObjectArr size = 2");
+  appended.insert(appended.rfind("}"), "NULL\n");
+  for (const std::string& form : {moved, appended}) {
+    SCOPED_TRACE(form);
+    vcr_ClustererCache partial = test_support::Parse<vcr_ClustererCache>(form);
+    vcr_ClustererCache whole;
+    EXPECT_TOOLKIT_ERROR(whole.mergeFrom(partial), "Row index (3) out of range [0, 2]");
+  }
+}
+
 TEST(IdxSimArr, KeepsABoundedListInOrder) {
   vcr_IdxSimArr list;
   list.boundedInsert({1, 0.7f}, 2);
@@ -184,6 +207,19 @@ TEST(IdxSimArr, KeepsABoundedListInOrder) {
   vcr_IdxSimArr empty;
   empty.raise({1, 0.9f}, 2);
   EXPECT_TRUE(empty.empty());
+  empty.boundedInsert({1, 0.9f}, 0);  // no room, and no smallest pair to replace
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(IdxSimArr, WritesItsPairsOnOneLine) {
+  vcr_IdxSimArr pairs;
+  pairs.append({4, 0.5f});
+  pairs.append({7, 0.25f});
+  const std::string text = test_support::TextOf(pairs);
+  EXPECT_EQ(text, "vcr_IdxSimArr 1.00\n{\n\tsize = 2 ( 4, 0.5) ( 7, 0.25) \n}\n");
+  const auto read = test_support::Parse<vcr_IdxSimArr>(text);
+  ASSERT_EQ(read.size(), 2);
+  EXPECT_EQ(read[1], (vcr_IdxSim{7, 0.25f}));
 }
 
 TEST(DistributedClustererJob, NumbersPartsAndChecksWhatItRuns) {
