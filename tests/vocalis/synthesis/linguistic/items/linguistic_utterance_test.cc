@@ -239,6 +239,9 @@ TEST_F(LinguisticUtteranceTest, CopiesTheEndsOfPhonesAndDiphones) {
   CopyPhoneEnds(phones.get());
   EXPECT_EQ(phones->phonemes().ItemAt(1)->Find("end")->type(), Val::TYPE_FLOAT);
   EXPECT_EQ(phones->phonemes().ItemAt(1)->GetFloat("end"), 2.0f);
+  // The first unit was left untimed: its phoneme ends at 0, and the process goes on.
+  EXPECT_EQ(phones->phonemes().ItemAt(0)->Find("end")->type(), Val::TYPE_FLOAT);
+  EXPECT_EQ(phones->phonemes().ItemAt(0)->GetFloat("end"), 0.0f);
 
   auto diphones = MakeUtterance("a: x y z", Units::kDiphones);
   LinguisticStream& specs = diphones->specifications();
