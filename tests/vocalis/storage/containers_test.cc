@@ -133,19 +133,23 @@ TEST_P(Containers, FixedPointArraysRefuseBadHeadersAndIndices) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::ContainsRegex("Corrupt encoding size: 0\n.*Corrupt encoding size: 0\n$"));
   // Over an array read before, it keeps the width and the bit counts it did read; counts that
-  // the decoder would refuse leave the array empty instead, as they do in a whole header.
+  // the decoder would refuse leave the array empty instead, as they do in a whole header. The
+  // first file stays open, since the array may read its values where that file holds them.
   FixedPointCoderArray reused;
   const std::string stored = Bytes(0, 7, 1) + PlainStorage(8, 0x80);
+  const auto read_cut = [&](const std::string& cut) {
+    return reused.Read(*test_support::OpenBytes(cut, GetParam()));
+  };
   ASSERT_TRUE(Load(stored, &reused));
   ASSERT_TRUE(reused.Get(0, &value));
   EXPECT_EQ(value, -1.0f);
-  EXPECT_FALSE(Load(Bytes(1), &reused));
+  EXPECT_FALSE(read_cut(Bytes(1)));
   ASSERT_TRUE(reused.Get(0, &value));
   EXPECT_EQ(value, 1.0f);  // with 1 integer bit, the sign lies beyond the 8 bits kept
   testing::internal::CaptureStderr();
   for (const std::string& cut : {Bytes(-1), Bytes(0, -1), Bytes(60, 4)}) {
     ASSERT_TRUE(Load(stored, &reused));
-    EXPECT_FALSE(Load(cut, &reused));
+    EXPECT_FALSE(read_cut(cut));
     EXPECT_FALSE(reused.Get(0, &value));
   }
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
