@@ -97,7 +97,10 @@ class CacheImpl : public FstImpl {
   bool HasFinal(StateId s) { return Cached(s, kFinalCached) != nullptr; }
   bool HasArcs(StateId s) { return Cached(s, kArcsCached) != nullptr; }
 
-  // Whether `s` has ever been expanded, even if it has been dropped since.
+  // Whether `s` has ever been expanded, even if it has been dropped since. The bits are kept in
+  // every mode, also where the store never drops a state: a record there may hold only a final
+  // weight, and taken for an expanded state it would hide the arcs of `s` from the state walk,
+  // which would then end before the states that only `s` leads to.
   bool ExpandedState(StateId s) const { return ValueAt(expanded_states_, s); }
   void SetExpandedState(StateId s) { GrowTo(expanded_states_, s) = true; }
   // The lowest state that has never been expanded.
