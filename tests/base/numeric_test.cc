@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "base/bit_coding.h"
 #include "base/bytes.h"
@@ -130,6 +132,17 @@ TEST(BitCoding, ReadsBackSmallAndLargeGammaCodes) {
 TEST(Hash, SeededHashHasItsKnownValues) {
   EXPECT_EQ(HashString32("abc"), 0x05664a1e);
   EXPECT_EQ(HashBytes32("", 77), 77);
+}
+
+// The fingerprint's halves are the seeded hash under two seeds; the map hash flips two bits.
+TEST(Hash, FingerprintAndMapHashAreBuiltFromTheOtherHashes) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "a", "frame 0017", std::string(100, 'x')}) {
+    EXPECT_EQ(Fingerprint(text), uint64_t{HashBytes32(text, 2748)} << 32 | HashBytes32(text, 3567))
+        << text;
+    EXPECT_GT(Fingerprint(text), 1u) << text;
+    EXPECT_EQ(HashForMap(text), Hash32(text) ^ 0x30) << text;
+  }
 }
 
 TEST(Hash, EveryByteAtEveryLengthCounts) {

@@ -182,6 +182,15 @@ TEST(Split, SubViewsAndFoundDelimitersStopAtTheEnd) {
   }
 }
 
+TEST(Strings, TypeNamesAreDemangledWhenTheyCanBe) {
+  EXPECT_EQ(TypeName("i"), "int");
+  EXPECT_EQ(TypeName("N4base11StringPieceE"), "base::StringPiece");
+  EXPECT_EQ(TypeName("not a mangled name"), "not a mangled name");
+  EXPECT_EQ(TypeName(""), "");
+  EXPECT_EQ(&EmptyString(), &EmptyString());
+  EXPECT_TRUE(EmptyString().empty());
+}
+
 TEST(Split, FollowsItsDelimiterAndPolicy) {
   EXPECT_THAT(Split("a,,b,", ByChar{','}), ElementsAre("a", "", "b", ""));
   EXPECT_THAT(Split("", ByChar{','}), ElementsAre(""));

@@ -24,7 +24,8 @@ class AutoEnhanceProcessor {
   void SetAutoOrientationEnabled(bool enabled) { auto_orientation_ = enabled; }
 
   // Writes the rotation, the straighten angle and the crop, and unless `geometry_only` the light,
-  // colour, pop and vignette. The faces may refer to any size of the photo.
+  // colour, pop and vignette. The faces may refer to any size of the photo. Here and in the renders
+  // the colour-and-light estimator is a reference: the edit processor always has one to give.
   bool EstimateParams(const buffer_t& low_res, const buffer_t& ycbcr,
                       const pictor::EditListFaceData& faces, bool geometry_only,
                       const ColorLightInterface& color_light, PipelineParams* out) const;

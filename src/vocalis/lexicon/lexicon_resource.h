@@ -21,7 +21,8 @@ class LexiconResource {
   const Lexicon* lexicon() const { return lexicon_.get(); }
 
  private:
-  // In this order, so that the lexicon is gone before its file closes.
+  // In this order, so that the lexicon, which may point into its file's bytes or read from the
+  // file, is gone before the file closes; nothing else sees which of the two goes first.
   const std::unique_ptr<FileResource> source_;
   const std::unique_ptr<Lexicon> lexicon_;
 };

@@ -11,6 +11,8 @@
 
 namespace speech::fenra {
 
+class FixedPointDecoder;
+
 class FixedPointCoderArray {
  public:
   // Fails on a short file, keeping the header numbers read before its end; fails, leaving the array
@@ -25,13 +27,15 @@ class FixedPointCoderArray {
   bool GetAll(std::vector<float>* values) const;
 
  private:
-  int64_t encoding_bits() const { return int64_t{integer_bits_} + fraction_bits_ + 1; }
   bool CheckEncoding() const;
-  bool Decode(int index, float* value) const;
+  bool Decode(const FixedPointDecoder& decoder, int index, float* value) const;
 
   int32_t integer_bits_ = 0;
   int32_t fraction_bits_ = 0;
   int32_t num_values_ = 0;
+  // The width of a value, the three above and a sign bit: set when a header is read whole, 0 until
+  // then.
+  int32_t encoding_bits_ = 0;
   ShrunkArrayStorage storage_;
 };
 

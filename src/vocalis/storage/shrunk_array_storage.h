@@ -33,7 +33,9 @@ class ShrunkArrayStorage {
   bool Holds(uint64_t count) const { return count == 0 || (!empty() && reader_.Holds(count)); }
 
   // Stores the low bits of element `index`. False, leaving `value` alone, when the storage is empty
-  // or its words do not hold the element.
+  // or its words do not hold the element. One reader, set up when the words are read, serves
+  // every call: TryGet keeps no place between calls, so each gives what a reader made for that
+  // call alone would give, without allocating one per element.
   template <typename T>
   bool Get(uint32_t index, T* value) const {
     uint64_t element;

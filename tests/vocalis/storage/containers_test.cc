@@ -124,12 +124,22 @@ TEST_P(Containers, FixedPointArraysRefuseBadHeadersAndIndices) {
   }
   testing::internal::CaptureStderr();
   float value;
-  // A header that ends after its first number keeps that number: 7 integer bits make 8-bit
-  // values, of which an array without storage has none.
-  EXPECT_FALSE(Load(Bytes(7), &array));
-  EXPECT_FALSE(array.Get(0, &value));
+  // A header that ends early sets no width, so the values of a new array stay unreadable.
+  FixedPointCoderArray cut;
+  EXPECT_FALSE(Load(Bytes(7), &cut));
+  EXPECT_FALSE(cut.Get(0, &value));
+  std::vector<float> values;
+  EXPECT_FALSE(cut.GetAll(&values));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              testing::EndsWith("Failed to read val at index 0\n"));
+              testing::ContainsRegex("Corrupt encoding size: 0\n.*Corrupt encoding size: 0\n$"));
+  // Over an array read before, it keeps the width, and the bit counts it did read meet the
+  // decoder's checks.
+  FixedPointCoderArray reused;
+  ASSERT_TRUE(Load(Bytes(0, 7, 1) + PlainStorage(8, 0x40), &reused));
+  ASSERT_TRUE(reused.Get(0, &value));
+  EXPECT_EQ(value, 0.5f);
+  EXPECT_FALSE(Load(Bytes(-1), &reused));
+  EXPECT_DEATH(reused.Get(0, &value), "Check failed: m_ >= 0 ");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(Load(Bytes(1, 1, 1) + PlainStorage(8, 0), &array));
   EXPECT_FALSE(array.Get(0, &value));

@@ -10,8 +10,8 @@ namespace grad_boost {
 
 bool GradBoostModel::Load(speech::tts::FileResource& file) {
   // A model has at least one output; a count below that would leave no label to choose.
-  if (!speech::fenra::ReadField(file, &output_count_) ||
-      !speech::fenra::ReadField(file, &feature_count_) || output_count_ < 1) {
+  if (!speech::fenra::ReadField(file, &num_outputs_) ||
+      !speech::fenra::ReadField(file, &num_features_) || num_outputs_ < 1) {
     LOG(ERROR) << "Failed to read features count!";
     return false;
   }
@@ -19,11 +19,11 @@ bool GradBoostModel::Load(speech::tts::FileResource& file) {
     LOG(ERROR) << "Failed to read labels!";
     return false;
   }
-  if (!biases_.Read(file)) {
+  if (!bias_.Read(file)) {
     LOG(ERROR) << "Failed to load bias terms!";
     return false;
   }
-  if (!weight_rows_.Read(file)) {
+  if (!weight_ids_.Read(file)) {
     LOG(ERROR) << "Failed to read shrunk IDs";
     return false;
   }
@@ -34,13 +34,13 @@ bool GradBoostModel::Load(speech::tts::FileResource& file) {
   // Each output has its label, its bias or its weights in the tables; a count beyond all of them
   // would size every prediction's scores by a number that nothing in the file backs.
   const int64_t stored = std::max<int64_t>(
-      {labels_.Size(), int64_t{biases_.num_values()}, int64_t{weights_.num_values()}, 2});
-  if (output_count_ > stored) {
-    LOG(ERROR) << "The model has " << output_count_ << " outputs, more than its " << stored
+      {labels_.Size(), int64_t{bias_.num_values()}, int64_t{weights_.num_values()}, 2});
+  if (num_outputs_ > stored) {
+    LOG(ERROR) << "The model has " << num_outputs_ << " outputs, more than its " << stored
                << " labels, biases or weights.";
     return false;
   }
-  const int predicted_labels = output_count_ == 1 ? 2 : output_count_;
+  const int predicted_labels = num_outputs_ == 1 ? 2 : num_outputs_;
   label_texts_.assign(std::min(predicted_labels, labels_.Size()), std::nullopt);
   for (size_t label = 0; label < label_texts_.size(); ++label) {
     std::string text;
@@ -53,7 +53,7 @@ std::string GradBoostModel::Predict(const FeatureValues& features,
                                     std::map<std::string, double>* probabilities) const {
   std::vector<double> scores;
   int best;
-  if (output_count_ == 1) {
+  if (num_outputs_ == 1) {
     float score;
     if (!BinaryScore(features, &score)) {
       LOG(ERROR) << "Predictor failed. Possibly corrupt data!";
@@ -86,7 +86,7 @@ std::string GradBoostModel::Predict(const FeatureValues& features,
 
 bool GradBoostModel::BinaryScore(const FeatureValues& features, float* score) const {
   *score = 0.0f;
-  if (biases_.num_values() > 0 && !biases_.Get(0, score)) {
+  if (bias_.num_values() > 0 && !bias_.Get(0, score)) {
     LOG(ERROR) << "Failed to decode bias term!";
     return false;
   }
@@ -106,12 +106,12 @@ bool GradBoostModel::BinaryScore(const FeatureValues& features, float* score) co
 }
 
 bool GradBoostModel::Scores(const FeatureValues& features, std::vector<double>* scores) const {
-  const int labels = output_count_;
+  const int labels = num_outputs_;
   scores->assign(labels, 0.0);
-  if (biases_.num_values() > 0) {
+  if (bias_.num_values() > 0) {
     for (int label = 0; label < labels; ++label) {
       float bias;
-      if (!biases_.Get(label, &bias)) {
+      if (!bias_.Get(label, &bias)) {
         LOG(ERROR) << "Failed to decode bias term!";
         return false;
       }
@@ -138,7 +138,7 @@ bool GradBoostModel::Scores(const FeatureValues& features, std::vector<double>* 
 }
 
 bool GradBoostModel::WeightRow(int32_t feature, uint32_t* row) const {
-  if (feature >= 0 && weight_rows_.Get(static_cast<uint32_t>(feature), row)) return true;
+  if (feature >= 0 && weight_ids_.Get(static_cast<uint32_t>(feature), row)) return true;
   LOG(ERROR) << "Failed to decode weight ID!";
   return false;
 }

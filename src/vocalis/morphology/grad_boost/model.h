@@ -37,7 +37,7 @@ class GradBoostModel {
   std::string Predict(const FeatureValues& features,
                       std::map<std::string, double>* probabilities) const;
 
-  int32_t output_count() const { return output_count_; }
+  int32_t num_outputs() const { return num_outputs_; }
 
   // The number of labels stored, 0 before a load.
   int NumLabels() const { return labels_.Size(); }
@@ -49,11 +49,11 @@ class GradBoostModel {
   static void Normalize(std::vector<double>* scores);
   std::string LabelText(int label) const;
 
-  int32_t output_count_ = 0;
-  int32_t feature_count_ = 0;
+  int32_t num_outputs_ = 0;
+  int32_t num_features_ = 0;
   speech::fenra::MarisaDictionary labels_;
-  speech::fenra::FixedPointCoderArray biases_;
-  speech::fenra::ShrunkArrayStorage weight_rows_;
+  speech::fenra::FixedPointCoderArray bias_;
+  speech::fenra::ShrunkArrayStorage weight_ids_;
   speech::fenra::FixedPointCoderArray weights_;
   // The text of each label that a prediction can give, restored once; none where it cannot be.
   std::vector<std::optional<std::string>> label_texts_;

@@ -193,6 +193,8 @@ bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best)
   const TreeMap& params = ParamsFor(*request);
   bool phones = false;
   if (!ReadPhoneUnits(params, &phones)) return false;
+  // A transplant that failed has left the targets without the units' timing and pitch, which the
+  // copycat flag would then have HMM synthesis read: its failure ends the request instead.
   return ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones,
                                                  StringOr(params, "copycat_type", "all"));
 }

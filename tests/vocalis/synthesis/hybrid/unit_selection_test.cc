@@ -38,6 +38,7 @@ using fenra::DIUnitSelectionVoice;
 using fenra::DUnitSelectionVoice;
 using fenra::EngineLogCapture;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kEvent = kTheCatEvent;
 
@@ -706,6 +707,20 @@ TEST(HybridUnitSelectionTest, TakesItsTargetsFromACopycatSource) {
   EXPECT_FALSE(synthesizer.RunSynthesis(refused.get(), 1, other.get(), &f0));
   EXPECT_THAT(log.Take(), HasSubstr("The same utterance length must be chosen"));
   EXPECT_FALSE(refused->utterance->specifications().head()->features().Contains("path_0"));
+}
+
+// A transplant of the units' prosody that fails (here: there is no specification to take it) ends
+// the request; HMM synthesis is not run on targets that never received it.
+TEST(HybridUnitSelectionTest, AFailedTransplantOfTheUnitsProsodyEndsTheRequest) {
+  DirectSynthesizer direct("D", "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;");
+  auto request = direct.Request();
+  request->utterance = std::make_unique<fenra::LinguisticUtterance>();
+  EngineLogCapture log;
+  EXPECT_FALSE(direct.synthesizer().RunSynthesis(request.get(), 1));
+  const std::string messages = log.Take();
+  EXPECT_THAT(messages, HasSubstr("Specification is empty!"));
+  EXPECT_THAT(messages, Not(HasSubstr("HMM synthesis error")));
+  EXPECT_EQ(request->waveform, nullptr);
 }
 
 // Whether the units are phones or diphones decides how the search and the prosody transplant read

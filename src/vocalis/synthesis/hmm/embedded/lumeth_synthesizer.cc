@@ -154,12 +154,12 @@ bool LumethSynthesizer::StartUtterance(const SynthesisControlParams& params,
                                        const std::vector<float>& initial_f0s, FrameStream* spectrum,
                                        FrameStream* aperiodicity, float* output, bool* has_audio) {
   REQUIRE(!initial_f0s.empty());
+  if (aperiodicity != nullptr) aperiodicity->Prime();
+  spectrum->Prime();
   if (!IsLumethType(type_)) {
     FENRA_LOG_ERROR("Wrong vocoder.");
     return false;
   }
-  if (aperiodicity != nullptr) aperiodicity->Prime();
-  spectrum->Prime();
   lumeth_.Reset();
   frame_counter_ = 0;
   return SynthesizeFramePeriod(params, *spectrum, aperiodicity, initial_f0s[0], output, has_audio);

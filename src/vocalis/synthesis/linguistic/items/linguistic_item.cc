@@ -67,8 +67,9 @@ bool LinguisticItem::SetLastDaughter(LinguisticItem* daughter) {
     if (first_daughter_ == nullptr) {
       daughter->parent_ = this;
       first_daughter_ = daughter;
-    } else {
-      // Stops at the end of the stream should `daughter` not follow the first daughter.
+    } else if (daughter != first_daughter_) {
+      // Stops at the end of the stream should `daughter` not follow the first daughter. When it is
+      // the first daughter, the run after it is empty and no item is claimed.
       for (LinguisticItem* item = first_daughter_->next_; item != nullptr; item = item->next_) {
         item->parent_ = this;
         if (item == daughter) break;

@@ -85,7 +85,9 @@ class LinguisticStream {
 
   // Moves an item, of this stream or another, after the tail and returns it: its old neighbours
   // are joined, its parent is left behind with the rest of its daughters, and the item's features
-  // and daughters go with it. Null, with nothing changed, for null or an item that no stream holds.
+  // and daughters go with it. Null, with nothing changed, for null or an item that no stream holds:
+  // the stream deletes what it owns, and an item made outside every stream (on the stack, or owned
+  // by its maker) is not its to delete. Items are made by AppendNew.
   LinguisticItem* Append(LinguisticItem* item);
 
   // The n-th item from the head; null when there is none.

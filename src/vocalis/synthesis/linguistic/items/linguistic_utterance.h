@@ -66,6 +66,11 @@ bool ValidateStream(const LinguisticStream& stream);
 // Always true: nothing here can fail.
 bool PropagateWordFeatures(std::string_view keys, LinguisticUtterance* utterance);
 
+// The phonemes' ends from their specification items' times. A unit that the synthesizer left
+// without "end" or "mid" (as when it ran out of models before the last unit) gives 0 rather than
+// ending the process over a missing feature, so that the synthesizer can still report its own
+// failure to the caller.
+
 // Gives every phoneme with a specification item that item's "end".
 void CopyPhoneEnds(LinguisticUtterance* utterance);
 

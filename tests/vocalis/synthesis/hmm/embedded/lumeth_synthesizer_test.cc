@@ -86,15 +86,23 @@ TEST(LumethSynthesizerTest, ASettingTheVocoderRefusesNamesTheSetterAndTheVocoder
   }
 }
 
+// The streams are primed before the vocoder is looked at, so they stand at the utterance's start
+// even when no vocoder was made.
 TEST(LumethSynthesizerTest, AnUnmadeVocoderCannotStartAnUtterance) {
   LumethSynthesizer synthesizer;
+  DynamicWindowSet windows;
+  ASSERT_TRUE(windows.Parse("1 1\n"));
   FrameStream spectrum;
+  ASSERT_TRUE(spectrum.Init(windows, 1, 1, 2, nullptr));
+  spectrum.pdfs.assign(3, FramePdf{{2.0f, 1.0f}});
   std::vector<float> out(80);
   bool has_audio = false;
   EngineLogCapture log;
   EXPECT_FALSE(
       synthesizer.StartUtterance(Params(), {100}, &spectrum, nullptr, out.data(), &has_audio));
   EXPECT_THAT(log.Take(), HasSubstr("Wrong vocoder."));
+  ASSERT_EQ(spectrum.output().size(), 1u);
+  EXPECT_FLOAT_EQ(spectrum.output()[0], 2.0f);
 }
 
 TEST(LumethSynthesizerTest, RefusesTypesThatAreNotTheHarmonicVocoders) {

@@ -76,6 +76,19 @@ TEST_F(LinguisticUtteranceTest, DaughterLinksCoverTheirRun) {
   EXPECT_EQ(parent->last_daughter(), b);
 }
 
+TEST_F(LinguisticUtteranceTest, ALastDaughterThatIsTheFirstClaimsNoOtherItem) {
+  LinguisticStream parents;
+  LinguisticStream daughters;
+  LinguisticItem* parent = parents.AppendNew();
+  LinguisticItem* a = daughters.AppendNew();
+  LinguisticItem* b = daughters.AppendNew();
+  parent->SetFirstDaughter(a);
+  EXPECT_TRUE(parent->SetLastDaughter(a));
+  EXPECT_EQ(a->parent(), parent);
+  EXPECT_EQ(b->parent(), nullptr);
+  EXPECT_EQ(NumDaughters(*parent), 1);
+}
+
 TEST_F(LinguisticUtteranceTest, AppendingMovesAnItemWithItsDaughtersAndWithoutItsParent) {
   LinguisticStream parents;
   LinguisticStream from;
@@ -226,6 +239,9 @@ TEST_F(LinguisticUtteranceTest, CopiesTheEndsOfPhonesAndDiphones) {
   CopyPhoneEnds(phones.get());
   EXPECT_EQ(phones->phonemes().ItemAt(1)->Find("end")->type(), Val::TYPE_FLOAT);
   EXPECT_EQ(phones->phonemes().ItemAt(1)->GetFloat("end"), 2.0f);
+  // The first unit was left untimed: its phoneme ends at 0, and the process goes on.
+  EXPECT_EQ(phones->phonemes().ItemAt(0)->Find("end")->type(), Val::TYPE_FLOAT);
+  EXPECT_EQ(phones->phonemes().ItemAt(0)->GetFloat("end"), 0.0f);
 
   auto diphones = MakeUtterance("a: x y z", Units::kDiphones);
   LinguisticStream& specs = diphones->specifications();
