@@ -224,10 +224,18 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
     }
     cachedValuesE = partial.cachedValuesE;
   }
+  // A target read from a stream may hold a band that reaches past its rows, or be a full-size
+  // cache with fewer elements than rows: its rows would be placed or merged past its data.
+  if (mergingE && dataE.size() != rowsE) {
+    throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+  }
   if (!mergingE) {
     ebs_ObjectArr placed;
     if (cachedRowsE > 0) {
-      if (dataE.size() != cachedRowsE) throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+      if (dataE.size() != cachedRowsE || cachedOffsetE < 0 ||
+          int64_t{cachedOffsetE} + dataE.size() > rowsE) {
+        throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+      }
       placed.size(rowsE);
       for (int32_t element = 0; element < dataE.size(); ++element) {
         placed.at(cachedOffsetE + element) = std::move(dataE[element]);

@@ -201,15 +201,17 @@ bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best)
 
 bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   request->copycat = false;
-  bool phones = false;
-  if (!ReadPhoneUnits(ParamsFor(*request), &phones) || !HmmSynthesis(request)) return false;
+  if (!HmmSynthesis(request)) return false;
   request->waveform.reset();
   request->tracks[kPitchTrack].reset();
   request->copycat = true;
-  const bool transplanted =
-      ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
+  bool phones = false;
+  if (!ReadPhoneUnits(ParamsFor(*request), &phones)) return false;
+  // A transplant that cannot be made (phone units have no path yet to take it from) has logged
+  // why; the units are then searched on their own targets.
+  ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
   request->copycat = false;
-  return transplanted;
+  return true;
 }
 
 bool HybridSynthesizer::ComputeTargetCosts(const TreeMap& params, const std::string& method,

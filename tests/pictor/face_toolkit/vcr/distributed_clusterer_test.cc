@@ -192,6 +192,30 @@ TEST(ClustererCache, MergesOnlyBandsWithinItsRows) {
   }
 }
 
+// A target read from a stream keeps its rows where its data holds them: a band that reaches past
+// its rows, or a full-size cache with fewer elements than rows, takes no merged row.
+TEST(ClustererCache, MergesIntoAStreamedTargetOnlyWhereItsDataFits) {
+  TableCues cues = MakeTableCues(3, 0.9f);
+  vcr_ClustererCache band;
+  band.createPartialCache(0.7f, Base(cues), 1, 2);  // row 2 alone
+  const std::string text = test_support::TextOf(band);
+  const auto set = [&text](const std::string& field, const std::string& value) {
+    std::string form = text;
+    const size_t at = form.find(field);
+    form.replace(at, form.find('\n', at) - at, field + value);
+    return form;
+  };
+  const std::string beyond = set("cached offset =           ", "3");
+  const std::string shortFull = set("merging =                 ", "true");
+  for (const std::string& form : {beyond, shortFull}) {
+    SCOPED_TRACE(form);
+    vcr_ClustererCache target = test_support::Parse<vcr_ClustererCache>(form);
+    vcr_ClustererCache partial;
+    partial.createPartialCache(0.7f, Base(cues), 1, 2);
+    EXPECT_TOOLKIT_ERROR(target.mergeFrom(partial), "data size mismatch");
+  }
+}
+
 TEST(IdxSimArr, KeepsABoundedListInOrder) {
   vcr_IdxSimArr list;
   list.boundedInsert({1, 0.7f}, 2);

@@ -723,6 +723,22 @@ TEST(HybridUnitSelectionTest, AFailedTransplantOfTheUnitsProsodyEndsTheRequest) 
   EXPECT_EQ(request->waveform, nullptr);
 }
 
+// Phone units have no path to take the HMM prosody from before they are searched: the transplant
+// says so, and the units are searched on their own targets.
+TEST(HybridUnitSelectionTest, PhoneUnitsWithoutHmmProsodyAreSearchedOnTheirOwnTargets) {
+  DirectSynthesizer direct("D", "prosody_method \"hmm\" ;");
+  auto request = direct.Request();
+  TreeMap params = test_support::ParseParams(ConfigText("D", "prosody_method \"hmm\" ;"));
+  params.SetString("unit_type", "phone");
+  request->params = &params;
+  EngineLogCapture log;
+  ASSERT_TRUE(direct.synthesizer().RunSynthesis(request.get(), 1));
+  EXPECT_THAT(log.Take(), HasSubstr("Transplant prosody for phones voice doesn't exist"));
+  EXPECT_TRUE(
+      request->utterance->specifications().head()->features().ContainsPath("path_0.unit_id"));
+  EXPECT_FALSE(request->copycat);
+}
+
 // Whether the units are phones or diphones decides how the search and the prosody transplant read
 // the targets, so a voice that does not say is refused where either needs to know.
 TEST(HybridUnitSelectionTest, AVoiceThatDoesNotNameItsUnitsIsNotSearched) {
