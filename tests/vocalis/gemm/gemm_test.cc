@@ -268,6 +268,12 @@ TEST(Blocking, FollowsTheCacheBudgets) {
   context.max_num_threads = 8;
   EXPECT_EQ(HowManyThreads(context, 17, 1000, 1000), 2);
   EXPECT_EQ(HowManyThreads(context, 1024, 1, 127), 1);
+  EXPECT_EQ(HowManyThreads(context, 1024, 1, 1024), 8);
+  // The count of work units wraps at 32 bits: 2^32 of them count as none.
+  EXPECT_EQ(HowManyThreads(context, 1 << 20, 1 << 20, 1 << 8), 1);
+  EXPECT_EQ(HowManyThreads(context, 1 << 20, 1 << 20, 1 << 6), 8);
+  context.max_num_threads = -2;
+  EXPECT_EQ(HowManyThreads(context, 1024, 1024, 1024), 1);
 }
 
 }  // namespace
