@@ -255,6 +255,9 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
   }
   const int32_t offset = partial.mergingE ? 0 : partial.cachedOffsetE;
   for (int32_t element = 0; element < partial.dataE.size(); ++element) {
+    // A full-size cache shares only the elements that hold a row; every element of a band has its
+    // row checked.
+    if (partial.mergingE && partial.dataE[element].empty()) continue;
     const int64_t row = int64_t{element} + offset;
     if (row < 0 || row >= rowsE) {
       throw ert_Error("%s:\nRow index (%i) out of range [0, %i]\n", kSignature, row, rowsE - 1);

@@ -431,10 +431,12 @@ bool HybridSynthesizer::LoadHmmVoice(tts::FileResource& file, bool check_header)
   }
   // The voice reads its own header.
   file.seek(SEEK_SET, start);
+  // A voice that fails to load replaces the one held before all the same: the synthesizer is left
+  // without an HMM voice rather than with one the file did not describe.
   std::unique_ptr<hmm::HmmVoice> voice = hmm::HmmVoice::Read(file);
-  if (voice == nullptr) return false;
+  const bool loaded = voice != nullptr;
   SetHmmVoice(voice.release(), true);
-  return true;
+  return loaded;
 }
 
 bool HybridSynthesizer::LoadVoice(tts::FileResource& file) {

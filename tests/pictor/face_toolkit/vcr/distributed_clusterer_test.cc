@@ -190,6 +190,20 @@ TEST(ClustererCache, MergesOnlyBandsWithinItsRows) {
     vcr_ClustererCache whole;
     EXPECT_TOOLKIT_ERROR(whole.mergeFrom(partial), "Row index (3) out of range [0, 2]");
   }
+
+  // A full-size cache shares only the elements that hold rows: an empty one past them is none.
+  vcr_ClustererCache all;
+  all.createPartialCache(0.7f, Base(cues), 0, 1);
+  vcr_ClustererCache full;
+  full.mergeFrom(all);
+  std::string padded = test_support::TextOf(full);
+  padded.replace(padded.find("ebs_ObjectArr size = 3"), 22, "ebs_ObjectArr size = 4");
+  padded.insert(padded.rfind("}"), "NULL\n");
+  vcr_ClustererCache fullPartial = test_support::Parse<vcr_ClustererCache>(padded);
+  vcr_ClustererCache whole;
+  whole.mergeFrom(fullPartial);
+  EXPECT_TRUE(whole.isComplete());
+  EXPECT_EQ(whole.cachedRows(), 3);
 }
 
 // A target read from a stream keeps its rows where its data holds them: a band that reaches past

@@ -899,6 +899,12 @@ TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
   const auto file = test_support::OpenBytes(hmm + "QUINTELO-VESK7\r\n" + units);
   EXPECT_FALSE(synthesizer.LoadVoice(*file));
   EXPECT_THAT(log.Take(), HasSubstr("Unsupported voice type"));
+  // An HMM voice that cannot be read leaves the synthesizer without one, also where an earlier
+  // voice of the file had loaded.
+  const auto cut = test_support::OpenBytes(hmm + "QUINTELO-VESK2\r\n" + "garbage");
+  EXPECT_FALSE(synthesizer.LoadVoice(*cut));
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to load HMM voice!"));
+  EXPECT_EQ(synthesizer.hmm_voice(), nullptr);
 }
 
 TEST(HybridUnitSelectionTest, AnAlternativeFreesItsWordsAndFixesTheRest) {
