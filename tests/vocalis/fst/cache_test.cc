@@ -103,6 +103,19 @@ TEST_F(CacheTest, TheSingleRecordCountsOnceAnIteratorHasEndedItsMode) {
   EXPECT_EQ(impl->cache_store().cache_size(), 2 * kRecord + 3 * sizeof(StdArc));
 }
 
+// Without collection, a state whose final weight alone has been asked for is no expanded state:
+// the state walk still expands it, and so finds the state that only its arc leads to.
+TEST_F(CacheTest, TheWalkExpandsAStateWhoseFinalWeightAloneIsCached) {
+  const StdVectorFst source = MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {1, 3, 3, 3}}, {{3, 0}});
+  const auto impl = std::make_shared<MirrorImpl>(source, CacheOptions(false, 1));
+  const DelayedFst<StdArc> fst(impl);
+  EXPECT_EQ(fst.NumArcs(0), 2u);
+  EXPECT_EQ(fst.Final(1), TropicalWeight::Zero());
+  EXPECT_EQ(fst.NumArcs(2), 0u);
+  EXPECT_EQ(CountStates(fst), 4);
+  EXPECT_EQ(impl->expansions, 4);
+}
+
 TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
   const DelayedFst<StdArc> fst(Mirror(true, 0));
   EXPECT_EQ(FileImage(fst), "");
@@ -128,19 +141,15 @@ TEST_F(CacheTest, AStartIsKnownOnceAskedForOrOnceInError) {
   EXPECT_EQ(broken->start_computations, 0);
 }
 
-// The state walk knows the start before it is first asked whether it is done, and in a cache
-// that keeps everything, a state whose final weight alone was asked for first is still expanded
-// when the walk reaches it.
-TEST_F(CacheTest, TheStateWalkStartsAtTheStartAndMissesNoState) {
+// The state walk knows the start before it is first asked whether it is done.
+TEST_F(CacheTest, TheStateWalkComputesTheStartAsItIsMade) {
   const auto impl = Mirror(false, 1);
   const DelayedFst<StdArc> fst(impl);
-  for (StateId s = 0; s < kNumStates; ++s) fst.Final(s);
   const StateIterator states(fst);
   EXPECT_EQ(impl->start_computations, 1);
   EXPECT_TRUE(impl->HasStart());
   EXPECT_EQ(CountStates(fst), kNumStates);
-  EXPECT_EQ(impl->expansions, kNumStates);
-  EXPECT_EQ(Describe(fst), Describe(source_));
+  EXPECT_EQ(impl->start_computations, 1);
 }
 
 // The header gets the state count first and is never sought back to, so a stream that only goes

@@ -263,6 +263,8 @@ TEST(Blocking, FollowsTheCacheBudgets) {
   EXPECT_THAT(sizes(100, 10, 300, 4), ElementsAre(108, 12, 304, 36, 304));
   EXPECT_THAT(sizes(1000, 1000, 1000, 4), ElementsAre(72, 252, 1008, 12, 1008));
   EXPECT_THAT(sizes(256, 1, 2000, 1), ElementsAre(132, 1, 2000, 24, 1008));
+  EXPECT_THAT(sizes(5, 7, 3, 4), ElementsAre(12, 8, 16, 12, 16));
+  EXPECT_THAT(sizes(100, 1, 300, 1), ElementsAre(108, 1, 304, 36, 304));
 
   GemmContext context;
   context.max_num_threads = 8;
