@@ -15,6 +15,9 @@ class ScopedAttachment {
     if (vm == nullptr) return;
     auto** env = reinterpret_cast<void**>(&env_);
     result_ = vm->GetEnv(env, JNI_VERSION_1_4);
+    // Only a thread that the machine does not know is attached. After any other refusal (a version
+    // that it lacks) the thread may well be a Java thread: attaching it would succeed without
+    // doing anything, and the detach at the end would then cut a Java thread off the machine.
     if (result_ == JNI_EDETACHED) {
       result_ = vm->AttachCurrentThread(Out{&env_}, nullptr);
       attached_here_ = result_ == JNI_OK;

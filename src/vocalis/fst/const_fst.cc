@@ -38,7 +38,9 @@ ConstFstImpl<A>::ConstFstImpl(const Fst<A>& fst) : ConstFstImpl() {
 }
 
 // The records of a file are checked as they are read, while they are still in the cache: on a
-// large grammar that is the only pass over the data. The loops have no branches.
+// large grammar that is the only pass over the data. The loops have no branches. Only what would
+// make a query read outside the two arrays is refused: a state's arcs beyond the arc array, and an
+// arc to a state beyond the state array. The epsilon counts are taken as they stand.
 template <class A>
 std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
                                                        const FstReadOptions& options) {
@@ -54,11 +56,7 @@ std::shared_ptr<ConstFstImpl<A>> ConstFstImpl<A>::Read(std::istream& stream,
   const auto num_arcs = static_cast<uint32_t>(header->numarcs);
   const auto hold_their_arcs = [num_arcs](const ConstState<Weight>* states, size_t size) {
     bool bad = false;
-    for (size_t i = 0; i < size; ++i) {
-      bad |= uint64_t{states[i].pos} + states[i].narcs > num_arcs;
-      bad |= states[i].niepsilons > states[i].narcs;
-      bad |= states[i].noepsilons > states[i].narcs;
-    }
+    for (size_t i = 0; i < size; ++i) bad |= uint64_t{states[i].pos} + states[i].narcs > num_arcs;
     return !bad;
   };
   const auto lead_to_states = [num_states](const A* arcs, size_t size) {

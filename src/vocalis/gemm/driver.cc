@@ -48,6 +48,7 @@ class SideScratch {
   BlockHandle<int32_t> sums_;
 };
 
+// Only the runs that cover the real block are computed: entries beyond it would never be unpacked.
 void ComputeBlock(const KernelFormat& format, int l1_rows, const BlockBounds& bounds,
                   const PackedBlock& lhs, const PackedBlock& rhs, int32_t* sums) {
   const ptrdiff_t col_stride = lhs.l2_width;
@@ -99,7 +100,10 @@ ScaleBack ScaleBackFor(const Product& product, const KernelFormat& format, int t
 }
 
 // Each block of columns is packed once, and each thread takes a band of its rows. With one thread
-// that is the calling one, and no worker is involved.
+// that is the calling one, and no worker is involved: the single-threaded product in another
+// order, columns outside and rows inside, so that the columns are not packed again for every block
+// of rows. The results are the same, since every block is packed, computed and unpacked on its
+// own; the rows' scratch is then the calling thread's in the pool, the columns' the context's.
 void MultiThreadGemm(GemmContext* context, const Product& product, const KernelFormat& format) {
   const int rows = product.rows();
   const int depth = product.depth();
@@ -128,11 +132,17 @@ void MultiThreadGemm(GemmContext* context, const Product& product, const KernelF
 }  // namespace
 
 int HowManyThreads(const GemmContext& context, int rows, int cols, int depth) {
-  static const int hardware_threads_count = sysconf(_SC_NPROCESSORS_CONF);
-  const int limit = context.max_num_threads != 0 ? context.max_num_threads : hardware_threads_count;
-  const int64_t by_work = int64_t{rows} * cols * depth / kMinMultipliesPerThread;
-  return std::max<int64_t>(1,
-                           std::min<int64_t>({limit, CeilDiv(rows, kMinRowsPerThread), by_work}));
+  int limit = context.max_num_threads;
+  if (limit == 0) {
+    static const int hardware_threads_count = sysconf(_SC_NPROCESSORS_CONF);
+    limit = hardware_threads_count;
+  }
+  const int threads = std::min(limit, CeilDiv(rows, kMinRowsPerThread));
+  if (threads <= 1) return 1;
+  // The count of work units is kept in 32 bits: from 2^47 multiply-adds on it wraps, and such a
+  // product runs on one thread. A limit below 1, or no processor count, also means one thread.
+  const auto by_work = static_cast<int32_t>(int64_t{rows} * cols * depth / kMinMultipliesPerThread);
+  return by_work < threads ? std::max(1, by_work) : threads;
 }
 
 void GemmWithOutputPipelinePC(GemmContext* context, const Product& product, bool may_requantize) {

@@ -33,18 +33,19 @@ class FixedPointDecoder {
 
 bool FixedPointCoderArray::Read(tts::FileResource& file) {
   // A short header ends the read; the numbers read before it stay, and so does the width.
-  if (!ReadField(file, &integer_bits_) || !ReadField(file, &fraction_bits_) ||
-      !ReadField(file, &num_values_)) {
-    return false;
-  }
+  const bool whole = ReadField(file, &integer_bits_) && ReadField(file, &fraction_bits_) &&
+                     ReadField(file, &num_values_);
   // Negative bit counts are no coding at all, and a count of values beyond what the words hold
   // would size the values that GetAll returns by a number from the file that nothing backs; both
-  // are refused here, leaving the array empty, rather than met on a later read.
+  // are refused here, leaving the array empty, rather than met on a later read. So are such bit
+  // counts in a short header: beside the width kept from an earlier read, they would end the
+  // process at the decoder's checks when a value is read.
   const int64_t width = int64_t{integer_bits_} + fraction_bits_ + 1;
   if (integer_bits_ < 0 || fraction_bits_ < 0 || num_values_ < 0 || width > 64) {
     *this = FixedPointCoderArray();
     return false;
   }
+  if (!whole) return false;
   encoding_bits_ = static_cast<int32_t>(width);
   if (!storage_.Read(file)) return false;
   if (!storage_.empty() && !storage_.Holds(num_values_)) {

@@ -6,6 +6,8 @@ namespace speech::fenra {
 
 bool MarisaDictionary::Build(int configuration) {
   if (pending_keys_.empty()) return true;
+  // Until the new trie is serialised its size is unknown. Keeping the old one would have Write
+  // store that length in front of another image, or of none when the build fails.
   trie_size_ = 0;
   trie_ = MarisaTrie::Build(pending_keys_, configuration);
   if (trie_ == nullptr) {

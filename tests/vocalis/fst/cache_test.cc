@@ -103,6 +103,19 @@ TEST_F(CacheTest, TheSingleRecordCountsOnceAnIteratorHasEndedItsMode) {
   EXPECT_EQ(impl->cache_store().cache_size(), 2 * kRecord + 3 * sizeof(StdArc));
 }
 
+// Without collection, a state whose final weight alone has been asked for is no expanded state:
+// the state walk still expands it, and so finds the state that only its arc leads to.
+TEST_F(CacheTest, TheWalkExpandsAStateWhoseFinalWeightAloneIsCached) {
+  const StdVectorFst source = MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {1, 3, 3, 3}}, {{3, 0}});
+  const auto impl = std::make_shared<MirrorImpl>(source, CacheOptions(false, 1));
+  const DelayedFst<StdArc> fst(impl);
+  EXPECT_EQ(fst.NumArcs(0), 2u);
+  EXPECT_EQ(fst.Final(1), TropicalWeight::Zero());
+  EXPECT_EQ(fst.NumArcs(2), 0u);
+  EXPECT_EQ(CountStates(fst), 4);
+  EXPECT_EQ(impl->expansions, 4);
+}
+
 TEST_F(CacheTest, ADelayedTransducerIsWrittenOnlyAsAVector) {
   const DelayedFst<StdArc> fst(Mirror(true, 0));
   EXPECT_EQ(FileImage(fst), "");

@@ -169,6 +169,25 @@ TEST_F(FileTest, VectorAndCompactFilesHaveTheStoredLayout) {
             "\0\0\1\0\2\0\5\0\0\0\0\0\0\x3F\1\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF"s);
 }
 
+// Only records that would lead a query outside the arrays are refused; a state's epsilon counts
+// are read as they stand.
+TEST_F(FileTest, AConstantTransducerKeepsTheEpsilonCountsOfItsFile) {
+  const StdConstFst fst(MakeFst({{0, 1, 0, 3}}, {{1, 0}}));
+  std::string image = FileImage(fst);
+  // The file ends with one arc; before it lies the record of state 1, which has no arcs.
+  const size_t last_state = image.size() - sizeof(StdArc) - sizeof(ConstState<TropicalWeight>);
+  for (const size_t field : {offsetof(ConstState<TropicalWeight>, niepsilons),
+                             offsetof(ConstState<TropicalWeight>, noepsilons)}) {
+    image.replace(last_state + field, 4, "\7\0\0\0", 4);
+  }
+  const auto read = ReadImage(image);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->NumArcs(1), 0u);
+  EXPECT_EQ(read->NumInputEpsilons(1), 7u);
+  EXPECT_EQ(read->NumOutputEpsilons(1), 7u);
+  EXPECT_EQ(read->NumInputEpsilons(0), 1u);
+}
+
 // A large file is checked piece by piece as it arrives; a bad record in the last piece of either
 // array must still fail the whole read, whether the arrays are read or mapped.
 TEST_F(FileTest, ALargeConstantTransducerWithOneBadRecordIsRefused) {

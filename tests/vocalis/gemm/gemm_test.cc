@@ -263,11 +263,19 @@ TEST(Blocking, FollowsTheCacheBudgets) {
   EXPECT_THAT(sizes(100, 10, 300, 4), ElementsAre(108, 12, 304, 36, 304));
   EXPECT_THAT(sizes(1000, 1000, 1000, 4), ElementsAre(72, 252, 1008, 12, 1008));
   EXPECT_THAT(sizes(256, 1, 2000, 1), ElementsAre(132, 1, 2000, 24, 1008));
+  EXPECT_THAT(sizes(5, 7, 3, 4), ElementsAre(12, 8, 16, 12, 16));
+  EXPECT_THAT(sizes(100, 1, 300, 1), ElementsAre(108, 1, 304, 36, 304));
 
   GemmContext context;
   context.max_num_threads = 8;
   EXPECT_EQ(HowManyThreads(context, 17, 1000, 1000), 2);
   EXPECT_EQ(HowManyThreads(context, 1024, 1, 127), 1);
+  EXPECT_EQ(HowManyThreads(context, 1024, 1, 1024), 8);
+  // The count of work units wraps at 32 bits: 2^32 of them count as none.
+  EXPECT_EQ(HowManyThreads(context, 1 << 20, 1 << 20, 1 << 8), 1);
+  EXPECT_EQ(HowManyThreads(context, 1 << 20, 1 << 20, 1 << 6), 8);
+  context.max_num_threads = -2;
+  EXPECT_EQ(HowManyThreads(context, 1024, 1024, 1024), 1);
 }
 
 }  // namespace

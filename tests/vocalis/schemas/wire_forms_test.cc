@@ -15,6 +15,7 @@
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
 #include "vocalis/schemas/features/features.pb.h"
 #include "vocalis/schemas/fenra2/item.pb.h"
+#include "vocalis/schemas/interchange/fenra.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
 #include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
@@ -25,6 +26,7 @@
 #include "vocalis/schemas/resources/fst_search_params.pb.h"
 #include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
 #include "vocalis/schemas/utterance/audio_buffer.pb.h"
+#include "vocalis/schemas/utterance/engine_specific.pb.h"
 #include "vocalis/schemas/utterance/playback_data.pb.h"
 #include "vocalis/schemas/utterance/streaming_info.pb.h"
 
@@ -186,6 +188,26 @@ TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
           "vocalis/schemas/markup/address.proto", "vocalis/schemas/phonology/lexicon.proto",
           "vocalis/schemas/markup/prosody.proto", "vocalis/schemas/markup/semiotic_classes.proto",
           "vocalis/schemas/markup/voice_mod.proto"}));
+}
+
+// The parametric engine's request and response ride on the engine-neutral messages, whose parsing
+// fills them as extensions.
+TEST(WireFormsTest, EngineSpecificMessagesCarryTheFenraExtensions) {
+  for (const auto* descriptor : {SynthesisEngineSpecificRequest::descriptor(),
+                                 SynthesisEngineSpecificResponse::descriptor()}) {
+    ASSERT_EQ(descriptor->extension_range_count(), 1);
+    EXPECT_EQ(descriptor->extension_range(0)->start, 1000);
+    EXPECT_EQ(descriptor->extension_range(0)->end, 536870912);  // One past the last.
+  }
+  // Field 26855169 with a request of one field 3: {buffered_mode: false}.
+  SynthesisEngineSpecificRequest request;
+  ASSERT_TRUE(request.ParseFromString("\x8a\xf0\xb8\x66\x04\x1a\x02\x08\x00"s));
+  ASSERT_TRUE(request.HasExtension(speech::fenra::fenra_request));
+  EXPECT_FALSE(request.GetExtension(speech::fenra::fenra_request).request_params().buffered_mode());
+  // Field 77762092 with a response of two empty utterances.
+  SynthesisEngineSpecificResponse response;
+  ASSERT_TRUE(response.ParseFromString("\xe2\xe2\xd1\xa8\x02\x04\x0a\x00\x0a\x00"s));
+  EXPECT_EQ(response.GetExtension(speech::fenra::fenra_response).utterance_size(), 2);
 }
 
 // The search parameters state their own condition when they are merged into themselves.

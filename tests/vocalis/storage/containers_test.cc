@@ -132,14 +132,28 @@ TEST_P(Containers, FixedPointArraysRefuseBadHeadersAndIndices) {
   EXPECT_FALSE(cut.GetAll(&values));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::ContainsRegex("Corrupt encoding size: 0\n.*Corrupt encoding size: 0\n$"));
-  // Over an array read before, it keeps the width, and the bit counts it did read meet the
-  // decoder's checks.
+  // Over an array read before, it keeps the width and the bit counts it did read; counts that
+  // the decoder would refuse leave the array empty instead, as they do in a whole header. The
+  // first file stays open, since the array may read its values where that file holds them.
   FixedPointCoderArray reused;
-  ASSERT_TRUE(Load(Bytes(0, 7, 1) + PlainStorage(8, 0x40), &reused));
+  const std::string stored = Bytes(0, 7, 1) + PlainStorage(8, 0x80);
+  const auto read_cut = [&](const std::string& cut) {
+    return reused.Read(*test_support::OpenBytes(cut, GetParam()));
+  };
+  ASSERT_TRUE(Load(stored, &reused));
   ASSERT_TRUE(reused.Get(0, &value));
-  EXPECT_EQ(value, 0.5f);
-  EXPECT_FALSE(Load(Bytes(-1), &reused));
-  EXPECT_DEATH(reused.Get(0, &value), "Check failed: m_ >= 0 ");
+  EXPECT_EQ(value, -1.0f);
+  EXPECT_FALSE(read_cut(Bytes(1)));
+  ASSERT_TRUE(reused.Get(0, &value));
+  EXPECT_EQ(value, 1.0f);  // with 1 integer bit, the sign lies beyond the 8 bits kept
+  testing::internal::CaptureStderr();
+  for (const std::string& cut : {Bytes(-1), Bytes(0, -1), Bytes(60, 4)}) {
+    ASSERT_TRUE(Load(stored, &reused));
+    EXPECT_FALSE(read_cut(cut));
+    EXPECT_FALSE(reused.Get(0, &value));
+  }
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::ContainsRegex("(Corrupt encoding size: 0\n.*){3}"));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(Load(Bytes(1, 1, 1) + PlainStorage(8, 0), &array));
   EXPECT_FALSE(array.Get(0, &value));

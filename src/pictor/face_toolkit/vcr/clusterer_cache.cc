@@ -224,10 +224,18 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
     }
     cachedValuesE = partial.cachedValuesE;
   }
+  // A target read from a stream may hold a band that reaches past its rows, or be a full-size
+  // cache with fewer elements than rows: its rows would be placed or merged past its data.
+  if (mergingE && dataE.size() != rowsE) {
+    throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+  }
   if (!mergingE) {
     ebs_ObjectArr placed;
     if (cachedRowsE > 0) {
-      if (dataE.size() != cachedRowsE) throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+      if (dataE.size() != cachedRowsE || cachedOffsetE < 0 ||
+          int64_t{cachedOffsetE} + dataE.size() > rowsE) {
+        throw ert_Error("%s:\ndata size mismatch\n", kSignature);
+      }
       placed.size(rowsE);
       for (int32_t element = 0; element < dataE.size(); ++element) {
         placed.at(cachedOffsetE + element) = std::move(dataE[element]);
@@ -247,6 +255,9 @@ void vcr_ClustererCache::mergeFrom(vcr_ClustererCache& partial) {
   }
   const int32_t offset = partial.mergingE ? 0 : partial.cachedOffsetE;
   for (int32_t element = 0; element < partial.dataE.size(); ++element) {
+    // A full-size cache shares only the elements that hold a row; every element of a band has its
+    // row checked.
+    if (partial.mergingE && partial.dataE[element].empty()) continue;
     const int64_t row = int64_t{element} + offset;
     if (row < 0 || row >= rowsE) {
       throw ert_Error("%s:\nRow index (%i) out of range [0, %i]\n", kSignature, row, rowsE - 1);

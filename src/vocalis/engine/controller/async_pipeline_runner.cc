@@ -68,7 +68,9 @@ class AsyncPipelineRunner::SentenceReaderStream : public sarno::InputStream {
     const int result = reader_->Read(&sentence);
     if (result == 0) return Res::EndOfStream();
     if (result < 0) return Res(sarno::kStatusNoReader);
-    *message = sarno::WrapMessage(runner_->MakeUtterance(sentence, session_));
+    auto utterance = std::make_unique<Utterance>();
+    runner_->MakeUtterance(sentence, session_, utterance.get());
+    *message = sarno::WrapMessage(std::move(utterance));
     return Res();
   }
 

@@ -29,7 +29,9 @@ bool LocalPipelineRunner::Init(const sarno::PipelineDef& definition,
     return false;
   }
   sarno::Pipeline trial;
-  if (!Succeeded(ConstructPipeline(definition, manager, SessionParams(), &trial))) return false;
+  sarno::Params params;
+  params.MutableExtension(SessionParams::id);
+  if (!Succeeded(ConstructPipeline(definition, manager, params, &trial))) return false;
   definition_ = definition;
   manager_ = manager;
   return true;
@@ -53,12 +55,13 @@ bool LocalPipelineRunner::UpdateSessionParams(const SessionParams& incoming, Ses
 }
 
 Res LocalPipelineRunner::CreatePipeline(const SessionParams& session, sarno::Pipeline* pipeline) {
-  return ConstructPipeline(definition_, manager_, session, pipeline);
+  sarno::Params params;
+  *params.MutableExtension(SessionParams::id) = session;
+  return ConstructPipeline(definition_, manager_, params, pipeline);
 }
 
-std::unique_ptr<Utterance> LocalPipelineRunner::MakeUtterance(const Sentence& sentence,
-                                                              const SessionParams& session) const {
-  auto utterance = std::make_unique<Utterance>();
+void LocalPipelineRunner::MakeUtterance(const Sentence& sentence, const SessionParams& session,
+                                        Utterance* utterance) const {
   *utterance->mutable_sentence() = sentence;
   *utterance->mutable_original_sentence() = sentence;
   utterance->set_id(session.session_id());
@@ -68,7 +71,6 @@ std::unique_ptr<Utterance> LocalPipelineRunner::MakeUtterance(const Sentence& se
   if (session.has_speaker_name()) {
     utterance->mutable_voice_params()->set_speaker(session.speaker_name());
   }
-  return utterance;
 }
 
 bool LocalPipelineRunner::Succeeded(const Res& status) {
@@ -78,10 +80,7 @@ bool LocalPipelineRunner::Succeeded(const Res& status) {
 
 Res LocalPipelineRunner::ConstructPipeline(const sarno::PipelineDef& definition,
                                            const sarno::ResourceManager* manager,
-                                           const SessionParams& session,
-                                           sarno::Pipeline* pipeline) {
-  sarno::Params params;
-  *params.MutableExtension(SessionParams::id) = session;
+                                           const sarno::Params& params, sarno::Pipeline* pipeline) {
   RETURN_IF_FAILED(sarno::BuildPipeline(pipeline, definition, params, manager,
                                         std::make_shared<sarno::Logger>()));
   RETURN_IF_FAILED(SetupPipeline(pipeline));

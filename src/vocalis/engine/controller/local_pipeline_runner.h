@@ -30,13 +30,17 @@ class LocalPipelineRunner {
   // succeeds once; a failure changes nothing.
   bool Init(const sarno::PipelineDef& definition, const sarno::ResourceManager* manager);
 
-  // Undoes Init(), before the runner has begun any request.
+  // Undoes Init(), before the runner has begun any request. The controller calls it when its other
+  // runner refuses the voice: it then deletes the manager, which this runner must not go on
+  // borrowing, and a later Init() with another voice must not be refused as a second one.
   void Reset();
 
  protected:
   // Attaches the runner's own streams to a new pipeline, the trial one of Init() too.
   virtual sarno::Res SetupPipeline(sarno::Pipeline* pipeline) = 0;
 
+  // Init() keeps a manager only when it succeeds, and Reset() lets it go, so the borrowed manager
+  // serves as the flag.
   bool initialized() const { return manager_ != nullptr; }
 
   // Copies the parameters, with the time in milliseconds as their session id unless they have one.
@@ -45,18 +49,20 @@ class LocalPipelineRunner {
   // Fills an empty pipeline, every stage of which gets the session's parameters.
   sarno::Res CreatePipeline(const SessionParams& session, sarno::Pipeline* pipeline);
 
-  // The utterance with which a sentence enters the pipeline.
-  std::unique_ptr<Utterance> MakeUtterance(const Sentence& sentence,
-                                           const SessionParams& session) const;
+  // Fills a new utterance with which a sentence enters the pipeline.
+  void MakeUtterance(const Sentence& sentence, const SessionParams& session,
+                     Utterance* utterance) const;
 
   // Logs a status other than 0, and tells whether there was none.
   static bool Succeeded(const sarno::Res& status);
 
- private:
+  // Builds the definition into an empty pipeline with a logger of its own, then lets the runner
+  // attach its streams. `params` carries the session's parameters to every stage.
   sarno::Res ConstructPipeline(const sarno::PipelineDef& definition,
-                               const sarno::ResourceManager* manager, const SessionParams& session,
+                               const sarno::ResourceManager* manager, const sarno::Params& params,
                                sarno::Pipeline* pipeline);
 
+ private:
   const sarno::ResourceManager* manager_ = nullptr;
   sarno::PipelineDef definition_;
 };

@@ -173,8 +173,9 @@ std::unique_ptr<sarno::Pipeline> SyncPipelineRunner::BuildRequestPipeline(
     LOG(ERROR) << "Failed to initialize the pipeline!";
     return nullptr;
   }
-  const auto source =
-      std::make_shared<SingleMessageInputStream<Utterance>>(MakeUtterance(sentence, session));
+  auto utterance = std::make_unique<Utterance>();
+  MakeUtterance(sentence, session, utterance.get());
+  const auto source = std::make_shared<SingleMessageInputStream<Utterance>>(std::move(utterance));
   if (pipeline->Connect(source, kInputStreamName).code() != 0) {
     LOG(ERROR) << "Cannot connect the first input stream!";
     return nullptr;

@@ -30,7 +30,8 @@ constexpr bool FenraLogIsVerbose() { return FenraLogMinimumLevel() < kFenraInfo;
 constexpr bool FenraLogEnabled(int level) { return level >= FenraLogMinimumLevel(); }
 
 // Writes one line whatever the minimum level, and returns the number of characters written. After
-// a fatal line the process aborts.
+// a fatal line the process aborts. The log's only state is the callback, since the minimum level
+// never changes, so no state object is created or passed.
 int FenraLogSink(int level, const char* text);
 
 // Formats at most 4095 characters and writes them. Below the minimum level it only returns 0.

@@ -11,6 +11,11 @@ namespace nlp_fst {
 
 class TopOrderVisitor : public DepthFirstVisitor {
  public:
+  // Each visit starts afresh, so that one visitor may order several transducers in turn.
+  void OnStart() {
+    acyclic_ = true;
+    finished_.clear();
+  }
   bool OnBackArc(StateId, StateId) { return acyclic_ = false; }
   void OnFinish(StateId s, StateId) { finished_.push_back(s); }
 

@@ -59,7 +59,8 @@ class CacheImpl : public FstImpl {
     ++state.ref_count;
   }
 
-  // Whether there is a state `s`. To find out, known states are expanded in order.
+  // Whether there is a state `s`. To find out, known states are expanded in order, from the start:
+  // until it is known no state is, and the walk would end before it began.
   bool Reveals(StateId s) {
     Start();
     while (s >= NumKnownStates()) {
@@ -97,7 +98,10 @@ class CacheImpl : public FstImpl {
   bool HasFinal(StateId s) { return Cached(s, kFinalCached) != nullptr; }
   bool HasArcs(StateId s) { return Cached(s, kArcsCached) != nullptr; }
 
-  // Whether `s` has ever been expanded, even if it has been dropped since.
+  // Whether `s` has ever been expanded, even if it has been dropped since. The bit is kept whatever
+  // the options: without collection the store could answer by whether it holds a record of `s`,
+  // but a record is made as soon as the final weight alone is cached, and the state walk would then
+  // pass over a state whose arcs it never expanded, and miss the states that only they lead to.
   bool ExpandedState(StateId s) const { return ValueAt(expanded_states_, s); }
   void SetExpandedState(StateId s) { GrowTo(expanded_states_, s) = true; }
   // The lowest state that has never been expanded.

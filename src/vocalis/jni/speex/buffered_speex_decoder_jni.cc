@@ -53,6 +53,9 @@ JNIEXPORT jint SPEEX_NATIVE(getChunk)(JNIEnv* env, jclass, jlong handle, jbyteAr
                           "getChunk: the input range or the output size lies outside its array.");
       return kRefused;
     }
+    // Only the chunk's own bytes are copied out of the array, and the samples are written back in
+    // one call: neither array stays pinned while libspeex decodes, and nothing else of the caller's
+    // arrays is read or written. The bytes and the result are the same as those of a pinned array.
     std::string chunk(length, '\0');
     env->GetByteArrayRegion(input, offset, length, reinterpret_cast<jbyte*>(chunk.data()));
     std::string samples;

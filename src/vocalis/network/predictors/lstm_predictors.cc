@@ -214,7 +214,7 @@ bool PortableLstmPredictSpeechParams::Init() {
   return true;
 }
 
-void PortableLstmPredictSpeechParams::StoreVocoderParam(
+bool PortableLstmPredictSpeechParams::StoreVocoderParam(
     const Eigen::Ref<const Eigen::VectorXf>& column, int start,
     AcousticFrame::VocoderParam* param) const {
   int index = start;
@@ -236,6 +236,7 @@ void PortableLstmPredictSpeechParams::StoreVocoderParam(
   if (frame_config_.has_voicing_spec()) {
     param->set_voiced(ParametricSynthesisUtils::IsVoiced(column[index++]));
   }
+  return true;
 }
 
 bool PortableLstmPredictSpeechParams::Predict(Utterance* utterance) const {
@@ -293,9 +294,11 @@ bool PortableLstmPredictSpeechParams::RunBatch(tav::InferenceRunner* neural_netw
 
   int written = 0;
   for (int i = 0; i < output.cols(); ++i) {
-    for (int j = 0; j < m; ++j) {
-      StoreVocoderParam(output.col(i), j * frame_size_,
-                        frame_helper.GetMutableVocoderParam(written++));
+    for (int j = 0; j < m; ++j, ++written) {
+      REQUIRE_AS(StoreVocoderParam(output.col(i), j * frame_size_,
+                                   frame_helper.GetMutableVocoderParam(written)),
+                 "StoreVocoderParam(output.col(i), j * frame_size_, "
+                 "frame_helper.GetMutableVocoderParam(t))");
     }
   }
   // The frames after the last whole step repeat its last frame.
@@ -323,7 +326,9 @@ bool PortableLstmPredictSpeechParams::PredictSpeechParams(
   Eigen::MatrixXf output(output_size_, 1);
   REQUIRE(RunNetwork(false, neural_network, &input, &output));
   for (int i = 0; i < frames_per_output_; ++i) {
-    StoreVocoderParam(output.col(0), i * frame_size_, (*frames)[i].mutable_vocoder_param());
+    REQUIRE_AS(
+        StoreVocoderParam(output.col(0), i * frame_size_, (*frames)[i].mutable_vocoder_param()),
+        "StoreVocoderParam(output.col(0), i * frame_size_, frames->at(i).mutable_vocoder_param())");
   }
   return true;
 }

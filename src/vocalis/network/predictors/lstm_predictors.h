@@ -149,8 +149,8 @@ class PortableLstmPredictSpeechParams : public PortableLstmPredictBase {
   int frame_size() const { return frame_size_; }
 
  private:
-  // Appends one frame's parameters, which begin at `start` of `column`.
-  void StoreVocoderParam(const Eigen::Ref<const Eigen::VectorXf>& column, int start,
+  // Appends one frame's parameters, which begin at `start` of `column`. Always true.
+  bool StoreVocoderParam(const Eigen::Ref<const Eigen::VectorXf>& column, int start,
                          AcousticFrame::VocoderParam* param) const;
 
   int frames_per_output_ = 1;

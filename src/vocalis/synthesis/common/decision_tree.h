@@ -44,6 +44,8 @@ class DecisionTreeNodeBase {
   friend class DecisionTreeBase;
 
   const QuestionBase* question_ = nullptr;
+  // A node holds its children so that none is lost, but a tree frees them itself, children first
+  // and without recursion, before their parent; a node of a tree then has none left to free.
   std::unique_ptr<DecisionTreeNodeBase> yes_;
   std::unique_ptr<DecisionTreeNodeBase> no_;
 };

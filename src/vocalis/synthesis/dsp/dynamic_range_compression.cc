@@ -19,8 +19,10 @@ constexpr float kThresholdsDb[] = {-8, -8, -8.5, -9, -10};
 constexpr float kLogFullScale = 10.397177f;
 constexpr float kNepersPerDb = 0.115129255f;
 constexpr float kSlope = -6.0f / 7;
-constexpr float kAttackSeconds = 0.001f;
-constexpr float kReleaseSeconds = 0.015f;
+// In double: the time constant in samples is formed in double and only its exponential is taken in
+// float.
+constexpr double kAttackSeconds = 0.001;
+constexpr double kReleaseSeconds = 0.015;
 constexpr float kMinMagnitude = 0.032767f;
 
 float Clip(float sample) { return std::clamp(sample, -kFullScale, kFullScale); }
@@ -47,8 +49,8 @@ bool AdaptiveCompressor::Initialize(float output_gain, float sample_rate) {
   threshold_table.Initialize(kOutputGains, kThresholdsDb, std::size(kOutputGains));
   threshold_db_ = threshold_table.Interpolate(output_gain);
   threshold_ = kLogFullScale + threshold_db_ * kNepersPerDb;
-  attack_ = std::exp(-1 / (sample_rate * kAttackSeconds));
-  release_ = std::exp(-1 / (sample_rate * kReleaseSeconds));
+  attack_ = std::exp(static_cast<float>(-1 / (sample_rate * kAttackSeconds)));
+  release_ = std::exp(static_cast<float>(-1 / (sample_rate * kReleaseSeconds)));
   level_ = 0;
   gain_ = 1;
   return true;

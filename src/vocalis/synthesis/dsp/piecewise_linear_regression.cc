@@ -19,6 +19,8 @@ bool PiecewiseLinearRegressionEstimationSecure(const std::vector<float>& data_x,
                                                const std::vector<float>& breakpoint_x,
                                                const float* weights, std::vector<float>* output) {
   REQUIRE_EQ(data_x.size(), data_y.size());
+  // The pairs are copied even when all are usable: the estimation only reads them, so the result
+  // is the same as passing the inputs themselves.
   std::vector<float> usable_x;
   std::vector<float> usable_y;
   for (size_t i = 0; i < data_y.size(); ++i) {

@@ -29,6 +29,8 @@ PolyphaseResampler::PolyphaseResampler(int input_rate, int output_rate, bool use
 }
 
 bool PolyphaseResampler::Initialize(double input_rate, double output_rate) {
+  // Truncation toward zero that saturates, so that a rate beyond the int range (or NaN) is refused
+  // by the checks below rather than left undefined.
   const auto truncate = base::SaturatingCast<int, double>;
   ready_ = false;
   input_rate_ = input_rate;
@@ -52,6 +54,7 @@ bool PolyphaseResampler::Initialize(double input_rate, double output_rate) {
 
 int PolyphaseResampler::OutputLength(int input_length) const {
   if (!ready_) return 0;
+  // Truncated; a length beyond the int range gives the largest int rather than an undefined one.
   return base::SaturatingCast<int>(static_cast<double>(input_length) * up_sample_factor_ /
                                    down_sample_factor_);
 }
@@ -97,6 +100,7 @@ bool PolyphaseResampler::Resample(const std::vector<double>& input,
   // Half a filter of silence on either side spares the inner loop the ends of the input.
   const int half = fir_length_ / 2;
   std::vector<int32_t> padded(input.size() + 2 * half);
+  // Truncated toward zero. A silent buffer divides 0 by 0, and the NaN then gives 0.
   for (size_t i = 0; i < input.size(); ++i) {
     padded[half + i] = base::SaturatingCast<int32_t>(input[i] / scale * kSampleScale);
   }

@@ -31,6 +31,9 @@ class PolyphaseResampler {
   std::vector<int32_t> DesignPhase(int phase) const;
   int32_t Filter(const int32_t* samples, const int32_t* taps, int count) const;
 
+  // Only what holds from one conversion to the next is kept. The gain is 1 and the window width a
+  // constant; the phase, the input position and the taps live inside Resample, which starts at the
+  // first phase every time.
   bool use_wide_accumulator_;
   bool ready_ = false;
   int fir_length_ = 0;  // Taps per phase; odd.

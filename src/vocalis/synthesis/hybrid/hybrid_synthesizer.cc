@@ -179,21 +179,24 @@ bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best)
   request->copycat = false;
   if (!SelectUnits(request, n_best)) return false;
   const TreeMap& params = ParamsFor(*request);
+  // A transplant that failed has left the targets without the units' timing and pitch, which the
+  // copycat flag would then have HMM synthesis read: its failure ends the request instead.
   return ProsodyTransplanter::TransplantFromPath(request->utterance.get(), ReadPhoneUnits(params),
                                                  StringOr(params, "copycat_type", "all"));
 }
 
 bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   request->copycat = false;
-  const bool phones = ReadPhoneUnits(ParamsFor(*request));
   if (!HmmSynthesis(request)) return false;
   request->waveform.reset();
   request->tracks[kPitchTrack].reset();
   request->copycat = true;
-  const bool transplanted =
-      ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
+  const bool phones = ReadPhoneUnits(ParamsFor(*request));
+  // A transplant that cannot be made (phone units have no path yet to take it from) has logged
+  // why; the units are then searched on their own targets.
+  ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
   request->copycat = false;
-  return transplanted;
+  return true;
 }
 
 bool HybridSynthesizer::ComputeTargetCosts(const TreeMap& params, const std::string& method,
@@ -398,10 +401,12 @@ bool HybridSynthesizer::LoadHmmVoice(tts::FileResource& file, bool check_header)
   }
   // The voice reads its own header.
   file.seek(SEEK_SET, start);
+  // A voice that fails to load replaces the one held before all the same: the synthesizer is left
+  // without an HMM voice rather than with one the file did not describe.
   std::unique_ptr<hmm::HmmVoice> voice = hmm::HmmVoice::Read(file);
-  if (voice == nullptr) return false;
+  const bool loaded = voice != nullptr;
   SetHmmVoice(voice.release(), true);
-  return true;
+  return loaded;
 }
 
 bool HybridSynthesizer::LoadVoice(tts::FileResource& file) {

@@ -190,6 +190,44 @@ TEST(ClustererCache, MergesOnlyBandsWithinItsRows) {
     vcr_ClustererCache whole;
     EXPECT_TOOLKIT_ERROR(whole.mergeFrom(partial), "Row index (3) out of range [0, 2]");
   }
+
+  // A full-size cache shares only the elements that hold rows: an empty one past them is none.
+  vcr_ClustererCache all;
+  all.createPartialCache(0.7f, Base(cues), 0, 1);
+  vcr_ClustererCache full;
+  full.mergeFrom(all);
+  std::string padded = test_support::TextOf(full);
+  padded.replace(padded.find("ebs_ObjectArr size = 3"), 22, "ebs_ObjectArr size = 4");
+  padded.insert(padded.rfind("}"), "NULL\n");
+  vcr_ClustererCache fullPartial = test_support::Parse<vcr_ClustererCache>(padded);
+  vcr_ClustererCache whole;
+  whole.mergeFrom(fullPartial);
+  EXPECT_TRUE(whole.isComplete());
+  EXPECT_EQ(whole.cachedRows(), 3);
+}
+
+// A target read from a stream keeps its rows where its data holds them: a band that reaches past
+// its rows, or a full-size cache with fewer elements than rows, takes no merged row.
+TEST(ClustererCache, MergesIntoAStreamedTargetOnlyWhereItsDataFits) {
+  TableCues cues = MakeTableCues(3, 0.9f);
+  vcr_ClustererCache band;
+  band.createPartialCache(0.7f, Base(cues), 1, 2);  // row 2 alone
+  const std::string text = test_support::TextOf(band);
+  const auto set = [&text](const std::string& field, const std::string& value) {
+    std::string form = text;
+    const size_t at = form.find(field);
+    form.replace(at, form.find('\n', at) - at, field + value);
+    return form;
+  };
+  const std::string beyond = set("cached offset =           ", "3");
+  const std::string shortFull = set("merging =                 ", "true");
+  for (const std::string& form : {beyond, shortFull}) {
+    SCOPED_TRACE(form);
+    vcr_ClustererCache target = test_support::Parse<vcr_ClustererCache>(form);
+    vcr_ClustererCache partial;
+    partial.createPartialCache(0.7f, Base(cues), 1, 2);
+    EXPECT_TOOLKIT_ERROR(target.mergeFrom(partial), "data size mismatch");
+  }
 }
 
 TEST(IdxSimArr, KeepsABoundedListInOrder) {

@@ -91,6 +91,14 @@ TEST_F(Controller, TheFirstUtteranceCarriesTheSessionAndTheVoice) {
 
   ASSERT_TRUE(controller_.SynthesizeSingle(Saying("a"), Session(), &event_));
   EXPECT_NEAR(event_.output().id(), event_.timestamp(), 60'000);
+
+  // A voice without parameters gets them only to carry the session's speaker.
+  TtsController plain;
+  ASSERT_TRUE(plain.Init(Through("CopyStream"), ""));
+  ASSERT_TRUE(plain.SynthesizeSingle(Saying("a"), Session("speaker_name: 'guest'"), &event_));
+  EXPECT_THAT(event_.output().voice_params(), EqualsText("speaker: 'guest'"));
+  ASSERT_TRUE(plain.SynthesizeSingle(Saying("a"), Session(), &event_));
+  EXPECT_FALSE(event_.output().has_voice_params());
 }
 
 TEST_F(Controller, ASecondInitFailsAndLeavesTheFirstVoiceAtWork) {

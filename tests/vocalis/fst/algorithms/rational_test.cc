@@ -90,5 +90,13 @@ TEST(TopSortTest, RenumbersAnAcyclicTransducerOnly) {
   EXPECT_FALSE(TopSort(&fst));
 }
 
+TEST(TopSortTest, AVisitorOrdersEachTransducerItVisits) {
+  TopOrderVisitor visitor;
+  DepthFirstVisit(MakeFst({{0, 1, 1, 1}, {1, 0, 2, 2}}, {{1, 0}}), &visitor);
+  EXPECT_EQ(visitor.Order(), std::nullopt);
+  DepthFirstVisit(MakeFst({{0, 2, 1, 1}, {2, 1, 2, 2}}, {{1, 0}}), &visitor);
+  EXPECT_EQ(visitor.Order(), std::vector<StateId>({0, 2, 1}));
+}
+
 }  // namespace
 }  // namespace nlp_fst

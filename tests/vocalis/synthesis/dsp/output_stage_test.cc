@@ -45,6 +45,15 @@ TEST(AdaptiveCompressor, CompressesSevenToOneWithItsAttackAndRelease) {
   EXPECT_NEAR(log_gain_after(240, 0), settled / M_E, 0.01);
 }
 
+// The time constants in samples are formed in double; in float they come out a step apart at some
+// rates, and the gain with them.
+TEST(AdaptiveCompressor, FormsItsTimeConstantsInDouble) {
+  AdaptiveCompressor compressor;
+  compressor.Initialize(1, 16001);
+  compressor.Process(60000);
+  EXPECT_EQ(compressor.gain(), 0x1.d8e808p-1f);
+}
+
 TEST(LowShelfEqualizer, AmplifiesAllFrequenciesAlike) {
   for (const float rate : {8000, 16000, 48000}) {
     LowShelfEqualizer equalizer;

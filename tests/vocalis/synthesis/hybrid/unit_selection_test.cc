@@ -38,6 +38,7 @@ using fenra::DIUnitSelectionVoice;
 using fenra::DUnitSelectionVoice;
 using fenra::EngineLogCapture;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kEvent = kTheCatEvent;
 
@@ -708,6 +709,36 @@ TEST(HybridUnitSelectionTest, TakesItsTargetsFromACopycatSource) {
   EXPECT_FALSE(refused->utterance->specifications().head()->features().Contains("path_0"));
 }
 
+// A transplant of the units' prosody that fails (here: there is no specification to take it) ends
+// the request; HMM synthesis is not run on targets that never received it.
+TEST(HybridUnitSelectionTest, AFailedTransplantOfTheUnitsProsodyEndsTheRequest) {
+  DirectSynthesizer direct("D", "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;");
+  auto request = direct.Request();
+  request->utterance = std::make_unique<fenra::LinguisticUtterance>();
+  EngineLogCapture log;
+  EXPECT_FALSE(direct.synthesizer().RunSynthesis(request.get(), 1));
+  const std::string messages = log.Take();
+  EXPECT_THAT(messages, HasSubstr("Specification is empty!"));
+  EXPECT_THAT(messages, Not(HasSubstr("HMM synthesis error")));
+  EXPECT_EQ(request->waveform, nullptr);
+}
+
+// Phone units have no path to take the HMM prosody from before they are searched: the transplant
+// says so, and the units are searched on their own targets.
+TEST(HybridUnitSelectionTest, PhoneUnitsWithoutHmmProsodyAreSearchedOnTheirOwnTargets) {
+  DirectSynthesizer direct("D", "prosody_method \"hmm\" ;");
+  auto request = direct.Request();
+  TreeMap params = test_support::ParseParams(ConfigText("D", "prosody_method \"hmm\" ;"));
+  params.SetString("unit_type", "phone");
+  request->params = &params;
+  EngineLogCapture log;
+  ASSERT_TRUE(direct.synthesizer().RunSynthesis(request.get(), 1));
+  EXPECT_THAT(log.Take(), HasSubstr("Transplant prosody for phones voice doesn't exist"));
+  EXPECT_TRUE(
+      request->utterance->specifications().head()->features().ContainsPath("path_0.unit_id"));
+  EXPECT_FALSE(request->copycat);
+}
+
 // The keys that choose the method, its cost and its search, and whether the units are phones or
 // diphones, have no default: a configuration without one that a call reads ends the process with
 // the map's line naming it.
@@ -869,6 +900,12 @@ TEST(HybridUnitSelectionTest, LoadsEveryVoiceOfAFile) {
   const auto file = test_support::OpenBytes(hmm + "QUINTELO-VESK7\r\n" + units);
   EXPECT_FALSE(synthesizer.LoadVoice(*file));
   EXPECT_THAT(log.Take(), HasSubstr("Unsupported voice type"));
+  // An HMM voice that cannot be read leaves the synthesizer without one, also where an earlier
+  // voice of the file had loaded.
+  const auto cut = test_support::OpenBytes(hmm + "QUINTELO-VESK2\r\n" + "garbage");
+  EXPECT_FALSE(synthesizer.LoadVoice(*cut));
+  EXPECT_THAT(log.Take(), HasSubstr("Failed to load HMM voice!"));
+  EXPECT_EQ(synthesizer.hmm_voice(), nullptr);
 }
 
 TEST(HybridUnitSelectionTest, AnAlternativeFreesItsWordsAndFixesTheRest) {

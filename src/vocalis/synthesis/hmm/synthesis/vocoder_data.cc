@@ -47,7 +47,9 @@ bool VocoderData::Initialize(const SynthesisControlParams& control, const HmmVoi
 
 bool VocoderData::StartVocoder(const SynthesisControlParams& control,
                                const ParameterStreamSet& streams) {
-  // Taken now, so that the request's own gain and compression count.
+  // Taken now, so that the request's own gain and compression count. The vocoder's refusal of
+  // the first spectrum (its postfilter failing) is passed on, so that a vocoder that did not start
+  // is not reported as started.
   settings_ = control.ToMlsaSettings();
   return vocoder_->PrepareFirstFrame(settings_, streams.mcp.par, streams.mcp.static_dim - 1);
 }
@@ -59,6 +61,8 @@ bool VocoderData::StartVocoderWithPoleScaling(const SynthesisControlParams& cont
   vocoder_->set_cepstral_transform(nullptr);
   if (streams.mcp_scale_rows.size() >= 2) {
     auto transform = std::make_unique<CepstralTransform>();
+    // Options whose tables do not reach the spectral order are refused rather than read past
+    // their end.
     if (!transform->Initialize({high_pass, deemphasis, over_emphasis}, streams.mcp_scale_rows,
                                streams.mcp.static_dim - 1)) {
       return false;

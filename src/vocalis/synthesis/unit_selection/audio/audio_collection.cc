@@ -123,6 +123,7 @@ std::unique_ptr<AudioCollection> AudioCollection::OverComposite(const CompositeA
 
 bool AudioCollection::LocationOf(const UnitAudio& unit, UnitLocation* location) {
   const TreeMap* features = unit.spec_features;
+  // A unit whose item holds no map under the unit's key has no location to read.
   if (features == nullptr) return false;
   // Each missing key is named as the map names it, and the unit fails to load, as every read that
   // cannot find its unit's audio does.
@@ -211,6 +212,7 @@ bool AudioCollection::ReadSamplesAndPitchmarks(const UnitLocation& location,
   // The same first pitchmark that the positions were read from: with a start_pm of 0 taken as is,
   // the marks would begin one pitch period before the unit's first pitchmark.
   const int start_pm = std::max(location.start_pm, 1);
+  // A negative count reads no marks; it must not reach the vector as a huge size.
   const int count = std::max(location.num_pm_to_end, 0);
   unit->pitchmarks.resize(count);
   if (!resource_->ReadPitchmarks(id, start_pm, count, unit->pitchmarks.data())) {

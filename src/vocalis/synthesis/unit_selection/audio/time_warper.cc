@@ -19,6 +19,8 @@ TimeWarper::TimeWarper(const std::vector<float>& analysis, const std::vector<flo
         static_cast<int>(analysis.size()), static_cast<int>(synthesis.size()));
     return;
   }
+  // Without instants there is no first pair to anchor the map: the warper stays invalid rather
+  // than read a first instant that is not there.
   if (analysis.empty()) return;
   analysis_knots_ = {kFarKnot, analysis[0]};
   synthesis_knots_ = {kFarKnot, synthesis[0]};

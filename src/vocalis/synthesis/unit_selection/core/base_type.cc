@@ -13,6 +13,10 @@ constexpr int kIdOffset = kBaseTypeNameBytes + 4;
 
 }  // namespace
 
+std::string StoredBaseTypeName(const std::string& name) {
+  return std::string(name.c_str(), strnlen(name.c_str(), kBaseTypeNameBytes));
+}
+
 const AcousticCharacterisation* FindCharacterisation(
     const std::map<std::string, std::unique_ptr<AcousticCharacterisation>>& characterisations,
     const std::string& name) {
@@ -28,9 +32,12 @@ std::string FastBaseType::name() const {
   return std::string(record_, strnlen(record_, kBaseTypeNameBytes));
 }
 
+// The copy stops at the first zero byte of `name`, as a C string's would, and the rest of the
+// field is zero: nothing after an embedded zero reaches the stored record.
 void FastBaseType::set_name(const std::string& name) {
+  const std::string kept = StoredBaseTypeName(name);
   std::memset(record_, 0, kBaseTypeNameBytes);
-  std::memcpy(record_, name.data(), std::min<size_t>(name.size(), kBaseTypeNameBytes));
+  std::memcpy(record_, kept.data(), kept.size());
 }
 
 int32_t FastBaseType::meta_model_id() const {

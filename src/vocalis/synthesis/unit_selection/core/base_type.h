@@ -16,6 +16,9 @@ namespace speech::fenra {
 // The name field of stored base types: 8 bytes, zero-padded, with no terminating zero when full.
 inline constexpr int kBaseTypeNameBytes = 8;
 
+// What the name field keeps of `name`: its characters up to the first zero byte, at most 8.
+std::string StoredBaseTypeName(const std::string& name);
+
 class BaseType {
  public:
   virtual ~BaseType() = default;
@@ -65,7 +68,7 @@ class FastBaseType : public BaseType {
 class FlexibleBaseType : public BaseType {
  public:
   std::string name() const override { return name_; }
-  void set_name(const std::string& name) override { name_ = name.substr(0, kBaseTypeNameBytes); }
+  void set_name(const std::string& name) override { name_ = StoredBaseTypeName(name); }
   int32_t meta_model_id() const override { return meta_model_id_; }
   void set_meta_model_id(int32_t id) override { meta_model_id_ = id; }
   int32_t id() const override { return id_; }
@@ -74,7 +77,9 @@ class FlexibleBaseType : public BaseType {
       const std::string& name) const override;
 
   // Copies the name, the ids and every characterisation of `other`; the model list is left to the
-  // voice that holds the models.
+  // voice that holds the models. The flexible voice's conversion from another flexible voice
+  // rebuilds its base types through this copy, so it copies what a fast base type's copy would
+  // and the characterisations that only a flexible base type holds.
   void CopyFrom(const FlexibleBaseType& other);
 
   // Takes the characterisation, replacing one of the same name.

@@ -44,6 +44,8 @@ void FlexibleUnit::ToTreeMap(const std::string& filename, TreeMap* features) con
   for (const auto& [name, value] : characterisations_) value->AddToTreeMap(name, features);
 }
 
+// A model without features (one that no reader attached to a map) leaves "desc" empty rather than
+// copying from nothing.
 bool FlexibleModel::CopyDescriptionTo(TreeMap* map) const {
   TreeMap* description = map->GetOrCreateSubMap("desc");
   return description != nullptr && (features_ == nullptr || description->DeepCopy(*features_));
@@ -59,6 +61,7 @@ bool FlexibleContainer<Element>::Allocate(int n) {
     }
     return false;
   }
+  // A negative count makes an empty container: it must not reach the vectors as a huge size.
   elements_ = std::vector<Element>(std::max(n, 0));
   features_ = std::vector<TreeMap>(std::max(n, 0));
   size_ = 0;

@@ -29,12 +29,15 @@ struct PhoneWeights {
   float duration;
 };
 
+// Both tests run for every phone, so that a class missing from the voice's phone set is reported
+// for vowels as well.
 PhoneWeights WeightsOf(const UnitWeights& weights, const LinguisticAttributes& attributes,
                        const std::string& phone) {
-  if (attributes.HasPhoneFeature(phone, "vowel")) return {weights.vowel_f0, weights.vowel_dur};
+  const bool vowel = attributes.HasPhoneFeature(phone, "vowel");
   const bool sonorant = attributes.HasPhoneFeature(phone, "nasal") ||
                         attributes.HasPhoneFeature(phone, "approximant") ||
                         attributes.HasPhoneFeature(phone, "lateral");
+  if (vowel) return {weights.vowel_f0, weights.vowel_dur};
   return {sonorant ? weights.sonorant_f0 : weights.f0, weights.dur};
 }
 
@@ -72,6 +75,8 @@ float UnitTargetCost(const CostFunctionSetManhattan& costs, const LinguisticAttr
                      const std::string& basetype_name, const UnitHead& unit, const TreeMap& target,
                      TreeMap* diagnostics) {
   if (target.empty()) return 0.0f;
+  // The caller passes the name of the base type whose models hold the unit, which is the unit's
+  // own base type: a model's units all belong to its base type.
   const size_t dash = basetype_name.find('-');
   const std::string left = basetype_name.substr(0, dash);
   const std::string right = dash == std::string::npos ? "" : basetype_name.substr(dash + 1);

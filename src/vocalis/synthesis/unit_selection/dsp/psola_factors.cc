@@ -243,6 +243,8 @@ bool Psola::SetPulseEffectFactors(const std::vector<float>& secpulse,
 
 void Psola::SetFrequencyScaling(float factor) {
   frequency_scaling_ = 1.0f;
+  // Written so that a NaN factor is refused with the range message too: taken further, it would
+  // reach the rates as a NaN converted to an integer.
   if (!(factor >= kMinFrequencyScaling && factor <= kMaxFrequencyScaling)) {
     FENRA_LOG_ERROR("requested frequency scaling factors (%f) are out of range [0.5, 1.5].",
                     factor);

@@ -77,6 +77,8 @@ int Psola::RunEnd(int j) const {
   const int bound = std::min(j + kMaxRunSearch, static_cast<int>(map_frames_.size()) - 2);
   int e = j;
   while (e < bound && map_frames_[e] == map_frames_[j - 1]) ++e;
+  // Near the end the bound can lie before j; the run then ends at j, so that it is at least one
+  // frame long and a gain or glide over it never divides by a run of length 0.
   return std::max(e, j);
 }
 
@@ -405,11 +407,10 @@ bool Psola::TaperUnit(int start, int fade_in, int end, int fade_out, std::vector
 }
 
 bool Psola::Resample() {
-  const auto rate_of = [](float hz) {
-    return static_cast<int>(std::round(hz / kRateGranularity) * kRateGranularity);
-  };
-  const int from = rate_of(sample_rate_);
-  const int to = rate_of(sample_rate_ / frequency_scaling_);
+  // Both rates in whole 100 Hz steps, the scaled one rounded as the factor was made.
+  const int from = static_cast<int>(std::round(sample_rate_ / kRateGranularity) * kRateGranularity);
+  const int to = static_cast<int>(
+      std::round(sample_rate_ / (kRateGranularity * frequency_scaling_)) * kRateGranularity);
   PolyphaseResampler resampler(from, to, true);
   std::vector<double> resampled;
   if (!resampler.Resample(output_, &resampled)) return false;
@@ -421,6 +422,7 @@ bool Psola::Resample() {
 
 bool Psola::Process() {
   const int n = num_marks();
+  // A Psola that holds no pitchmarks (its unit was refused) has no frames to map.
   if (n == 0) return false;
   double estimate = 0;
   for (int i = 0; i < n; ++i) estimate += voicing_[i] ? duration_[i] * pitch_[i] : duration_[i];

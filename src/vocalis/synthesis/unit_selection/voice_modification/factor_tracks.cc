@@ -363,6 +363,7 @@ bool SetRandomFactor(const std::string& name, const std::vector<float>& levels, 
   constexpr float kMaxPulseEffect = 0.5f;
   const std::string_view base = WithoutRandomPrefix(name);
   const size_t count = levels.size() == 1 ? 1 : levels.size() / 2;
+  // An empty list (which passes the even-length test) appends nothing; its level is never read.
   const float level = levels.size() == 1 ? levels[0] : levels.size() >= 2 ? levels[1] : 0;
   float value = 0;
   if (base == "f0") {
@@ -505,6 +506,8 @@ void ApplyFactorConstraints(const TreeMap& constraints, FactorTracks* modulated)
 bool PropagateModificationFactorsToSpecificationStream(const FactorTracks& modulated, float step,
                                                        LinguisticStream* specification) {
   for (const auto& [name, track] : modulated) {
+    // A track of no frames (a source without pitch) is one the grid interpolator cannot be set up
+    // on: it fails with that set-up's text instead of reading a first value that is not there.
     REQUIRE_AS(!track.empty(), "interpolator.Initialize(0.0, time_shift, factor_params)");
     const int last = static_cast<int>(track.size()) - 1;
     // A lambda cannot capture a structured binding before C++20, hence `track`'s own capture.

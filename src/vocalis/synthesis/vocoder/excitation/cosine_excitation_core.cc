@@ -150,7 +150,6 @@ void CosineExcitationCore::GenerateFirst(float* pulse, float* noise) {
 }
 
 bool CosineExcitationCore::GenerateNext(float* pulse, float* noise) {
-  if (list_mode_) return GenerateNextFromList(pulse, noise);
   phase_ -= std::floor(phase_ / kTwoPi) * kTwoPi;
   std::copy(pulse_.begin(), pulse_.begin() + carried_, pulse);
   std::copy(noise_.begin(), noise_.begin() + carried_, noise);

@@ -69,9 +69,14 @@ class CosineExcitationCore {
   void SetF0List(const float* f0, int count);
 
   void GenerateFirst(float* pulse, float* noise);
-  // False once the frames of the utterance are used up; the buffer is still filled.
+  // False once the frames of the utterance are used up; the buffer is still filled. The ring's
+  // frame step: it moves the interpolation back to the ring's second value, where the frame's F0
+  // stands once the next one has been pushed.
   bool GenerateNext(float* pulse, float* noise);
+  // The list's frame step: it moves the interpolation to the list's value of the next frame.
   bool GenerateNextFromList(float* pulse, float* noise);
+  // Whether the F0 comes from a list (SetF0List) rather than the ring.
+  bool list_mode() const { return list_mode_; }
 
   void Shift(int n);
   float* accumulation() { return accumulation_.data(); }

@@ -17,6 +17,19 @@ void GiveContour(PulsesExcitation* generator, const std::vector<float>& f0) {
   generator->SetUtterance(f0.data(), f0.size());
 }
 
+// Each generator's step to its next frame; the cosine core steps by the bookkeeping of the way
+// it is fed.
+void GenerateNextFrame(CosineExcitationCore* generator, float* pulse, float* noise) {
+  if (generator->list_mode()) {
+    generator->GenerateNextFromList(pulse, noise);
+  } else {
+    generator->GenerateNext(pulse, noise);
+  }
+}
+void GenerateNextFrame(PulsesExcitation* generator, float* pulse, float* noise) {
+  generator->GenerateNext(pulse, noise);
+}
+
 }  // namespace
 
 void SymmetricFir33(std::vector<float>* history, const float* x, int n, const float* taps,
@@ -85,7 +98,7 @@ bool MixedExcitation<Generator>::GenerateFrame(const float* ap, float* out) {
   if (first_frame_) {
     generator_->GenerateFirst(pulses_.data(), noise_.data());
   } else {
-    generator_->GenerateNext(pulses_.data(), noise_.data());
+    GenerateNextFrame(generator_.get(), pulses_.data(), noise_.data());
   }
   SymmetricFir33(&voiced_state_, pulses_.data(), frame_period_, voiced_taps_.data(),
                  filtered_pulses_.data());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "vocalis/synthesis/unit_selection/core/base_type.h"
 #include "vocalis/synthesis/unit_selection/core/flexible_unit.h"
@@ -73,6 +76,33 @@ TEST(BaseTypeTest, NamesKeepEightCharacters) {
   fast.set_name("ab");
   EXPECT_EQ(fast.name(), "ab");
   EXPECT_EQ(record[5], 0);  // Zero-filled after a shorter name.
+}
+
+// A name is copied as a C string: nothing after an embedded zero is kept, in the flexible field or
+// in the stored record of a fast base type.
+TEST(BaseTypeTest, ANameStopsAtItsFirstZeroByte) {
+  const struct {
+    std::string name;
+    std::string kept;
+  } cases[] = {{std::string("ab\0cd", 5), "ab"},
+               {std::string("\0xyz", 4), ""},
+               {std::string("abcdefgh\0", 9), "abcdefgh"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    FlexibleBaseType flexible;
+    flexible.set_name(c.name);
+    EXPECT_EQ(flexible.name(), c.kept);
+
+    char record[FastBaseType::kHeaderBytes];
+    std::memset(record, 'x', sizeof(record));
+    FastBaseType fast;
+    fast.set_record(record);
+    fast.set_name(c.name);
+    EXPECT_EQ(fast.name(), c.kept);
+    for (int i = static_cast<int>(c.kept.size()); i < kBaseTypeNameBytes; ++i) {
+      EXPECT_EQ(record[i], 0) << "byte " << i;
+    }
+  }
 }
 
 TEST(BaseTypeTest, MissingCharacterisationIsReported) {

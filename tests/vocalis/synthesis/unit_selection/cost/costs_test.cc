@@ -128,6 +128,30 @@ TEST_F(CostSetTest, UnitCostsWeighPitchAndDurationsByPhoneClass) {
   EXPECT_NEAR(cost, 1.0f + 0.1f, 1e-4f);
 }
 
+// Each phone of the base type is tested for every class, a vowel for the sonorant classes too: a
+// voice whose phone set lacks a class hears of it for both phones, vowels or not.
+TEST_F(CostSetTest, UnitCostsTestEveryPhoneForTheSonorantClasses) {
+  Load("unit_scoring 1 ;");
+  std::string defs = test_support::kTestVoicePhoneDefs;
+  const std::string lateral = "phone_defs.lateral { \"l\" } ;";
+  ASSERT_NE(defs.find(lateral), std::string::npos);
+  defs.erase(defs.find(lateral), lateral.size());
+  LinguisticAttributes no_laterals;
+  ASSERT_TRUE(no_laterals.CompilePhoneDefs(ParseParams(defs)));
+  UnitHead unit{};
+  unit.duration_left_ms = 50;
+  unit.duration_right_ms = 50;
+  const TreeMap target = ParseParams(
+      "val_f0_leftmid 0 ; val_f0_rightmid 0 ; val_duration_left 0.05 ; val_duration_right 0.05 ;");
+  EngineLogCapture log;
+  UnitTargetCost(costs_, no_laterals, "a-a", unit, target, nullptr);
+  const std::string text = log.Take();
+  const std::string line = "Missing feature definition in phone_def: lateral";
+  int count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 2) << text;
+}
+
 TEST(CostSetInitializeTest, JoinWeightsAreRequiredAndDunmorrReadsNoModelWeights) {
   LinguisticAttributes attributes;
   CostFunctionSetManhattan costs;

@@ -54,7 +54,7 @@ TEST(MixedExcitation, FiltersTheSourcesByTheMixedBands) {
     if (frame == 0) {
       reference.GenerateFirst(pulse.data(), noise.data());
     } else {
-      reference.GenerateNext(pulse.data(), noise.data());
+      reference.GenerateNextFromList(pulse.data(), noise.data());
     }
     stream.insert(stream.end(), pulse.begin(), pulse.begin() + kFrame);
     reference.Shift(kFrame);

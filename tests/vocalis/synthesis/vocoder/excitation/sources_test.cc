@@ -144,12 +144,46 @@ TEST(CosineExcitationCore, UnvoicedGivesNoPulseAndKeepsThePhase) {
   std::vector<float> noise(kLength);
   core.GenerateFirst(pulse.data(), noise.data());
   core.Shift(kFrame);
-  ASSERT_TRUE(core.GenerateNext(pulse.data(), noise.data()));
+  ASSERT_TRUE(core.GenerateNextFromList(pulse.data(), noise.data()));
   const float phase = core.phase();
   core.Shift(kFrame);
-  ASSERT_TRUE(core.GenerateNext(pulse.data(), noise.data()));
+  ASSERT_TRUE(core.GenerateNextFromList(pulse.data(), noise.data()));
   EXPECT_FLOAT_EQ(core.phase(), phase);
   for (int n = 33; n < kLength; ++n) EXPECT_EQ(pulse[n], 0) << n;
+}
+
+// The two frame steps differ in where they move the interpolation: the ring's back to its second
+// value, the list's on to the next frame's. A core fed from a list keeps to the step it is asked
+// for, so its ring step gives what a ring holding the same values gives.
+TEST(CosineExcitationCore, EachFrameStepKeepsItsOwnBookkeeping) {
+  const std::vector<float> contour = {100, 140, 220, 300, 380, 460, 540, 620, 700, 780};
+  const int frames = contour.size();
+  const int ring_size = (kLength + kFrame - 1) / kFrame + 2;
+  CosineExcitationCore from_list(kRate, kLength, kFrame);
+  from_list.SetF0List(contour.data(), frames);
+  CosineExcitationCore from_ring(kRate, kLength, kFrame);
+  from_ring.StartUtterance(frames);
+  for (int i = 0; i < ring_size; ++i) from_ring.PushF0(contour[i]);
+  CosineExcitationCore stepping_the_list(kRate, kLength, kFrame);
+  stepping_the_list.SetF0List(contour.data(), frames);
+
+  std::vector<float> pulse[3];
+  std::vector<float> noise[3];
+  CosineExcitationCore* cores[3] = {&from_list, &from_ring, &stepping_the_list};
+  for (int c = 0; c < 3; ++c) {
+    pulse[c].resize(kLength);
+    noise[c].resize(kLength);
+    cores[c]->GenerateFirst(pulse[c].data(), noise[c].data());
+    cores[c]->Shift(kFrame);
+  }
+  ASSERT_TRUE(from_list.GenerateNext(pulse[0].data(), noise[0].data()));
+  ASSERT_TRUE(from_ring.GenerateNext(pulse[1].data(), noise[1].data()));
+  ASSERT_TRUE(stepping_the_list.GenerateNextFromList(pulse[2].data(), noise[2].data()));
+  EXPECT_EQ(pulse[0], pulse[1]);
+  EXPECT_EQ(noise[0], noise[1]);
+  EXPECT_FLOAT_EQ(from_list.phase(), from_ring.phase());
+  // The list's step is on a higher F0 from the carried samples on.
+  EXPECT_GT(stepping_the_list.phase(), from_list.phase());
 }
 
 TEST(PhaseCosineTable, FollowsTheCosineForAnySign) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -48,6 +49,84 @@ TEST(MlsaFilter, ImpulseResponseMatchesTheMelCepstralSpectrum) {
     for (int j = 0; j <= m; ++j) log_spectrum += double{kMildCepstrum[j]} * std::pow(delay, j);
     const double expected_db = 20 / std::log(10.0) * log_spectrum.real();
     EXPECT_NEAR(MagnitudeDb(response, omega), expected_db, 0.01) << omega;
+  }
+}
+
+// The filter as its two sections are written down: each Pade term's warped FIR filter run in
+// turn, from the highest term to the first, on the output that the term below gave one sample
+// before. The filter runs them side by side; the samples must be the same to the bit.
+class PlainMlsaFilter {
+ public:
+  PlainMlsaFilter(int m, int pade)
+      : m_(m),
+        pade_(pade),
+        d1_(pade + 1),
+        p1_(pade + 1),
+        e_(pade, std::vector<float>(m + 2)),
+        p2_(pade + 1) {}
+
+  float Filter(float x, const float* b, float alpha) {
+    const float* r = PadeRow(pade_);
+    const float a = 1 - alpha * alpha;
+    float out = 0;
+    for (int i = pade_; i >= 1; --i) {
+      d1_[i] = a * p1_[i - 1] + alpha * d1_[i];
+      p1_[i] = d1_[i] * b[1];
+      const float v = p1_[i] * r[i];
+      x += i % 2 == 1 ? v : -v;
+      out += v;
+    }
+    p1_[0] = x;
+    x = out + x;
+    out = 0;
+    for (int i = pade_; i >= 1; --i) {
+      p2_[i] = Fir(p2_[i - 1], b, alpha, &e_[i - 1]);
+      const float v = p2_[i] * r[i];
+      x += i % 2 == 1 ? v : -v;
+      out += v;
+    }
+    p2_[0] = x;
+    return out + x;
+  }
+
+ private:
+  float Fir(float u, const float* b, float alpha, std::vector<float>* delays) {
+    std::vector<float>& e = *delays;
+    const float a = 1 - alpha * alpha;
+    float y = 0;
+    e[0] = u;
+    e[1] = a * e[0] + alpha * e[1];
+    for (int j = 2; j <= m_; ++j) {
+      e[j] += alpha * (e[j + 1] - e[j - 1]);
+      y += e[j] * b[j];
+    }
+    for (int j = m_ + 1; j >= 2; --j) e[j] = e[j - 1];
+    return y;
+  }
+
+  int m_;
+  int pade_;
+  std::vector<float> d1_, p1_;
+  std::vector<std::vector<float>> e_;
+  std::vector<float> p2_;
+};
+
+TEST(MlsaFilter, GivesTheSamplesOfItsSectionsRunOneTermAfterAnother) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> uniform(-1, 1);
+  for (const int m : {1, 2, 10, 24}) {
+    for (const int pade : {4, 5}) {
+      std::vector<float> b(m + 1);
+      for (float& value : b) value = 0.3f * uniform(random);
+      std::vector<float> delays(MlsaDelayCount(m, pade), 0);
+      PlainMlsaFilter plain(m, pade);
+      for (int n = 0; n < 400; ++n) {
+        const float x = uniform(random);
+        ASSERT_EQ(MlsaFilter(x, b.data(), m, kAlpha, pade, delays.data()),
+                  plain.Filter(x, b.data(), kAlpha))
+            << m << " " << pade << " " << n;
+      }
+    }
   }
 }
 
