@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/android/host_log.h"
 #include "tests/support/fst/relation.h"
 #include "tests/support/fst/sample_fsts.h"
 #include "vocalis/fst/algorithms/strings/string_fst.h"
@@ -34,8 +35,21 @@ TEST(Utf8LabelsTest, IsLaxAboutValuesAndStrictAboutStructure) {
   LabelString labels;
   EXPECT_TRUE(UTF8StringToLabels("\xC0\x80\xFF\xBF\xBF\xBF\xBF\xBF", &labels));
   EXPECT_EQ(labels, LabelString({0, 0x7FFFFFFF}));
-  for (const char* malformed : {"\x80", "\xC3", "\xC3\x41"}) {
-    EXPECT_FALSE(UTF8StringToLabels(malformed, &labels));
+  const std::pair<const char*, const char*> malformed[] = {
+      {"\x80", "Continuation byte as lead byte"},
+      {"\xC3", "Truncated UTF-8 byte sequence"},
+      {"\xC3\x41", "Missing/invalid continuation byte"},
+  };
+  for (const auto& [text, reason] : malformed) {
+    host::LogCapture log;
+    EXPECT_FALSE(UTF8StringToLabels(text, &labels));
+    ASSERT_EQ(log.entries().size(), 1u) << reason;
+    const host::LogEntry entry = log.entries()[0];
+    EXPECT_EQ(entry.priority, 6);  // Error.
+    EXPECT_EQ(entry.text.rfind("icu-inl:", 0), 0u) << entry.text;
+    const std::string line_end = " UTF8StringToLabels: "s + reason + "\n";
+    EXPECT_EQ(entry.text.substr(entry.text.size() - std::min(entry.text.size(), line_end.size())),
+              line_end);
   }
   std::string text = "old";
   EXPECT_FALSE(LabelsToUTF8String({'a', -1}, &text));

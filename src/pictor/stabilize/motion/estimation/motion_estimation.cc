@@ -221,6 +221,8 @@ void MotionEstimation::EstimateMixtureSpectrum(std::vector<ClipData>* clips) {
 bool MotionEstimation::EstimateMotionModels(const EstimateModelOptions& model_options,
                                             std::vector<ClipData>* clips) {
   const int iterations = IrlsIterations(options_, model_options.type);
+  // A negative count of IRLS rounds or of bias rounds estimates nothing, as 0 does: there is no
+  // iteration to give a prior alpha, and the flags and priors of the frames stay as they are.
   if (iterations <= 0) return false;
   if (feature_bias_ && options_.long_feature_bias_options().total_rounds() <= 0) return false;
 

@@ -46,22 +46,23 @@ class Cluster {
     weight_ += weight;
     peak_sum_ += peak * weight;
     start_sum_ += start * weight;
-    xx_sum_ += weight * start.x * start.x;
-    xy_sum_ += weight * start.x * start.y;
-    yy_sum_ += weight * start.y * start.y;
+    // Each weight multiplies the moment, which is formed first.
+    xx_sum_ += weight * (start.x * start.x);
+    xy_sum_ += weight * (start.x * start.y);
+    yy_sum_ += weight * (start.y * start.y);
   }
 
   float weight() const { return weight_; }
 
-  // The spread about the mode from the moments: E[u^2] - 2 X E[u] + X^2 and the like.
+  // The spread about the mode from the moments, each product of the mode with a sum divided by
+  // the weight after it is formed: sum(u^2) / W - 2 X sum(u) / W + X^2 and the like.
   SalientMode ToMode() const {
     const float x = peak_sum_.x / weight_;
     const float y = peak_sum_.y / weight_;
-    const float u = start_sum_.x / weight_;
-    const float v = start_sum_.y / weight_;
-    const float xx = xx_sum_ / weight_ - 2 * x * u + x * x;
-    const float xy = xy_sum_ / weight_ - x * v - y * u + x * y;
-    const float yy = yy_sum_ / weight_ - 2 * y * v + y * y;
+    const float xx = xx_sum_ / weight_ - 2 * x * start_sum_.x / weight_ + x * x;
+    const float xy =
+        xy_sum_ / weight_ - x * start_sum_.y / weight_ - y * start_sum_.x / weight_ + x * y;
+    const float yy = yy_sum_ / weight_ - 2 * y * start_sum_.y / weight_ + y * y;
     Vector2f axes;
     float angle;
     const Vector2f center{x, y};

@@ -186,6 +186,8 @@ void MotionSaliency::SmoothSalientPoints(
     std::vector<SalientPointFrame*>* saliency_point_list) const {
   const float sigma_space = options_.filtering_sigma_space();
   const float sigma_time = options_.filtering_sigma_time();
+  // A negative temporal sigma would ask for a padding shorter than the sequence itself; it looks
+  // at the point's own frame only.
   const int radius = std::max(Truncate(std::ceil(1.5f * sigma_time)), 0);
   const std::vector<SalientPointFrame> padded =
       PadByMirroring(*CHECK_NOTNULL(saliency_point_list), radius);

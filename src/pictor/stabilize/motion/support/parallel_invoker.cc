@@ -38,6 +38,8 @@ class LoopState {
   }
 
  private:
+  // A thread copies the body when it first runs a block, so a team thread left without indices
+  // makes no copy; the bodies keep only scratch, which no caller sees.
   const Body& BodyOfThisThread() {
     base::MutexLock lock(&mutex_);
     return bodies_.try_emplace(std::this_thread::get_id(), prototype_).first->second;
@@ -50,6 +52,8 @@ class LoopState {
 };
 
 void RunOnThreadPool(const BlockedRange& range, LoopState* loop) {
+  // Blocks of no index would never reach the end of the range.
+  CHECK_GE(range.grain, 1u);
   base::Mutex mutex;
   base::CondVar all_done;
   unsigned pending = (range.end - range.begin + range.grain - 1) / range.grain;
@@ -88,7 +92,9 @@ int CheckParallelInvokerMode() {
 }
 
 void RunThreaded(int mode, const BlockedRange& range, const Body& body) {
-  CHECK(range.begin <= range.end && range.grain >= 1);
+  // A reversed range would count its indices around the unsigned range, and the pool would wait
+  // for blocks that it never hands out.
+  CHECK_LE(range.begin, range.end);
   LoopState loop(body);
   if (mode == PARALLEL_INVOKER_THREAD_POOL) {
     RunOnThreadPool(range, &loop);

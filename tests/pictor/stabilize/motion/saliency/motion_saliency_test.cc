@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
+#include "pictor/stabilize/motion/features/region_flow.h"
 #include "pictor/stabilize/motion/saliency/mode_finding.h"
 #include "tests/support/stabilize/scene.h"
 
@@ -92,6 +95,72 @@ TEST(MotionSaliency, ModeSumsRunInListOrder) {
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(modes[0].position, peaks / weight) << c.heaviest;
     EXPECT_EQ(modes[0].weight, weight) << c.heaviest;
+  }
+}
+
+TEST(MotionSaliency, ModeSpreadWeighsEachMomentAndDividesEachProductByTheWeight) {
+  // As above, every peak is the weighted mean of all locations, so the cluster's sums and its
+  // spread follow from the locations alone: each weight times the moment, and each product of
+  // the mode with a sum divided by the total weight after it is formed.
+  // A band width so wide that the kernel table's first step spans all of them.
+  const std::vector<SalientLocation> cases[] = {
+      {{{301.3f, 202.7f}, 0.3f},
+       {{305.9f, 197.1f}, 0.9f},
+       {{297.2f, 199.4f}, 0.7f},
+       {{303.1f, 204.6f}, 0.45f}},
+      {{{41.7f, 88.2f}, 0.11f},
+       {{37.3f, 91.9f}, 0.37f},
+       {{44.6f, 93.1f}, 0.93f},
+       {{39.9f, 85.3f}, 0.6f}},
+      {{{512.4f, 33.3f}, 0.6f},
+       {{508.1f, 37.7f}, 0.13f},
+       {{515.5f, 38.9f}, 0.8f},
+       {{510.2f, 30.6f}, 0.52f}},
+  };
+  constexpr float kBandWidth = 4000;
+  for (const auto& locations : cases) {
+    Vector2f sum;
+    float total = 0;
+    for (const auto& [position, weight] : locations) {
+      sum += position * weight;
+      total += weight;
+    }
+    const Vector2f peak = sum / total;
+    // The heaviest absorbs the others, in list order.
+    const int heaviest =
+        std::max_element(locations.begin(), locations.end(),
+                         [](const auto& a, const auto& b) { return a.weight < b.weight; }) -
+        locations.begin();
+    std::vector<int> order = {heaviest};
+    for (int i = 0; i < static_cast<int>(locations.size()); ++i) {
+      if (i != heaviest) order.push_back(i);
+    }
+    Vector2f peaks, starts;
+    float w = 0, uu = 0, uv = 0, vv = 0;
+    for (const int i : order) {
+      const auto& [start, weight] = locations[i];
+      w += weight;
+      peaks += peak * weight;
+      starts += start * weight;
+      uu += weight * (start.x * start.x);
+      uv += weight * (start.x * start.y);
+      vv += weight * (start.y * start.y);
+    }
+    const float x = peaks.x / w;
+    const float y = peaks.y / w;
+    const float xx = uu / w - 2 * x * starts.x / w + x * x;
+    const float xy = uv / w - x * starts.y / w - y * starts.x / w + x * y;
+    const float yy = vv / w - 2 * y * starts.y / w + y * y;
+    Vector2f axes;
+    float angle;
+    ASSERT_TRUE(EllipseFromCovariance(xx, xy, yy, &axes, &angle));
+    if (angle < 0) angle += float(M_PI);
+
+    const std::vector<SalientMode> modes =
+        FindSaliencyModes(locations, {640, 480}, kBandWidth, 0.1f);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].axes, axes) << locations[0].position.x;
+    EXPECT_EQ(modes[0].angle, angle) << locations[0].position.x;
   }
 }
 

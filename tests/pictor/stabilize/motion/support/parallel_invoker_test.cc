@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -51,6 +52,22 @@ TEST_P(ParallelLoops, HandExceptionsToTheCaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMode, ParallelLoops, ::testing::Range(0, 3));
+
+TEST(ParallelInvokerMode, OnlyThePoolCutsBlocksByTheGrain) {
+  for (const int mode : {PARALLEL_INVOKER_NONE, PARALLEL_INVOKER_OPENMP}) {
+    FLAGS_parallel_invoker_mode = mode;
+    std::vector<std::atomic<int>> visits(10);
+    ParallelFor(0, 10, 0, [&](const BlockedRange& range) {
+      for (unsigned i = range.begin; i < range.end; ++i) ++visits[i];
+    });
+    for (const auto& count : visits) EXPECT_EQ(count, 1) << mode;
+  }
+  FLAGS_parallel_invoker_mode = PARALLEL_INVOKER_THREAD_POOL;
+  EXPECT_DEATH(ParallelFor(0, 10, 0, [](const BlockedRange&) {}),
+               "Check failed: range.grain >= 1u");
+  EXPECT_DEATH(ParallelFor(5, 4, 1, [](const BlockedRange&) {}),
+               "Check failed: range.begin <= range.end");
+}
 
 TEST(ParallelInvokerMode, FallsBackOnceAndRefusesNegativeValues) {
   const auto loop = [] { ParallelForEach(1, [](int) {}); };
