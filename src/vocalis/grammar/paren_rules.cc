@@ -32,8 +32,8 @@ bool ForEachListedPair(const nlp_fst::StdFst& rule, const char* without_input,
 
 }  // namespace
 
-// The two refusals below are errors that fail the rewrite, not fatal lines: the rules come from a
-// voice's data, and a fault in it would otherwise end the application that speaks.
+// Each of the two refusals below logs an error and returns false, and the rewrite that asked for
+// the pairs fails with it: its grammar data cannot be used.
 bool MakeParensPairVector(const nlp_fst::StdFst& parens_rule, nlp_fst::ParenPairs* parens) {
   // The refusal ends the building at its arc: the arcs after it are not looked at, nor warned of.
   return ForEachListedPair(parens_rule, "PdtCompose: left parenthesis corresponding to ",

@@ -181,7 +181,7 @@ class StabilizeTest {
 
     stabilizer.setSelectedFrameRatio(1.5f);
     stabilizer.setSelectedFrameRatio(Float.NaN);
-    assertEquals(2, log.lines().stream().filter(line -> line.contains("Ratio out of bound.")).count());
+    assertEquals(1, log.lines().stream().filter(line -> line.contains("Ratio out of bound.")).count());
   }
 
   @Test

@@ -141,6 +141,17 @@ TEST_F(CacheTest, AStartIsKnownOnceAskedForOrOnceInError) {
   EXPECT_EQ(broken->start_computations, 0);
 }
 
+// The state walk knows the start before it is first asked whether it is done.
+TEST_F(CacheTest, TheStateWalkComputesTheStartAsItIsMade) {
+  const auto impl = Mirror(false, 1);
+  const DelayedFst<StdArc> fst(impl);
+  const StateIterator states(fst);
+  EXPECT_EQ(impl->start_computations, 1);
+  EXPECT_TRUE(impl->HasStart());
+  EXPECT_EQ(CountStates(fst), kNumStates);
+  EXPECT_EQ(impl->start_computations, 1);
+}
+
 // The header gets the state count first and is never sought back to, so a stream that only goes
 // forward takes the same bytes as one that could seek, whether or not it reports its position.
 TEST_F(CacheTest, ADelayedTransducerIsWrittenInOnePass) {

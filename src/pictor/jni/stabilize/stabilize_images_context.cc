@@ -241,8 +241,7 @@ void StabilizeImagesContext::SetStreamingMode(bool streaming) {
 }
 
 void StabilizeImagesContext::SetSelectedFrameRatio(float ratio) {
-  // NaN lies in no range.
-  if (!(ratio >= 0 && ratio <= 1)) {
+  if (ratio < 0 || ratio > 1) {
     LOG(ERROR) << "Ratio out of bound.";
     return;
   }

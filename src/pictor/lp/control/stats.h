@@ -11,7 +11,8 @@ namespace optimization {
 
 class Stat;
 
-// A component derives its statistics from this class and holds each one as a member.
+// A component derives its statistics from this class and holds each one as a member. The group
+// owns none of its own: no component times its work, so no time distribution is made by name.
 class StatGroup {
  public:
   explicit StatGroup(std::string name) : name_(std::move(name)) {}
@@ -54,6 +55,8 @@ class DistributionStat : public Stat {
  public:
   using Stat::Stat;
 
+  // Whole counts come in through the same form: an int64 converts to the double it would be
+  // added as, and a second overload would make an int argument ambiguous.
   void Add(double value);
 
   unsigned long long Num() const { return samples_.num; }
@@ -97,7 +100,7 @@ class IntegerDistribution : public DistributionStat {
   std::string ValueText() const override;
 };
 
-// Durations in microseconds.
+// Durations in microseconds, given as samples: it starts no timer of its own.
 class TimeDistribution : public DistributionStat {
  public:
   using DistributionStat::DistributionStat;

@@ -15,6 +15,8 @@ class DegreeQueue {
     positions_.assign(num_cols, kNone);
     buckets_.resize(num_rows + 1);
     for (IndexList& bucket : buckets_) bucket.clear();
+    // Past every bucket, so that an empty queue pops nothing; Place lowers it to the smallest
+    // degree entered, so any start at or above that pops the same columns.
     lowest_degree_ = Size(buckets_);
   }
 

@@ -108,8 +108,14 @@ void RevisedSimplex::SetObjectiveLimits() {
       Bounds{parameters.objective_lower_limit(), parameters.objective_upper_limit()}
           .DividedBy(state_.problem.cost_scale)
           .Minus(state_.problem.cost_offset);
-  state_.primal_stop_value = limits.lower * (1.0 - parameters.solution_check_tolerance());
-  state_.dual_stop_value = limits.upper * (1.0 + parameters.solution_check_tolerance());
+  // Only a finite limit moves by the tolerance: an absent one stays infinite on its own side,
+  // which a tolerance of 1 or more would otherwise turn into NaN or the other infinity, and the
+  // primal loop would stop at once.
+  const double tolerance = parameters.solution_check_tolerance();
+  state_.primal_stop_value =
+      std::isfinite(limits.lower) ? limits.lower * (1.0 - tolerance) : limits.lower;
+  state_.dual_stop_value =
+      std::isfinite(limits.upper) ? limits.upper * (1.0 + tolerance) : limits.upper;
   state_.limit_hit = false;
 }
 

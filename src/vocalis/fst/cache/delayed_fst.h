@@ -10,10 +10,11 @@
 namespace nlp_fst {
 
 // Yields 0, 1, 2, ... up to the last state that the start reaches, expanding states as needed.
+// The start is computed, and cached, as the iterator is made.
 template <class A>
 class CacheStateIterator final : public StateIteratorBase {
  public:
-  explicit CacheStateIterator(CacheImpl<A>* impl) : impl_(impl) {}
+  explicit CacheStateIterator(CacheImpl<A>* impl) : impl_(impl) { impl_->Start(); }
 
   bool Done() const override { return !impl_->Reveals(state_); }
   StateId Value() const override { return state_; }

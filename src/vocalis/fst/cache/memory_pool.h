@@ -14,7 +14,9 @@
 
 namespace nlp_fst {
 
-// Cuts pieces from large blocks and never takes one back.
+// Cuts pieces from large blocks and never takes one back. The first block is taken with the first
+// piece rather than with the arena, so that an arena whose pieces all get blocks of their own
+// holds no block it never uses.
 class MemoryArena {
  public:
   explicit MemoryArena(size_t block_size) : block_size_(block_size) {}

@@ -1,7 +1,6 @@
 #include "vocalis/synthesis/hybrid/hybrid_synthesizer.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/hmm/embedded/embedded_synthesis.h"
@@ -29,13 +28,10 @@ std::string StringOr(const TreeMap& params, const char* key, const char* otherwi
   return value != nullptr ? value->AsString() : otherwise;
 }
 
-// A key that the voice's configuration must hold. The map names a missing one ("Feature '...' not
-// defined!") and the call fails, where reading it as empty would report a method '' as unknown or
-// end the process.
-std::optional<std::string> Required(const TreeMap& params, const char* key) {
-  const Val* value = params.Require(key);
-  if (value == nullptr) return std::nullopt;
-  return value->AsString();
+// A key that the voice's configuration must hold: one without it ends the process with the map's
+// missing-key line.
+const std::string& Required(const TreeMap& params, const char* key) {
+  return params.Get(key).AsString();
 }
 
 int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
@@ -43,14 +39,9 @@ int64_t IntOr(const TreeMap& params, const char* key, int64_t otherwise) {
   return value != nullptr ? value->AsInt() : otherwise;
 }
 
-// Whether the voice's units are phones; false, with an error, for a voice that does not say what
-// its units are.
-bool ReadPhoneUnits(const TreeMap& params, bool* phones) {
-  const Val* unit_type = params.Require("unit_type");
-  if (unit_type == nullptr) return false;
-  *phones = unit_type->AsString() == "phone";
-  return true;
-}
+// Whether the voice's units are phones. The voice must say what its units are: one that does not
+// ends the process with the map's missing-key line.
+bool ReadPhoneUnits(const TreeMap& params) { return Required(params, "unit_type") == "phone"; }
 
 bool IsHmmMethod(const std::string& method) { return method == "hmm" || method == "embedded_hmm"; }
 
@@ -78,7 +69,7 @@ void Hold(const T* object, bool owned, const T** current, std::unique_ptr<const 
 
 HybridSynthesizer::~HybridSynthesizer() = default;
 
-std::optional<std::string> HybridSynthesizer::Method() const {
+const std::string& HybridSynthesizer::Method() const {
   return Required(ParamsOf(*this), "synthesis_method");
 }
 
@@ -136,9 +127,7 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best,
                                      const LinguisticUtterance* copycat_source,
                                      const Track* copycat_f0) {
   const TreeMap& params = ParamsFor(*request);
-  const std::optional<std::string> method_key = Required(params, "synthesis_method");
-  if (!method_key) return false;
-  const std::string& method = *method_key;
+  const std::string& method = Required(params, "synthesis_method");
   const std::string prosody =
       copycat_source != nullptr ? "copycat" : StringOr(params, "prosody_method", "");
   if (method == "hmm") {
@@ -179,23 +168,20 @@ bool HybridSynthesizer::RunSynthesis(SynthesisRequest* request, int n_best,
 
 bool HybridSynthesizer::CopyProsody(SynthesisRequest* request, const LinguisticUtterance& source,
                                     const Track* f0) const {
-  const Val* unit_type = ParamsFor(*request).Require("unit_type");
-  if (unit_type == nullptr) return false;
+  const std::string& unit_type = Required(ParamsFor(*request), "unit_type");
   // Without a track the copy has no pitch to read, which the transplant reports.
   const Track no_f0;
   return ProsodyTransplanter::Transplant(request->utterance.get(), f0 != nullptr ? *f0 : no_f0,
-                                         source, unit_type->AsString());
+                                         source, unit_type);
 }
 
 bool HybridSynthesizer::UnitProsodyForHmm(SynthesisRequest* request, int n_best) {
   request->copycat = false;
   if (!SelectUnits(request, n_best)) return false;
   const TreeMap& params = ParamsFor(*request);
-  bool phones = false;
-  if (!ReadPhoneUnits(params, &phones)) return false;
   // A transplant that failed has left the targets without the units' timing and pitch, which the
   // copycat flag would then have HMM synthesis read: its failure ends the request instead.
-  return ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones,
+  return ProsodyTransplanter::TransplantFromPath(request->utterance.get(), ReadPhoneUnits(params),
                                                  StringOr(params, "copycat_type", "all"));
 }
 
@@ -205,8 +191,7 @@ bool HybridSynthesizer::HmmProsodyForUnits(SynthesisRequest* request) {
   request->waveform.reset();
   request->tracks[kPitchTrack].reset();
   request->copycat = true;
-  bool phones = false;
-  if (!ReadPhoneUnits(ParamsFor(*request), &phones)) return false;
+  const bool phones = ReadPhoneUnits(ParamsFor(*request));
   // A transplant that cannot be made (phone units have no path yet to take it from) has logged
   // why; the units are then searched on their own targets.
   ProsodyTransplanter::TransplantFromPath(request->utterance.get(), phones, "all");
@@ -250,21 +235,19 @@ bool HybridSynthesizer::SelectUnits(SynthesisRequest* request, int n_best) {
   const TreeMap& params = ParamsFor(*request);
   LinguisticUtterance* utterance = request->utterance.get();
   unit_selection_voice_->PrepareTargets(utterance, *attributes());
-  const std::optional<std::string> method = Required(params, "target_cost_method");
-  if (!method) return false;
-  const std::optional<std::string> set = Required(params, "cost_function_set");
-  if (!set) return false;
+  const std::string& method = Required(params, "target_cost_method");
+  const std::string& set = Required(params, "cost_function_set");
   if (unit_selection_voice_->data_kind() == UnitSelectionVoice::kFlexible &&
-      *method == "manhattan") {
+      method == "manhattan") {
     // Without target costs there is nothing to search, and no path to play.
     FENRA_LOG_ERROR("Flexible target cost is not supported for synthesis");
     return false;
   }
-  if (!ComputeTargetCosts(params, *method, *set, utterance)) return false;
+  if (!ComputeTargetCosts(params, method, set, utterance)) return false;
   // A search that failed has left no path to play: its failure ends the synthesis here rather
   // than surfacing later as a silent or missing waveform.
-  if (!RunSearch(*set, params, *unit_selection_voice_, n_best, utterance) ||
-      !SearchAlternatives(request, *set)) {
+  if (!RunSearch(set, params, *unit_selection_voice_, n_best, utterance) ||
+      !SearchAlternatives(request, set)) {
     return false;
   }
   request->searched = true;
@@ -313,9 +296,7 @@ bool HybridSynthesizer::SearchAlternatives(SynthesisRequest* request,
 
 bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
   const TreeMap& params = ParamsFor(*request);
-  const std::optional<std::string> method_key = Required(params, "synthesis_method");
-  if (!method_key) return false;
-  const std::string& method = *method_key;
+  const std::string& method = Required(params, "synthesis_method");
   if (method == "hmm" || method == "tamsel") {
     // The HMM method's synthesis has made the waveform already; it would come out the same.
     const WaveformHolder* waveform = request->waveform.get();
@@ -345,9 +326,7 @@ bool HybridSynthesizer::GenerateWaveform(SynthesisRequest* request) {
 
 std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRequest* request) {
   const TreeMap& params = ParamsFor(*request);
-  const std::optional<std::string> method_key = Required(params, "synthesis_method");
-  if (!method_key) return nullptr;
-  const std::string& method = *method_key;
+  const std::string& method = Required(params, "synthesis_method");
   // A state that no voice or audio could feed would only fail at its first block.
   if (!IsHmmMethod(method)) {
     if (audio_collection_ == nullptr || !request->searched) {
@@ -370,15 +349,9 @@ std::unique_ptr<SynthesisState> HybridSynthesizer::NewSynthesisState(SynthesisRe
 int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* samples, int capacity,
                                           SynthesisState* state) {
   const TreeMap& params = ParamsFor(*request);
-  const std::optional<std::string> method = Required(params, "synthesis_method");
-  if (!method) return 0;
-  if (*method == "tamsel") {
-    bool phones = false;
-    if (!ReadPhoneUnits(params, &phones)) return 0;
-    if (phones) {
-      FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
-      return 0;
-    }
+  if (Required(params, "synthesis_method") == "tamsel" && ReadPhoneUnits(params)) {
+    FENRA_LOG_ERROR("Phone Tamsel is not supported yet");
+    return 0;
   }
   if (auto* units = dynamic_cast<UnitSelectionSynthesisState*>(state)) {
     if (audio_collection_ == nullptr) {
@@ -404,10 +377,7 @@ int HybridSynthesizer::SynthesizeBuffered(SynthesisRequest* request, int16_t* sa
 int HybridSynthesizer::SampleRate() const {
   const bool units = unit_selection_voice_ != nullptr;
   const bool hmm = hmm_voice_ != nullptr;
-  const std::optional<std::string> configured =
-      hmm == units ? Method() : std::optional<std::string>(hmm ? "hmm" : "unit_selection");
-  if (!configured) return -1;
-  const std::string& method = *configured;
+  const std::string method = hmm == units ? Method() : hmm ? "hmm" : "unit_selection";
   if (method == "hmm") return hmm ? hmm_voice_->signal().sample_rate : -1;
   if (method == "unit_selection") {
     if (composite_audio_ == nullptr) {

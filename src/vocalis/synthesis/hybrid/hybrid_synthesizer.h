@@ -13,7 +13,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "vocalis/synthesis/hmm/voice/hmm_voice.h"
@@ -80,8 +79,8 @@ class HybridSynthesizer : public Synthesizer {
   const AudioCollection* audio_collection() const { return audio_collection_.get(); }
 
  private:
-  // The configured "synthesis_method"; none, after the map's error line, when it is missing.
-  std::optional<std::string> Method() const;
+  // The configured "synthesis_method"; a configuration without it ends the process.
+  const std::string& Method() const;
   // The request's own configuration, else the synthesizer's.
   const TreeMap& ParamsFor(const SynthesisRequest& request) const;
   bool HmmSynthesis(SynthesisRequest* request);

@@ -24,9 +24,8 @@ bool Search(const char* layout, const TreeMap& params, const UnitSelectionVoice&
     FENRA_LOG_ERROR("The unit-selection voice is not of the %s layout", layout);
     return false;
   }
-  // The voice must say whether its units are phones or diphones: a voice that does not is refused
-  // rather than searched as diphones.
-  if (params.Require("unit_type") == nullptr) return false;
+  // The search reads "unit_type": a voice that does not say whether its units are phones or
+  // diphones ends the process there.
   UnitSelectionSearch<Traits> search(*fast, params);
   if (n_best >= 2) {
     const Val* algorithm = params.Find("nbest_algorithm");

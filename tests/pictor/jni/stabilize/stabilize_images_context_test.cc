@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -276,6 +277,21 @@ TEST(StabilizeImagesContext, ABatchBurstIsStabilizedAsInOneCall) {
   // Nothing but the frames: no indices, no grids.
   EXPECT_TRUE(batched.selected.empty());
   EXPECT_FALSE(batched.has_grids);
+}
+
+// Nothing reads the ratio, so only a value outside [0, 1] is refused, NaN not.
+TEST(StabilizeImagesContext, RefusesOnlyASelectedFrameRatioOutsideTheUnitRange) {
+  const struct {
+    float ratio;
+    bool refused;
+  } kCases[] = {{-0.1f, true}, {1.5f, true}, {0.0f, false}, {1.0f, false}, {NAN, false}};
+  for (const auto& c : kCases) {
+    StabilizeImagesContext context;
+    testing::internal::CaptureStderr();
+    context.SetSelectedFrameRatio(c.ratio);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("Ratio out of bound.") != std::string::npos, c.refused) << c.ratio;
+  }
 }
 
 TEST(StabilizeImagesContext, OutputsFillBitmapsOfTheOutputSizeOnly) {

@@ -97,6 +97,23 @@ TEST(RevisedSimplex, TheDualSimplexStopsAboveTheObjectiveLimit) {
   EXPECT_EQ(simplex.ResultStatus(), ProblemStatus::DUAL_FEASIBLE);
 }
 
+// A tolerance of 1 or more moves no absent limit: each loop still runs to the optimum.
+TEST(RevisedSimplex, ALargeCheckToleranceLeavesAbsentObjectiveLimitsAbsent) {
+  const PlantedProgram planted = MakePlantedProgram({40, 30}, 2);
+  const LinearProgram lp = InEquationsForm(planted.lp);
+  for (const double tolerance : {1.0, 2.0}) {
+    for (const bool dual : {false, true}) {
+      TrelpParameters parameters;
+      parameters.set_run_dual_simplex(dual);
+      parameters.set_solution_check_tolerance(tolerance);
+      RevisedSimplex simplex;
+      ASSERT_TRUE(Solve(simplex, lp, parameters).ok());
+      EXPECT_FALSE(simplex.ObjectiveLimitReached()) << tolerance << dual;
+      EXPECT_EQ(simplex.ResultStatus(), ProblemStatus::OPTIMAL) << tolerance << dual;
+    }
+  }
+}
+
 TEST(RevisedSimplex, AnUnboundedMaximumIsInfinite) {
   // max x + y over x - y <= 1, x, y >= 0.
   const LinearProgram lp =

@@ -81,6 +81,12 @@ TEST(GallicWeightTest, HashesFollowTheirFormulas) {
   EXPECT_EQ(SetOf({second}).Hash(), 0x3f000280u);
   EXPECT_EQ(SetOf({second, first}).Hash(), 0x3f800020u ^ 0x3f000280u ^ (0x3f800020u << 1));
   EXPECT_EQ(UnionWeight::Zero().Hash(), 0u);
+  // NoWeight is the zero element, then the invalid one.
+  const uint32_t zero = UnionWeight::Element::Zero().Hash();
+  EXPECT_EQ(zero, 0x7f800000u ^ 0xffffffffu);
+  EXPECT_EQ(UnionWeight::NoWeight().Hash(),
+            zero ^ UnionWeight::Element::NoWeight().Hash() ^ (zero << 1));
+  EXPECT_EQ(UnionWeight::NoWeight().elements().size(), 2u);
 }
 
 TEST(GallicWeightTest, TheWriterFollowsTheSettings) {

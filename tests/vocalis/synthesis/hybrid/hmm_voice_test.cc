@@ -143,7 +143,7 @@ class VoiceParamsFolder {
 
 // The sections that a voice cannot do without: params that lack one end the process.
 constexpr const char* kRequiredPaths[] = {"phone_defs.all", "word_type", "features.stress",
-                                          "unit_type"};
+                                          "unit_type", "synthesis_method"};
 
 bool HasRequiredSections(const std::string& text) {
   fenra::TreeMap params;

@@ -739,58 +739,59 @@ TEST(HybridUnitSelectionTest, PhoneUnitsWithoutHmmProsodyAreSearchedOnTheirOwnTa
   EXPECT_FALSE(request->copycat);
 }
 
-// Whether the units are phones or diphones decides how the search and the prosody transplant read
-// the targets, so a voice that does not say is refused where either needs to know.
-TEST(HybridUnitSelectionTest, AVoiceThatDoesNotNameItsUnitsIsNotSearched) {
-  for (const char* config : {"", "prosody_method \"hmm\" ;",
-                             "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;"}) {
-    SCOPED_TRACE(config);
-    DirectSynthesizer direct("D", config);
+// The keys that choose the method, its cost and its search, and whether the units are phones or
+// diphones, have no default: a configuration without one that a call reads ends the process with
+// the map's line naming it.
+TEST(HybridUnitSelectionDeathTest, AConfigurationWithoutAKeyItReadsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Call = void (*)(fenra::HybridSynthesizer&, fenra::SynthesisRequest*);
+  const Call run = [](fenra::HybridSynthesizer& synthesizer, fenra::SynthesisRequest* request) {
+    synthesizer.RunSynthesis(request, 1);
+  };
+  const struct {
+    const char* config;
+    const char* key;
+    Call call;
+  } kCases[] = {
+      {"", "synthesis_method", run},
+      {"", "target_cost_method", run},
+      {"", "cost_function_set", run},
+      // The search, the HMM prosody for units and the units' prosody for HMM each read it.
+      {"", "unit_type", run},
+      {"prosody_method \"hmm\" ;", "unit_type", run},
+      {"synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;", "unit_type", run},
+      {"", "synthesis_method",
+       [](fenra::HybridSynthesizer& synthesizer, fenra::SynthesisRequest* request) {
+         synthesizer.GenerateWaveform(request);
+       }},
+      {"", "synthesis_method",
+       [](fenra::HybridSynthesizer& synthesizer, fenra::SynthesisRequest* request) {
+         synthesizer.NewSynthesisState(request);
+       }},
+      {"synthesis_method \"tamsel\" ;", "unit_type",
+       [](fenra::HybridSynthesizer& synthesizer, fenra::SynthesisRequest* request) {
+         fenra::UnitSelectionSynthesisState state;
+         int16_t samples[10];
+         synthesizer.SynthesizeBuffered(request, samples, 10, &state);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.config) + c.key);
+    DirectSynthesizer direct("D", c.config);
     auto request = direct.Request();
-    TreeMap params = test_support::ParseParams(ConfigText("D", config));
-    params.Erase("unit_type");
+    TreeMap params = test_support::ParseParams(ConfigText("D", c.config));
+    params.Erase(c.key);
     request->params = &params;
-    EngineLogCapture log;
-    EXPECT_FALSE(direct.synthesizer().RunSynthesis(request.get(), 1));
-    EXPECT_THAT(log.Take(), HasSubstr("Feature 'unit_type' not defined!"));
-    EXPECT_FALSE(request->utterance->specifications().head()->features().Contains("path_0"));
-  }
-}
-
-// The keys that choose the method, its cost and its search have no default: a configuration
-// without one is named by the map, and the request fails before anything is searched.
-TEST(HybridUnitSelectionTest, AConfigurationWithoutAKeyOfItsMethodIsNamed) {
-  for (const char* key : {"synthesis_method", "target_cost_method", "cost_function_set"}) {
-    SCOPED_TRACE(key);
-    DirectSynthesizer direct("D");
-    auto request = direct.Request();
-    TreeMap params = test_support::ParseParams(ConfigText("D"));
-    params.Erase(key);
-    request->params = &params;
-    EngineLogCapture log;
-    fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
-    EXPECT_FALSE(synthesizer.RunSynthesis(request.get(), 1));
-    const std::string missing = "Feature '" + std::string(key) + "' not defined!";
-    EXPECT_THAT(log.Take(), HasSubstr(missing));
-    EXPECT_FALSE(request->utterance->specifications().head()->features().Contains("path_0"));
-    if (std::string(key) != "synthesis_method") continue;
-    EXPECT_FALSE(synthesizer.GenerateWaveform(request.get()));
-    EXPECT_EQ(synthesizer.NewSynthesisState(request.get()), nullptr);
-    fenra::UnitSelectionSynthesisState state;
-    int16_t samples[10];
-    EXPECT_EQ(synthesizer.SynthesizeBuffered(request.get(), samples, 10, &state), 0);
-    const std::string logged = log.Take();
-    EXPECT_THAT(logged, HasSubstr(missing));
-    EXPECT_THAT(logged, ::testing::Not(HasSubstr("Unknown synthesis method")));
+    EXPECT_DEATH(fenra::LoggingToStderr([&] { c.call(direct.synthesizer(), request.get()); }),
+                 "Feature '" + std::string(c.key) + "' not defined!");
   }
   // With both voices lent, the sample rate follows the configured method.
   const fenra::TreeMap params = test_support::ParseParams("unit_type \"phone\" ;");
   DirectSynthesizer direct("D");
   fenra::HybridSynthesizer& synthesizer = direct.synthesizer();
   synthesizer.set_params(&params);
-  EngineLogCapture log;
-  EXPECT_EQ(synthesizer.SampleRate(), -1);
-  EXPECT_THAT(log.Take(), HasSubstr("Feature 'synthesis_method' not defined!"));
+  EXPECT_DEATH(fenra::LoggingToStderr([&] { synthesizer.SampleRate(); }),
+               "Feature 'synthesis_method' not defined!");
 }
 
 TEST(HybridUnitSelectionTest, ARequestWithoutUnitsToPlayFails) {

@@ -38,18 +38,18 @@ float FrameArea(const LinearSimilarityModel& model, Vector2f size) {
   return area;
 }
 
-// What those parts of another view's edges add to the shared area that lie inside `view`.
-// `relative` takes the other view's frame into this view's.
-float AreaBelowEdgesInside(const LinearSimilarityModel& view, const LinearSimilarityModel& relative,
-                           Vector2f size, bool strict) {
-  float area = 0;
+// Adds to `area` what those parts of another view's edges add to the shared area that lie inside
+// `view`. `relative` takes the other view's frame into this view's. Both views' edges go into one
+// running sum, in order.
+void AddAreaBelowEdgesInside(const LinearSimilarityModel& view,
+                             const LinearSimilarityModel& relative, Vector2f size, bool strict,
+                             float* area) {
   for (const Segment& edge : FrameEdges(size)) {
     Segment piece = Transform(relative, edge);
     if (ClipSegmentToRect(size.x, size.y, strict, &piece.start, &piece.end)) {
-      area += AreaBelow(Transform(view, piece));
+      *area += AreaBelow(Transform(view, piece));
     }
   }
-  return area;
 }
 
 }  // namespace
@@ -104,8 +104,9 @@ float FrameOverlapRatio(const LinearSimilarityModel& model_1, const LinearSimila
   if (Adapter::GetParameters(model_1) == Adapter::GetParameters(model_2)) return 1;
 
   // Only one of the two passes is strict, so that an edge that both views share counts once.
-  const float shared_area = AreaBelowEdgesInside(model_1, relative, frame_size, false) +
-                            AreaBelowEdgesInside(model_2, inverse_relative, frame_size, true);
+  float shared_area = 0;
+  AddAreaBelowEdgesInside(model_1, relative, frame_size, false, &shared_area);
+  AddAreaBelowEdgesInside(model_2, inverse_relative, frame_size, true, &shared_area);
   // Views that merely touch leave one unmatched edge.
   return std::max(shared_area / mean_area, 0.0f);
 }

@@ -25,8 +25,9 @@ class UnionWeight {
     static const auto* const one = new UnionWeight(Element::One());
     return *one;
   }
+  // The zero element followed by the invalid one: a sequence that no set operation builds.
   static const UnionWeight& NoWeight() {
-    static const auto* const no_weight = new UnionWeight(Element::NoWeight());
+    static const auto* const no_weight = new UnionWeight({Element::Zero(), Element::NoWeight()});
     return *no_weight;
   }
 
@@ -47,6 +48,8 @@ class UnionWeight {
   bool operator!=(const UnionWeight& other) const { return !(*this == other); }
 
  private:
+  explicit UnionWeight(std::vector<Element> elements) : elements_(std::move(elements)) {}
+
   std::vector<Element> elements_;
 };
 

@@ -23,6 +23,9 @@ enum EncodeType { kEncode = 1, kDecode = 2 };
 
 template <class W>
 struct EncodeTuple {
+  // The hash only spreads the tuples over the table's buckets: codes follow the order in which
+  // tuples are first met, so any hash of the fields hands out the same codes. The fields that the
+  // flags leave out hold 0 and One, and add the same to every tuple.
   uint32_t Hash() const { return CombineHashes(CombineHashes(ilabel, olabel), weight.Hash()); }
   bool operator==(const EncodeTuple& other) const {
     return ilabel == other.ilabel && olabel == other.olabel && weight == other.weight &&

@@ -98,8 +98,8 @@ bool Model::CopyStateDurations(const TreeMap& features) {
 }
 
 bool Model::CopyTotalDuration(const TreeMap& features) {
-  // The map reports a missing key in its own words; as an error, not a fatal one, since the
-  // features come with the utterance and one without its duration must not end the process.
+  // The features must hold the duration: without it the map names the key at error level and the
+  // copy fails, as each failure of this step does.
   const Val* value = features.Require("val_duration");
   if (value == nullptr) return false;
   const float seconds = value->AsFloat();

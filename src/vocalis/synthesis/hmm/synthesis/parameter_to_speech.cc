@@ -148,20 +148,17 @@ void FillStreams(const HmmSynthesisState& state, ParameterStreamSet* set, LmgeEn
   }
 }
 
-// What the refinement reads without looking, from the voice's params and the utterance: each one
-// missing is named in an ERROR line.
-bool LmgeInputsPresent(const TreeMap& params, const LinguisticUtterance& utterance) {
-  const TreeMap* options = params.RequireMap("lmge");
-  const TreeMap* natural = utterance.features().RequireMap("lmge");
-  bool present = options != nullptr && natural != nullptr;
-  present = params.Require("engine_sample_rate") != nullptr && present;
-  for (const char* key : {"s_l", "s_m", "s_u", "swop_frame_shift"}) {
-    present = options != nullptr && options->Require(key) != nullptr && present;
+// The refinement reads its settings and the utterance's natural tracks without a presence test: a
+// missing one ends the process with the map's missing-key line. An "lmge" that holds something
+// other than a map is refused here with the map's error, as the refinement would read through it.
+bool LmgeSectionsAreMaps(const TreeMap& params, const LinguisticUtterance& utterance) {
+  for (const TreeMap* map : {&params, &utterance.features()}) {
+    if (map->Get("lmge").AsMap() == nullptr) {
+      map->RequireMap("lmge");
+      return false;
+    }
   }
-  for (const char* stream : {kSpectrumStream, kExcitationStream}) {
-    present = natural != nullptr && natural->Require(stream) != nullptr && present;
-  }
-  return present;
+  return true;
 }
 
 void SetGeneration(const SynthesisControlParams& control, float weight, MlParameterStream* stream) {
@@ -186,7 +183,7 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
       FENRA_LOG_ERROR("Feature 'lmge' not found");
       return false;
     }
-    if (!LmgeInputsPresent(params, *state->utterance)) return false;
+    if (!LmgeSectionsAreMaps(params, *state->utterance)) return false;
     const Val* unit_type = params.Find("unit_type");
     const bool diphone = unit_type != nullptr && unit_type->type() == Val::TYPE_STRING &&
                          unit_type->AsString() == "diphone";

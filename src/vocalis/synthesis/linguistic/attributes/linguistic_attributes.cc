@@ -104,14 +104,19 @@ bool LinguisticAttributes::CompilePhoneDefs(const TreeMap& params) {
     FENRA_LOG_ERROR("phone_defs not defined");
     return false;
   }
-  // "word_type", "features" with its "stress", and the list of all phones are required as well: a
-  // voice without one ends the process with the map's missing-key line. A section that holds
-  // something other than a map is refused with the map's error, before anything is compiled.
-  const Val& all_phones = phone_defs->AsMap()->Get("all");
+  // "word_type", the list of all phones and "features" with its "stress" are required as well, and
+  // read in that order: a voice without one ends the process with the map's missing-key line. A
+  // section that holds something other than a map is refused with the map's error, before
+  // anything is compiled.
   const TreeMap* word_types = params.Get("word_type").AsMap();
+  if (word_types == nullptr) {
+    params.RequireMap("word_type");
+    return false;
+  }
+  const Val& all_phones = phone_defs->AsMap()->Get("all");
   const TreeMap* features = params.Get("features").AsMap();
-  if (word_types == nullptr || features == nullptr) {
-    params.RequireMap(word_types == nullptr ? "word_type" : "features");
+  if (features == nullptr) {
+    params.RequireMap("features");
     return false;
   }
   FillTables(*features);

@@ -49,11 +49,9 @@ bool Synthesizer::CompileLinguisticAttributes() {
 
 bool Synthesizer::FetchPronunciations(LinguisticBuilder* builder, SynthesisRequest* request) {
   LinguisticUtterance* utterance = request->utterance.get();
-  // The unit type decides the units of every phoneme, so a voice without one is refused before
-  // any word is built, with the missing-key line, rather than taken for a phone voice.
-  const Val* unit_type = params_->Require("unit_type");
-  if (unit_type == nullptr) return false;
-  const bool diphone = unit_type->AsString() == "diphone";
+  // The unit type decides the units of every phoneme: a voice without one ends the process with the
+  // map's missing-key line before any word is built.
+  const bool diphone = params_->Get("unit_type").AsString() == "diphone";
   LinguisticStream& phonemes = utterance->phonemes();
   for (LinguisticItem* word = utterance->words().head(); word != nullptr; word = word->next()) {
     LinguisticItem* last_before = phonemes.tail();

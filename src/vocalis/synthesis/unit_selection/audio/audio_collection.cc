@@ -125,8 +125,8 @@ bool AudioCollection::LocationOf(const UnitAudio& unit, UnitLocation* location) 
   const TreeMap* features = unit.spec_features;
   // A unit whose item holds no map under the unit's key has no location to read.
   if (features == nullptr) return false;
-  // Each missing key is named as the map names it; the unit then fails to load, as a unit that
-  // cannot be read does, instead of ending the process in the middle of a sentence.
+  // Each missing key is named as the map names it, and the unit fails to load, as every read that
+  // cannot find its unit's audio does.
   const Val* filename_id = features->Require("filename_id");
   const Val* start_pm = features->Require("start_pm");
   const Val* num_pm_to_end = features->Require("num_pm_to_end");

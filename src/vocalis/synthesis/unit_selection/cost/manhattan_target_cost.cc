@@ -103,14 +103,8 @@ bool ManhattanTargetCostD::Compute(LinguisticUtterance* utterance) const {
     FENRA_LOG_ERROR("The target cost needs a loaded voice of its own layout");
     return false;
   }
-  // The voice's params must scale the distances, and every target must be named. Both are
-  // checked first, with the map's message at error level: the map's own lookup of a missing key
-  // would end the process, and checked per target they would leave the utterance half scored.
-  if (params_.Require("target_distance_scale") == nullptr) return false;
-  for (const LinguisticItem* item = utterance->specifications().head(); item != nullptr;
-       item = item->next()) {
-    if (item->features().Require("name") == nullptr) return false;
-  }
+  // The voice's params must scale the distances, and every target must be named: a missing
+  // "target_distance_scale" or "name" ends the process with the map's missing-key line.
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {
     ScoreTarget(*voice, ChooseBasetype(item), item);

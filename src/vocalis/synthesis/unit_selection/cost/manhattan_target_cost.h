@@ -22,8 +22,8 @@ class ManhattanTargetCostD {
   ManhattanTargetCostD(const UnitSelectionVoice& voice, const TreeMap& params);
 
   // Scores every specification item, whose target record ("fast_mf") the voice has prepared.
-  // False, with an error and nothing scored, when the voice is not of the D (or DI) layout, or
-  // when the params lack "target_distance_scale" or an item its "name".
+  // False, with an error and nothing scored, when the voice is not of the D (or DI) layout. Params
+  // without "target_distance_scale", or an item without its "name", end the process.
   bool ComputeD(LinguisticUtterance* utterance) const;
   bool ComputeDI(LinguisticUtterance* utterance) const;
 

@@ -45,11 +45,9 @@ std::string WriteLatticeStats(const LatticeStats& stats) {
 template <typename Traits>
 UnitSelectionSearch<Traits>::UnitSelectionSearch(const Voice& voice, const TreeMap& config)
     : voice_(voice), config_(config), join_(voice, config) {
-  // A voice that does not say what its units are is refused by every search after the map's
-  // missing-key line, rather than searched as diphones or ending the process that loaded it.
-  const Val* unit_type = config.Require("unit_type");
-  unit_type_known_ = unit_type != nullptr;
-  phone_units_ = unit_type_known_ && unit_type->AsString() == "phone";
+  // The voice must say what its units are: settings without "unit_type" end the process with the
+  // map's missing-key line.
+  phone_units_ = config.Get("unit_type").AsString() == "phone";
   const Val* units = config.Find("num_search_units");
   num_search_units_ = units == nullptr ? kDefaultSearchUnits : units->AsInt();
   FENRA_LOG_DEBUG("Using %d units in the unit selection search.", num_search_units_);
@@ -230,7 +228,6 @@ UnitSelectionSearch<Traits>::BuildUnitSlot(const LinguisticItem& target, int num
 
 template <typename Traits>
 bool UnitSelectionSearch<Traits>::FillLatticeSlots(LinguisticUtterance* utterance, int num_paths) {
-  if (!unit_type_known_) return false;
   join_.MarkJoinPositions(*utterance);
   // Every search starts on an empty lattice; a fill that failed earlier on this object leaves its
   // slots behind, and they would otherwise sit before the new targets' slots.

@@ -67,8 +67,8 @@ class UnitSelectionSearch {
     std::unique_ptr<Unit> dynamic_unit;  // The fixed unit's own record, when the target gave one.
   };
 
-  // Reads "unit_type", "num_search_units" (100) and "hard_prune_search_units" (true). Without
-  // "unit_type", after the ERROR line "Feature 'unit_type' not defined!", every search fails.
+  // Reads "unit_type", "num_search_units" (100) and "hard_prune_search_units" (true). Settings
+  // without "unit_type" end the process with "Feature 'unit_type' not defined!".
   UnitSelectionSearch(const Voice& voice, const TreeMap& config);
 
   // The lattice with `num_paths` paths per candidate; false, with an error, when a target yields
@@ -161,7 +161,6 @@ class UnitSelectionSearch {
   std::vector<LatticeSlot> slots_;
   // The name of the voice's first base type is not kept: no search step reads it, and the voice
   // gives it whenever it is wanted.
-  bool unit_type_known_ = false;
   bool phone_units_ = false;
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <numeric>
+#include <tuple>
 
 #include "pictor/stabilize/motion/models/mixture_models.h"
 #include "pictor/stabilize/motion/models/model_geometry.h"
@@ -110,6 +111,48 @@ TEST(ModelGeometry, OverlapMatchesClosedForms) {
   EXPECT_EQ(FrameOverlapRatio({}, {}, {0, 2}), 0);
   EXPECT_EQ(FrameGridPoints({12, 6}, true).back(), (Vector2f{8, 4}));
   EXPECT_EQ(FrameGridPoints({12, 6}, false).size(), 36);
+}
+
+TEST(ModelGeometry, OverlapSumsTheEdgesOfBothViewsInOneRunningSum) {
+  // Each term is the area below a mapped edge; those of the edges of both views that lie inside
+  // the other view are added to one sum, edge after edge.
+  using Adapter = LinearSimilarityAdapter;
+  const Vector2f size{640, 480};
+  const Vector2f corners[] = {{0, 0}, {0, size.y}, size, {size.x, 0}};
+  const auto area_below = [](Vector2f p, Vector2f q) { return (p.y + q.y) / 2 * (q.x - p.x); };
+  const auto area = [&](const LinearSimilarityModel& m) {
+    float sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      sum += area_below(Adapter::TransformPoint(m, corners[i]),
+                        Adapter::TransformPoint(m, corners[(i + 1) % 4]));
+    }
+    return sum;
+  };
+  cv::RNG random(7);
+  for (int trial = 0; trial < 200; ++trial) {
+    const auto m1 =
+        Adapter::FromParameters(random.uniform(-90.f, 90.f), random.uniform(-90.f, 90.f),
+                                random.uniform(0.9f, 1.1f), random.uniform(-0.1f, 0.1f));
+    const auto m2 =
+        Adapter::FromParameters(random.uniform(-90.f, 90.f), random.uniform(-90.f, 90.f),
+                                random.uniform(0.9f, 1.1f), random.uniform(-0.1f, 0.1f));
+    const float mean_area = (area(m1) + area(m2)) / 2;
+    bool ok;
+    const auto relative = Adapter::Compose(Adapter::InvertChecked(m1, &ok), m2);
+    const auto inverse_relative = Adapter::InvertChecked(relative, &ok);
+    float shared = 0;
+    for (const auto& [into, view, strict] :
+         {std::tuple{relative, m1, false}, std::tuple{inverse_relative, m2, true}}) {
+      for (int i = 0; i < 4; ++i) {
+        Vector2f p = Adapter::TransformPoint(into, corners[i]);
+        Vector2f q = Adapter::TransformPoint(into, corners[(i + 1) % 4]);
+        if (ClipSegmentToRect(size.x, size.y, strict, &p, &q)) {
+          shared += area_below(Adapter::TransformPoint(view, p), Adapter::TransformPoint(view, q));
+        }
+      }
+    }
+    EXPECT_EQ(FrameOverlapRatio(m1, m2, size), std::max(shared / mean_area, 0.0f)) << trial;
+  }
 }
 
 TEST(MixtureRowWeights, SumToOneAndFavourTheBandOfTheRow) {

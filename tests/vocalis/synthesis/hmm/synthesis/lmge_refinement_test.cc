@@ -94,18 +94,36 @@ TEST(LmgeRefinementTest, DensitiesMoveTowardsTheNaturalTracks) {
   params.GetOrCreateSubMap("lmge")->Erase("cepstral_warping");
   EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
   EXPECT_THAT(log.Take(), HasSubstr("Failed to initialise LMGE"));
-  // Each setting that the refinement needs, missing from the voice's params, fails the synthesis
-  // and is named.
-  for (const char* key : {"s_l", "s_u", "swop_frame_shift"}) {
-    TreeMap without = params;
-    without.GetOrCreateSubMap("lmge")->Erase(key);
-    EXPECT_FALSE(GenerateAudio(*voice, without, nullptr, &request));
-    EXPECT_THAT(log.Take(), HasSubstr("Feature '" + std::string(key) + "' not defined!"));
+  // An "lmge" of the params or of the utterance that is not a map is refused.
+  TreeMap& features = request.utterance->features();
+  for (TreeMap* holder : {&params, &features}) {
+    TreeMap kept = *holder->Get("lmge").AsMap();
+    holder->SetInt("lmge", 1);
+    EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
+    EXPECT_THAT(log.Take(), HasSubstr("Tried to access atomic value as a feature: \"lmge\""));
+    holder->SetVal("lmge", Val(std::move(kept)));
   }
-  TreeMap atomic = params;
-  atomic.SetInt("lmge", 1);
-  EXPECT_FALSE(GenerateAudio(*voice, atomic, nullptr, &request));
-  EXPECT_THAT(log.Take(), HasSubstr("Tried to access atomic value as a feature: \"lmge\""));
+
+  // Each setting or natural track that the refinement needs ends the process when it is missing.
+  // The statements run in the death test's child, which alone sees what they erase.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    TreeMap* map;
+    const char* key;
+  } kMissing[] = {{params.GetOrCreateSubMap("lmge"), "s_l"},
+                  {params.GetOrCreateSubMap("lmge"), "s_u"},
+                  {params.GetOrCreateSubMap("lmge"), "swop_frame_shift"},
+                  {&params, "engine_sample_rate"},
+                  {&features, "lmge"},
+                  {features.GetOrCreateSubMap("lmge"), "spectrum"},
+                  {features.GetOrCreateSubMap("lmge"), "me"}};
+  for (const auto& missing : kMissing) {
+    EXPECT_DEATH(LoggingToStderr([&] {
+                   missing.map->Erase(missing.key);
+                   GenerateAudio(*voice, params, nullptr, &request);
+                 }),
+                 "Feature '" + std::string(missing.key) + "' not defined!");
+  }
   params.Erase("lmge");
   EXPECT_FALSE(GenerateAudio(*voice, params, nullptr, &request));
   EXPECT_THAT(log.Take(), HasSubstr("Feature 'lmge' not found"));

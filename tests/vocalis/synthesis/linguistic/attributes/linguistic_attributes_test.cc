@@ -257,6 +257,18 @@ TEST(LinguisticAttributesDeathTest, EndsTheProcessWithoutARequiredSection) {
                  "Feature '" + std::string(key) + "' not defined!")
         << section << " " << key;
   }
+  // The sections are read as the classes are compiled: the word classes before the list of all
+  // phones, and that before the stress marks.
+  TreeMap params = voice;
+  params.Erase("word_type");
+  params.Get("phone_defs").AsMap()->Erase("all");
+  EXPECT_DEATH(LoggingToStderr([&] { LinguisticAttributes().CompilePhoneDefs(params); }),
+               "Feature 'word_type' not defined!");
+  params = voice;
+  params.Get("phone_defs").AsMap()->Erase("all");
+  params.Get("features").AsMap()->Erase("stress");
+  EXPECT_DEATH(LoggingToStderr([&] { LinguisticAttributes().CompilePhoneDefs(params); }),
+               "Feature 'all' not defined!");
 }
 
 TEST_F(LinguisticAttributesTest, RefusesASectionThatIsNotAMap) {

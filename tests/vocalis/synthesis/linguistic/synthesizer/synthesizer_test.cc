@@ -101,12 +101,14 @@ TEST_F(SynthesizerTest, PreparesOneSpecificationPerPhoneOrDiphone) {
   EXPECT_EQ(request_.utterance->phonemes().head()->first_daughter(), nullptr);
 }
 
-TEST_F(SynthesizerTest, RefusesAVoiceWithoutAUnitTypeBeforeBuildingAnyWord) {
+using SynthesizerDeathTest = SynthesizerTest;
+
+TEST_F(SynthesizerDeathTest, AVoiceWithoutAUnitTypeEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(synthesizer_.CompileLinguisticAttributes());
   AddWord("cat", "k a1 t");
-  EXPECT_FALSE(synthesizer_.Process(&request_));
-  EXPECT_THAT(log_.Take(), HasSubstr("Feature 'unit_type' not defined!"));
-  EXPECT_EQ(request_.utterance->phonemes().Length(), 0);
+  EXPECT_DEATH(LoggingToStderr([&] { synthesizer_.Process(&request_); }),
+               "Feature 'unit_type' not defined!");
 }
 
 TEST_F(SynthesizerTest, GivesUnitsToAWordWhoseFirstSyllableIsEmpty) {

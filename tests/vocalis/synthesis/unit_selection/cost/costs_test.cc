@@ -305,15 +305,21 @@ TEST_F(ManhattanTargetCostTest, ModelScoresAscendWithTheirDistances) {
   EXPECT_EQ(units, ReadScores(features.Get(kUnitScoresKey)).size());
 }
 
-TEST_F(ManhattanTargetCostTest, RefusesATargetWithoutAName) {
-  MakeVoice("", 2);
-  auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
-  utterance->specifications().ItemAt(1)->features().Erase("name");
-  mapped_->voice.PrepareTargets(utterance.get(), mapped_->voice.attributes());
-  EngineLogCapture log;
-  EXPECT_FALSE(ManhattanTargetCostD(mapped_->voice, params_).ComputeD(utterance.get()));
-  EXPECT_NE(log.Take().find("Feature 'name' not defined!"), std::string::npos);
-  EXPECT_FALSE(utterance->specifications().head()->features().Contains(kModelScoresKey));
+using ManhattanTargetCostDeathTest = ManhattanTargetCostTest;
+
+TEST_F(ManhattanTargetCostDeathTest, ATargetWithoutANameOrParamsWithoutAScaleEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool in_params : {false, true}) {
+    const std::string key = in_params ? "target_distance_scale" : "name";
+    SCOPED_TRACE(key);
+    MakeVoice("", 2);
+    auto utterance = test_support::TargetsNamed({"k-a", "a-t"});
+    (in_params ? params_ : utterance->specifications().ItemAt(1)->features()).Erase(key);
+    mapped_->voice.PrepareTargets(utterance.get(), mapped_->voice.attributes());
+    const ManhattanTargetCostD cost(mapped_->voice, params_);
+    EXPECT_DEATH(LoggingToStderr([&] { cost.ComputeD(utterance.get()); }),
+                 "Feature '" + key + "' not defined!");
+  }
 }
 
 TEST_F(ManhattanTargetCostTest, MissingBaseTypesFallBackAndAreMuted) {

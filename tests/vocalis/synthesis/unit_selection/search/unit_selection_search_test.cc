@@ -49,20 +49,13 @@ TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
   }
 }
 
-TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeIsRefusedByEverySearch) {
+TYPED_TEST(LatticeSearchTest, AVoiceWithoutAUnitTypeEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   this->MakeVoice();
   TreeMap params = this->params_;
   params.Erase("unit_type");
-  std::mt19937 random(11);
-  auto utterance = RandomTargets(this->voice(), 3, &random);
-  EngineLogCapture log;
-  typename TestFixture::Search search(this->voice(), params);
-  EXPECT_NE(log.Take().find("Feature 'unit_type' not defined!"), std::string::npos);
-  EXPECT_FALSE(search.SearchLattice(utterance.get(), -1));
-  EXPECT_FALSE(search.NBestSearchLattice(utterance.get(), 2));
-  EXPECT_FALSE(search.PruningSearchLattice(utterance.get()));
-  EXPECT_TRUE(search.slots().empty());
-  EXPECT_EQ(utterance->specifications().head()->features().Find("path_0"), nullptr);
+  EXPECT_DEATH(LoggingToStderr([&] { typename TestFixture::Search search(this->voice(), params); }),
+               "Feature 'unit_type' not defined!");
 }
 
 TYPED_TEST(LatticeSearchTest, ATargetWithoutItsNameOrScoresEndsTheProcess) {
