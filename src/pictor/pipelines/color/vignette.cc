@@ -168,7 +168,10 @@ int vignette_v2_filter(buffer_t* input, float center_x, float center_y, float di
     RETURN_IF_FAILED(CheckExplicitBounds("f1", "c", kThreeChannels, target.range(2)));
     const VignetteMask vignette(source.extent(0), source.extent(1), center_x, center_y, diameter);
     return ParallelFor(rows, [&](int y) -> int {
-      // A row and its twin share one mask, made for the first of them.
+      // A row and its twin share one mask, made for the first of them: that halves the work of
+      // the masks when the centre lies on a row or between two, as the middle of a photo does.
+      // The bytes are those of a mask for each row, and there is still one task per row; only
+      // the row buffers are fewer, and a row buffer that cannot be had leaves both rows unwritten.
       const int twin = vignette.TwinRow(y);
       if (twin >= 0 && twin < y) return kSuccess;
       Stage<uint8_t> mask;

@@ -95,7 +95,10 @@ class PopDetails {
   int NegotiateRegions(Region& photo_region) {
     // The luminance is a whole vector wide, and the smoothing then insists on writing one too:
     // asked for the result's region alone, a result of 8 to 15 columns would fail the smoothing's
-    // access check in the computing call.
+    // access check in the computing call. Asking a second time about the region of the first
+    // answer would not help, since a query's input has no columns and so widens nothing; each
+    // stage is asked once, the smoothing about this widened region. The structure mask leaves the
+    // region of its output as it is asked, so asking it again would change nothing.
     smoothed_.region = result_.WidenedTo(kStripSize, kStripSize);
     buffer_t luminance = luminance_.Describe();
     if (const int status = Smooth(luminance)) {
