@@ -89,16 +89,22 @@ void vin_NetTracer::clear() {
   netE.resolvedE = nullptr;
 }
 
+// Only the elements that the read-out takes are checked: x and y are read together or not at
+// all, and the cos roll element only under a limit, so an index left in a field that is not read
+// refuses nothing.
 void vin_NetTracer::checkIndices(int32_t outputSize) const {
+  const bool moves = xIndexE != -1 && yIndexE != -1;
+  const bool cosRoll = cosRollLimitE >= 0;
   const struct {
     const char* name;
     int32_t index;
-  } indices[] = {{"act index", actIndexE},   {"x index", xIndexE},
-                 {"y index", yIndexE},       {"l scale index", lScaleIndexE},
-                 {"roll index", rollIndexE}, {"tilt index", tiltIndexE},
-                 {"pan index", panIndexE},   {"cos roll index", cosRollIndexE}};
+    bool read;
+  } indices[] = {{"act index", actIndexE, true},   {"x index", xIndexE, moves},
+                 {"y index", yIndexE, moves},      {"l scale index", lScaleIndexE, true},
+                 {"roll index", rollIndexE, true}, {"tilt index", tiltIndexE, true},
+                 {"pan index", panIndexE, true},   {"cos roll index", cosRollIndexE, cosRoll}};
   for (const auto& entry : indices) {
-    vin_requireIndex(kNetEvaluate, entry.name, entry.index, outputSize);
+    if (entry.read) vin_requireIndex(kNetEvaluate, entry.name, entry.index, outputSize);
   }
 }
 

@@ -35,7 +35,8 @@ class vin_NetTracer : public vlf_Tracer {
   void specs(const vlf_Specs& specs) override;
   void refGraph(const egp_SpatialGraph& graph) override;
 
-  // Throws "missing network", "invalid network", and for an index outside the output.
+  // Throws "missing network", "invalid network", and for an index that it reads outside the
+  // output.
   int32_t evaluate(const eim_ByteImage& image, vlf_WayPoint& wayPoint) const override;
 
   void attachSharedData(ebs_Object& shared) override { netE.attach(shared); }

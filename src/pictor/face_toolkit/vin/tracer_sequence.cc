@@ -45,6 +45,8 @@ void vin_TracerSequence::getSpecs(vlf_Specs& specs) const {
   specs = specsRefE.object<vlf_Specs>();
 }
 
+// The checked access refuses an element that is no tracer, which a module file may hold; run as
+// a tracer it would call into an object of another class.
 vlf_Tracer& vin_TracerSequence::member(int32_t index) {
   return tracerArrE.object<vlf_Tracer>(index);
 }

@@ -102,8 +102,9 @@ class vlf_ChannelDetector::Grid {
   }
 
  private:
-  // The best prescan result; each channel's result stays for its main channel. A flat window is
-  // rejected without asking the channels and leaves their results alone.
+  // The best prescan result; each channel's result (-1 rejected, 0 passed, 1 accepted early)
+  // stays for its main channel. A flat window is rejected without asking the channels and leaves
+  // their results alone.
   int32_t prescan(int32_t x, int32_t y) {
     const vlf_Patch window = d.scanE.window(x, y);
     const float variance = vlf_windowVariance(window, invAreaE);
@@ -112,7 +113,7 @@ class vlf_ChannelDetector::Grid {
     int32_t answer = vlf_kRejected;
     for (size_t k = 0; k < d.prescanE.size(); ++k) {
       const auto& channel = vlf_channelFeature(d.prescanE[k]);
-      const int32_t result = channel.process(window, norm) >= 0 ? vlf_kPassed : vlf_kRejected;
+      const int32_t result = channel.process(window, norm);
       d.prescanResultsE[k] = result;
       answer = std::max(answer, result);
     }

@@ -175,6 +175,7 @@ class LabelLookAheadMatcher final : public LookAheadMatcherBase<typename M::Arc>
   MatchType Type(bool test) const override { return matcher_.Type(test); }
   const Fst<Arc>& GetFst() const override { return matcher_.GetFst(); }
 
+  // The matcher keeps no error flag of its own: nothing it does can fail but its reachability.
   uint64_t Properties(uint64_t props) const override {
     const uint64_t matched = matcher_.Properties(props);
     return reachable_ && reachable_->Error() ? matched | kError : matched;

@@ -52,6 +52,9 @@ std::string WidthCode() {
 float MinHalfMagnitude();
 float MaxHalfMagnitude();
 
+// The arc type, the weight field and the next-state field are always StdArc, a half float and 32
+// bits, so only the two label widths are parameters.
+//
 // Compact, Expand, Type and Compatible are the operations that CompactFst asks of every compactor
 // (vocalis/fst/compact/compactors.h): Compact packs an arc, or a final weight given as an arc with
 // kNoLabel labels, into an element; Expand is its inverse; Compatible tells whether every arc of a

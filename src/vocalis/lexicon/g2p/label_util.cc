@@ -8,6 +8,10 @@
 #include "vocalis/fst/algorithms/strings/utf8_labels.h"
 #include "vocalis/lexicon/unicode/hangul.h"
 
+// Readers of the log know the label utilities' lines by the unit of the grapheme-to-phoneme code.
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/g2p/label_util"
+
 namespace speech {
 namespace {
 

@@ -7,6 +7,11 @@
 #include "base/logging.h"
 #include "vocalis/lexicon/unicode/characters.h"
 
+// The only lines here are those of composing jamo for the label utilities, and readers of the log
+// know them by that unit.
+#undef LOG_SOURCE
+#define LOG_SOURCE "speech/portable/g2p/label_util"
+
 namespace speech::tts {
 namespace {
 

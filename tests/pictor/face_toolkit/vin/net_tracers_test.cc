@@ -161,6 +161,42 @@ TEST(NetTracer, RefusesIndicesOutsideTheOutput) {
   EXPECT_EQ(point.panE, 0);
 }
 
+// An index in a field that the read-out does not take is no error: x without y, and the cos roll
+// element without a limit.
+TEST(NetTracer, IndicesThatAreNotReadAreNotChecked) {
+  struct Case {
+    const char* name;
+    int32_t xIndex, yIndex, cosRollIndex;
+    float cosRollLimit;
+    const char* error;  // null: evaluates
+  };
+  const Case cases[] = {
+      {"x without y", 5, -1, -1, -1, nullptr},
+      {"y without x", -1, 5, -1, -1, nullptr},
+      {"cos roll without a limit", -1, -1, 5, -1, nullptr},
+      {"x with y", 5, 0, -1, -1, "x index 5 is outside"},
+      {"cos roll under a limit", -1, -1, 5, 0.5f, "cos roll index 5 is outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vin_NetTracer tracer;
+    tracer.netE.refE = Picker(2, 2, {{0, 0}});
+    tracer.netE.resolve();
+    tracer.xIndexE = c.xIndex;
+    tracer.yIndexE = c.yIndex;
+    tracer.cosRollIndexE = c.cosRollIndex;
+    tracer.cosRollLimitE = c.cosRollLimit;
+    vlf_WayPoint point;
+    point.reset(ets_Float2DVec(2, 2));
+    if (c.error) {
+      EXPECT_TOOLKIT_ERROR(tracer.evaluate(Ramp(4, 4), point), c.error);
+    } else {
+      EXPECT_EQ(tracer.evaluate(Ramp(4, 4), point), 0);
+      EXPECT_EQ(point.posE.x, 2);
+    }
+  }
+}
+
 TEST(NetTracer, NamedNetworkIsResolvedFromTheSharedSet) {
   vin_NetTracer tracer;
   tracer.netE.refE = ebs_StringObj("finder");

@@ -9,6 +9,15 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// How many lines were logged, if each of them names the label utilities; else -1.
+int LinesNamingTheUnit(const host::LogCapture& log) {
+  const std::vector<host::LogEntry> entries = log.entries();
+  for (const host::LogEntry& entry : entries) {
+    if (entry.text.rfind("label_util:", 0) != 0) return -1;
+  }
+  return static_cast<int>(entries.size());
+}
+
 TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   nlp_fst::SymbolTable symbols;
   symbols.AddSymbol("<eps>", 0);
@@ -40,6 +49,7 @@ TEST(SymbolLabelUtil, SplitsAtAnySeparatorAndJoinsWithTheWholeOne) {
   EXPECT_FALSE(util.LabelsToString({5, 6}, &text));
   EXPECT_TRUE(log.Contains("Unknown symbol label: 6"));
   EXPECT_EQ(text, "k |");  // The separator goes in before the label is looked up.
+  EXPECT_EQ(LinesNamingTheUnit(log), 4);
 }
 
 TEST(HangeulJamoLabelUtil, ReadsSyllablesAsTheirJamo) {
@@ -63,6 +73,7 @@ TEST(HangeulJamoLabelUtil, ReadsSyllablesAsTheirJamo) {
   EXPECT_TRUE(log.Contains("Cannot compose jamo: 1114"));
   EXPECT_FALSE(util.LabelsToString({0x14, 0x62}, &text));  // U+1113 begins no modern syllable.
   EXPECT_FALSE(util.LabelsToString({INT32_MAX}, &text));
+  EXPECT_EQ(LinesNamingTheUnit(log), 4);
 }
 
 }  // namespace

@@ -149,8 +149,11 @@ class LookAheadComposeFilter {
 
   mutable Inner inner_;
   MatchType lookahead_type_;
+  // The look-ahead selector: a copy of the look-ahead side's matcher, and the other side's
+  // transducer that it looks into. The selector needs nothing else, so it is these two members
+  // rather than a class holding copies of both matchers.
   std::unique_ptr<LookAheadMatcher> selector_;
-  std::unique_ptr<StdFst> other_fst_;  // What the selector looks into.
+  std::unique_ptr<StdFst> other_fst_;
   uint32_t flags_ = 0;
   bool lookahead_arc_ = false;
 };

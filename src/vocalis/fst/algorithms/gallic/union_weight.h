@@ -31,7 +31,8 @@ class UnionWeight {
     return *no_weight;
   }
 
-  // Shorter strings first, and no string twice.
+  // Shorter strings first, and no string twice. One vector holds them all, the first included:
+  // kept in order, equality, hashing and Plus are single passes over it.
   const std::vector<Element>& elements() const { return elements_; }
 
   // An element whose string is already there keeps the lower cost. The element goes to its place

@@ -77,7 +77,8 @@ std::vector<StateId> Heights(const Fst<A>& fst) {
 
 // For an acyclic acceptor whose arcs are sorted by input label: states start in classes by height,
 // lowest first, and each class is parted by signature. Arcs lead only to lower heights, so the
-// classes that a class's states lead to are final by the time it is parted.
+// classes that a class's states lead to are final by the time it is parted. This is the height
+// refiner; it needs no state beyond the heights and the partition, so it is a function.
 template <class A>
 void RefineAcyclic(const Fst<A>& fst, StatePartition* partition) {
   const std::vector<StateId> height = Heights(fst);
@@ -105,7 +106,8 @@ void RefineAcyclic(const Fst<A>& fst, StatePartition* partition) {
 }
 
 // Hopcroft's refinement, for an acceptor with cycles: a class, once split off, splits the classes
-// of the states that reach it, label by label.
+// of the states that reach it, label by label. This is the cyclic refiner: its queue, its lists
+// of incoming arcs and its heap are locals of the one call.
 template <class A>
 void RefineCyclic(const Fst<A>& fst, StatePartition* partition) {
   struct Incoming {
@@ -192,7 +194,8 @@ void MergeClasses(const StatePartition& partition, MutableFst<A>* fst) {
   Connect(fst);
 }
 
-// Merged states bring copies of the same arcs along; one of each is kept, in label order.
+// Merged states bring copies of the same arcs along; one of each is kept, in label order. The arc
+// deduplicator, applied to every state.
 template <class A>
 void RemoveDuplicateArcs(MutableFst<A>* fst) {
   constexpr uint64_t kKept = kError | kAcceptor | kIDeterministic | kODeterministic | kNoEpsilons |

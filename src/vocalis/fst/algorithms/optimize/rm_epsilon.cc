@@ -23,9 +23,9 @@ ShortestDistanceOptions DistanceOptions(const RmEpsilonOptions& options) {
 }
 
 // Gathers what a state can do by way of its epsilon paths.
-class EpsilonClosure {
+class RmEpsilonState {
  public:
-  EpsilonClosure(const StdFst& fst, std::vector<Weight>* distance, const RmEpsilonOptions& options)
+  RmEpsilonState(const StdFst& fst, std::vector<Weight>* distance, const RmEpsilonOptions& options)
       : fst_(fst), distances_(fst, distance, DistanceOptions(options)) {}
 
   // On failure there are no arcs and the final weight is Zero.
@@ -147,7 +147,7 @@ void RmEpsilon(StdMutableFst* fst, std::vector<Weight>* distance, const RmEpsilo
                                        ? StatesEnteredWithoutEpsilon(*fst)
                                        : std::vector<bool>(fst->NumStates(), true);
 
-  EpsilonClosure closure(*fst, distance, options);
+  RmEpsilonState closure(*fst, distance, options);
   bool failed = false;
   for (const StateId s : *order) {
     if (!needed[s]) continue;
