@@ -4,6 +4,7 @@
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
+#include "vocalis/framework/log/engine_log.h"
 #include "vocalis/fst/iterators.h"
 
 namespace speech::tts {
@@ -136,7 +137,11 @@ bool ProtobufParser::ReadQuoted(std::string* value) {
         LOG(ERROR) << "Unexpected EOF while reading field";
         return false;
       }
-      LOG(WARNING) << "Failure reading field; will try ignoring backslashes.";
+      if (values_ == Values::kLeading) {
+        FENRA_LOG_WARNING("Failure reading field; will try ignoring backslashes.");
+      } else {
+        LOG(WARNING) << "Failure reading field; will try ignoring backslashes.";
+      }
       value->clear();
       state_ = start;
       input_buffer_ = start_buffer;
@@ -205,8 +210,9 @@ bool ProtobufParser::ParseBody(Message* message, bool nested) {
   const FieldDescriptor* field_order = type->FindFieldByName("field_order");
   if (field_order == nullptr || !field_order->is_repeated() ||
       field_order->cpp_type() != FieldDescriptor::CPPTYPE_STRING) {
+    // The text front end's stages have always written the two halves without a blank.
     LOG(ERROR) << "preserve_order requested but no field_order repeated"
-               << "string fields";
+               << (values_ == Values::kLeading ? " " : "") << "string fields";
     return false;
   }
   for (const std::string& name : labels) reflection->AddString(message, field_order, name);

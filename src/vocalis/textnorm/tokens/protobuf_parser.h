@@ -28,7 +28,8 @@ class ProtobufParser {
     kStrict,
     // A number is what the C library reads from the start of the text, 0 when there is none, and
     // an integer saturates at its field's limits; an enumeration value is looked up in the field's
-    // enumeration. The second-generation modules' grammars were written for this reading.
+    // enumeration. The second-generation modules' grammars were written for this reading, and
+    // their parser warns of a quoted value read again without escapes in the engine log.
     kLeading,
   };
 
