@@ -148,8 +148,8 @@ TEST(ProtobufParser, RetriesAQuoteWithoutEscapesFromTheSameInput) {
   EXPECT_THAT(Spans(utterance), testing::ElementsAre("ab@0-1"));
 }
 
-// The second-generation modules' parser warns in the engine log, and writes the refusal of a
-// preserved order without a list to keep it in as one phrase.
+// The second-generation modules' parser warns in the engine log, writes the refusal of a
+// preserved order without a list to keep it in as one phrase, and reads a message as a body.
 TEST(ProtobufParser, LogsAsTheSecondGenerationModulesDo) {
   const fenra::EngineLogCapture engine_log;
   const host::LogCapture log;
@@ -171,7 +171,7 @@ TEST(ProtobufParser, LogsAsTheSecondGenerationModulesDo) {
   const google::protobuf::FileDescriptor* built = pool.BuildFile(file);
   ASSERT_NE(built, nullptr);
   google::protobuf::DynamicMessageFactory factory(&pool);
-  const auto ordered = Path({{"", "preserve_order: true "}});
+  const auto ordered = Path({{"", "preserve_order: true } "}});
   for (const auto values : {ProtobufParser::Values::kStrict, ProtobufParser::Values::kLeading}) {
     const host::LogCapture order_log;
     std::unique_ptr<google::protobuf::Message> message(
@@ -181,6 +181,14 @@ TEST(ProtobufParser, LogsAsTheSecondGenerationModulesDo) {
                                        ? "no field_order repeated string fields"
                                        : "no field_order repeatedstring fields"));
   }
+
+  // Their body must end with its brace.
+  const auto open = Path({{"", "name: \"a\" "}});
+  fenra::Token token;
+  EXPECT_TRUE(ProtobufParser(open).ParseMessage(&token));
+  const host::LogCapture open_log;
+  EXPECT_FALSE(ProtobufParser(open, ProtobufParser::Values::kLeading).ParseMessage(&token));
+  EXPECT_TRUE(open_log.Contains("Failed to consume field label."));
 }
 
 TEST(ProtobufParser, RecordsThePreservedOrderOfFields) {

@@ -219,7 +219,9 @@ bool ProtobufParser::ParseBody(Message* message, bool nested) {
   return true;
 }
 
-bool ProtobufParser::ParseMessage(Message* message) { return ParseBody(message, false); }
+bool ProtobufParser::ParseMessage(Message* message) {
+  return ParseBody(message, values_ == Values::kLeading);
+}
 
 bool ProtobufParser::ParseTokens(Utterance* utterance, bool type_classes, bool fix_boundaries) {
   if (path_.Start() == nlp_fst::kNoStateId) {
@@ -307,7 +309,9 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
   const google::protobuf::Reflection* r = message->GetReflection();
   const bool repeated = field->is_repeated();
   // A leading reading never fails: the parsers leave what they read before the first byte that
-  // is no part of a number, 0 for none, or the nearest limit after an overflow.
+  // is no part of a number, 0 for none, or the nearest limit after an overflow. An integer read
+  // at a wider width and cut down to the field's would wrap round to an unrelated number, of
+  // either sign, and differently on 32-bit and 64-bit machines.
   const bool leading = values == Values::kLeading;
   switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_FLOAT: {

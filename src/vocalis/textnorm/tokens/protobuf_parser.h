@@ -46,7 +46,8 @@ class ProtobufParser {
   bool ParseTokens(google::protobuf::RepeatedPtrField<fenra::Token>* tokens, bool type_classes,
                    bool fix_boundaries);
 
-  // Fills one message from the path, which may end the body.
+  // Fills one message from the path, which may end the body. The modules' reading takes the body
+  // as one whose "{" has been read, so it must end with "}".
   bool ParseMessage(google::protobuf::Message* message);
 
   // Converts the text for the field and sets or adds it. False, after a log line, for a text that
