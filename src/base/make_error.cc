@@ -63,7 +63,8 @@ Status MakeErrorStream::GetStatus() {
   if (std::exchange(got_status_, true)) LogMisuse("got Status more than once");
   const std::string message = text_.str();
   if (message.empty()) {
-    return MakeError(file_, line_, space_, code_, "Error without message at " + Location(),
+    return MakeError(file_, line_, space_, code_,
+                     base::ConcatPieces2("Error without message at ", Location()),
                      /*should_log=*/true, base::kLogERROR, with_stack_);
   }
   return MakeError(file_, line_, space_, code_, message, should_log_, SeverityForThisThread(),
@@ -71,7 +72,7 @@ Status MakeErrorStream::GetStatus() {
 }
 
 std::string MakeErrorStream::Location() const {
-  return base::StrCat(file_, ":", std::to_string(line_));
+  return base::ConcatPieces3(file_, ":", std::to_string(line_));
 }
 
 void MakeErrorStream::LogMisuse(const char* what) const {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace base {
 
@@ -25,16 +26,22 @@ struct OnceWord {
 // function running polls the word, with growing sleeps, until it reads done.
 void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument);
 
-// Calls the function exactly once per word, however many threads ask, and returns only when that
-// call has completed. The function must not throw.
+// OnceInit() without its fast path: the word is claimed or waited for even when it is done.
 template <typename Function>
-void OnceInit(OnceWord* word, Function&& function) {
-  if (word->state.load(std::memory_order_acquire) == kOnceDone) return;
+void OnceInitNoArg(OnceWord* word, Function&& function) {
   // One object type for lambdas, plain functions and pointers to them alike.
   auto call = [&function] { function(); };
   using Call = decltype(call);
   OnceInitSlowPath(
       word, [](void* callable) { (*static_cast<Call*>(callable))(); }, &call);
+}
+
+// Calls the function exactly once per word, however many threads ask, and returns only when that
+// call has completed. The function must not throw.
+template <typename Function>
+void OnceInit(OnceWord* word, Function&& function) {
+  if (word->state.load(std::memory_order_acquire) == kOnceDone) return;
+  OnceInitNoArg(word, std::forward<Function>(function));
 }
 
 // One step of back-off for the `loop`-th failed attempt in a row on the word, which last read

@@ -30,6 +30,13 @@ const std::string& EmptyString();
 // Both grow the string once. The pieces must not point into `text`.
 void AppendPieces(std::string* text, std::initializer_list<StringPiece> pieces);
 std::string ConcatPieces(std::initializer_list<StringPiece> pieces);
+inline std::string ConcatPieces2(StringPiece a, StringPiece b) { return ConcatPieces({a, b}); }
+inline std::string ConcatPieces3(StringPiece a, StringPiece b, StringPiece c) {
+  return ConcatPieces({a, b, c});
+}
+inline std::string ConcatPieces4(StringPiece a, StringPiece b, StringPiece c, StringPiece d) {
+  return ConcatPieces({a, b, c, d});
+}
 
 template <typename... Pieces>
 void StrAppend(std::string* text, const Pieces&... pieces) {

@@ -117,6 +117,10 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   StrAppend(&text, "b", std::string_view("cd", 1), "");
   AppendView("e", &text);
   EXPECT_EQ(text, "aaabce");
+  // Views that end before their text does, and empty ones.
+  EXPECT_EQ(ConcatPieces2(std::string_view("ab", 1), ""), "a");
+  EXPECT_EQ(ConcatPieces3("a", std::string_view("bc", 1), "d"), "abd");
+  EXPECT_EQ(ConcatPieces4("", "x", long_text, "y"), "x" + long_text + "y");
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {

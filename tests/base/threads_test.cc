@@ -109,6 +109,10 @@ TEST(OnceInit, ADoneWordIsNeitherRunNorWritten) {
   word.state = kOnceDone;
   OnceInit(&word, [] { ADD_FAILURE() << "ran again"; });
   EXPECT_EQ(word.state, kOnceDone);
+  // Without the fast path too, and for a plain function.
+  OnceInitNoArg(
+      &word, +[] { ADD_FAILURE() << "ran again"; });
+  EXPECT_EQ(word.state, kOnceDone);
 }
 
 // A caller that finds the function running marks the word, and returns once it reads done.

@@ -37,17 +37,20 @@ bool EstimateAdjustments(const buffer_t& low_res, const buffer_t& ycbcr, const F
   if (!sliders.GetAutofixValueForPop(light, &pop)) return FAIL_WITH("GetAutofixValueForPop failed");
 
   // A photo can do without a vignette.
-  VignetteEstimate vignette;
-  if (!EstimateVignetteParams(low_res, faces, &vignette)) {
+  float vignette_center_x;
+  float vignette_center_y;
+  float vignette_strength;
+  if (!EstimateVignetteParams(low_res, faces, &vignette_center_x, &vignette_center_y,
+                              &vignette_strength)) {
     LOG(ERROR) << "Vignette parameter estimation failed";
   }
 
   out->lightStrength = Clamp(light, -1, 1);
   out->colorStrength = Clamp(color, -1, 1);
   out->popStrength = pop;
-  out->vignetteStrength = vignette.strength;
-  out->vignetteCenterX = vignette.center.x;
-  out->vignetteCenterY = vignette.center.y;
+  out->vignetteStrength = vignette_strength;
+  out->vignetteCenterX = vignette_center_x;
+  out->vignetteCenterY = vignette_center_y;
   return true;
 }
 

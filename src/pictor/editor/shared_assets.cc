@@ -12,9 +12,13 @@ struct SharedAssets {
   std::unique_ptr<LookDefinitions> looks;
   std::unique_ptr<pictor::FaceModuleData> face_module_data;
   std::vector<float> awb_model;
+  // Read without the lock, when a processor is made or initialised, while the asset load may be
+  // setting it on another thread: atomic, so that the read is no data race.
   std::atomic<bool> v2_enabled = false;
 };
 
+// Built on first use rather than at load time, which nothing can tell apart: every slot starts
+// empty either way, and no asset is read before the load that fills it takes the lock.
 SharedAssets& Assets() {
   static SharedAssets assets;
   return assets;
@@ -23,12 +27,12 @@ SharedAssets& Assets() {
 }  // namespace
 
 bool SetLooks(std::unique_ptr<LookDefinitions> looks) {
+  const WriterMutexLock lock(&Assets().mutex);
   for (const LookDefinition& look : *looks) {
     if (look.table->channels() != 3 || look.table->layout() != pictor::PixelBytes::kChunky) {
       return FAIL_WITH("Look LUT does not have 3 channels");
     }
   }
-  const WriterMutexLock lock(&Assets().mutex);
   Assets().looks = std::move(looks);
   return true;
 }

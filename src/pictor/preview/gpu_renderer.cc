@@ -224,6 +224,8 @@ void GPURenderer::PrepareColorTable(const EditProcessor& processor,
 }
 
 bool GPURenderer::LoadPopImageTexture(EditProcessor::Image pop) {
+  // The surface first: without a current context no pop image is fetched, and "No pop image to
+  // load" would report a missing surface as success.
   if (!CheckContext()) return false;
   if (pop == nullptr) {
     LOG(WARNING) << "No pop image to load";

@@ -48,7 +48,8 @@ bool FindCompoundSegmentation(const std::string& spelling, int min_length, bool 
   const std::vector<int> offsets = CheckedUtf8CharacterOffsets(spelling);
   if (offsets.empty() && !spelling.empty()) return false;
   const int n = offsets.size();
-  // With a minimum of 0 the cuts reach both ends of the spelling.
+  // With a minimum of 0 the cuts reach both ends of the spelling; a negative one counts as 0, so
+  // that no cut lies before the spelling's start.
   for (int i = std::max(min_length, 0); i <= n - min_length; ++i) {
     const size_t cut = i < n ? offsets[i] : spelling.size();
     segmentation->left = spelling.substr(0, cut);

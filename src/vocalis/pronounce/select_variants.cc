@@ -156,11 +156,41 @@ void SelectVariants::ReplacePronunciation(Utterance* utterance, int index,
   Word* word = utterance->mutable_linguistic()->mutable_words(index);
   CodeDiagnostic(name(), record) << "Setting pron [" << pronunciation.ToString() << "] for word ["
                                  << *word << "].";
-  // Written from the text, so that the vowels are those of the new phonemes. A word without
-  // syllables gets none, which would land after every other word's.
-  if (FirstChildIndex(*word) == kNoIndex) return;
-  if (!LinguisticStructureHelper(utterance).SetWordPronunciation(pronunciation.ToString(), word)) {
-    LOG(WARNING) << "Could not set the pronunciation of word " << word->id();
+  // A word without syllables has no place among the others' to write new ones at.
+  const int first = FirstChildIndex(*word);
+  if (first == kNoIndex) return;
+  LinguisticStructureHelper helper(utterance);
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  // The word's syllables and phonemes are reused in place, and only the surplus is inserted or
+  // removed. An insertion that broken links refuse ends the rewrite.
+  const int count = pronunciation.NumSyllables();
+  for (int k = 0; k < count; ++k) {
+    const LexicalSyllable& lexical = pronunciation.syllables()[k];
+    const int position = first + k;
+    Syllable* syllable = position <= LastChildIndex(*word)
+                             ? structure->mutable_syllables(position)
+                             : helper.InsertSyllableAfter(position - 1);
+    if (syllable == nullptr) return;
+    syllable->set_stress(static_cast<Stress>(lexical.GetStress()));
+    const Phonemes phonemes = lexical.AllPhonemes();
+    const int first_phoneme = FirstChildIndex(*syllable);
+    const int phoneme_count = phonemes.size();
+    for (int j = 0; j < phoneme_count; ++j) {
+      const int at = first_phoneme + j;
+      Phoneme* phoneme = at <= LastChildIndex(*syllable) ? structure->mutable_phonemes(at)
+                                                         : helper.InsertPhonemeAfter(at - 1);
+      if (phoneme == nullptr) return;
+      phoneme->set_name(phonemes[j]);
+      // Marked as a new pronunciation's phonemes are; a reused phoneme would otherwise keep the
+      // flag of the one that stood at its place, and a consonant could pass for the vowel.
+      phoneme->set_vowel(phonemes[j] != kSilence && phonemes[j] == lexical.GetNucleus());
+    }
+    while (LastChildIndex(*syllable) >= first_phoneme + phoneme_count &&
+           helper.RemovePhoneme(first_phoneme + phoneme_count)) {
+    }
+  }
+  // The removal refuses the word's only syllable.
+  while (LastChildIndex(*word) >= first + count && helper.RemoveSyllable(first + count)) {
   }
 }
 

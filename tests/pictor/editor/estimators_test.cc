@@ -79,47 +79,54 @@ TEST(VignetteEstimationTest, CentresOnTheMainFaces) {
   ByteImage flat = WithTexture({});
   const struct {
     std::vector<pictor::CompactFaceParams> faces;
-    VignetteEstimate expected;
+    float center_x, center_y, strength;
   } cases[] = {
-      {{}, {{0.5f, 0.5f}, -0.05f}},
-      {{FaceAt(10, 10, 10, 90, 100, 100), FaceAt(10, 10, 90, 90, 0, 100)}, {{0.5f, 0.5f}, -0.05f}},
-      {{FaceAt(0, 0, 10, 10, 100, 100), FaceAt(40, 20, 80, 60, 100, 100)}, {{0.6f, 0.4f}, -0.15f}},
-      {{FaceAt(0, 0, 20, 95, 100, 100)}, {{0.33f, 0.475f}, -0.075f}},
+      {{}, 0.5f, 0.5f, -0.05f},
+      {{FaceAt(10, 10, 10, 90, 100, 100), FaceAt(10, 10, 90, 90, 0, 100)}, 0.5f, 0.5f, -0.05f},
+      {{FaceAt(0, 0, 10, 10, 100, 100), FaceAt(40, 20, 80, 60, 100, 100)}, 0.6f, 0.4f, -0.15f},
+      {{FaceAt(0, 0, 20, 95, 100, 100)}, 0.33f, 0.475f, -0.075f},
   };
   for (const auto& test : cases) {
-    VignetteEstimate estimate;
-    ASSERT_TRUE(EstimateVignetteParams(*flat.buffer(), ListOf(test.faces), &estimate));
-    EXPECT_NEAR(estimate.center.x, test.expected.center.x, 1e-5);
-    EXPECT_NEAR(estimate.center.y, test.expected.center.y, 1e-5);
-    EXPECT_NEAR(estimate.strength, test.expected.strength, 1e-5);
+    // Values that the estimate must overwrite.
+    float center_x = NAN;
+    float center_y = NAN;
+    float strength = NAN;
+    ASSERT_TRUE(EstimateVignetteParams(*flat.buffer(), ListOf(test.faces), &center_x, &center_y,
+                                       &strength));
+    EXPECT_NEAR(center_x, test.center_x, 1e-5);
+    EXPECT_NEAR(center_y, test.center_y, 1e-5);
+    EXPECT_NEAR(strength, test.strength, 1e-5);
   }
 }
 
 TEST(VignetteEstimationTest, LeavesAVignettedPhotoAlone) {
   ByteImage photo(400, 300, 3);
   photo.Generate([](int x, int y, int) { return 255 - std::hypot(x - 200, y - 150); });
-  VignetteEstimate estimate;
+  float center_x = NAN;
+  float center_y = NAN;
+  float strength = NAN;
   ASSERT_TRUE(EstimateVignetteParams(*photo.buffer(), ListOf({FaceAt(40, 20, 80, 60, 100, 100)}),
-                                     &estimate));
-  EXPECT_EQ(estimate.strength, 0);
-  EXPECT_EQ(estimate.center.x, 0.5f);
+                                     &center_x, &center_y, &strength));
+  EXPECT_EQ(strength, 0);
+  EXPECT_EQ(center_x, 0.5f);
+  EXPECT_EQ(center_y, 0.5f);
 }
 
 // Without a centre the score is taken at the middle; without a score the image is only prepared.
 TEST(VignetteEstimationTest, TheScoreDefaultsToTheMiddle) {
   ByteImage photo(400, 300, 3);
   photo.Generate([](int x, int y, int) { return 255 - std::hypot(x - 200, y - 150); });
-  const Point middle = {0.5f, 0.5f};
-  const Point corner = {0.1f, 0.1f};
+  const float middle[] = {0.5f, 0.5f};
+  const float corner[] = {0.1f, 0.1f};
   float at_middle = 0;
   float by_default = 1;
   float at_corner = 0;
-  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), &middle, &at_middle));
+  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), middle, &at_middle));
   ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), nullptr, &by_default));
-  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), &corner, &at_corner));
+  ASSERT_TRUE(ComputeVignetteScore(*photo.buffer(), corner, &at_corner));
   EXPECT_EQ(by_default, at_middle);
   EXPECT_GT(at_middle, at_corner);
-  EXPECT_TRUE(ComputeVignetteScore(*photo.buffer(), &middle, nullptr));
+  EXPECT_TRUE(ComputeVignetteScore(*photo.buffer(), middle, nullptr));
 }
 
 TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {

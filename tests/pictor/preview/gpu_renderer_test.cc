@@ -320,6 +320,11 @@ TEST_F(GPURendererTest, NothingIsDrawnUntilItsTexturesAreThere) {
   without_surface.SetLookTable(LookStrip(), samples::kLookCount);
   EXPECT_FALSE(without_surface.SetLookupTableTexture());
   EXPECT_TRUE(log.Contains("GPURenderer: Surface was not initialized yet."));
+  // Without a surface, having no pop image to load is no success either.
+  const host::LogCapture pop_log;
+  EXPECT_FALSE(without_surface.LoadPopImageTexture(nullptr));
+  EXPECT_TRUE(pop_log.Contains("GPURenderer: Surface was not initialized yet."));
+  EXPECT_FALSE(pop_log.Contains("No pop image to load"));
 }
 
 TEST_F(GPURendererTest, CompatibilityModeCutsTheMarkedRegionsAndStillDraws) {

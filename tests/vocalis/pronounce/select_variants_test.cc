@@ -8,6 +8,7 @@
 #include "tests/support/lexicon/utterance_builder.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/engine/utterance/integrity.h"
+#include "vocalis/engine/utterance/links.h"
 #include "vocalis/engine/utterance/pronunciation_strings.h"
 
 namespace speech::tts {
@@ -100,6 +101,46 @@ TEST_F(Variants, ScoreTheVariantsOfTheWordsInTheModel) {
   EXPECT_EQ(Run("feature { name: 'pi:prev_spelling:kata' weight: [1, 0] }", &shorter),
             "xx-YY.0: p i1");
   EXPECT_EQ(shorter.linguistic().syllables_size(), 5);
+}
+
+// The word's syllables and phonemes are rewritten where they stand: what else they carry stays
+// with the positions that are reused, and nothing but stresses, names and vowels is written.
+TEST_F(Variants, RewriteTheChosenPronunciationInPlace) {
+  struct Case {
+    const char* model;
+    const char* variant;
+    std::vector<TestSyllable> syllables;
+    const char* result;
+    std::vector<float> starts;  // Of the word's phonemes afterwards, 0 for a new one.
+  };
+  for (const Case& c : {Case{"feature { name: 'pi:prev_spelling:kata' weight: [0, 1] }",
+                             "xx-YY.0",
+                             {{1, {"p", "i"}}},
+                             "xx-YY.1: p a1 . t a2",
+                             {1, 2, 0, 0}},
+                        Case{"feature { name: 'pi:prev_spelling:kata' weight: [1, 0] }",
+                             "xx-YY.1",
+                             {{1, {"p", "a"}}, {2, {"t", "a"}}},
+                             "xx-YY.0: p i1",
+                             {1, 2}}}) {
+    Utterance utterance = Sentence("pi", c.variant, c.syllables, true);
+    const Word& word = utterance.linguistic().words(2);
+    float start = 1;
+    for (int p = FirstChildIndex(utterance.linguistic().syllables(FirstChildIndex(word)));
+         p <= LastChildIndex(utterance.linguistic().syllables(LastChildIndex(word))); ++p) {
+      utterance.mutable_linguistic()->mutable_phonemes(p)->set_start(start++);
+    }
+    EXPECT_EQ(Run(c.model, &utterance), c.result) << c.model;
+    std::vector<float> starts;
+    for (int s = FirstChildIndex(word); s <= LastChildIndex(word); ++s) {
+      const Syllable& syllable = utterance.linguistic().syllables(s);
+      EXPECT_FALSE(syllable.has_name()) << c.result;
+      for (int p = FirstChildIndex(syllable); p <= LastChildIndex(syllable); ++p) {
+        starts.push_back(utterance.linguistic().phonemes(p).start());
+      }
+    }
+    EXPECT_EQ(starts, c.starts) << c.result;
+  }
 }
 
 TEST_F(Variants, WarnOfAWordInTheModelWithOneVariantWritingTheWholeWord) {

@@ -62,6 +62,8 @@ TEST_F(Segmenters, MatchTheLongestKnownSpellingFromEitherEnd) {
   const host::LogCapture log;
   EXPECT_FALSE(MaximumMatchingSegmenter().Init(SegmenterParams(), nullptr));
   EXPECT_TRUE(log.Contains("Can not do maximum matching without a lexicon"));
+  EXPECT_FALSE(WordUnigramSegmenter().Init(SegmenterParams(), nullptr));
+  EXPECT_TRUE(log.Contains("No longest spelling found!"));
 }
 
 TEST_F(Segmenters, CutIntoTheFewestLexiconWordsAndUnknownCharacters) {
@@ -111,6 +113,18 @@ TEST_F(Segmenters, TakeAWrittenReplacementCharacterForACharacter) {
   ASSERT_TRUE(maximum_matching.Process(&broken));
   EXPECT_EQ(broken.sentence().say(0).text(), "");
   EXPECT_TRUE(log.Contains("Failed to read UTF8 character at byte offset 6"));
+
+  // Turning blanks into pauses keeps such bytes rather than emptying the say, and the word-unigram
+  // segmenter then refuses their piece.
+  SegmenterParams pauses;
+  pauses.mutable_space_to_comma()->set_is_active(true);
+  pauses.mutable_space_to_comma()->set_emit_for_pause(",");
+  WordUnigramSegmenter with_pauses;
+  ASSERT_TRUE(with_pauses.Init(pauses, lexicon_.get()));
+  Utterance unreadable = Saying({"กข คง\xFF"});
+  EXPECT_FALSE(with_pauses.Process(&unreadable));
+  EXPECT_EQ(unreadable.sentence().say(0).text(), "กข คง\xFF");
+  EXPECT_TRUE(log.Contains("Problem segmenting text chunk: "));
 }
 
 // One-character words keep the blanks on both sides.

@@ -68,6 +68,11 @@ bool BlurAndNormalize(buffer_t* grey) {
   return ScoreStep("normalize_filter", pipelines::normalize_filter(grey, grey) == 0);
 }
 
+struct VignetteEstimate {
+  Point center = {0.5f, 0.5f};
+  float strength = 0;
+};
+
 float Area(const CropRect& rect) { return rect.width() * rect.height(); }
 
 // The usable face boxes, in fractions of their images.
@@ -127,7 +132,7 @@ VignetteEstimate VignetteAroundMainFaces(std::vector<CropRect> faces) {
 
 }  // namespace
 
-bool ComputeVignetteScore(const buffer_t& image, const Point* center, float* score) {
+bool ComputeVignetteScore(const buffer_t& image, const float* center, float* score) {
   if (image.extent[0] == 0 || image.extent[1] == 0) {
     LOG(ERROR) << "ComputeVignetteScore failed: image width or height is zero.";
     return false;
@@ -139,7 +144,7 @@ bool ComputeVignetteScore(const buffer_t& image, const Point* center, float* sco
   const int last_x = grey.width() - 1;
   const int last_y = grey.height() - 1;
   const Point at = center != nullptr
-                       ? Point{last_x * center->x, last_y * center->y}
+                       ? Point{last_x * center[0], last_y * center[1]}
                        : Point{static_cast<float>(last_x * 0.5), static_cast<float>(last_y * 0.5)};
   float mean = 0;
   buffer_t mean_image = pictor::MakeBufferT(&mean, {1, 1, 1});
@@ -157,19 +162,25 @@ bool ComputeVignetteScore(const buffer_t& image, const Point* center, float* sco
   return true;
 }
 
-bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces,
-                            VignetteEstimate* estimate) {
-  *estimate = {};
+bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces, float* center_x,
+                            float* center_y, float* strength) {
+  const auto propose = [&](const VignetteEstimate& estimate) {
+    *center_x = estimate.center.x;
+    *center_y = estimate.center.y;
+    *strength = estimate.strength;
+  };
+  propose({});
   std::vector<CropRect> rects = FaceRects(faces);
   if (rects.empty()) {
     LOG_IF(ERROR, !faces.empty()) << "No faces found; so returning early from vignette estimation";
-    estimate->strength = kStrengthWithoutFaces;
+    *strength = kStrengthWithoutFaces;
     return true;
   }
 
   const VignetteEstimate candidate = VignetteAroundMainFaces(std::move(rects));
+  const float center[] = {candidate.center.x, candidate.center.y};
   float score;
-  if (!ComputeVignetteScore(image, &candidate.center, &score)) {
+  if (!ComputeVignetteScore(image, center, &score)) {
     LOG(ERROR) << "EstimateVignetteParams failed at ComputeVignetteScore.";
     return false;
   }
@@ -177,7 +188,7 @@ bool EstimateVignetteParams(const buffer_t& image, const pictor::FaceList& faces
     LOG(ERROR) << "vignette estimation returning early";
     return true;
   }
-  *estimate = candidate;
+  propose(candidate);
   return true;
 }
 

@@ -50,7 +50,8 @@ bool Dictionary::Open(const ReverseDictionaryCodec* codec, const char* image, si
     KIRU_LOG(ERROR) << "Failed to get frequent pos section.";
     return false;
   }
-  // A key id is the rank of its terminal node, so every id below the count can be looked up.
+  // A key id is the rank of its terminal node, so every id below the count can be looked up: a
+  // shorter array is refused here, so that no lookup reads past it.
   if (!token_array_.Holds(key_trie_.key_count())) {
     KIRU_LOG(ERROR) << "The token array holds fewer lists than the " << key_trie_.key_count()
                     << " surfaces.";
@@ -134,6 +135,9 @@ void Dictionary::LookupPrefix(std::string_view text, Callback* callback) const {
   }
 }
 
+// A token list that runs past its element, a frequent-POS index beyond the table or a reading id
+// that the value trie lacks ends the surface's tokens with an error line, rather than reading
+// outside the image. A dictionary that a tokenizer has checked has none of the first two.
 bool Dictionary::ReportTokens(size_t key_id, std::string_view surface, Callback* callback) const {
   std::string_view bytes = token_array_.Get(key_id);
   DictionaryToken token;

@@ -139,6 +139,8 @@ void SpaceToComma::Init(const SpaceToCommaParams& params) {
 
 void SpaceToComma::Apply(std::string* text) const {
   if (!active_) return;
+  // Cut leniently: a malformed byte stays a character of its own, so that the say is not emptied
+  // here and reported as segmented; the segmenting of its piece then refuses it.
   std::vector<std::string> characters = Utf8ToCharacters(*text);
   const int n = characters.size();
   const auto is_blank = [&](int i) { return i < 0 || i >= n || characters[i] == " "; };
@@ -173,6 +175,8 @@ bool WordUnigramSegmenter::Init(const SegmenterParams& params, const Lexicon* le
     return false;
   }
   lexicon_ = lexicon;
+  // Without a lexicon there is no longest spelling to read: refused like an empty lexicon rather
+  // than read through a null pointer.
   longest_ = lexicon != nullptr ? lexicon->LongestSpellingLength() : 0;
   if (longest_ <= 0) {
     LOG(ERROR) << "No longest spelling found!";

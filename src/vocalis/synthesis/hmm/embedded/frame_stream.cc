@@ -24,7 +24,14 @@ void FrameStream::Prime() {
   next_entry_ = 0;
   run_ = 0;
   run_offset_ = 0;
-  for (int i = 0; i <= delay(); ++i) Advance();
+  // Only the frames that exist are loaded: a list no longer than the look-ahead goes on with its
+  // last frame's density and is never given the free frame, which follows only in Advance.
+  const int frames = num_frames();
+  for (int i = 0; i <= delay(); ++i) {
+    if (i < frames) Feed(i);
+    generator_.Step(use_gv, gv_on_dimension0, use_gv ? &gv_mask : nullptr);
+  }
+  next_entry_ = delay() + 1;
 }
 
 void FrameStream::Advance() {

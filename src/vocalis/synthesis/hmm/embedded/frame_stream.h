@@ -1,7 +1,8 @@
 // A streaming parameter generator fed from a list of per-frame densities: it primes itself over
 // its look-ahead, then emits one frame per step, the density of the frame that much ahead
-// entering as it goes. Past the end of the list it is fed one free frame (means and inverse
-// variances 0) and then nothing new, so that the last frames come out.
+// entering as it goes. A step exactly one past the end of the list feeds one free frame (means and
+// inverse variances 0), and later steps nothing new, so that the last frames come out; priming
+// feeds only the frames that exist.
 //
 // The list is either one entry per frame (`pdfs`), or runs of frames that each repeat one HMM
 // state's density (AppendRun): a state's density is then kept once, by reference, and each of its

@@ -71,6 +71,35 @@ TEST(FrameStreamTest, RunsOfAStateEmitTheFramesOfOneEntryPerFrame) {
   EXPECT_EQ(runs.num_frames(), 0);
 }
 
+// An utterance no longer than the look-ahead is primed over the frames it has: the steps past its
+// end keep its last frame's density, as if that frame went on, and the free frame is never given.
+// A longer one gets the free frame once, exactly one past its end.
+TEST(FrameStreamTest, PrimingLoadsOnlyTheFramesThatExist) {
+  std::mt19937 random(11);
+  const DynamicWindowSet windows = Windows();
+  FrameStream probe;
+  ASSERT_TRUE(probe.Init(windows, kLength, kStatics, 2, nullptr));
+  const int delay = probe.delay();
+  ASSERT_GT(delay, 2);
+  for (const int frames : {1, delay - 1, delay, delay + 1}) {
+    FrameStream stream, held;
+    ASSERT_TRUE(stream.Init(windows, kLength, kStatics, 2, nullptr));
+    ASSERT_TRUE(held.Init(windows, kLength, kStatics, 2, nullptr));
+    for (int f = 0; f < frames; ++f) {
+      FramePdf entry;
+      FrameDensity(RandomPdf(random), kStatics, false, &entry);
+      stream.pdfs.push_back(entry);
+    }
+    held.pdfs = stream.pdfs;
+    if (frames <= delay) {
+      held.pdfs.insert(held.pdfs.end(), 4 * delay, stream.pdfs.back());
+    } else {
+      held.pdfs.push_back(FramePdf(kLength, {0.0f, 0.0f}));
+    }
+    EXPECT_EQ(Outputs(stream, frames + delay), Outputs(held, frames + delay)) << frames;
+  }
+}
+
 TEST(FrameStreamTest, AnEdgeFrameLeavesItsDynamicsFree) {
   std::mt19937 random(3);
   const Pdf pdf = RandomPdf(random);
