@@ -59,6 +59,9 @@ std::string vbf_BitScanner::signature(const char* form) const {
 }
 
 void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
+  // A window taller than the 32 rows of a column word would have features shift past the word,
+  // an empty one has no positions to count, and one wider than the int16 positions would be
+  // placed at wrapped corners; each is refused before anything is built.
   if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
       patchHeightE > 32) {
     throw ert_Error(
@@ -68,6 +71,10 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
             .c_str(),
         patchWidthE, patchHeightE);
   }
+  // A negative border would place the picture before the bit image's first column or row. A
+  // wider border than the window is refused too: a damaged model's border of millions of columns
+  // asked for gigabytes and overflowed the bit image's width, and no trained model's border is
+  // wider than its window.
   if (borderWidthE < 0 || borderHeightE < 0 || borderWidthE > patchWidthE) {
     throw ert_Error(
         "%s:\nborder %i x %i is negative or wider than the window",
