@@ -228,6 +228,8 @@ bool vbf_BitScanner::goTo(int32_t x, int32_t y) const {
 
 bool vbf_BitScanner::goToIndex(int32_t index) const {
   const int32_t bitWidth = bitsE.width;
+  // Before the first bit image there is no width to divide by and no window to go to; a negative
+  // index gives a negative column or row, which goTo refuses as well.
   if (bitWidth <= 0 || index < 0) return false;
   return goTo(index % bitWidth, index / bitWidth);
 }
@@ -237,6 +239,7 @@ int32_t vbf_BitScanner::positionIndex() const {
 }
 
 ets_Float3DVec vbf_BitScanner::uls(int32_t index) const {
+  // An empty region, before the first bit image, would divide by zero.
   const int32_t width = std::max(1, regionE.x2() - regionE.x1());
   const int32_t column = regionE.x1() + index % width;
   const int32_t row = regionE.y1() + index / width;
@@ -257,6 +260,7 @@ void vbf_BitScanner::setRegion(const ets_IntRect& region) const {
 }
 
 void vbf_BitScanner::setRegionAround(int32_t index, int32_t width, int32_t height) const {
+  // Before the first bit image its width of 0 would divide by zero.
   const int32_t bitWidth = std::max(1, bitsE.width);
   const int32_t cx = index % bitWidth;
   const int32_t cy = index / bitWidth;
@@ -270,7 +274,9 @@ bool vbf_BitScanner::nextScale() const {
   const float scale = scaleE * scaleStepE;
   if (scale >= scaleLimitE) return false;
   if (!(scale > scaleE)) {
-    // A step of 0, or a range of one scale, has nothing further to scan.
+    // A step of 0, or a range of one scale, has nothing further to scan. Any other step that
+    // does not enlarge the scale would scan the same scale, or ever smaller ones down to a step of
+    // 0, without end: it is refused.
     if (scaleStepE == 0 || (maxScaleE >= 0 && scaleE >= maxScaleE)) return false;
     throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g",
                     signature("bool %s::nextScale() const").c_str(), scaleStepE, scaleE);
@@ -296,6 +302,7 @@ int32_t vbf_BitScanner::removeOverlaps(float overlap, ebs_IntArr& indices,
                                        ebs_FloatArr& activities) const {
   int32_t n = indices.size();
   if (overlap >= 1.0f) return n;
+  // Before the first bit image its width of 0 would divide by zero.
   const int32_t bitWidth = std::max(1, bitsE.width);
   const auto limit = static_cast<int32_t>(overlap * static_cast<float>(patchWidthE) *
                                           static_cast<float>(patchHeightE));
