@@ -71,9 +71,11 @@ class LogMessageFatal : public LogMessage {
 [[gnu::format(printf, 4, 5)]] void RawLog(int severity, const char* file, int line,
                                           const char* format, ...);
 
-// The part of a path after its last '/'.
+// The part of a path after its last '/': the whole path when it has none, empty when it ends in
+// one. BasenameString is the same, under the name that the speech library's log records use.
 const char* ConstBasename(const char* path);
 std::string Basename(std::string_view path);
+inline std::string BasenameString(std::string_view path) { return Basename(path); }
 
 // Returns the pointer; a null one is fatal with the given text.
 template <typename Pointer>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace base {
 namespace {
@@ -15,32 +16,40 @@ constexpr uint64_t kDelayMultiplier = 0x5DEECE66D;
 constexpr uint64_t kDelayAddend = 0xB;
 std::atomic<uint64_t> delay_state = 0;
 
-// Polls until the word reads done, marking it as waited for.
-void WaitUntilDone(OnceWord* word) {
+// A caller that finds the word claimed marks it as waited for and polls until it reads done, or
+// claims it itself should it read "not started".
+constexpr SpinWaitTransition kOnceTransitions[] = {
+    {kOnceNotStarted, kOnceRunning, true},
+    {kOnceRunning, kOnceRunningWithWaiters, false},
+    {kOnceDone, kOnceDone, true},
+};
+
+}  // namespace
+
+uint32_t SpinWait(std::atomic<uint32_t>* word, int count, const SpinWaitTransition* table) {
   for (int loop = 0;; ++loop) {
-    uint32_t value = word->state.load(std::memory_order_acquire);
-    if (value == kOnceDone) return;
-    if (value == kOnceRunning) {
-      word->state.compare_exchange_strong(value, kOnceRunningWithWaiters,
-                                          std::memory_order_acq_rel);
-    } else {
-      SpinLockDelay(&word->state, value, loop);
+    uint32_t value = word->load();
+    const SpinWaitTransition* const end = table + count;
+    const SpinWaitTransition* row =
+        std::find_if(table, end, [value](const SpinWaitTransition& t) { return t.from == value; });
+    if (row == end) {
+      SpinLockDelay(word, value, loop);
+    } else if (row->to == value || word->compare_exchange_strong(value, row->to)) {
+      if (row->ends_wait) return row->from;
     }
   }
 }
 
-}  // namespace
-
 void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument) {
   uint32_t expected = kOnceNotStarted;
-  if (!word->state.compare_exchange_strong(expected, kOnceRunning, std::memory_order_acq_rel)) {
-    // The word never returns to "not started", so another thread runs the function.
-    WaitUntilDone(word);
+  if (!word->state.compare_exchange_strong(expected, kOnceRunning) &&
+      SpinWait(&word->state, static_cast<int>(std::size(kOnceTransitions)), kOnceTransitions) ==
+          kOnceDone) {
     return;
   }
   function(argument);
   // Waiters find the done value by polling, so there is no one to wake.
-  word->state.store(kOnceDone, std::memory_order_release);
+  word->state.store(kOnceDone);
 }
 
 void SpinLockDelay(const std::atomic<uint32_t>* /*word*/, uint32_t /*value*/, int loop) {

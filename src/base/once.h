@@ -22,6 +22,19 @@ struct OnceWord {
   std::atomic<uint32_t> state{kOnceNotStarted};
 };
 
+// One row of a wait's table: when the word reads `from`, it is set to `to`, and the wait ends if
+// `ends_wait` is set.
+struct SpinWaitTransition {
+  uint32_t from;
+  uint32_t to;
+  bool ends_wait;
+};
+
+// Reads the word until a row of `table` (tried in order) matches and, once its value is set, ends
+// the wait; returns the value read then. A word that no row matches is read again after a back-off
+// (SpinLockDelay()); one that changes under a row's compare-and-swap is read again at once.
+uint32_t SpinWait(std::atomic<uint32_t>* word, int count, const SpinWaitTransition* table);
+
 // Runs `function(argument)` unless the word has already been claimed. A thread that finds the
 // function running polls the word, with growing sleeps, until it reads done.
 void OnceInitSlowPath(OnceWord* word, void (*function)(void*), void* argument);

@@ -32,6 +32,15 @@ TEST(Logging, ClampsSeveritiesToPriorities) {
   }
 }
 
+TEST(Logging, BaseNamesAreWhatFollowsTheLastSlash) {
+  for (auto [path, name] :
+       {std::pair{"a/b/c.cc", "c.cc"}, {"c.cc", "c.cc"}, {"a/b/", ""}, {"", ""}}) {
+    EXPECT_STREQ(ConstBasename(path), name);
+    EXPECT_EQ(Basename(path), name);
+    EXPECT_EQ(BasenameString(path), name);
+  }
+}
+
 TEST(Logging, RawLinesAreCutToTheirBuffer) {
   testing::internal::CaptureStderr();
   RawLog(kLogERROR, "a/b", 3, "%s", std::string(2000, 'x').c_str());

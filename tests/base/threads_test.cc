@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "base/mutex.h"
@@ -113,6 +114,22 @@ TEST(OnceInit, ADoneWordIsNeitherRunNorWritten) {
   OnceInitNoArg(
       &word, +[] { ADD_FAILURE() << "ran again"; });
   EXPECT_EQ(word.state, kOnceDone);
+}
+
+// The first row that matches is applied; a row that does not end the wait reads the word again.
+TEST(SpinWait, AppliesTheMatchingRowsUntilOneEndsTheWait) {
+  const SpinWaitTransition table[] = {{1, 2, false}, {2, 3, false}, {3, 3, true}, {3, 4, true}};
+  const struct { uint32_t start, returned, end; } cases[] = {{1, 3, 3}, {2, 3, 3}, {3, 3, 3}};
+  for (const auto& c : cases) {
+    std::atomic<uint32_t> word = c.start;
+    EXPECT_EQ(SpinWait(&word, std::size(table), table), c.returned) << c.start;
+    EXPECT_EQ(word, c.end) << c.start;
+  }
+  // Whichever row ends the wait, the value returned is the one it matched.
+  const SpinWaitTransition claim[] = {{0, 7, true}};
+  std::atomic<uint32_t> word = 0;
+  EXPECT_EQ(SpinWait(&word, 1, claim), 0u);
+  EXPECT_EQ(word, 7u);
 }
 
 // A caller that finds the function running marks the word, and returns once it reads done.

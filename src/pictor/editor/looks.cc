@@ -45,13 +45,12 @@ bool RenderLookThumbnails(const buffer_t& input, const LookDefinitions& looks, i
   if (!pictor::ResizeBilinear(CenterSquare(input), square.buffer())) {
     return FAIL_WITH("GetLookThumbnails resized_input ResizeBilinear failed");
   }
-  PixelBytes graded;
-  if (!graded.InitFromPixelBytes(square, /*copy=*/false)) {
-    return FAIL_WITH("GetLookThumbnails output InitFromPixelBytes failed");
-  }
-
   out->resize(looks.size());
   for (int i = 0; i < static_cast<int>(looks.size()); ++i) {
+    PixelBytes graded;
+    if (!graded.InitFromPixelBytes(square, /*copy=*/false)) {
+      return FAIL_WITH("GetLookThumbnails output InitFromPixelBytes failed");
+    }
     if (!RenderLook(square.buffer(), looks, i, /*intensity=*/1, graded.mutable_buffer())) {
       return FAIL_WITH("GetLookThumbnails apply_two_3d_lookup_planar failed");
     }

@@ -11,7 +11,8 @@
 
 namespace kelvra_editing_mobile {
 
-// Logs and keeps the stored looks unless every table is interleaved RGB.
+// Logs and keeps the stored looks unless every table is interleaved RGB. A refused vector is freed
+// here, which is all that a caller could do with it.
 bool SetLooks(std::unique_ptr<LookDefinitions> looks);
 
 void SetFaceModuleData(std::unique_ptr<pictor::FaceModuleData> module_data);

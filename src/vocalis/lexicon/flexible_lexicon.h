@@ -52,6 +52,9 @@ class FlexibleLexicon : public Lexicon {
   // The spellings of more than one entry, in order.
   std::vector<std::string> GetHomographSpellings() const;
 
+  // The entries by id. They are held by value: a map never moves its elements, so the spelling
+  // index can point at them, and no caller has to own or free one. There is no further query
+  // that would always answer false: nothing would call it.
   const std::map<std::string, LexicalWord>& GetWords() const { return words_; }
 
   // The lexicon's language and region, or null.

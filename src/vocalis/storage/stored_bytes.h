@@ -18,7 +18,8 @@ class StoredBytes {
   StoredBytes(const void* data, size_t size);
 
   // Takes the next `size` bytes of the file. When the file is in memory they are borrowed, and the
-  // file must outlive them. False, with nothing allocated, when fewer are left.
+  // file must outlive them. False, with nothing allocated, when fewer are left: a size read from a
+  // damaged file then neither allocates beyond the file nor borrows past the end of its buffer.
   bool Read(tts::FileResource& file, uint64_t size);
 
   // The bytes may lie at any address.

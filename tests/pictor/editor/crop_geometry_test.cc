@@ -77,6 +77,19 @@ TEST(CropCoordinatesTest, TheStoredRectangleIsOnTheUnturnedUnzoomedImage) {
   }
 }
 
+// Whether the result of rendering `params` has a size, as the render chain asks.
+bool HasStraightenAndCropSizes(int input_width, int input_height, const PipelineParams& params) {
+  const auto degrees = [](float radians) { return static_cast<float>(radians / kPi * 180); };
+  int width, height, x_offset, y_offset;
+  float canvas_width, canvas_height;
+  return ComputeStraightenAndCropSizes(
+      input_width, input_height, degrees(params.rotateAngle), degrees(params.straightenAngle),
+      params.cropLeft, params.cropTop, params.cropRight, params.cropBottom,
+      params.straightenFromEditList, params.editListCropLeft, params.editListCropTop,
+      params.editListCropRight, params.editListCropBottom, &width, &height, &x_offset, &y_offset,
+      &canvas_width, &canvas_height);
+}
+
 // A rotation is counted in quarter turns toward zero, as the crop geometry tells a sideways photo.
 TEST(StraightenAndCropTest, QuarterTurnsRoundTowardZero) {
   const struct {
@@ -84,16 +97,37 @@ TEST(StraightenAndCropTest, QuarterTurnsRoundTowardZero) {
     int quarter_turns;
   } cases[] = {{0, 0}, {44.9f, 0}, {46, 1}, {90, 1}, {270, 3}, {-60, 0}, {-90, 0}};
   for (const auto& c : cases) {
-    PipelineParams params;
-    params.rotateAngle = static_cast<float>(c.degrees * kPi / 180);
-    const auto sizes = ComputeStraightenAndCropSizes(4000, 3000, params);
-    ASSERT_TRUE(sizes) << c.degrees;
-    EXPECT_EQ(sizes->quarter_turns, c.quarter_turns) << c.degrees;
-    EXPECT_EQ(sizes->canvas_width, c.quarter_turns % 2 ? 3000 : 4000) << c.degrees;
+    int width, height, x_offset, y_offset;
+    float canvas_width, canvas_height;
+    ASSERT_TRUE(ComputeStraightenAndCropSizes(4000, 3000, c.degrees, 0, 0, 0, 1, 1, false, 0, 0, 1,
+                                              1, &width, &height, &x_offset, &y_offset,
+                                              &canvas_width, &canvas_height))
+        << c.degrees;
+    EXPECT_EQ(canvas_width, c.quarter_turns % 2 ? 3000 : 4000) << c.degrees;
+    EXPECT_EQ(canvas_height, c.quarter_turns % 2 ? 4000 : 3000) << c.degrees;
     // Only a whole turn keeps the crop on the canvas.
     if (std::fmod(c.degrees, 90) == 0) {
-      EXPECT_EQ(sizes->width, IsSideways(params.rotateAngle) ? 3000 : 4000) << c.degrees;
+      EXPECT_EQ(width, c.quarter_turns % 2 ? 3000 : 4000) << c.degrees;
+      EXPECT_EQ(x_offset, 0) << c.degrees;
     }
+  }
+}
+
+// The offsets are rounded from the crop's fractions of the canvas.
+TEST(StraightenAndCropTest, OffsetsRoundTheCropOnTheCanvas) {
+  const struct {
+    float crop_left;
+    int x_offset;
+  } cases[] = {{0.25f, 250}, {0.2504f, 250}, {0.2505f, 251}};
+  for (const auto& c : cases) {
+    int width, height, x_offset, y_offset;
+    float canvas_width, canvas_height;
+    ASSERT_TRUE(ComputeStraightenAndCropSizes(1000, 800, 0, 0, c.crop_left, 0, 1, 1, false, 0, 0, 1,
+                                              1, &width, &height, &x_offset, &y_offset,
+                                              &canvas_width, &canvas_height));
+    EXPECT_EQ(canvas_width, 1000);
+    EXPECT_EQ(x_offset, c.x_offset) << c.crop_left;
+    EXPECT_EQ(y_offset, 0);
   }
 }
 
@@ -289,7 +323,7 @@ TEST(CropGesturesTest, EveryCropThatTheGesturesLeaveRendersFromTheStoredList) {
           ASSERT_TRUE(ConvertEditListToPipelineParams(list, photo.width, photo.height, &estimated,
                                                       &reopened));
           const CropRect stored = reopened.edit_list_crop();
-          ASSERT_TRUE(ComputeStraightenAndCropSizes(photo.width, photo.height, reopened))
+          ASSERT_TRUE(HasStraightenAndCropSizes(photo.width, photo.height, reopened))
               << photo.width << " x " << photo.height << ", session " << session << ", step "
               << step << ", crop " << stored.left << " " << stored.top << " " << stored.right << " "
               << stored.bottom;

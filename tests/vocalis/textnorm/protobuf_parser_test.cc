@@ -1,8 +1,12 @@
 #include "vocalis/textnorm/tokens/protobuf_parser.h"
 
 #include <gmock/gmock.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/text_format.h>
 
 #include "platform/android/host_log.h"
+#include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/fst/vector_fst.h"
 
@@ -142,6 +146,49 @@ TEST(ProtobufParser, RetriesAQuoteWithoutEscapesFromTheSameInput) {
   ASSERT_TRUE(ProtobufParser(path).ParseTokens(&utterance, true, true));
   EXPECT_TRUE(log.Contains("Failure reading field; will try ignoring backslashes."));
   EXPECT_THAT(Spans(utterance), testing::ElementsAre("ab@0-1"));
+}
+
+// The second-generation modules' parser warns in the engine log, writes the refusal of a
+// preserved order without a list to keep it in as one phrase, and reads a message as a body.
+TEST(ProtobufParser, LogsAsTheSecondGenerationModulesDo) {
+  const fenra::EngineLogCapture engine_log;
+  const host::LogCapture log;
+  const auto quoted = Path({{"", "tokens { name: \""}, {"ab", "ab\\"}, {"", "\" } "}});
+  google::protobuf::RepeatedPtrField<fenra::Token> tokens;
+  ASSERT_TRUE(
+      ProtobufParser(quoted, ProtobufParser::Values::kLeading).ParseTokens(&tokens, true, true));
+  EXPECT_EQ(engine_log.LevelOf("Failure reading field; will try ignoring backslashes."),
+            fenra::kFenraWarning);
+  EXPECT_FALSE(log.Contains("will try ignoring backslashes"));
+
+  // A message that asks for its order but has no list to keep it in.
+  google::protobuf::FileDescriptorProto file;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "name: 'unordered.proto' message_type { name: 'Unordered' field { name: 'preserve_order' "
+      "number: 1 label: LABEL_OPTIONAL type: TYPE_BOOL } }",
+      &file));
+  google::protobuf::DescriptorPool pool;
+  const google::protobuf::FileDescriptor* built = pool.BuildFile(file);
+  ASSERT_NE(built, nullptr);
+  google::protobuf::DynamicMessageFactory factory(&pool);
+  const auto ordered = Path({{"", "preserve_order: true } "}});
+  for (const auto values : {ProtobufParser::Values::kStrict, ProtobufParser::Values::kLeading}) {
+    const host::LogCapture order_log;
+    std::unique_ptr<google::protobuf::Message> message(
+        factory.GetPrototype(built->message_type(0))->New());
+    EXPECT_FALSE(ProtobufParser(ordered, values).ParseMessage(message.get()));
+    EXPECT_TRUE(order_log.Contains(values == ProtobufParser::Values::kLeading
+                                       ? "no field_order repeated string fields"
+                                       : "no field_order repeatedstring fields"));
+  }
+
+  // Their body must end with its brace.
+  const auto open = Path({{"", "name: \"a\" "}});
+  fenra::Token token;
+  EXPECT_TRUE(ProtobufParser(open).ParseMessage(&token));
+  const host::LogCapture open_log;
+  EXPECT_FALSE(ProtobufParser(open, ProtobufParser::Values::kLeading).ParseMessage(&token));
+  EXPECT_TRUE(open_log.Contains("Failed to consume field label."));
 }
 
 TEST(ProtobufParser, RecordsThePreservedOrderOfFields) {

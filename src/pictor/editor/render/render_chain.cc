@@ -12,6 +12,32 @@ namespace {
 
 namespace pipelines = pictor::pipelines;
 
+float ToDegrees(float radians) { return static_cast<float>(radians / kPi * 180); }
+
+// The straightened and cropped result's geometry for the parameters.
+struct StraightenAndCrop {
+  int width = 0;
+  int height = 0;
+  int x_offset = 0;
+  int y_offset = 0;
+  float canvas_width = 0;
+  float canvas_height = 0;
+};
+
+std::optional<StraightenAndCrop> StraightenAndCropOf(int width, int height,
+                                                     const PipelineParams& params) {
+  StraightenAndCrop sizes;
+  if (!ComputeStraightenAndCropSizes(
+          width, height, ToDegrees(params.rotateAngle), ToDegrees(params.straightenAngle),
+          params.cropLeft, params.cropTop, params.cropRight, params.cropBottom,
+          params.straightenFromEditList, params.editListCropLeft, params.editListCropTop,
+          params.editListCropRight, params.editListCropBottom, &sizes.width, &sizes.height,
+          &sizes.x_offset, &sizes.y_offset, &sizes.canvas_width, &sizes.canvas_height)) {
+    return std::nullopt;
+  }
+  return sizes;
+}
+
 bool TurnsStraightensOrCrops(const PipelineParams& params) {
   return !IsNearlyEqual(params.rotateAngle, 0) || !IsNearlyEqual(params.straightenAngle, 0) ||
          !IsNearlyEqual(params.crop(), CropRect());
@@ -56,11 +82,14 @@ class RenderChain {
 
   bool ApplyStraightenAndCrop() {
     if (!TurnsStraightensOrCrops(params_)) return true;
-    const auto sizes = ComputeStraightenAndCropSizes(width_, height_, params_);
+    const auto sizes = StraightenAndCropOf(width_, height_, params_);
     if (!sizes) return false;
     if (!buffers_.SwapAndResize(sizes->width, sizes->height)) return FailedToSwap("straighten");
     const auto timer = Time("straighten-crop");
-    return ApplyTransform(buffers_.input(), *sizes, buffers_.output()) ||
+    return ApplyTransform(buffers_.input(), width_, height_, sizes->canvas_width,
+                          sizes->canvas_height, ToDegrees(params_.rotateAngle),
+                          ToDegrees(params_.straightenAngle), sizes->x_offset, sizes->y_offset,
+                          buffers_.output()) ||
            FAIL_WITH("ApplyTransform failed");
   }
 
@@ -109,7 +138,7 @@ class RenderChain {
 // Every stage but the straightening and cropping keeps the size.
 std::optional<RenderSize> RenderedSize(int width, int height, const PipelineParams& params) {
   if (!TurnsStraightensOrCrops(params)) return RenderSize{width, height};
-  const auto sizes = ComputeStraightenAndCropSizes(width, height, params);
+  const auto sizes = StraightenAndCropOf(width, height, params);
   if (!sizes) return std::nullopt;
   return RenderSize{sizes->width, sizes->height};
 }

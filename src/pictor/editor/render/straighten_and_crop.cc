@@ -18,7 +18,6 @@ namespace {
 
 namespace pipelines = pictor::pipelines;
 
-float ToDegrees(float radians) { return static_cast<float>(radians / kPi * 180); }
 float ToRadians(float degrees) { return static_cast<float>(degrees * kPi / 180); }
 
 // False for NaN too.
@@ -26,13 +25,25 @@ bool FitInt32(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::fabs(v) < 0x1p31f; });
 }
 
+// Rounded as the crop geometry tells a sideways photo, toward zero; the application turns by 0 to
+// 3 quarter turns, where that is to the nearest.
+float WholeTurns(float rotate_degrees) { return std::trunc(rotate_degrees / 90 + 0.5f); }
+
+// 0 to 3: whole turns less are the same turn, a turn of -1 a turn of 3, for the size as for the
+// canvas and the pixels. NaN, which the size computation refuses, counts as none.
+int QuarterTurns(float rotate_degrees) {
+  float turns = std::fmod(WholeTurns(rotate_degrees), 4.0f);
+  if (turns < 0) turns += 4;
+  return turns >= 0 ? static_cast<int>(turns) : 0;
+}
+
 // The first two rows of the matrix that takes a position in the result to one in the input.
-std::array<float, 6> InverseTransform(const buffer_t& input, const StraightenAndCropSizes& sizes) {
+std::array<float, 6> InverseTransform(int input_width, int input_height, float canvas_width,
+                                      float canvas_height, float angle, int x_offset,
+                                      int y_offset) {
   // Forwards, the input turns about its centre, which lands on the canvas's centre.
-  const float angle = ToRadians(sizes.straighten_degrees + 90 * sizes.quarter_turns);
-  const Point shift = RotatePoint({-0.5f * input.extent[0], -0.5f * input.extent[1]}, angle) +
-                      Point{sizes.canvas_width * 0.5f - sizes.x_offset,
-                            sizes.canvas_height * 0.5f - sizes.y_offset};
+  const Point shift = RotatePoint({-0.5f * input_width, -0.5f * input_height}, angle) +
+                      Point{canvas_width * 0.5f - x_offset, canvas_height * 0.5f - y_offset};
   const float determinant = std::cos(angle) * std::cos(angle) + std::sin(angle) * std::sin(angle);
   const float cos = std::cos(angle) / determinant;
   const float sin = std::sin(angle) / determinant;
@@ -42,20 +53,25 @@ std::array<float, 6> InverseTransform(const buffer_t& input, const StraightenAnd
 
 }  // namespace
 
-std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_width,
-                                                                    int input_height,
-                                                                    const PipelineParams& params) {
-  const float rotate_degrees = ToDegrees(params.rotateAngle);
-  const float straighten_degrees = ToDegrees(params.straightenAngle);
+bool ComputeStraightenAndCropSizes(int input_width, int input_height, float rotate_degrees,
+                                   float straighten_degrees, float crop_left, float crop_top,
+                                   float crop_right, float crop_bottom,
+                                   bool straighten_from_edit_list, float edit_list_crop_left,
+                                   float edit_list_crop_top, float edit_list_crop_right,
+                                   float edit_list_crop_bottom, int* width, int* height,
+                                   int* x_offset, int* y_offset, float* canvas_width,
+                                   float* canvas_height) {
   const float straighten_angle = ToRadians(straighten_degrees);
-  // Rounded as the crop geometry tells a sideways photo, toward zero; the application turns by 0
-  // to 3 quarter turns, where that is to the nearest.
-  const float turns = std::trunc(rotate_degrees / 90 + 0.5f);
+  const float turns = WholeTurns(rotate_degrees);
 
   // The size comes from the rectangle that an edit list stores, so that reopening keeps it.
-  CropRect rect = CropRectToImageRect(params.crop(), straighten_angle, ToRadians(rotate_degrees),
-                                      input_width, input_height);
-  SnapCropToDefaults(params.straightenFromEditList, params.edit_list_crop(), &rect);
+  CropRect rect =
+      CropRectToImageRect({crop_left, crop_top, crop_right, crop_bottom}, straighten_angle,
+                          ToRadians(rotate_degrees), input_width, input_height);
+  SnapCropToDefaults(
+      straighten_from_edit_list,
+      {edit_list_crop_left, edit_list_crop_top, edit_list_crop_right, edit_list_crop_bottom},
+      &rect);
   Point size = {input_width * rect.right - input_width * rect.left,
                 input_height * rect.bottom - input_height * rect.top};
   // A stored crop may reach past the photo, but by no more than the photo's own width or height on
@@ -66,32 +82,39 @@ std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_wi
 
   const float zoom = StraightenZoom(input_width, input_height, straighten_angle);
   Point canvas = {input_width / zoom, input_height / zoom};
-  if (std::fmod(turns, 2.0f) != 0) {
+  if (QuarterTurns(rotate_degrees) % 2 != 0) {
     std::swap(size.x, size.y);
     std::swap(canvas.x, canvas.y);
   }
-  const Point offset = {0.5f + params.cropLeft * canvas.x, 0.5f + params.cropTop * canvas.y};
+  const Point offset = {0.5f + crop_left * canvas.x, 0.5f + crop_top * canvas.y};
 
-  if (!FitInt32({turns, size.x, size.y, offset.x, offset.y, params.cropRight, params.cropBottom}) ||
+  // Sizes and offsets that no int holds would make the conversions below undefined.
+  if (!FitInt32({turns, size.x, size.y, offset.x, offset.y, crop_right, crop_bottom}) ||
       !spans_photo) {
     LOG(ERROR) << "ComputeStraightenAndCropSizes: the crop is out of range.";
-    return std::nullopt;
+    return false;
   }
-  // Whole turns less are the same turn: a turn of -1 is a turn of 3, for the size as for the
-  // canvas.
-  return {{(static_cast<int>(turns) % 4 + 4) % 4, straighten_degrees, canvas.x, canvas.y,
-           static_cast<int>(offset.x), static_cast<int>(offset.y), static_cast<int>(size.x),
-           static_cast<int>(size.y)}};
+  *width = static_cast<int>(size.x);
+  *height = static_cast<int>(size.y);
+  *x_offset = static_cast<int>(offset.x);
+  *y_offset = static_cast<int>(offset.y);
+  *canvas_width = canvas.x;
+  *canvas_height = canvas.y;
+  return true;
 }
 
-bool ApplyTransform(buffer_t* input, const StraightenAndCropSizes& sizes, buffer_t* output) {
-  if (sizes.straighten_degrees == 0) {
-    return pipelines::crop_and_rotate_uint8_planar(input, input->extent[0], input->extent[1],
-                                                   sizes.x_offset, sizes.y_offset,
-                                                   90.0f * sizes.quarter_turns, output) == 0 ||
+bool ApplyTransform(buffer_t* input, int input_width, int input_height, float canvas_width,
+                    float canvas_height, float rotate_degrees, float straighten_degrees,
+                    int x_offset, int y_offset, buffer_t* output) {
+  const int quarter_turns = QuarterTurns(rotate_degrees);
+  if (straighten_degrees == 0) {
+    return pipelines::crop_and_rotate_uint8_planar(input, input_width, input_height, x_offset,
+                                                   y_offset, 90.0f * quarter_turns, output) == 0 ||
            FAIL_WITH("crop_and_rotate failed.");
   }
-  const std::array<float, 6> matrix = InverseTransform(*input, sizes);
+  const std::array<float, 6> matrix =
+      InverseTransform(input_width, input_height, canvas_width, canvas_height,
+                       ToRadians(straighten_degrees + 90 * quarter_turns), x_offset, y_offset);
   buffer_t inv_transform = pictor::MakeBufferT(matrix.data(), {3, 2});
   return pipelines::affine(input, &inv_transform, output) == 0 ||
          FAIL_WITH("Applying rotation, straightening and cropping failed.");

@@ -1,37 +1,30 @@
-// Turning the rotation, the straighten angle and the crop into pixels.
+// Turning the rotation, the straighten angle and the crop into pixels. Angles are in degrees; a
+// rotation counts in quarter turns, clockwise.
 #pragma once
 
-#include <optional>
-
-#include "pictor/editor/pipeline_params.h"
 #include "pictor/pipelines/frame/buffer.h"
 
 namespace kelvra_editing_mobile {
 
-struct StraightenAndCropSizes {
-  int quarter_turns;  // 0 to 3, clockwise.
-  float straighten_degrees;
-
-  // The largest upright frame that the turned and straightened image covers, in pixels.
-  float canvas_width;
-  float canvas_height;
-
-  // The result's place on the canvas.
-  int x_offset;
-  int y_offset;
-  int width;
-  int height;
-};
-
-// The crop may reach beyond the canvas. None, with a log line, when a size or an offset is not
-// finite or does not fit 32 bits, or when the stored crop is more than three times the photo's
-// width or height.
-std::optional<StraightenAndCropSizes> ComputeStraightenAndCropSizes(int input_width,
-                                                                    int input_height,
-                                                                    const PipelineParams& params);
+// The size of the result and its place on the canvas: the largest upright frame, canvas_width x
+// canvas_height pixels, that the turned and straightened image covers. The crop is in fractions of
+// the canvas and may reach beyond it; the edit-list crop, in fractions of the input, is the one
+// that reopening keeps when `straighten_from_edit_list` is set. False, with a log line, when a
+// size or an offset is not finite or does not fit 32 bits, or when the stored crop is more than
+// three times the photo's width or height.
+bool ComputeStraightenAndCropSizes(int input_width, int input_height, float rotate_degrees,
+                                   float straighten_degrees, float crop_left, float crop_top,
+                                   float crop_right, float crop_bottom,
+                                   bool straighten_from_edit_list, float edit_list_crop_left,
+                                   float edit_list_crop_top, float edit_list_crop_right,
+                                   float edit_list_crop_bottom, int* width, int* height,
+                                   int* x_offset, int* y_offset, float* canvas_width,
+                                   float* canvas_height);
 
 // Fills a planar output of the computed size; without a straighten angle, by copying pixels. Logs
 // and returns false on failure.
-bool ApplyTransform(buffer_t* input, const StraightenAndCropSizes& sizes, buffer_t* output);
+bool ApplyTransform(buffer_t* input, int input_width, int input_height, float canvas_width,
+                    float canvas_height, float rotate_degrees, float straighten_degrees,
+                    int x_offset, int y_offset, buffer_t* output);
 
 }  // namespace kelvra_editing_mobile

@@ -11,7 +11,9 @@
 namespace pictor {
 namespace {
 
-// A kernel moves up a level while its doubled wave vector stays within 1.0001 (pi/2)^2.
+// A kernel moves up a level while its doubled wave vector stays within 1.0001 (pi/2)^2. Held as a
+// float, the bound still decides every float square as the double bound does: no float lies
+// between the two.
 constexpr float kLevelLimit = 2.4676478403823667f;
 constexpr double kNegligible = 1e-20;
 // Share of the kernel's Gaussian width that it covers per unit of precision.
@@ -174,6 +176,8 @@ void egc_SpcTrafo::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::imageWidthE);
   s.copied(&Self::kernelsE);
   s.copied(&Self::jetE);
+  // The receiver's cache rows stay, but forget their positions: they hold responses of the kernels
+  // it had before, which a position seen again would otherwise answer with.
   s.afterAssign([](Self& self) { self.resetCache(); });
   s.tightConvertText();
   egc_refuseStreams(s, "esm_OutStream& egc_SpcTrafo::write( esm_OutStream& ) const",

@@ -241,7 +241,9 @@ class TiffReader {
     if (!widthSeenE || !heightSeenE) {
       throw ert_Error("egr_Tiff::parseEntry: photometric interpretation before image size");
     }
-    // Every pixel takes at least one byte of the file.
+    // Every pixel takes at least one byte of the file, so a size beyond that is a damaged or forged
+    // header; refusing it keeps such a file from making the bitmap claim more memory than the
+    // file could ever fill.
     const uint64_t samples = pixelType == egr_LONG_RGB && !paletteE ? 3 : 1;
     const uint64_t fileBytes = preE.size() + postE.size();
     if (uint64_t{widthE} * heightE > fileBytes / samples) {

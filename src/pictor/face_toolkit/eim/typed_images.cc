@@ -12,6 +12,7 @@
 #include "pictor/face_toolkit/eim/pixel_conversion.h"
 #include "pictor/face_toolkit/eim/pre_image.h"
 #include "pictor/face_toolkit/eim/segm_lc_byte_image.h"
+#include "pictor/face_toolkit/ets/geometry/vectors.h"
 #include "pictor/face_toolkit/ets/linear/vectors.h"
 
 namespace pictor {
@@ -26,22 +27,16 @@ using eim_pixels::visitTyped;
 // Phases closer than this many units count as equal.
 constexpr int32_t kPhaseTolerance = 9;
 
-bool approxEqual(float a, float b) {
-  return std::fabs(static_cast<double>(a) - b) <=
-         std::max(std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b))) *
-             static_cast<double>(1e-4f);
-}
-
 bool samePixel(uint8_t a, uint8_t b) { return a == b; }
 bool samePixel(float a, float b) { return a == b; }
 bool samePixel(int32_t a, int32_t b) { return a == b; }
 bool samePixel(int16_t a, int16_t b) { return a == b; }
 bool samePixel(const ebs_Complex& a, const ebs_Complex& b) {
-  return approxEqual(a.re, b.re) && approxEqual(a.im, b.im);
+  return ets_approxEqual(a.re, b.re) && ets_approxEqual(a.im, b.im);
 }
 bool samePixel(const ebs_AbsPhase& a, const ebs_AbsPhase& b) {
   const auto difference = static_cast<int16_t>(a.phase.angle - b.phase.angle);
-  return approxEqual(a.abs, b.abs) && std::abs(difference) <= kPhaseTolerance;
+  return ets_approxEqual(a.abs, b.abs) && std::abs(difference) <= kPhaseTolerance;
 }
 
 // Becomes the source converted pixel by pixel; false when the source's type has no conversion.

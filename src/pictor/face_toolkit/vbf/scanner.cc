@@ -59,6 +59,9 @@ std::string vbf_BitScanner::signature(const char* form) const {
 }
 
 void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitParam) const {
+  // A window taller than the 32 rows of a column word would have features shift past the word,
+  // an empty one has no positions to count, and one wider than the int16 positions would be
+  // placed at wrapped corners; each is refused before anything is built.
   if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
       patchHeightE > 32) {
     throw ert_Error(
@@ -68,6 +71,10 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
             .c_str(),
         patchWidthE, patchHeightE);
   }
+  // A negative border would place the picture before the bit image's first column or row. A
+  // wider border than the window is refused too: a damaged model's border of millions of columns
+  // asked for gigabytes and overflowed the bit image's width, and no trained model's border is
+  // wider than its window.
   if (borderWidthE < 0 || borderHeightE < 0 || borderWidthE > patchWidthE) {
     throw ert_Error(
         "%s:\nborder %i x %i is negative or wider than the window",
@@ -221,6 +228,8 @@ bool vbf_BitScanner::goTo(int32_t x, int32_t y) const {
 
 bool vbf_BitScanner::goToIndex(int32_t index) const {
   const int32_t bitWidth = bitsE.width;
+  // Before the first bit image there is no width to divide by and no window to go to; a negative
+  // index gives a negative column or row, which goTo refuses as well.
   if (bitWidth <= 0 || index < 0) return false;
   return goTo(index % bitWidth, index / bitWidth);
 }
@@ -230,6 +239,7 @@ int32_t vbf_BitScanner::positionIndex() const {
 }
 
 ets_Float3DVec vbf_BitScanner::uls(int32_t index) const {
+  // An empty region, before the first bit image, would divide by zero.
   const int32_t width = std::max(1, regionE.x2() - regionE.x1());
   const int32_t column = regionE.x1() + index % width;
   const int32_t row = regionE.y1() + index / width;
@@ -250,6 +260,7 @@ void vbf_BitScanner::setRegion(const ets_IntRect& region) const {
 }
 
 void vbf_BitScanner::setRegionAround(int32_t index, int32_t width, int32_t height) const {
+  // Before the first bit image its width of 0 would divide by zero.
   const int32_t bitWidth = std::max(1, bitsE.width);
   const int32_t cx = index % bitWidth;
   const int32_t cy = index / bitWidth;
@@ -263,7 +274,9 @@ bool vbf_BitScanner::nextScale() const {
   const float scale = scaleE * scaleStepE;
   if (scale >= scaleLimitE) return false;
   if (!(scale > scaleE)) {
-    // A step of 0, or a range of one scale, has nothing further to scan.
+    // A step of 0, or a range of one scale, has nothing further to scan. Any other step that
+    // does not enlarge the scale would scan the same scale, or ever smaller ones down to a step of
+    // 0, without end: it is refused.
     if (scaleStepE == 0 || (maxScaleE >= 0 && scaleE >= maxScaleE)) return false;
     throw ert_Error("%s:\nthe scale step %g does not enlarge the scale %g",
                     signature("bool %s::nextScale() const").c_str(), scaleStepE, scaleE);
@@ -289,6 +302,7 @@ int32_t vbf_BitScanner::removeOverlaps(float overlap, ebs_IntArr& indices,
                                        ebs_FloatArr& activities) const {
   int32_t n = indices.size();
   if (overlap >= 1.0f) return n;
+  // Before the first bit image its width of 0 would divide by zero.
   const int32_t bitWidth = std::max(1, bitsE.width);
   const auto limit = static_cast<int32_t>(overlap * static_cast<float>(patchWidthE) *
                                           static_cast<float>(patchHeightE));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "base/numeric.h"
@@ -67,8 +68,10 @@ class vcf_Cascade : public Base {
 
  protected:
   // Runs the active stages on top of the opinion. stageSum(begin, end) is the activation of atoms
-  // [begin, end); with acceptance thresholds, a stage whose activity rises above its threshold
-  // accepts the window at once, and is not counted as passed.
+  // [begin, end), added to the running activity; a stageSum(running, begin, end) instead adds
+  // each atom's activation to the running activity in turn and gives the result. With acceptance
+  // thresholds, a stage whose activity rises above its threshold accepts the window at once, and is
+  // not counted as passed.
   template <class StageSum>
   int32_t runStages(Opinion& opinion, const ebs_FloatArr* acceptance, StageSum stageSum) const {
     float activity = opinion.activityE;
@@ -87,7 +90,7 @@ class vcf_Cascade : public Base {
     int32_t begin = 0;
     for (int32_t i = 0; i < active; ++i) {
       const int32_t end = begin + stageSizeArrE[i];
-      activity += stageSum(begin, end);
+      activity = addStage(activity, stageSum, begin, end);
       begin = end;
       if (activity < rejThrArrE[i]) return finish(i, vcf_kRejected);
       confidence += activity - rejThrArrE[i];
@@ -106,10 +109,20 @@ class vcf_Cascade : public Base {
     int32_t begin = 0;
     for (int32_t i = 0; i < active; ++i) {
       const int32_t end = begin + stageSizeArrE[i];
-      activity += stageSum(begin, end);
+      activity = addStage(activity, stageSum, begin, end);
       begin = end;
     }
     return activity;
+  }
+
+  // The running activity after the atoms [begin, end).
+  template <class StageSum>
+  static float addStage(float running, StageSum& stageSum, int32_t begin, int32_t end) {
+    if constexpr (std::is_invocable_v<StageSum&, float, int32_t, int32_t>) {
+      return stageSum(running, begin, end);
+    } else {
+      return running + stageSum(begin, end);
+    }
   }
 
   // Stored data must fit together before anything runs on it: the window size, one threshold per

@@ -146,22 +146,25 @@ void vcf_QuadFeature::describe(ebs_Schema<Self>& s) {
   s.afterRead([](Self& self) { self.checkStages(kRead, 0, nullptr); });
 }
 
-float vcf_QuadFeature::stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const {
-  float sum = 0;
+float vcf_QuadFeature::stageSum(const vcf_Patch& patch, float running, int32_t begin,
+                                int32_t end) const {
   for (int32_t i = begin; i < end; ++i) {
     const vcf_QuadData& atom = atomsE[i];
-    sum += atom.activation(atom.response(patch, minVarianceE));
+    running += atom.activation(atom.response(patch, minVarianceE));
   }
-  return sum;
+  return running;
 }
 
 float vcf_QuadFeature::activity(const vcf_Patch& patch) const {
-  return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+  return sumActiveStages([&](float running, int32_t begin, int32_t end) {
+    return stageSum(patch, running, begin, end);
+  });
 }
 
 int32_t vcf_QuadFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {
-  return runStages(opinion, nullptr,
-                   [&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+  return runStages(opinion, nullptr, [&](float running, int32_t begin, int32_t end) {
+    return stageSum(patch, running, begin, end);
+  });
 }
 
 void vcf_QuadFeature::roll(float angle) {

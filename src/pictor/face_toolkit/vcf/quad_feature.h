@@ -89,7 +89,8 @@ class vcf_QuadFeature : public vcf_Cascade<vcf_QuadData> {
   void mirror(float angle) override;
 
  private:
-  float stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const;
+  // The running activity with the activations of atoms [begin, end) added one by one.
+  float stageSum(const vcf_Patch& patch, float running, int32_t begin, int32_t end) const;
 };
 
 }  // namespace pictor

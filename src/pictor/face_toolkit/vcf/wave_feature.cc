@@ -158,22 +158,25 @@ void vcf_WaveFeature::describe(ebs_Schema<Self>& s) {
   });
 }
 
-float vcf_WaveFeature::stageSum(const vcf_Patch& patch, int32_t begin, int32_t end) const {
-  float sum = 0;
+float vcf_WaveFeature::stageSum(const vcf_Patch& patch, float running, int32_t begin,
+                                int32_t end) const {
   for (int32_t i = begin; i < end; ++i) {
     const vcf_WaveData& atom = atomsE[i];
-    sum += atom.activation(atom.response(patch, colsE, minVarianceE));
+    running += atom.activation(atom.response(patch, colsE, minVarianceE));
   }
-  return sum;
+  return running;
 }
 
 float vcf_WaveFeature::activity(const vcf_Patch& patch) const {
-  return sumActiveStages([&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+  return sumActiveStages([&](float running, int32_t begin, int32_t end) {
+    return stageSum(patch, running, begin, end);
+  });
 }
 
 int32_t vcf_WaveFeature::evaluate(const vcf_Patch& patch, vcf_Opinion& opinion) const {
-  return runStages(opinion, &accThrArrE,
-                   [&](int32_t begin, int32_t end) { return stageSum(patch, begin, end); });
+  return runStages(opinion, &accThrArrE, [&](float running, int32_t begin, int32_t end) {
+    return stageSum(patch, running, begin, end);
+  });
 }
 
 void vcf_WaveFeature::roll(float angle) {

@@ -204,11 +204,6 @@ int32_t vfr_SowGrowClusterRelator::assignClusters(const ebs_ObjectCollection& cu
                                                   float threshold) const {
   const float assignThr = threshold >= 0 ? threshold : growSimThrE;
   const int32_t n = cues.size();
-  // One id per cue: the loops below index both by the cue's position.
-  if (ids.size() != n) {
-    throw ert_Error("%s:\nid array size (%i) differs from the number of cues (%i)", kSowGrowAssign,
-                    ids.size(), n);
-  }
   std::vector<int32_t> all(n);
   for (int32_t i = 0; i < n; ++i) all[i] = i;
   const SimMatrix sim(cues, relator, all);
@@ -216,7 +211,9 @@ int32_t vfr_SowGrowClusterRelator::assignClusters(const ebs_ObjectCollection& cu
   std::vector<int32_t> unassigned = all;
   std::vector<int32_t> assigned;
   for (size_t k = unassigned.size(); k-- > 0;) {
-    if (ids[unassigned[k]] >= 0) {
+    // Every cue's id is read here first, checked: an id array shorter than the collection is
+    // refused before the loops below read past its end. Ids beyond the cues are left alone.
+    if (ids.at(unassigned[k]) >= 0) {
       assigned.push_back(unassigned[k]);
       removeEntry(unassigned, k);
     }

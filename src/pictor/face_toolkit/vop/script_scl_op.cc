@@ -33,6 +33,9 @@ class Evaluator {
 
   const char* cursor() const { return cursorE; }
 
+  double bracketed() { return block(); }
+  ets_DoubleVec bracketedList() { return list(); }
+
   // Sums and differences of terms; stops in front of the end, ')' or ','.
   double expression() {
     skipWhiteSpace();
@@ -279,14 +282,43 @@ void vop_ScriptSclOp::describe(ebs_Schema<Self>& s) {
   s.copied(&Self::stringE);
 }
 
+namespace {
+
+// Runs one step of the evaluator from the cursor and moves the cursor behind what it read.
+template <class Step>
+auto parseStep(const char** s, double x, Step step) {
+  Evaluator evaluator(*s, x);
+  const auto value = step(evaluator);
+  *s = evaluator.cursor();
+  return value;
+}
+
+}  // namespace
+
+double vop_ScriptSclOp::parseHigh(const char** s, double x) const {
+  return parseStep(s, x, [](Evaluator& evaluator) { return evaluator.expression(); });
+}
+
+double vop_ScriptSclOp::parseLow(const char** s, double x) const {
+  return parseStep(s, x, [](Evaluator& evaluator) { return evaluator.term(); });
+}
+
+double vop_ScriptSclOp::parseBlock(const char** s, double x) const {
+  return parseStep(s, x, [](Evaluator& evaluator) { return evaluator.bracketed(); });
+}
+
+ets_DoubleVec vop_ScriptSclOp::parseVec(const char** s, double x) const {
+  return parseStep(s, x, [](Evaluator& evaluator) { return evaluator.bracketedList(); });
+}
+
 float vop_ScriptSclOp::map(float value) const {
-  Evaluator evaluator(stringE.c_str(), value);
-  const double result = evaluator.expression();
-  if (*evaluator.cursor() != '\0') {
+  const char* cursor = stringE.c_str();
+  const double result = parseHigh(&cursor, value);
+  if (*cursor != '\0') {
     throw ert_Error(
         "%s:\nPremature completion of expression '%s' at '%s'.\nPossibly a closing bracket is "
         "missing.",
-        "float vop_ScriptSclOp::map( float valA ) const", stringE.c_str(), evaluator.cursor());
+        "float vop_ScriptSclOp::map( float valA ) const", stringE.c_str(), cursor);
   }
   return static_cast<float>(result);
 }

@@ -10,6 +10,7 @@
 
 #include "pictor/face_toolkit/ebs/ebs_string.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/ets/linear/vectors.h"
 
 namespace pictor {
 
@@ -26,6 +27,15 @@ class vop_ScriptSclOp : public ets_ScalarOperator {
   // ert_Error that quotes the text from where it went wrong; a value outside a function's domain
   // comes back as NaN or infinity.
   float map(float value) const override;
+
+  // The parser's steps, each reading from the cursor `*s` with x = `x` and leaving the cursor
+  // behind what it read: an expression (sums and differences of terms, up to the end, ')' or
+  // ','), a term (a primary with its signs and the products and quotients behind it), a
+  // bracketed expression, and a bracketed, comma-separated list of expressions.
+  double parseHigh(const char** s, double x) const;
+  double parseLow(const char** s, double x) const;
+  double parseBlock(const char** s, double x) const;
+  ets_DoubleVec parseVec(const char** s, double x) const;
 
   void clear() override { stringE.clear(); }
 

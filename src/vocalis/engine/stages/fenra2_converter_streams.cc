@@ -9,17 +9,24 @@
 namespace speech::tts {
 namespace {
 
+// A failed conversion leaves only the converter's own lines in the log; the read then fails.
 class NewUtteranceToFenra2ConverterStream : public ProtoInputStream<Utterance, fenra::UtteranceP> {
  protected:
   std::unique_ptr<fenra::UtteranceP> Convert(const Utterance& input) override {
-    return ConvertToFenra2Utterance(input, Specification::PARAMETRIC_SYNTHESIS);
+    auto output = std::make_unique<fenra::UtteranceP>();
+    if (!ConvertToFenra2Utterance(input, output.get(), Specification::PARAMETRIC_SYNTHESIS)) {
+      return nullptr;
+    }
+    return output;
   }
 };
 
 class Fenra2ToNewUtteranceConverterStream : public ProtoInputStream<fenra::UtteranceP, Utterance> {
  protected:
   std::unique_ptr<Utterance> Convert(const fenra::UtteranceP& input) override {
-    return ConvertFromFenra2Utterance(input, Specification::NONE);
+    auto output = std::make_unique<Utterance>();
+    if (!ConvertFromFenra2Utterance(input, output.get(), Specification::NONE)) return nullptr;
+    return output;
   }
 };
 

@@ -8,6 +8,7 @@
 // their weights.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -57,17 +58,23 @@ class LabelReachable {
   const std::shared_ptr<Data>& SharedData() const { return data_; }
   bool Error() const { return error_ || accumulator_->Error(); }
 
-  // The renumbered label. Epsilon stays. A label that the data does not know gets a number above
-  // all known ones, which nothing reaches; such numbers are kept by this object alone, so that
-  // data shared by concurrent users never changes.
+  // The renumbered label. Epsilon stays. A label that the data does not know, or knows with index
+  // 0, gets the size of the map it would make (the data's entries and the labels added to them)
+  // plus one: a number above all known ones, which nothing reaches. Only a label the data lacks
+  // adds an entry, so a label held at 0 would take the number of the label numbered just before
+  // it; it takes the next free one instead, and no two labels share a number. Such numbers are
+  // kept by this object alone, so that data shared by concurrent users never changes.
   Label MapLabel(Label label) {
     if (label == kEpsilon || error_) return label;
     const typename Data::LabelMap& known = data_->LabelToIndex();
-    if (const auto found = known.find(label); found != known.end() && found->second != 0) {
-      return found->second;
-    }
+    const auto found = known.find(label);
+    if (found != known.end() && found->second != 0) return found->second;
     const auto [added, is_new] = added_labels_.emplace(label, 0);
-    if (is_new) added->second = static_cast<Label>(known.size() + added_labels_.size() + 1);
+    if (is_new) {
+      if (found == known.end()) ++new_labels_;
+      last_number_ = std::max<size_t>(known.size() + new_labels_ + 1, last_number_ + 1);
+      added->second = static_cast<Label>(last_number_);
+    }
     return added->second;
   }
 
@@ -316,7 +323,10 @@ class LabelReachable {
 
   std::shared_ptr<Data> data_;
   std::unique_ptr<Accumulator> accumulator_;
-  std::unordered_map<Label, Label> added_labels_;  // Numbers given to labels the data lacks.
+  // Numbers given to labels the data lacks or holds at 0; how many of them it lacks; the last.
+  std::unordered_map<Label, Label> added_labels_;
+  size_t new_labels_ = 0;
+  size_t last_number_ = 0;
   StateId state_ = kNoStateId;
   ptrdiff_t range_begin_ = -1;
   ptrdiff_t range_end_ = -1;

@@ -4,6 +4,7 @@
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "vocalis/engine/utterance/linguistic_structure_helper.h"
+#include "vocalis/framework/log/engine_log.h"
 #include "vocalis/fst/iterators.h"
 
 namespace speech::tts {
@@ -136,7 +137,11 @@ bool ProtobufParser::ReadQuoted(std::string* value) {
         LOG(ERROR) << "Unexpected EOF while reading field";
         return false;
       }
-      LOG(WARNING) << "Failure reading field; will try ignoring backslashes.";
+      if (values_ == Values::kLeading) {
+        FENRA_LOG_WARNING("Failure reading field; will try ignoring backslashes.");
+      } else {
+        LOG(WARNING) << "Failure reading field; will try ignoring backslashes.";
+      }
       value->clear();
       state_ = start;
       input_buffer_ = start_buffer;
@@ -205,15 +210,18 @@ bool ProtobufParser::ParseBody(Message* message, bool nested) {
   const FieldDescriptor* field_order = type->FindFieldByName("field_order");
   if (field_order == nullptr || !field_order->is_repeated() ||
       field_order->cpp_type() != FieldDescriptor::CPPTYPE_STRING) {
+    // The text front end's stages have always written the two halves without a blank.
     LOG(ERROR) << "preserve_order requested but no field_order repeated"
-               << "string fields";
+               << (values_ == Values::kLeading ? " " : "") << "string fields";
     return false;
   }
   for (const std::string& name : labels) reflection->AddString(message, field_order, name);
   return true;
 }
 
-bool ProtobufParser::ParseMessage(Message* message) { return ParseBody(message, false); }
+bool ProtobufParser::ParseMessage(Message* message) {
+  return ParseBody(message, values_ == Values::kLeading);
+}
 
 bool ProtobufParser::ParseTokens(Utterance* utterance, bool type_classes, bool fix_boundaries) {
   if (path_.Start() == nlp_fst::kNoStateId) {
@@ -301,7 +309,9 @@ bool ProtobufParser::SetField(Message* message, const FieldDescriptor* field,
   const google::protobuf::Reflection* r = message->GetReflection();
   const bool repeated = field->is_repeated();
   // A leading reading never fails: the parsers leave what they read before the first byte that
-  // is no part of a number, 0 for none, or the nearest limit after an overflow.
+  // is no part of a number, 0 for none, or the nearest limit after an overflow. An integer read
+  // at a wider width and cut down to the field's would wrap round to an unrelated number, of
+  // either sign, and differently on 32-bit and 64-bit machines.
   const bool leading = values == Values::kLeading;
   switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_FLOAT: {

@@ -28,7 +28,8 @@ class ProtobufParser {
     kStrict,
     // A number is what the C library reads from the start of the text, 0 when there is none, and
     // an integer saturates at its field's limits; an enumeration value is looked up in the field's
-    // enumeration. The second-generation modules' grammars were written for this reading.
+    // enumeration. The second-generation modules' grammars were written for this reading, and
+    // their parser warns of a quoted value read again without escapes in the engine log.
     kLeading,
   };
 
@@ -45,7 +46,8 @@ class ProtobufParser {
   bool ParseTokens(google::protobuf::RepeatedPtrField<fenra::Token>* tokens, bool type_classes,
                    bool fix_boundaries);
 
-  // Fills one message from the path, which may end the body.
+  // Fills one message from the path, which may end the body. The modules' reading takes the body
+  // as one whose "{" has been read, so it must end with "}".
   bool ParseMessage(google::protobuf::Message* message);
 
   // Converts the text for the field and sets or adds it. False, after a log line, for a text that

@@ -285,5 +285,37 @@ TEST(SpcTrafoTest, KeepsNoCachedPositionForASectionItCouldNotCopy) {
   }
 }
 
+TEST(SpcTrafoTest, AnswersWithTheKernelsItWasAssigned) {
+  egc_initLib();
+  eim_PyramidalImage pyramid;
+  pyramid.depth(4);
+  pyramid.size(64, 64);
+  pyramid.baseImage() = Picture(64);
+  pyramid.create();
+
+  // The same sizes and levels, so the same section positions, but other samples.
+  egc_GaborParam wider;
+  wider.createKArr(2, 4, M_PI / 2, 0.5, 2.05 * M_PI, 2);
+  egc_SpcTrafo other;
+  other.init(wider, 64, 3);
+  const egc_APhCue expected = other.jet(20, 30, pyramid, -1);
+
+  egc_SpcTrafo trafo;
+  trafo.init(SmallBank(), 64, 3);
+  trafo.cacheRows(1);
+  const egc_APhCue before = trafo.jet(20, 30, pyramid, 0);
+  int32_t samePlaces = 0;
+  for (int32_t i = 0; i < trafo.kernelCount(); ++i) {
+    if (trafo.kernel(i).level() == other.kernel(i).level() &&
+        trafo.kernel(i).kernelSize() == other.kernel(i).kernelSize() && !(before[i] == expected[i]))
+      ++samePlaces;
+  }
+  ASSERT_GT(samePlaces, 0);
+
+  static_cast<ebs_Object&>(trafo) = other;
+  const egc_APhCue after = trafo.jet(20, 30, pyramid, 0);
+  for (int32_t i = 0; i < trafo.kernelCount(); ++i) EXPECT_EQ(after[i], expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace pictor

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/collections/object_arr.h"
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vbf/feature.h"
@@ -213,6 +216,31 @@ TEST(BitScanDetector, RangeFollowsTheReferenceGraph) {
   detector.refId2E = 7;
   EXPECT_TOOLKIT_ERROR(detector.setRange(15, 20),
                        "Could not determine reference distance in reference graph");
+}
+
+// The library makes every concrete class of its table by id, names the abstract rows and refuses
+// ids beyond the table with the id; starting it twice registers it once.
+TEST(BitFeatureLibrary, CreatesItsConcreteClassesOnly) {
+  vbf_initLib();
+  vbf_initLib();
+  constexpr uint32_t kFirst = 0x416000;
+  const std::vector<uint32_t> abstract = {0, 2, 5, 36};
+  for (uint32_t n = 0; n < 40; ++n) {
+    SCOPED_TRACE(n);
+    if (std::find(abstract.begin(), abstract.end(), n) != abstract.end()) continue;
+    const std::unique_ptr<ebs_Object> created(vbf_create(kFirst + n));
+    EXPECT_EQ(created->classId().id(), kFirst + n);
+  }
+  for (const char* name : {"vbf_NoClass", "vbf_Feature", "vbf_Detector", "vbf_LocalDetector"}) {
+    EXPECT_TOOLKIT_ERROR(vbf_create(ebs_classId(name).id()),
+                         std::string("ebs_Object* vbf_create( uint32 classIdA ): creation of "
+                                     "class '") +
+                             name + "' is disabled or not implemented");
+  }
+  EXPECT_EQ(ebs_classId("vbf_L04Tld2x4Ftr").id(), kFirst + 39);
+  EXPECT_TOOLKIT_ERROR(vbf_create(kFirst + 40),
+                       "ebs_Object* vbf_create( uint32 classIdA ): cannot create class of type "
+                       "number '4284456' class is not registred");
 }
 
 }  // namespace

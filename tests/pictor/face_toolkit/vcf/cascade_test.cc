@@ -228,6 +228,34 @@ TEST(Cascade, CountsPassedStagesAndSumsTheMargins) {
   EXPECT_FLOAT_EQ(quads.activity(window.patch), 0);
 }
 
+// Quad activations are added to the running activity one by one, not summed per stage first: a
+// stage of 128 activations of 2^-16 each is lost beside a running 32512 (half its float step is
+// 2^-10), where their stage sum 2^-9 would not be.
+TEST(Cascade, AddsEachQuadActivationToTheRunningActivity) {
+  vcf_QuadData big;
+  big.actArr[15] = 127;  // every threshold is 0, so the argument 0 falls in the last bin
+  big.actShift = 24;     // 127 * 2^24 / 65536 = 32512
+  vcf_QuadData small;
+  small.actArr[15] = 1;  // 2^-16
+  vcf_QuadFeature feature;
+  feature.patchWidthE = feature.patchHeightE = 12;
+  feature.stageSizeArrE.append(1);
+  feature.stageSizeArrE.append(128);
+  feature.rejThrArrE.append(0);
+  feature.rejThrArrE.append(0);
+  feature.atomsE.push_back(big);
+  feature.atomsE.insert(feature.atomsE.end(), 128, small);
+  feature.activeStagesE = 2;
+  const Window window(12, 12, [](int, int) { return 40; });
+  EXPECT_EQ(feature.activity(window.patch), 32512.0f);
+
+  vcf_Opinion opinion;
+  opinion.activityE = 0.5f;  // the opinion's activity is where the running sum starts
+  EXPECT_EQ(feature.evaluate(window.patch, opinion), vcf_kPassed);
+  EXPECT_EQ(opinion.activityE, 32512.5f);
+  EXPECT_EQ(opinion.confidenceE, 32512.5f + 32512.5f);
+}
+
 TEST(Cascade, ANegativeCountOfActiveStagesRunsNoneAndIsAddedToTheStagesAsItIs) {
   // Clipping more stages than a cascade has leaves a negative count; the opinion's stages take it
   // as it is, so 5 stages of earlier features become 3.

@@ -233,6 +233,15 @@ TEST(SowGrowRelators, RefuseToBeReadAndStillCluster) {
   ebs_IntArr one{4, -1};
   EXPECT_EQ(vfr_SowGrowClusterRelator().assignClusters(weak.cues, weak.relator, one, 0.5f), 1);
   EXPECT_EQ(Ids(one), (std::vector<int32_t>{4, 4}));
+  // Ids beyond the cues are left alone; too few ids are refused before any is written.
+  ebs_IntArr longer{4, -1, 7};
+  EXPECT_EQ(vfr_SowGrowClusterRelator().assignClusters(weak.cues, weak.relator, longer, 0.5f), 1);
+  EXPECT_EQ(Ids(longer), (std::vector<int32_t>{4, 4, 7}));
+  ebs_IntArr shorter{4};
+  EXPECT_TOOLKIT_ERROR(
+      vfr_SowGrowClusterRelator().assignClusters(weak.cues, weak.relator, shorter, 0.5f),
+      "index 1 is out of range [0, 1[");
+  EXPECT_EQ(Ids(shorter), (std::vector<int32_t>{4}));
 
   // A sow threshold of 1 with similarities above 1 (attracted pairs): the seed leaves the
   // candidates although its similarity to itself is not above the threshold.

@@ -56,6 +56,44 @@ TEST(ScriptSclOp, EvaluatesATableOfScripts) {
   EXPECT_TRUE(std::isinf(Evaluate("1/x", 0)));
 }
 
+// Each step of the parser reads from the cursor and leaves it behind what it read.
+TEST(ScriptSclOp, ParsesStepByStepFromACursor) {
+  const vop_ScriptSclOp op;
+  struct StepCase {
+    const char* text;
+    double (vop_ScriptSclOp::*step)(const char**, double) const;
+    double expected;
+    const char* rest;
+  };
+  const StepCase cases[] = {
+      {" 2-3-4, 9)", &vop_ScriptSclOp::parseHigh, -5, ", 9)"},
+      {"x + 1)", &vop_ScriptSclOp::parseHigh, 4, ")"},
+      {" -2*x + 1", &vop_ScriptSclOp::parseLow, -6, "+ 1"},
+      {"8/2/2", &vop_ScriptSclOp::parseLow, 8, ""},
+      {" (x+1)*2", &vop_ScriptSclOp::parseBlock, 4, "*2"},
+  };
+  for (const StepCase& c : cases) {
+    const char* cursor = c.text;
+    EXPECT_DOUBLE_EQ((op.*c.step)(&cursor, 3), c.expected) << c.text;
+    EXPECT_STREQ(cursor, c.rest) << c.text;
+  }
+
+  const char* list = " (1, x , 3) + 1";
+  const ets_DoubleVec values = op.parseVec(&list, 5);
+  ASSERT_EQ(values.size(), 3);
+  EXPECT_EQ(values[1], 5);
+  EXPECT_STREQ(list, " + 1");
+
+  const char* open = "x)";
+  EXPECT_TOOLKIT_ERROR(op.parseBlock(&open, 0),
+                       "double vop_ScriptSclOp::parseBlock( const char** sA, double xA ):\n"
+                       "parse error at position 'x)'\n'(' expected\n");
+  const char* unclosed = "(1, 2";
+  EXPECT_TOOLKIT_ERROR(op.parseVec(&unclosed, 0),
+                       "ets_DoubleVec vop_ScriptSclOp::parseVec( const char** sA, double xA ):\n"
+                       "parse error at position ''\n')' expected\n");
+}
+
 struct ErrorCase {
   const char* expression;
   const char* message;

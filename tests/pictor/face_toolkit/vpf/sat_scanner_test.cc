@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "pictor/face_toolkit/ebs/registry/libraries.h"
 #include "pictor/face_toolkit/vpf/rect_feature.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -255,6 +258,29 @@ TEST(SatScanner, HalvesByRoundedBlockMeans) {
   ASSERT_EQ(image.width(), 1);
   ASSERT_EQ(image.height(), 1);
   EXPECT_EQ(image.data()[0], 3);  // (1 + 2 + 3 + 5 + 2) >> 2
+}
+
+// The library makes every concrete class of its table by id, names the abstract rows and refuses
+// ids beyond the table with the id; starting it twice registers it once.
+TEST(PatchFeatureLibrary, CreatesItsConcreteClassesOnly) {
+  vpf_initLib();
+  vpf_initLib();
+  constexpr uint32_t kFirst = 0x41C000;
+  for (uint32_t n = 2; n < 23; ++n) {
+    SCOPED_TRACE(n);
+    const std::unique_ptr<ebs_Object> created(vpf_create(kFirst + n));
+    EXPECT_EQ(created->classId().id(), kFirst + n);
+  }
+  for (const char* name : {"vpf_NoClass", "vpf_Feature"}) {
+    EXPECT_TOOLKIT_ERROR(vpf_create(ebs_classId(name).id()),
+                         std::string("ebs_Object* vpf_create( uint32 classIdA ): creation of "
+                                     "class '") +
+                             name + "' is disabled or not implemented");
+  }
+  EXPECT_EQ(ebs_classId("vpf_EigenShapeMap").id(), kFirst + 22);
+  EXPECT_TOOLKIT_ERROR(vpf_create(kFirst + 23),
+                       "ebs_Object* vpf_create( uint32 classIdA ): cannot create class of type "
+                       "number '4309015' class is not registred");
 }
 
 }  // namespace

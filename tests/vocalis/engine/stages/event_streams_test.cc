@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/android/host_log.h"
 #include "tests/support/stages/feeding.h"
 #include "vocalis/engine/stages/events.h"
 #include "vocalis/schemas/pipeline/params.pb.h"
@@ -82,6 +83,16 @@ TEST(Fenra2Streams, ConvertThereAndBackAndIntoEvents) {
   EXPECT_THAT(Next<Utterance>(back.get()), EqualsText("id: 3 sentence {}"));
   EXPECT_THAT(NextEvent(events.get()), EqualsText(R"(event_type: TTS_EVENT_AUDIO_BUFFER_READY
       utterance { id: 3 input {} specifications { name: "p" } })"));
+}
+
+TEST(Fenra2Streams, AFailedConversionFailsTheReadWithTheConvertersLinesOnly) {
+  const auto back = NewStage("Fenra2ToNewUtteranceConverterStream");
+  Feed<fenra::UtteranceP>(back.get(), {"id: 3 tokens { semiotic_class: 'x' }"});
+  host::LogCapture log;
+  EXPECT_THAT(NextStatus(back.get()),
+              FailsWith(sarno::kStatusProcessingFailed, "stage: Failed to process proto!"));
+  EXPECT_TRUE(log.Contains("Error: token->has_semiotic_class()"));
+  EXPECT_FALSE(log.Contains("Check failed"));
 }
 
 TEST(GetUtteranceId, PrefersTheEngineUtterance) {

@@ -192,6 +192,21 @@ TEST(LabelReachableTest, GivesUnknownLabelsNumbersOfItsOwn) {
   EXPECT_EQ(first.MapLabel(3), second.MapLabel(3));
 }
 
+// A label that a stored map holds at index 0 is numbered as a new one, but adds no entry: the first
+// such gets the map's size plus one; later ones, and the new labels after them, take the next
+// number no earlier label holds.
+TEST(LabelReachableTest, NumbersALabelHeldAtZeroWithoutSharingANumber) {
+  auto data = std::make_shared<LabelReachableData>(true, false);
+  *data->MutableLabelToIndex() = {{5, 1}, {7, 0}, {8, 0}, {kNoLabel, 2}};
+  data->SetFinalIndex(2);
+  Reachable reachable(data);
+  const std::vector<std::pair<Label, Label>> expected = {{7, 5},  {9, 6}, {8, 7},
+                                                         {11, 8}, {7, 5}, {5, 1}};
+  for (const auto& [label, number] : expected)
+    EXPECT_EQ(reachable.MapLabel(label), number) << label;
+  EXPECT_EQ(data->LabelToIndex().size(), 4u);
+}
+
 TEST(LabelReachableTest, ListsItsRenumberingAndTheLabelsItWouldCollideWith) {
   auto data = std::make_shared<LabelReachableData>(true, false);
   *data->MutableLabelToIndex() = {{5, 1}, {7, 2}, {kNoLabel, 3}};

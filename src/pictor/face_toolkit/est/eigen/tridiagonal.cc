@@ -89,6 +89,7 @@ double shiftFor(double a, double b, double e) {
 
 est_Tridiagonal::est_Tridiagonal(const ets_FloatMat& mat)
     : diagonal(mat.width()), beside(mat.width()) {
+  // The width is the order; a matrix with fewer rows than that would be read past its last row.
   if (mat.height() < size()) {
     throw ert_RangeError("void est_tridiagonalEigenValues() : not a square matrix");
   }

@@ -68,6 +68,8 @@ bool est_KalmanSeq::mexsUpdate() {
     const ets_FloatVec& h = runE.jacobians[k];
     const ets_FloatVec spread = runE.p * h;
     const ets_FloatVec gain = spread * (1 / (h * spread + noise[k][k]));
+    // The residual against the state as it now stands. It is not kept: the pending residuals go
+    // with the measurements at the end of the update, and nothing reads them before.
     runE.x += (runE.values[k] - h * runE.x) * gain;
 
     // The Joseph form, which keeps the covariance positive in spite of rounding.

@@ -12,6 +12,8 @@
 
 namespace speech::fenra {
 
+// No operation of the engine reads a lexicon's own lists of numbers or texts, or asks it a
+// further text or list query, so the interface has none.
 class Lexicon {
  public:
   // The type code of the lexicons that the engine itself reads and writes.

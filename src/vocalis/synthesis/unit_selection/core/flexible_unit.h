@@ -11,6 +11,7 @@
 
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/unit_selection/core/acoustic_characterisation.h"
+#include "vocalis/synthesis/unit_selection/core/manhattan_target_features_flexible.h"
 
 namespace speech::fenra {
 
@@ -88,6 +89,10 @@ class FlexibleModel {
   bool CopyDescriptionTo(TreeMap* map) const;
 
   Characterisations characterisations;
+  // Two strings that start empty and that nothing here reads or writes.
+  std::string spare_strings[2];
+  // The model's target features, made and freed with it; nothing here fills them.
+  ManhattanTargetFeaturesFlexible target_features;
 
  private:
   TreeMap* features_ = nullptr;

@@ -9,7 +9,7 @@
 
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
-#include "vocalis/synthesis/unit_selection/voice/phon_pos.h"
+#include "vocalis/synthesis/unit_selection/core/phon_pos.h"
 
 namespace speech::fenra {
 

@@ -285,16 +285,4 @@ bool ReadSquareRootBlock(tts::FileResource& file, std::vector<uint8_t>* table) {
   return file.read(table->data(), 1, kSquareRoots) == kSquareRoots;
 }
 
-bool ManhattanTargetFeaturesFlexible::Load(const TreeMap& source) {
-  features = source;
-  const Val* found = features.Find("name");
-  if (found == nullptr) {
-    FENRA_LOG_ERROR("Model features do not contain a name");
-    return false;
-  }
-  name = found->AsString();
-  ReadPhonPos(features, /*joint=*/name.find('-') != std::string::npos, &pos);
-  return true;
-}
-
 }  // namespace speech::fenra

@@ -15,7 +15,7 @@
 #include "vocalis/synthesis/linguistic/attributes/linguistic_attributes.h"
 #include "vocalis/synthesis/unit_selection/core/base_type.h"
 #include "vocalis/synthesis/unit_selection/core/flexible_unit.h"
-#include "vocalis/synthesis/unit_selection/voice/phon_pos.h"
+#include "vocalis/synthesis/unit_selection/core/phon_pos.h"
 
 namespace speech::fenra {
 
@@ -165,16 +165,5 @@ std::vector<uint8_t> SquareRootTable();
 // writes nothing.
 bool WriteSquareRootBlock(const std::vector<uint8_t>& table, tts::FileResource& file);
 bool ReadSquareRootBlock(tts::FileResource& file, std::vector<uint8_t>* table);
-
-// A model's or target's features in the flexible voice.
-struct ManhattanTargetFeaturesFlexible {
-  // A copy of the features with their positions: both halves when the name is a diphone's. False,
-  // with an error, when the features have no "name".
-  bool Load(const TreeMap& features);
-
-  PhonPosPair pos;
-  TreeMap features;
-  std::string name;
-};
 
 }  // namespace speech::fenra

@@ -6,6 +6,7 @@
 #include "vocalis/framework/log/engine_log.h"
 #include "vocalis/synthesis/common/string_utils.h"
 #include "vocalis/synthesis/linguistic/synthesizer/voice_header.h"
+#include "vocalis/synthesis/unit_selection/core/manhattan_target_features_flexible.h"
 
 namespace speech::fenra {
 namespace {

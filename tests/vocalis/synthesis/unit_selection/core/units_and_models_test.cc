@@ -128,6 +128,10 @@ TEST(FlexibleContainerTest, AllocatesOnce) {
   FlexibleModelContainer models;
   ASSERT_TRUE(models.Allocate(2));
   EXPECT_EQ(models.size(), 0);
+  // Each model has its two spare strings and its target features, all empty.
+  EXPECT_TRUE(models.at(1).spare_strings[0].empty() && models.at(1).spare_strings[1].empty());
+  EXPECT_TRUE(models.at(1).target_features.name.empty());
+  EXPECT_TRUE(models.at(1).target_features.features.empty());
   EXPECT_FALSE(models.Allocate(2));
   EXPECT_NE(log.Take().find("Model container is already allocated"), std::string::npos);
 }

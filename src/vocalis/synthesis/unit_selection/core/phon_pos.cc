@@ -1,4 +1,4 @@
-#include "vocalis/synthesis/unit_selection/voice/phon_pos.h"
+#include "vocalis/synthesis/unit_selection/core/phon_pos.h"
 
 #include <algorithm>
 #include <cstdlib>
