@@ -24,6 +24,8 @@ struct FixedMap {
   int64_t sourceY(int64_t x, int64_t y) const { return ty + c * x + d * y; }
 };
 
+// v 65536 + 0.5 truncated toward zero. The half is added in double: the formula's 0.5 is a double
+// constant, and the float product by 65536 is exact, so widening first gives the same sum.
 // A coefficient of 32768 or more in size has no 16.16 form in 32 bits; a plain conversion of it
 // would be undefined, so it saturates to the largest magnitude of its sign instead.
 int64_t toFixed(float value) {

@@ -1,4 +1,5 @@
 #include "pictor/face_toolkit/est/eigen/decomposition.h"
+#include "pictor/face_toolkit/est/eigen/inverse_iteration.h"
 #include "pictor/face_toolkit/est/eigen/tridiagonal.h"
 
 #include <gmock/gmock.h>
@@ -115,6 +116,27 @@ TEST(TridiagonalEigenValues, SeparatesCloseValuesBesideRowsOfZeros) {
   ebs_FloatArr values;
   est_tridiagonalEigenValues(band, values);
   EXPECT_THAT(values, Pointwise(FloatNear(1e-6), {1.001f, 0.999f, 0.0f, 0.0f}));
+}
+
+TEST(TridiagonalEigenVectors, ScalesOnlyBandsWhoseFirstValueFloatResolvesCoarsely) {
+  // A value listed 3 away from the band's 100: a solution grows by at most 1/9, not past 1, so the
+  // selective search finds no vector. At 2^20 times that, the band is searched scaled to about 1,
+  // where the same miss is 3/128 and the value's vector is found.
+  for (const float scale : {1.0f, 1048576.0f}) {
+    SCOPED_TRACE(scale);
+    const est_Tridiagonal band(ets_FloatMat{{100 * scale, 0}, {0, 10 * scale}});
+    ebs_FloatArr values = {97 * scale};
+    ets_FloatMat vectors;
+    est_tridiagonalEigenVectors(band, /*complete=*/false, values, vectors);
+    if (scale == 1) {
+      EXPECT_EQ(vectors.height(), 0);
+      EXPECT_EQ(values.size(), 0);
+    } else {
+      ASSERT_EQ(vectors.height(), 1);
+      EXPECT_NEAR(std::abs(vectors[0][0]), 1, 1e-5);
+      EXPECT_NEAR(values[0], 100 * scale, 1e-4 * scale);
+    }
+  }
 }
 
 }  // namespace

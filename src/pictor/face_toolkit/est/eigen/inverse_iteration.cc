@@ -32,6 +32,9 @@ constexpr double kNegligibleShare = 1e-5;
 
 constexpr double kSubspaceTolerance = 1e-10;
 
+// From this first eigenvalue on, the band is searched scaled down (see below).
+constexpr float kLargestUnscaled = 131072;  // 2^17
+
 // The share of its squared length that a vector may lose to the vectors before it in one round of
 // orthogonalization before the round is repeated.
 constexpr float kMaxLostShare = 0.5f;
@@ -267,13 +270,14 @@ void est_tridiagonalEigenVectors(const est_Tridiagonal& band, bool complete, ebs
   // The sequence of start vectors is begun from the first eigenvalue as listed, or from its
   // inverse when that is 1 or more.
   const double seed = std::abs(values[0]) < 1 ? values[0] : 1.0 / values[0];
-  // The search's thresholds (a solution's growth past 1 and 10000, the pivot guard) suit
-  // eigenvalues of about 1. An eigenvalue of 10^8, as of a cluster in pixels, is known in float
-  // only to a few units, so no start vector would grow past 1, and every vector would fall to the
-  // subspace iteration, which leaves close eigenvalues' vectors mixed. Scaling by a power of two is
-  // exact.
-  int exponent;
-  std::frexp(values[0], &exponent);
+  // The search's thresholds (a solution's growth past 1 and 10000) are absolute. From 2^17 on, a
+  // float eigenvalue is known only to 1/128 or worse, so no start vector can grow past 10000, and
+  // as the resolution coarsens (a unit at 2^23; an eigenvalue of 10^8, as of a cluster in pixels,
+  // to a few units) none grows past 1: every vector falls to the subspace iteration, which leaves
+  // close eigenvalues' vectors mixed. Such a band is searched scaled down by a power of two, which
+  // is exact, so that its first eigenvalue lies in [0.5, 1); smaller ones are searched as they are.
+  int exponent = 0;
+  if (std::abs(values[0]) >= kLargestUnscaled) std::frexp(values[0], &exponent);
   est_Tridiagonal scaled = band;
   scaleByPowerOfTwo(scaled.diagonal, -exponent);
   scaleByPowerOfTwo(scaled.beside, -exponent);
