@@ -1,6 +1,7 @@
 // The encodings that stored voices and the application rely on, against hand-written bytes and
 // text.
 
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "vocalis/schemas/interchange/fenra.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
+#include "vocalis/schemas/linguistic/token.pb.h"
+#include "vocalis/schemas/linguistic/word.pb.h"
 #include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
 #include "vocalis/schemas/markup/tts_markup.pb.h"
 #include "vocalis/schemas/params/resource_reference_params.pb.h"
@@ -78,6 +81,33 @@ TEST(WireFormsTest, UnsetFieldsReadTheirDefaults) {
     std::string text;
     TextFormat::PrintFieldValueToString(message, field, -1, &text);
     EXPECT_EQ(text, value) << message.GetTypeName() << "." << field_name;
+  }
+}
+
+// An enum field whose default is its enum's first value declares none, and only the fields that
+// the schemas mark as deprecated are: both show in the descriptors that reflection and the
+// generated classes of other languages read.
+TEST(WireFormsTest, DescriptorsDeclareOnlyTheirOwnDefaultsAndDeprecations) {
+  const struct {
+    const google::protobuf::Descriptor* message;
+    const char* field;
+    bool declares_default;
+    bool deprecated;
+  } kCases[] = {
+      {Say::descriptor(), "textnorm_level", false, false},
+      {Sentence::descriptor(), "deprecated_exclude", false, false},
+      {Token::descriptor(), "type", false, false},
+      {Token::descriptor(), "pause_length", true, false},
+      {Token::descriptor(), "voice_mod", false, true},
+      {Word::descriptor(), "type", false, false},
+      {Word::descriptor(), "variant_forced", true, false},
+      {Syllable::descriptor(), "stress", true, false},
+  };
+  for (const auto& [message, field_name, declares_default, deprecated] : kCases) {
+    const google::protobuf::FieldDescriptor* field = message->FindFieldByName(field_name);
+    ASSERT_NE(field, nullptr) << field_name;
+    EXPECT_EQ(field->has_default_value(), declares_default) << field->full_name();
+    EXPECT_EQ(field->options().deprecated(), deprecated) << field->full_name();
   }
 }
 
@@ -188,6 +218,16 @@ TEST(WireFormsTest, TheUtteranceSchemasImportInTheirRegistrationOrder) {
           "vocalis/schemas/markup/address.proto", "vocalis/schemas/phonology/lexicon.proto",
           "vocalis/schemas/markup/prosody.proto", "vocalis/schemas/markup/semiotic_classes.proto",
           "vocalis/schemas/markup/voice_mod.proto"}));
+  EXPECT_EQ(
+      imports(Sentence::descriptor()->file()),
+      (std::vector<std::string>{
+          "vocalis/schemas/markup/location_descriptor.proto",
+          "vocalis/schemas/markup/address.proto", "vocalis/schemas/phonology/lexicon.proto",
+          "vocalis/schemas/markup/morphosyntactic_feature_vector.proto",
+          "vocalis/schemas/markup/prosody.proto", "vocalis/schemas/markup/semiotic_classes.proto",
+          "vocalis/schemas/markup/voice_mod.proto",
+          "vocalis/schemas/markup/speech_morphing_target.proto",
+          "vocalis/schemas/markup/textnorm_level_enum.proto"}));
 }
 
 // The parametric engine's request and response ride on the engine-neutral messages, whose parsing

@@ -17,11 +17,11 @@ const ParametricSynthesisOutput* FindOutput(const Utterance* utterance, int outp
 }  // namespace
 
 AcousticFrameHelper::AcousticFrameHelper(const Utterance& utterance, int output_index)
-    : output_(FindOutput(&utterance, output_index)) {}
+    : output_index_(output_index), output_(FindOutput(&utterance, output_index_)) {}
 
 AcousticFrameHelper::AcousticFrameHelper(Utterance* utterance, int output_index)
-    : output_(FindOutput(utterance, output_index)) {
-  mutable_output_ = utterance->mutable_parametric_synthesis_data()->mutable_output(output_index);
+    : output_index_(output_index), output_(FindOutput(utterance, output_index_)) {
+  mutable_output_ = utterance->mutable_parametric_synthesis_data()->mutable_output(output_index_);
 }
 
 AcousticFrameHelper::AcousticFrame* AcousticFrameHelper::AppendFrame() {

@@ -30,6 +30,7 @@ class AcousticFrameHelper {
   AcousticFrame* AppendFrame(int parent);
 
  private:
+  const int output_index_;  // Of the output in `parametric_synthesis_data`.
   ParametricSynthesisOutput* mutable_output_ = nullptr;
   const ParametricSynthesisOutput* output_ = nullptr;
 };

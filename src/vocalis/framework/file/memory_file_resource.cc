@@ -100,6 +100,9 @@ bool MemoryFileResourceImpl::seek(int whence, int64_t offset) {
 }
 
 int64_t MemoryFileResourceImpl::read(void* destination, int64_t size, int64_t count) {
+  // A negative size or count reads nothing rather than copying a negative length, and a product
+  // that does not fit in 64 bits counts as running past the end rather than wrapping to a small
+  // length that would pass the bounds check.
   if (size <= 0 || count <= 0) return 0;
   const int64_t bytes_left = length_ - position_;
   int64_t bytes = 0;

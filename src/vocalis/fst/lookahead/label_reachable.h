@@ -62,8 +62,10 @@ class LabelReachable {
   // 0, gets the size of the map it would make (the data's entries and the labels added to them)
   // plus one: a number above all known ones, which nothing reaches. Only a label the data lacks
   // adds an entry, so a label held at 0 would take the number of the label numbered just before
-  // it; it takes the next free one instead, and no two labels share a number. Such numbers are
-  // kept by this object alone, so that data shared by concurrent users never changes.
+  // it; it takes the next free one instead, and no two labels share a number. A stored map whose
+  // indices go beyond its size counts as large as its largest index, so that a new number never
+  // repeats a stored one. Such numbers are kept by this object alone, so that data shared by
+  // concurrent users never changes.
   Label MapLabel(Label label) {
     if (label == kEpsilon || error_) return label;
     const typename Data::LabelMap& known = data_->LabelToIndex();
@@ -72,7 +74,13 @@ class LabelReachable {
     const auto [added, is_new] = added_labels_.emplace(label, 0);
     if (is_new) {
       if (found == known.end()) ++new_labels_;
-      last_number_ = std::max<size_t>(known.size() + new_labels_ + 1, last_number_ + 1);
+      if (last_number_ == 0) {
+        known_span_ = known.size();
+        for (const auto& entry : known) {
+          known_span_ = std::max<size_t>(known_span_, std::max<Label>(entry.second, 0));
+        }
+      }
+      last_number_ = std::max<size_t>(known_span_ + new_labels_ + 1, last_number_ + 1);
       added->second = static_cast<Label>(last_number_);
     }
     return added->second;
@@ -323,10 +331,12 @@ class LabelReachable {
 
   std::shared_ptr<Data> data_;
   std::unique_ptr<Accumulator> accumulator_;
-  // Numbers given to labels the data lacks or holds at 0; how many of them it lacks; the last.
+  // Numbers given to labels the data lacks or holds at 0; how many of them it lacks; the last;
+  // the larger of the stored map's size and its largest index, taken with the first number.
   std::unordered_map<Label, Label> added_labels_;
   size_t new_labels_ = 0;
   size_t last_number_ = 0;
+  size_t known_span_ = 0;
   StateId state_ = kNoStateId;
   ptrdiff_t range_begin_ = -1;
   ptrdiff_t range_end_ = -1;

@@ -138,6 +138,8 @@ bool Init(JniTtsController* controller, const std::optional<std::string>& defini
          Fail<bool>("Failed to initialize controller!");
 }
 
+// A null array, which has no elements to read, fails as bytes that do not parse would, rather than
+// being followed.
 bool ParseByteArray(JNIEnv* env, jbyteArray array, google::protobuf::Message* message) {
   const std::optional<std::string> bytes = jni::ToBytes(env, array);
   return bytes && message->ParseFromString(*bytes);
@@ -235,6 +237,9 @@ JNIEXPORT jboolean CONTROLLER_NATIVE(jniInit)(JNIEnv* env, jobject, jlong contro
   return WithJvmRecorded(env, [&] {
     if (controller == kNoObject) return Fail<bool>(kInvalidController);
     const auto loading = jni::LiveHandles::TakeTurn<JniTtsController>(controller, "jniInit");
+    // Both strings are read as standard UTF-8, not as the virtual machine's own UTF-8: that one
+    // writes a character beyond U+FFFF as two three-byte halves, so a data path or a file name of
+    // the definition that holds one would name a file that is not there.
     return Init(loading.shared().get(), jni::ToString(env, definition),
                 jni::ToString(env, data_path));
   });

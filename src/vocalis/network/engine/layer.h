@@ -82,6 +82,13 @@ class NeuralNetworkLayerInference {
 
   // Whether the layer's records hold what its computation reads, with the widths that its inputs
   // and outputs have in the network. Logs the reason when not.
+  //
+  // Besides the version and activation rules of each kind, the counts, shapes and storage types
+  // of the weights, biases and product ranges are checked here, the projection of an LSTM layer
+  // included: a record shorter than the widths it is used with would have the products read past
+  // its array, and one of another storage type would be read as the wrong numbers. Such a network
+  // is refused, as the other broken ones are, instead of being computed from memory outside the
+  // model file's arrays.
   virtual bool IsWellFormed() const = 0;
 };
 

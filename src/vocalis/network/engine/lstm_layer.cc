@@ -101,6 +101,8 @@ bool LstmLayer::IsWellFormed() const {
       !CheckArray(kLayer, "output biases", config_.output_biases, o)) {
     return false;
   }
+  // Without a projection the output is the block output itself, so a width other than the cell
+  // count would copy rows of the other gate blocks, or past the gate buffer, into the output.
   if (!config_.has_projection_matrix && o != c) {
     LOG(ERROR) << "An LSTM layer without projection has as many outputs as cells.";
     return false;

@@ -68,10 +68,10 @@ std::unique_ptr<Fenra1ControllerEvent> Fenra1JoinCostBase::Process(
 
 bool Fenra1ManhattanDTargetCost::ScoreTargets(fenra::LinguisticUtterance* utterance) {
   const fenra::ManhattanTargetCostD cost(voice(), config());
-  // A target whose base type the voice lacks it mutes. It fails, and the request with it, for a
-  // voice of neither layout and for params without "target_distance_scale" or a target without
-  // a "name": a lookup of a missing key would end the process, so the map reports the key and
-  // only this request is refused.
+  // A target whose base type the voice lacks it mutes, and the event goes on to the search. It
+  // fails, and the request with it, only for a voice that is not loaded in the layout it scores,
+  // whose records it would read out of bounds. Params without "target_distance_scale" or a
+  // target without a "name" end the process with the map's missing-key line.
   if (dynamic_cast<const fenra::DIUnitSelectionVoice*>(&voice()) != nullptr) {
     return cost.ComputeDI(utterance);
   }

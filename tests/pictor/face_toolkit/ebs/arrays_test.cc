@@ -175,6 +175,9 @@ TEST(StatisticsTest, FindsExtremesSumsAndPercentiles) {
   EXPECT_TOOLKIT_ERROR(values.percentile(NAN), "fractionA ( nan ) is out of range [0, 1]");
   EXPECT_EQ((ebs_FloatArr{1e8f, 1, -1e8f}.sum()), 1);
   EXPECT_EQ((ebs_IntArr{INT32_MAX, 1}.sum()), INT32_MIN);
+  // The sums start from the first element: negative zeros add up to a negative zero.
+  EXPECT_TRUE(std::signbit(ebs_FloatArr{-0.0f, -0.0f}.sum()));
+  EXPECT_TRUE(std::signbit(ebs_DoubleArr{-0.0}.sum()));
 
   const WarningRecorder recorder;
   EXPECT_EQ(ebs_FloatArr().sum() + ebs_FloatArr().mean() + ebs_IntArr().max(), 0);

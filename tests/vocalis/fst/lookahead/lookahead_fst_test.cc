@@ -1,8 +1,10 @@
 #include "vocalis/fst/lookahead/lookahead_fsts.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/android/host_log.h"
@@ -198,13 +200,15 @@ TEST(LabelLookAheadMatcherTest, AnOutputRuleLooksAtInputLabelsWhateverItsFileSay
 }
 
 TEST(LabelLookAheadFstTest, WritesItsRenumberingWhereASettingSays) {
-  const std::string path = testing::TempDir() + "/relabel_pairs.txt";
+  const std::string path =
+      testing::TempDir() + "/relabel_pairs." + std::to_string(getpid()) + ".txt";
   Settings().relabel_input_pairs_file = path;
   const StdILabelLookAheadFst fst(MakeFst({{0, 1, 5, 1}}, {{1, 0}}));
   Settings().relabel_input_pairs_file.clear();
   std::ifstream file(path);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "5\t1\n1\t3\n2\t3\n");
+  std::remove(path.c_str());
   host::LogCapture log;
   EXPECT_FALSE(WriteIntPairs("/nonexistent/folder/pairs", {}));
   EXPECT_TRUE(log.Contains("WriteIntPairs: Can't open file: /nonexistent/folder/pairs"));

@@ -194,17 +194,27 @@ TEST(LabelReachableTest, GivesUnknownLabelsNumbersOfItsOwn) {
 
 // A label that a stored map holds at index 0 is numbered as a new one, but adds no entry: the first
 // such gets the map's size plus one; later ones, and the new labels after them, take the next
-// number no earlier label holds.
+// number no earlier label holds. A map whose indices go beyond its size gives new labels numbers
+// above its largest index.
 TEST(LabelReachableTest, NumbersALabelHeldAtZeroWithoutSharingANumber) {
-  auto data = std::make_shared<LabelReachableData>(true, false);
-  *data->MutableLabelToIndex() = {{5, 1}, {7, 0}, {8, 0}, {kNoLabel, 2}};
-  data->SetFinalIndex(2);
-  Reachable reachable(data);
-  const std::vector<std::pair<Label, Label>> expected = {{7, 5},  {9, 6}, {8, 7},
-                                                         {11, 8}, {7, 5}, {5, 1}};
-  for (const auto& [label, number] : expected)
-    EXPECT_EQ(reachable.MapLabel(label), number) << label;
-  EXPECT_EQ(data->LabelToIndex().size(), 4u);
+  const struct {
+    LabelReachableData::LabelMap map;
+    std::vector<std::pair<Label, Label>> expected;
+  } kCases[] = {
+      {{{5, 1}, {7, 0}, {8, 0}, {kNoLabel, 2}}, {{7, 5}, {9, 6}, {8, 7}, {11, 8}, {7, 5}, {5, 1}}},
+      {{{5, 4}, {kNoLabel, 1}}, {{9, 6}, {11, 7}, {5, 4}}},
+      {{{5, 4}, {7, 0}, {kNoLabel, 1}}, {{7, 5}, {9, 6}, {5, 4}}},
+  };
+  for (const auto& c : kCases) {
+    auto data = std::make_shared<LabelReachableData>(true, false);
+    *data->MutableLabelToIndex() = c.map;
+    data->SetFinalIndex(c.map.at(kNoLabel));
+    Reachable reachable(data);
+    for (const auto& [label, number] : c.expected) {
+      EXPECT_EQ(reachable.MapLabel(label), number) << label;
+    }
+    EXPECT_EQ(data->LabelToIndex().size(), c.map.size());
+  }
 }
 
 TEST(LabelReachableTest, ListsItsRenumberingAndTheLabelsItWouldCollideWith) {

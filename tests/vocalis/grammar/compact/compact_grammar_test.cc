@@ -148,13 +148,15 @@ StdVectorFst RandomRule(std::mt19937& random) {
 // Reads `image` through a file, mapped, and then cuts the file, as another program may at any time:
 // what was read from it must stay whole.
 std::unique_ptr<StdFst> MapImage(const std::string& image) {
-  const std::string path = testing::TempDir() + "/compact_grammar.fst";
+  const std::string path =
+      testing::TempDir() + "/compact_grammar." + std::to_string(getpid()) + ".fst";
   std::ofstream(path, std::ios::binary) << image;
   std::ifstream file(path, std::ios::binary);
   nlp_fst::FstReadOptions options(path);
   options.mode = nlp_fst::FstReadOptions::MAP;
   auto fst = StdFst::Read(file, options);
   EXPECT_EQ(truncate(path.c_str(), 0), 0);
+  std::remove(path.c_str());
   return fst;
 }
 
@@ -247,7 +249,8 @@ TEST(CompactGrammarFstTest, StoresOneFinalStateInOneElement) {
 }
 
 TEST(CompactGrammarFstTest, ANewLookAheadRuleWritesNoRenumberingFile) {
-  const std::string path = testing::TempDir() + "/compact_relabel_pairs.txt";
+  const std::string path =
+      testing::TempDir() + "/compact_relabel_pairs." + std::to_string(getpid()) + ".txt";
   std::remove(path.c_str());
   nlp_fst::Settings().relabel_input_pairs_file = path;
   const CompactLookAhead<uint8_t, uint8_t, true>::Fst rule(MakeFst({{0, 1, 5, 1}}, {{1, 0}}));

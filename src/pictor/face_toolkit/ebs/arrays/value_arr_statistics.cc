@@ -37,6 +37,13 @@ int32_t wrappingSum(const ert_TmplArr<T>& values) {
   return std::accumulate(values.begin(), values.end(), int32_t{0}, base::WrappingAdd);
 }
 
+// Starts from the first element, not from 0, so that a sum of negative zeros stays negative.
+template <class Sum, class T>
+Sum sumFromFirst(const ert_TmplArr<T>& values) {
+  if (values.empty()) return 0;
+  return std::accumulate(values.begin() + 1, values.end(), static_cast<Sum>(values[0]));
+}
+
 template <class T, class Compare>
 int32_t countCompared(const ert_TmplArr<T>& values, Compare compare, T limit) {
   return static_cast<int32_t>(
@@ -72,7 +79,7 @@ int32_t ebs_FloatArr::maxIndex() const {
 }
 float ebs_FloatArr::min() const { return bestValue(*this, kLess, "float ebs_FloatArr::min()"); }
 float ebs_FloatArr::max() const { return bestValue(*this, kGreater, "float ebs_FloatArr::max()"); }
-float ebs_FloatArr::sum() const { return static_cast<float>(std::accumulate(begin(), end(), 0.0)); }
+float ebs_FloatArr::sum() const { return static_cast<float>(sumFromFirst<double>(*this)); }
 int32_t ebs_FloatArr::countGreater(float value) const {
   return countCompared(*this, kGreater, value);
 }
@@ -106,7 +113,7 @@ double ebs_DoubleArr::max() const {
 
 double ebs_DoubleArr::sum() const {
   warnIfEmpty(*this, "float ebs_DoubleArr::sum()");
-  return std::accumulate(begin(), end(), 0.0);
+  return sumFromFirst<double>(*this);
 }
 
 }  // namespace pictor

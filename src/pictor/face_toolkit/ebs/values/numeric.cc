@@ -43,6 +43,8 @@ uint32_t ebs_random(uint32_t state) {
 }
 
 double ebs_randomDouble(double previous) {
+  // Only values in [0, 1] are states. Anything else, or NaN, would make the conversion to an
+  // unsigned state undefined, so it takes the nearest limit (NaN gives 0) and the step clamps it.
   const auto state = base::SaturatingCast<uint32_t>(std::floor(previous * kRandomModulus + 0.5));
   return static_cast<double>(ebs_random(state)) / kRandomModulus;
 }

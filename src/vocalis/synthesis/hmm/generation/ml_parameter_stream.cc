@@ -90,6 +90,10 @@ void MlParameterStream::BuildNormalEquations(int m) {
 // in the substitutions each sum over earlier rows is taken first, in ascending order, and then
 // subtracted: the float rounding is that of the factorization written out in that order.
 bool MlParameterStream::Factorize() {
+  if (band <= 0) {
+    FENRA_LOG_ERROR("bad band diagonal width (%d)", band);
+    return false;
+  }
   float* w = wuw;
   for (int t = 0; t < frames; ++t) {
     float pivot_sum = 0;

@@ -183,7 +183,7 @@ void DunmorrTargetCost::ScoreItem(LinguisticItem* item, const BaseType& candidat
     FENRA_LOG_ERROR("Failed to manipulate prosody");
     return;
   }
-  if (!SelectBest(item, candidates, targets)) return;
+  SelectBest(item, candidates, targets);
   if (Flag("unit_scoring")) {
     FENRA_LOG_ERROR("Unit scoring is not supported");
     return;
@@ -195,7 +195,7 @@ void DunmorrTargetCost::ScoreItem(LinguisticItem* item, const BaseType& candidat
   }
 }
 
-bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candidates,
+void DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candidates,
                                    const std::vector<int>& targets) {
   const int num_states = data_.model_set.num_states;
   const size_t n = candidates.models.size();
@@ -213,7 +213,7 @@ bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candida
     if (node.model_id < 0 || node.model_id >= voice_.NumModels()) {
       FENRA_LOG_ERROR("Model %d of base type '%s' is not in the voice", node.model_id,
                       candidates.name().c_str());
-      return false;
+      return;
     }
     node.model = &voice_.model(node.model_id);
     const auto pdfs = data_.model_pdfs.find(node.model_id);
@@ -221,7 +221,7 @@ bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candida
       // Nothing is listed: the search reports the item as one without candidates.
       FENRA_LOG_ERROR("Cannot find packed HMM model");
       heap.Clear();
-      return false;
+      return;
     }
     node.pdfs = &pdfs->second;
     if (diag) node.diagnostics = &diagnostics[j];
@@ -288,7 +288,6 @@ bool DunmorrTargetCost::SelectBest(LinguisticItem* item, const BaseType& candida
     }
     item->features().SetVal(kModelScoresDiagKey, ScoreRecordsValue(records));
   }
-  return true;
 }
 
 float DunmorrTargetCost::ModelScore(const std::string& basetype, const std::vector<int>& targets,

@@ -77,8 +77,8 @@ class DunmorrTargetCost {
   void ReadScoring(const TreeMap& dunmorr);
   const BaseType* ChooseCandidates(const std::string& name, const BaseType* fallback) const;
   void ScoreItem(LinguisticItem* item, const BaseType& candidates);
-  // Fills "model_scores" best first; false when the item cannot be scored.
-  bool SelectBest(LinguisticItem* item, const BaseType& candidates,
+  // Fills "model_scores" best first; an item it cannot score keeps its empty list.
+  void SelectBest(LinguisticItem* item, const BaseType& candidates,
                   const std::vector<int>& targets);
   // The cost of one state of one candidate; -1 after an ERROR line.
   float ModelScore(const std::string& basetype, const std::vector<int>& targets,

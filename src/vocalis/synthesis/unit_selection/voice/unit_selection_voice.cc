@@ -59,7 +59,8 @@ void UnitSelectionVoice::ApplyUnitExclusions(const TreeMap& params) {
   if (listed == nullptr) return;
   excluded_.assign(NumUnits(), false);
   // An index that names no unit of this voice is reported and skipped: set, it would write past
-  // the end of the exclusion bits. A word that is no number excludes nothing.
+  // the end of the exclusion bits. A word that is no number (also the empty one between two
+  // blanks) excludes nothing: read as a number it would give 0 and exclude the voice's first unit.
   for (const std::string& piece : SplitString(listed->AsString(), ' ')) {
     if (!IsIntString(piece)) continue;
     const int64_t unit = StringToInt64(piece);

@@ -233,6 +233,15 @@ TEST(MlParameterStreamTest, RefusesAFrameWithoutPrecision) {
   EXPECT_FLOAT_EQ(generation.stream.par_at(2, 0), generation.observations[0][2][0].mean);
 }
 
+TEST(MlParameterStreamTest, RefusesABandWithoutDiagonal) {
+  const DynamicWindowSet windows = Windows("1 1\n");
+  Generation generation(windows, 4, 1);
+  generation.stream.band = 0;  // As a stream that was bound without being sized.
+  EngineLogCapture log;
+  EXPECT_FALSE(generation.stream.GenerateParameters(false, false));
+  EXPECT_THAT(log.Take(), HasSubstr("bad band diagonal width (0)"));
+}
+
 float Variance(MlParameterStream& stream, int d) {
   float sum = 0, squares = 0;
   for (int t = 0; t < stream.frames; ++t) sum += stream.par_at(t, d);

@@ -319,6 +319,18 @@ TEST_F(DunmorrTest, ItemsThatCannotBeScoredAreReported) {
     EXPECT_THAT(log_.Take(), HasSubstr("Cannot find packed HMM model"));
     EXPECT_TRUE(
         ReadScores(utterance->specifications().tail()->features().Get(kModelScoresKey)).empty());
+    // The item's remaining steps still run after the selection ended early.
+    TreeMap params = params_;
+    params.SetBool("unit_scoring", true);
+    EXPECT_TRUE(DunmorrTargetCost(voice_->voice, data_, params).Compute(utterance.get()));
+    const std::string lines = log_.Take();
+    EXPECT_THAT(lines, HasSubstr("Cannot find packed HMM model"));
+    int refusals = 0;
+    for (size_t at = lines.find("Unit scoring is not supported"); at != std::string::npos;
+         at = lines.find("Unit scoring is not supported", at + 1)) {
+      ++refusals;
+    }
+    EXPECT_EQ(refusals, utterance->specifications().Length());  // Also for the unscored item.
   }
   {
     // A base type the voice lacks, without a fallback, is scored as the voice's first.
