@@ -85,6 +85,18 @@ TEST(CompactFstTest, EachCompactorHasOneTypeString) {
   EXPECT_NE(&AcceptorCompactor<StdArc>::Type(), &AcceptorCompactor<LogArc>::Type());
 }
 
+// Asked for the labels alone, a compactor still gives the whole arc.
+TEST(CompactFstTest, ExpandFillsEveryFieldWhateverIsAsked) {
+  const StdArc arc(3, 3, 1.5f, 4);
+  EXPECT_EQ(AcceptorCompactor<StdArc>().Expand(2, {3, 1.5f, 4}, kArcILabelValue), arc);
+  EXPECT_EQ(WeightedStringCompactor<StdArc>().Expand(3, {3, 1.5f}, kArcOLabelValue), arc);
+  EXPECT_EQ(StringCompactor<StdArc>().Expand(3, 3, kArcILabelValue), StdArc(3, 3, 0.0f, 4));
+  EXPECT_EQ(UnweightedAcceptorCompactor<StdArc>().Expand(2, {3, 4}, kArcWeightValue),
+            StdArc(3, 3, 0.0f, 4));
+  EXPECT_EQ(UnweightedCompactor<StdArc>().Expand(2, {3, 5, 4}, kArcNextStateValue),
+            StdArc(3, 5, 0.0f, 4));
+}
+
 TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {
   const Acceptor8 fst;
   EXPECT_EQ(fst.Properties(kFstProperties, false), kNullProperties | kExpanded);

@@ -4,7 +4,8 @@
 //
 // Any class with the members of StatelessCompactor and of one of its five heirs will do.
 //
-// Each compactor's Type() is one string for the process, made on its first use.
+// Each compactor's Type() is one string for the process, made on its first use. Expand may be
+// told which arc fields the caller reads (kArcValueFlags bits); these five fill all four anyway.
 #pragma once
 
 #include <memory>
@@ -68,7 +69,9 @@ struct AcceptorCompactor : StatelessCompactor<AcceptorCompactor<A>, kAcceptor> {
     return type;
   }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.weight, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const { return A(e.label, e.label, e.weight, e.nextstate); }
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
+    return A(e.label, e.label, e.weight, e.nextstate);
+  }
 };
 
 template <class A>
@@ -85,7 +88,7 @@ struct UnweightedAcceptorCompactor
     return type;
   }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const {
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.label, e.label, A::Weight::One(), e.nextstate);
   }
 };
@@ -104,7 +107,7 @@ struct UnweightedCompactor : StatelessCompactor<UnweightedCompactor<A>, kUnweigh
     return type;
   }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.olabel, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const {
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.ilabel, e.olabel, A::Weight::One(), e.nextstate);
   }
 };
@@ -118,7 +121,7 @@ struct StringCompactor : StatelessCompactor<StringCompactor<A>, kString | kAccep
     return type;
   }
   Element Compact(StateId, const A& arc) const { return arc.ilabel; }
-  A Expand(StateId s, Element label) const {
+  A Expand(StateId s, Element label, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(label, label, A::Weight::One(), this->StateAfter(s, label));
   }
 };
@@ -137,7 +140,7 @@ struct WeightedStringCompactor
     return type;
   }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.weight}; }
-  A Expand(StateId s, const Element& e) const {
+  A Expand(StateId s, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.label, e.label, e.weight, this->StateAfter(s, e.label));
   }
 };
