@@ -3,6 +3,7 @@
 #include <random>
 #include <thread>
 
+#include "vocalis/gemm/block_allocator.h"
 #include "vocalis/gemm/block_sizes.h"
 #include "vocalis/gemm/driver.h"
 #include "vocalis/gemm/eight_bit_int_gemm.h"
@@ -253,6 +254,31 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
       }
     }
   }
+}
+
+TEST(BlockAllocator, AlignsEachBlockAndGrowsOnlyToAPowerOfTwo) {
+  BlockAllocator allocator;
+  allocator.Commit();  // Nothing reserved: nothing to allocate.
+  allocator.Decommit();
+  const BlockHandle<uint8_t> first = allocator.Reserve<uint8_t>(100);
+  const BlockHandle<int32_t> second = allocator.Reserve<int32_t>(50);
+  allocator.Commit();
+  uint8_t* const storage = allocator.Resolve(first);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % 64, 0);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(allocator.Resolve(second)), storage + 128);
+  storage[383] = 1;  // 384 bytes reserved.
+  allocator.Decommit();
+
+  // 512 bytes fit the storage made for 384; one more does not.
+  allocator.Reserve<uint8_t>(512);
+  allocator.Commit();
+  EXPECT_EQ(allocator.Resolve(first), storage);
+  storage[511] = 1;
+  allocator.Decommit();
+  allocator.Reserve<uint8_t>(513);
+  allocator.Commit();
+  allocator.Resolve(first)[1023] = 1;
+  allocator.Decommit();
 }
 
 TEST(Blocking, FollowsTheCacheBudgets) {

@@ -132,6 +132,14 @@ class TreeMap {
   Entries* viewed_entries_ = nullptr;
 };
 
+// For owners that embed their features: one that holds them as the second member of a pair, and
+// one that holds them through a pointer.
+template <typename Owner>
+bool ContainsFeature(const Owner& owner, std::string_view key) {
+  return owner.second.Contains(key);
+}
+inline Val& GetFeature(TreeMap* map, std::string_view key) { return map->Get(key); }
+
 // Stores the pieces of "a=1;b=2" as strings under plain keys, without trimming anything.
 void ParseKeyValueString(std::string_view text, TreeMap* map);
 

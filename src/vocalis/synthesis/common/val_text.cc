@@ -87,10 +87,12 @@ Val ParseVal(const std::string& text) {
     return Val(std::move(content));
   }
   if (text.front() == '{' && text.back() == '}') return ParseList(text);
+  if (IsIntString(text)) return Val(StringToInt(text));
+  if (IsFloatString(text)) return Val(StringToFloat(text));
   if (text == "True" || text == "true" || text == "TRUE") return Val(true);
   if (text == "False" || text == "false" || text == "FALSE") return Val(false);
   if (text == "()") return Val(TreeMap());
-  return ParseNumber(text);
+  return Val::Invalid();
 }
 
 std::string ValToString(const Val& value) {

@@ -62,6 +62,7 @@ bool CodecApi::ReadAudioData(int offset, int count, std::vector<int16_t>* sample
 
 bool CodecApi::ReadAudioBytes(int num_bytes, std::vector<int16_t>* samples,
                               tts::FileResource& file) const {
+  // Through ReadAudioData, so that a null output earns its warning here too, not a crash.
   return IsKnown(coding_type_) &&
          ReadAudioData(0, num_bytes / BytesPerSample(coding_type_), samples, file);
 }

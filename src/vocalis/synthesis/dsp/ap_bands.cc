@@ -20,6 +20,7 @@ std::vector<double> UpperEdges(double sampling_rate) {
 }  // namespace
 
 bool ApBands::Initialize() {
+  // Starts afresh, so that a second call does not list every band twice.
   bands_.clear();
   for (const double edge : UpperEdges(sampling_rate_)) {
     bands_.push_back({bands_.empty() ? 0 : bands_.back().high_hz, edge});

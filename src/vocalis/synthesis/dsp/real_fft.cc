@@ -69,8 +69,8 @@ void Untangle(std::vector<Complex>& z) {
 
 }  // namespace
 
-uint32_t NextPowerOfTwo(uint32_t value) {
-  return value <= 1 ? 1 : uint32_t{2} << (31 - __builtin_clz(value - 1));
+int NextPowerOfTwo(uint32_t value) {
+  return static_cast<int>(value <= 1 ? 1 : uint32_t{2} << (31 - __builtin_clz(value - 1)));
 }
 
 bool RealFft(const std::vector<float>& samples, std::vector<Complex>* spectrum) {

@@ -7,8 +7,9 @@
 
 namespace speech::fenra {
 
-// The smallest power of two that is not below `value`, which is at most 2^31.
-uint32_t NextPowerOfTwo(uint32_t value);
+// The smallest power of two that is not below `value`, and 1 for 0. A value above 2^30 has no such
+// power in an int: 2^31 wraps to the smallest int, and larger values give 0.
+int NextPowerOfTwo(uint32_t value);
 
 // The unscaled forward transform X of N real samples, as the N/2 values X[0] to X[N/2 - 1]. X[0]
 // and X[N/2] are real, so element 0 holds the latter as its imaginary part. Returns false unless N

@@ -22,9 +22,15 @@ constexpr float kDropAtZeroHz = 1.3815510f;  // 12 dB below the first harmonic.
 constexpr double kFewestPeaksShare = 0.8;
 constexpr double kMostPeaksShare = 1.2;
 constexpr int kNoBin = -1;
+constexpr size_t kReservedPeaks = 200;  // Enough for every harmonic of a low voice.
 
 // The points that the envelope passes through.
 struct Peaks {
+  Peaks() {
+    bins.reserve(kReservedPeaks);
+    values.reserve(kReservedPeaks);
+  }
+
   void Add(int bin, float value) {
     bins.push_back(bin);
     values.push_back(value);

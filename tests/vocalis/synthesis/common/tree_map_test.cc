@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <utility>
+
 #include "base/strings.h"
 #include "tests/support/damage/damage.h"
 #include "tests/support/engine_log/engine_log_capture.h"
@@ -172,6 +174,12 @@ TEST_F(TreeMapTest, PathsAndPlainKeysAreKeptApart) {
   EXPECT_EQ(map.GetAtPath("a.x"), nullptr);
   EXPECT_THAT(log_.Take(), HasSubstr("Feature 'x' not defined\n"));
   EXPECT_DEATH(map.Get("x"), "");
+
+  const std::pair<int, TreeMap> owner = {0, Parsed("held 1 ;")};
+  EXPECT_TRUE(ContainsFeature(owner, "held"));
+  EXPECT_FALSE(ContainsFeature(owner, "a"));
+  GetFeature(&map, "a") = Val(2);
+  EXPECT_EQ(map.Get("a").AsInt(), 2);
 
   ParseKeyValueString("p.q= 1=2;;r", &map);
   EXPECT_EQ(map.Get("p.q").AsString(), " 1=2");

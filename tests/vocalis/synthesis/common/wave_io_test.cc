@@ -42,6 +42,8 @@ TEST_F(WaveIOTest, ReportsShortReadsAndUnusableCodings) {
   EXPECT_EQ(log_.Take(),
             "WaveIO:WaveIO: unknown coding type 5\nWaveIO:ReadAudioData: unknown coding type 5\n");
   EXPECT_TRUE(WaveIO().ReadAudioData(0, 1, nullptr, *file_));
+  EXPECT_TRUE(WaveIO().ReadAudio(2, nullptr, *file_));
+  EXPECT_THAT(log_.Take(), HasSubstr("CodecApi::ReadAudioData: empty pointer was given"));
 }
 
 TEST(ToCodingTypeTest, TakesZeroToTwoAndLeavesTheOutputAloneOtherwise) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "vocalis/synthesis/dsp/rand48.h"
 #include "vocalis/synthesis/dsp/real_fft.h"
@@ -26,6 +28,14 @@ std::vector<float> Harmonics(double f0, int rate, double* power) {
     }
   }
   return signal;
+}
+
+TEST(NextPowerOfTwo, GivesTheSmallestPowerNotBelowTheValueAsAnInt) {
+  static_assert(std::is_same_v<decltype(NextPowerOfTwo(0)), int>);
+  const std::pair<uint32_t, int> cases[] = {
+      {0, 1}, {1, 1}, {2, 2}, {3, 4}, {960, 1024}, {1024, 1024}, {1025, 2048}, {1u << 30, 1 << 30},
+  };
+  for (const auto& [value, power] : cases) EXPECT_EQ(NextPowerOfTwo(value), power) << value;
 }
 
 TEST(RealFft, MatchesTheDefinition) {

@@ -195,27 +195,28 @@ class TreeReader {
     }
     node->SetQuestion(question);
     defined_.insert(node);
-    auto no = MakeChild(no_token);
-    auto yes = MakeChild(yes_token);
+    // Only a leaf met as a no child names the tree (or the root of a tree that is one leaf).
+    auto no = MakeChild(no_token, true);
+    auto yes = MakeChild(yes_token, false);
     if (no == nullptr || yes == nullptr) return false;
     node->SetNoChild(std::move(no));
     node->SetYesChild(std::move(yes));
     return true;
   }
 
-  std::unique_ptr<RegularTreeNode> MakeChild(const std::string& token) {
+  std::unique_ptr<RegularTreeNode> MakeChild(const std::string& token, bool names_tree) {
     auto child = std::make_unique<RegularTreeNode>();
     created_.push_back(child.get());
     if (IsNodeNumber(token)) {
       child->number = std::atoi(token.c_str());
       pending_.push_back(child.get());
-    } else if (!MakeLeaf(token, child.get())) {
+    } else if (!MakeLeaf(token, child.get(), names_tree)) {
       return nullptr;
     }
     return child;
   }
 
-  bool MakeLeaf(const std::string& name, RegularTreeNode* leaf) {
+  bool MakeLeaf(const std::string& name, RegularTreeNode* leaf, bool names_tree = true) {
     const size_t underscore = name.rfind('_');
     if (underscore == std::string::npos || !IsIntString(name.substr(underscore + 1))) {
       FENRA_LOG_ERROR("Leaf \"%s\" has no PDF index", name.c_str());
@@ -223,7 +224,7 @@ class TreeReader {
     }
     leaf->name = name;
     leaf->pdf = StringToInt(name.substr(underscore + 1));
-    if (tree_->name.empty()) tree_->name = StringBeforeChar(name, '_');
+    if (names_tree && tree_->name.empty()) tree_->name = StringBeforeChar(name, '_');
     return true;
   }
 

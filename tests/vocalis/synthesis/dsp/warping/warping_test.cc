@@ -132,6 +132,34 @@ TEST(BandApFrequencyWarper, AveragesTheBandsThatLandOnEachBand) {
   EXPECT_LE(transform.maxCoeff(), 1);
 }
 
+TEST(ApBands, AdjoinFromZeroToNyquistAtTheKnownRates) {
+  const struct {
+    double rate;
+    std::vector<double> edges;
+  } cases[] = {
+      {8000, {0, 1000, 1500, 2000, 3000, 4000}},
+      {16000, {0, 1000, 2000, 4000, 6000, 8000}},
+      {22050, {0, 900, 2400, 4400, 6200, 8000, 10000, 11025}},
+      {24000, {0, 900, 2400, 4400, 6200, 8000, 10000, 12000}},
+      {48000, {0, 900, 2400, 4400, 6200, 8000, 10000, 12000, 14000, 16000, 18000, 24000}},
+      {44100, {}},
+  };
+  for (const auto& c : cases) {
+    ApBands bands(c.rate);
+    for (int call = 0; call < 2; ++call) {
+      EXPECT_EQ(bands.Initialize(), !c.edges.empty()) << c.rate;
+      std::vector<double> edges;
+      for (const ApBands::Band& band : bands.bands()) {
+        if (edges.empty()) edges.push_back(band.low_hz);
+        EXPECT_EQ(band.low_hz, edges.back()) << c.rate;
+        edges.push_back(band.high_hz);
+      }
+      EXPECT_EQ(edges, c.edges) << c.rate << " call " << call;
+      EXPECT_EQ(bands.num_bands(), bands.bands().size());
+    }
+  }
+}
+
 // The transform as the product of the bins-to-bands projection and the moved bands, built from the
 // band edges; bands of other than a power of two bins make its float rounding show.
 MatrixXf ProjectedTransform(int num_bins, int rate, float factor) {

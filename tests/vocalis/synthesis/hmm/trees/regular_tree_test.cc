@@ -106,11 +106,14 @@ TEST_F(RegularTreeTest, RefusesBrokenTrees) {
   } cases[] = {
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_1\"\n -3 Q \"x_2\" \"x_3\"\n}\n",
        "Couldn't find -3 in tree: 0 -1 0"},
-      // Every node made so far is named, newest first, and the newest one's leaf name.
+      // Every node made so far is named, newest first, and the newest one's leaf name. A leaf met
+      // as a yes child does not name the tree; one met as a no child does.
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_1\"\n -3 Q \"x_2\" \"x_3\"\n}\n",
-       "Can't find node \"-3\" under leaf x_1 in tree x in"},
+       "Can't find node \"-3\" under leaf x_1 in tree  in"},
+      {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q \"y_4\" -1\n -3 Q \"x_2\" \"x_3\"\n}\n",
+       "Can't find node \"-3\" under leaf  in tree y in"},
       {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Z \"x_1\" \"x_2\"\n}\n", "No question for \"Z\""},
-      {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_2\"\n}\n", "Node -1 of tree x is never defined"},
+      {"QS Q { \"a\" }\n{*}[2]\n{\n 0 Q -1 \"x_2\"\n}\n", "Node -1 of tree  is never defined"},
       {"{*}[2] \"leaf\"\n", "Leaf \"leaf\" has no PDF index"},
       {"QS Q { \"a\" }\n", "No trees loaded!"},
       {"QS Q { \"a }\n", "File end within quoted string"},
