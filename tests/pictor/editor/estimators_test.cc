@@ -9,6 +9,7 @@
 #include "pictor/editor/estimation/vignette_estimation.h"
 #include "pictor/editor/render/pop_image.h"
 #include "pictor/image/buffer_util.h"
+#include "platform/android/host_log.h"
 #include "tests/support/editor/editor_fixtures.h"
 #include "tests/support/pipelines/test_image.h"
 
@@ -127,6 +128,39 @@ TEST(VignetteEstimationTest, TheScoreDefaultsToTheMiddle) {
   EXPECT_EQ(by_default, at_middle);
   EXPECT_GT(at_middle, at_corner);
   EXPECT_TRUE(ComputeVignetteScore(*photo.buffer(), middle, nullptr));
+}
+
+// The copy that is scored keeps the photo's shape, and the box filter takes no copy narrower than
+// 16 or lower than 4: a flatter or taller photo is not scored, and no vignette is proposed.
+TEST(VignetteEstimationTest, APhotoWhoseCopyTheBoxFilterRefusesIsNotScored) {
+  struct Case {
+    int width, height;
+    bool scored;
+  };
+  for (const Case& c : {Case{2400, 100, true}, Case{2600, 100, false}, Case{100, 625, true},
+                        Case{100, 700, false}, Case{3000, 20, false}, Case{60, 40, true}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    ByteImage photo(c.width, c.height, 3);
+    photo.Generate([](int x, int y, int) { return (x + y) % 256; });
+    const host::LogCapture log;
+    float score = NAN;
+    EXPECT_EQ(ComputeVignetteScore(*photo.buffer(), nullptr, &score), c.scored);
+    EXPECT_EQ(log.Contains("ComputeVignetteScore failed at "), !c.scored);
+    float center_x = NAN;
+    float center_y = NAN;
+    float strength = NAN;
+    const auto face =
+        FaceAt(c.width / 4, c.height / 4, c.width / 2, c.height / 2, c.width, c.height);
+    EXPECT_EQ(
+        EstimateVignetteParams(*photo.buffer(), ListOf({face}), &center_x, &center_y, &strength),
+        c.scored);
+    if (!c.scored) {
+      EXPECT_TRUE(log.Contains("EstimateVignetteParams failed at ComputeVignetteScore."));
+      EXPECT_EQ(strength, 0);
+      EXPECT_EQ(center_x, 0.5f);
+      EXPECT_EQ(center_y, 0.5f);
+    }
+  }
 }
 
 TEST(AutoCropTest, DetailDrawsTheCropAndAFaceChoosesAmongAreas) {

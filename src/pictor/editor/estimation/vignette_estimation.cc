@@ -17,11 +17,10 @@ namespace {
 namespace pipelines = pictor::pipelines;
 using pictor::PixelBytes;
 
+// The longer side of the scored copy. A copy narrower than 16 or lower than 4, as of a photo more
+// than 6.25 times as tall as wide or 25 times as wide as tall, is refused by the box filter: such a
+// photo is not scored and gets no vignette.
 constexpr int kScoredSide = 100;
-// The least that the box filter takes. The short side of a very flat or tall photo is stretched to
-// it, which the score of a centre against the corners bears.
-constexpr int kMinScoredWidth = 16;
-constexpr int kMinScoredHeight = 4;
 constexpr int kBlurPasses = 3;
 constexpr int kBlurDiameter = 5;
 
@@ -40,13 +39,12 @@ bool MakeSmallGrey(buffer_t image, PixelBytes* grey) {
   PixelBytes small;
   const int longer = std::max(image.extent[0], image.extent[1]);
   if (longer > kScoredSide) {
-    const auto scaled = [&](int side, int least) {
-      return std::max(static_cast<int>(static_cast<float>(side) / longer * kScoredSide), least);
+    const auto scaled = [&](int side) {
+      return static_cast<int>(static_cast<float>(side) / longer * kScoredSide);
     };
-    if (!ScoreStep(
-            "InitFromDimensions",
-            small.InitFromDimensions(scaled(image.extent[0], kMinScoredWidth),
-                                     scaled(image.extent[1], kMinScoredHeight), image.extent[2])) ||
+    if (!ScoreStep("InitFromDimensions",
+                   small.InitFromDimensions(scaled(image.extent[0]), scaled(image.extent[1]),
+                                            image.extent[2])) ||
         !ScoreStep("bilinear_resizer", pictor::ResizeBilinear(image, small.buffer()))) {
       return false;
     }

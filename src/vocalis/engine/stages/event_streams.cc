@@ -70,8 +70,8 @@ class UtteranceToEventStream : public EventStream<Utterance> {
     if (also_output_fenra2_utterance_) {
       const Specification::Type type =
           utterance.has_unit_selection_data() ? Specification::UNIT_SELECTION : Specification::NONE;
-      event->set_allocated_utterance(ConvertToFenra2Utterance(utterance, type).release());
-      if (!event->has_utterance()) return nullptr;
+      // A failed conversion leaves only the converter's own lines in the log; the read then fails.
+      if (!ConvertToFenra2Utterance(utterance, event->mutable_utterance(), type)) return nullptr;
     }
     return event;
   }

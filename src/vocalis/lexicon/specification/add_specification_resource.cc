@@ -28,7 +28,9 @@ class AddSpecificationResourceResourceBuilder
       if (!ReadProtoFromFileResource(source.get(), &hmm_features)) {
         return Invalid("Failed to load HMM features set");
       }
-      HmmFeaturesToFeatureSet(hmm_features, &feature_set);  // Cannot fail.
+      if (!HmmFeaturesToFeatureSet(hmm_features, &feature_set)) {
+        return Invalid("Failed to convert HMM features");
+      }
     } else if (!ReadProtoFromFileResource(source.get(), &feature_set)) {
       return Invalid("Failed to load feature set");
     }

@@ -414,6 +414,8 @@ void NeuralNetworkInference::ClearBatches() {
   batch_size_ = 0;
 }
 
+// A negative index is refused here too, as ResetState refuses it, rather than left to the caller:
+// it would mark a flag and hand out a buffer before the start of the arrays.
 float* NeuralNetworkInference::GetInputBuffer(int batch_index) {
   CheckBatchIndex(batch_index, max_batch_size_);
   batch_size_ = std::max(batch_size_, batch_index + 1);

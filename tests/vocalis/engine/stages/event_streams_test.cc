@@ -66,8 +66,14 @@ TEST(UtteranceToEventStream, AddsTheFenra2FormWithoutSessionParams) {
   const auto stage = NewStage("UtteranceToEventStream");
   Feed<Utterance>(stage.get(), {"linguistic { phonemes { first_frame: 1 } }",
                                 "unit_selection_data { input { target_spec { name: 'u' } } }"});
-  EXPECT_THAT(NextStatus(stage.get()),
-              FailsWith(sarno::kStatusProcessingFailed, "stage: Failed to process proto!"));
+  {
+    // A failed conversion fails the read with the converter's own lines in the log only.
+    host::LogCapture log;
+    EXPECT_THAT(NextStatus(stage.get()),
+                FailsWith(sarno::kStatusProcessingFailed, "stage: Failed to process proto!"));
+    EXPECT_TRUE(log.Contains("ConvertToFenra2<Phoneme, fenra::Phoneme>"));
+    EXPECT_FALSE(log.Contains("Check failed"));
+  }
   EXPECT_THAT(NextEvent(stage.get()).utterance(),
               EqualsText("input {} specifications { name: 'u' }"));
 }
