@@ -71,6 +71,20 @@ TEST(CompactFstTest, CompactorsWriteNothingAndSucceed) {
   EXPECT_TRUE(writes_nothing(WeightedStringCompactor<LogArc>()));
 }
 
+// Each compactor names itself with one string for the process, the same at every call.
+TEST(CompactFstTest, EachCompactorHasOneTypeString) {
+  const auto one_string = [](const auto& compactor, const char* name) {
+    const std::string& first = compactor.Type();
+    return &first == &compactor.Type() && first == name;
+  };
+  EXPECT_TRUE(one_string(AcceptorCompactor<StdArc>(), "acceptor"));
+  EXPECT_TRUE(one_string(StringCompactor<LogArc>(), "string"));
+  EXPECT_TRUE(one_string(UnweightedAcceptorCompactor<StdArc>(), "unweighted_acceptor"));
+  EXPECT_TRUE(one_string(UnweightedCompactor<LogArc>(), "unweighted"));
+  EXPECT_TRUE(one_string(WeightedStringCompactor<StdArc>(), "weighted_string"));
+  EXPECT_NE(&AcceptorCompactor<StdArc>::Type(), &AcceptorCompactor<LogArc>::Type());
+}
+
 TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {
   const Acceptor8 fst;
   EXPECT_EQ(fst.Properties(kFstProperties, false), kNullProperties | kExpanded);
