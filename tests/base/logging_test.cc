@@ -1,6 +1,7 @@
 #include "base/logging.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,11 @@ TEST(LoggingDeathTest, FailedChecksEndTheProcess) {
 TEST(LoggingDeathTest, AFatalRecordAlsoLogsThatTheProcessEnds) {
   // A fresh process, so that the platform log opens the file that the child names.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = testing::TempDir() + "fatal_record.log";
+  // Named after this process, so that another run of the test at once writes a file of its own.
+  // The child runs the test again from its top, and takes the name from the environment.
+  setenv("FATAL_RECORD_LOG",
+         (testing::TempDir() + "fatal_record." + std::to_string(getpid()) + ".log").c_str(), 0);
+  const std::string path = std::getenv("FATAL_RECORD_LOG");
   std::remove(path.c_str());
   EXPECT_DEATH(
       {
@@ -74,6 +79,7 @@ TEST(LoggingDeathTest, AFatalRecordAlsoLogsThatTheProcessEnds) {
       "native : logging_test.cc:[0-9]+ out of cheese\n");
   std::ifstream file(path);
   const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
   EXPECT_THAT(log, testing::MatchesRegex("F/native: logging_test.cc:[0-9]+ out of cheese\n"
                                          "F/native: terminating.\n"));
 }

@@ -20,8 +20,6 @@ BitVector& BitVector::operator=(const BitVector& other) {
   if (this == &other) return *this;
   size_ = other.size_;
   num_words_ = other.num_words_;
-  // The copy is new storage, so the vector owns it even if it stood on a file before: otherwise
-  // nothing would ever free it.
   TakeCopyOf(other.bytes());
   return *this;
 }
@@ -31,7 +29,15 @@ BitVector& BitVector::operator=(BitVector&& other) noexcept {
   num_words_ = std::exchange(other.num_words_, 0);
   own_words_ = std::exchange(other.own_words_, {});
   mapped_words_ = std::exchange(other.mapped_words_, nullptr);
+  owns_ = std::exchange(other.owns_, true);
   return *this;
+}
+
+void BitVector::Clear() {
+  size_ = 0;
+  num_words_ = 0;
+  own_words_ = {};
+  mapped_words_ = nullptr;
 }
 
 void BitVector::TakeCopyOf(const char* words) {
@@ -44,7 +50,7 @@ void BitVector::Set(uint32_t index, bool value) {
   if (index >= size_) FENRA_LOG_FATAL("Out of range in bitvector set ( %d >= %d )", index, size_);
   // A vector read in place stands on the file's memory, which may be read-only and is shared by
   // every reader of the file; changing it there would crash or change their bits.
-  if (!owns()) TakeCopyOf(mapped_words_);
+  if (mapped_words_ != nullptr) TakeCopyOf(mapped_words_);
   const uint32_t mask = uint32_t{1} << index % 32;
   uint32_t& word = own_words_[index / 32];
   word = value ? word | mask : word & ~mask;
@@ -53,7 +59,7 @@ void BitVector::Set(uint32_t index, bool value) {
 void BitVector::Resize(uint32_t size, bool fill) {
   // As in Set: the file's memory is neither changed nor left behind unfreed-yet-unowned; the
   // vector resizes a copy of its own.
-  if (!owns()) TakeCopyOf(mapped_words_);
+  if (mapped_words_ != nullptr) TakeCopyOf(mapped_words_);
   const uint32_t old_size = std::exchange(size_, size);
   const uint64_t old_capacity = uint64_t{32} * std::exchange(num_words_, WordsFor(size));
   own_words_.resize(num_words_, fill ? ~uint32_t{0} : 0);
@@ -71,6 +77,7 @@ bool BitVector::ReadMapped(tts::FileResource& file) { return ReadWords(file, tru
 
 bool BitVector::ReadWords(tts::FileResource& file, bool in_place) {
   Clear();
+  if (in_place) owns_ = false;
   uint32_t num_words, size;
   if (!ReadField(file, &num_words) || !ReadField(file, &size)) return false;
   // A word count that does not fit the bit count would let Get and Set run past the words.

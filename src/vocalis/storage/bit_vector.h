@@ -25,8 +25,10 @@ class BitVector {
   uint32_t size() const { return size_; }
   uint32_t num_words() const { return num_words_; }
 
-  // False while the words are those of a file in memory. Any change copies them first.
-  bool owns() const { return mapped_words_ == nullptr; }
+  // True from construction, false once ReadMapped has begun; nothing else changes it, so that
+  // operator== tells a vector read in place from a copy. The words of a vector read in place are
+  // copied before any change, and a copy is freed with the vector whatever this says.
+  bool owns() const { return owns_; }
 
   // `index` must be below num_words().
   uint32_t word(uint32_t index) const {
@@ -41,7 +43,8 @@ class BitVector {
 
   // Keeps the existing bits; new ones take the value `fill`.
   void Resize(uint32_t size, bool fill);
-  void Clear() { *this = BitVector(); }
+  // Keeps owns(), so that a vector read in place still compares unequal to a copy.
+  void Clear();
 
   // Compares owns() and whole words, the unused bits of the last included.
   bool operator==(const BitVector& other) const;
@@ -56,7 +59,8 @@ class BitVector {
 
  private:
   const char* bytes() const {
-    return owns() ? reinterpret_cast<const char*>(own_words_.data()) : mapped_words_;
+    return mapped_words_ == nullptr ? reinterpret_cast<const char*>(own_words_.data())
+                                    : mapped_words_;
   }
   bool ReadWords(tts::FileResource& file, bool in_place);
   void TakeCopyOf(const char* words);
@@ -65,6 +69,7 @@ class BitVector {
   uint32_t num_words_ = 0;
   std::vector<uint32_t> own_words_;
   const char* mapped_words_ = nullptr;
+  bool owns_ = true;
 };
 
 }  // namespace speech::fenra

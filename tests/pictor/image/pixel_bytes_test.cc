@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -136,7 +137,11 @@ TEST(ResizeBilinearTest, CopiesAtTheSameSizeAndInterpolatesOtherwise) {
 TEST(MakeBufferTDeathTest, ARepeatedDimensionIsFatal) {
   // A fresh process, so that the platform log opens the file that the child names.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = testing::TempDir() + "make_buffer_t.log";
+  // Named after this process, so that another run of the test at once writes a file of its own.
+  // The child runs the test again from its top, and takes the name from the environment.
+  setenv("MAKE_BUFFER_T_LOG",
+         (testing::TempDir() + "make_buffer_t." + std::to_string(getpid()) + ".log").c_str(), 0);
+  const std::string path = std::getenv("MAKE_BUFFER_T_LOG");
   std::remove(path.c_str());
   const uint8_t pixel = 0;
   EXPECT_DEATH(
@@ -147,6 +152,7 @@ TEST(MakeBufferTDeathTest, ARepeatedDimensionIsFatal) {
       "");
   std::ifstream file(path);
   const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
   EXPECT_EQ(log, "I/halide: Error: internal::IsPermutation(permutation)\n");
 }
 

@@ -71,6 +71,32 @@ TEST(CompactFstTest, CompactorsWriteNothingAndSucceed) {
   EXPECT_TRUE(writes_nothing(WeightedStringCompactor<LogArc>()));
 }
 
+// Each compactor names itself with one string for the process, the same at every call.
+TEST(CompactFstTest, EachCompactorHasOneTypeString) {
+  const auto one_string = [](const auto& compactor, const char* name) {
+    const std::string& first = compactor.Type();
+    return &first == &compactor.Type() && first == name;
+  };
+  EXPECT_TRUE(one_string(AcceptorCompactor<StdArc>(), "acceptor"));
+  EXPECT_TRUE(one_string(StringCompactor<LogArc>(), "string"));
+  EXPECT_TRUE(one_string(UnweightedAcceptorCompactor<StdArc>(), "unweighted_acceptor"));
+  EXPECT_TRUE(one_string(UnweightedCompactor<LogArc>(), "unweighted"));
+  EXPECT_TRUE(one_string(WeightedStringCompactor<StdArc>(), "weighted_string"));
+  EXPECT_NE(&AcceptorCompactor<StdArc>::Type(), &AcceptorCompactor<LogArc>::Type());
+}
+
+// Asked for the labels alone, a compactor still gives the whole arc.
+TEST(CompactFstTest, ExpandFillsEveryFieldWhateverIsAsked) {
+  const StdArc arc(3, 3, 1.5f, 4);
+  EXPECT_EQ(AcceptorCompactor<StdArc>().Expand(2, {3, 1.5f, 4}, kArcILabelValue), arc);
+  EXPECT_EQ(WeightedStringCompactor<StdArc>().Expand(3, {3, 1.5f}, kArcOLabelValue), arc);
+  EXPECT_EQ(StringCompactor<StdArc>().Expand(3, 3, kArcILabelValue), StdArc(3, 3, 0.0f, 4));
+  EXPECT_EQ(UnweightedAcceptorCompactor<StdArc>().Expand(2, {3, 4}, kArcWeightValue),
+            StdArc(3, 3, 0.0f, 4));
+  EXPECT_EQ(UnweightedCompactor<StdArc>().Expand(2, {3, 5, 4}, kArcNextStateValue),
+            StdArc(3, 5, 0.0f, 4));
+}
+
 TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {
   const Acceptor8 fst;
   EXPECT_EQ(fst.Properties(kFstProperties, false), kNullProperties | kExpanded);

@@ -303,6 +303,30 @@ TEST_F(FileTest, AHeaderIsRewrittenInPlace) {
   EXPECT_TRUE(log.Contains("Fst::UpdateFstHeader: Write failed: image"));
 }
 
+TEST_F(FileTest, AHeaderThatDoesNotReadNamesItsSourceAndARewindKeepsThePlace) {
+  const std::string image = FileImage(StdVectorFst());
+  host::LogCapture log;
+  std::istringstream foreign("xyzw" + image);
+  foreign.seekg(1);
+  FstHeader header;
+  EXPECT_FALSE(header.Read(foreign, "foreign", true));
+  EXPECT_TRUE(log.Contains("FstHeader::Read: Bad FST header: foreign"));
+  EXPECT_EQ(foreign.tellg(), 1);
+  std::istringstream cut(image.substr(0, 12));
+  EXPECT_FALSE(header.Read(cut, "cut", true));
+  EXPECT_TRUE(log.Contains("FstHeader::Read: Read failed: cut"));
+  std::istringstream whole(image);
+  EXPECT_TRUE(header.Read(whole, "whole", true));
+  EXPECT_EQ(whole.tellg(), 0);
+  EXPECT_EQ(header.fsttype, "vector");
+
+  EXPECT_EQ(FstReadOptions::ReadMode("map"), FstReadOptions::MAP);
+  EXPECT_EQ(FstReadOptions::ReadMode("read"), FstReadOptions::READ);
+  EXPECT_FALSE(log.Contains("Unknown file read mode"));
+  EXPECT_EQ(FstReadOptions::ReadMode("MAP"), FstReadOptions::READ);
+  EXPECT_TRUE(log.Contains("Unknown file read mode MAP"));
+}
+
 TEST_F(FileTest, ForeignHeadersAreRefusedByName) {
   const std::string image = FileImage(StdVectorFst());
   host::LogCapture log;

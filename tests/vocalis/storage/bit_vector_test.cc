@@ -63,6 +63,31 @@ TEST(BitVector, AMappedVectorTakesACopyBeforeItChanges) {
   EXPECT_FALSE(mapped.ReadMapped(*OpenBytes(bytes.substr(1), FileKind::kStream)));
 }
 
+// Only ReadMapped makes a vector say that it does not own its words: clearing, assigning and
+// copying in leave that as it was, so such a vector stays unequal to one built or copied.
+TEST(BitVector, OnlyReadingInPlaceGivesUpOwnership) {
+  const std::string bytes("\1\0\0\0\4\0\0\0\5\0\0\0", 12);
+  auto file = OpenBytes(bytes, FileKind::kMemory);
+  BitVector mapped, failed, fresh;
+  ASSERT_TRUE(mapped.ReadMapped(*file));
+  EXPECT_FALSE(failed.ReadMapped(*OpenBytes(bytes, FileKind::kStream)));
+  EXPECT_FALSE(mapped.owns());
+  EXPECT_FALSE(failed.owns());
+  EXPECT_NE(failed, fresh);
+
+  BitVector assigned = fresh;
+  assigned = mapped;
+  EXPECT_TRUE(assigned.owns());
+  EXPECT_TRUE(BitVector(mapped).owns());
+  mapped.Clear();
+  EXPECT_FALSE(mapped.owns());
+  EXPECT_EQ(mapped.size(), 0);
+  EXPECT_NE(mapped, fresh);
+  ASSERT_TRUE(file->seek(SEEK_SET, 0) && mapped.Read(*file));
+  EXPECT_FALSE(mapped.owns());
+  EXPECT_EQ(Text(mapped), "1010");
+}
+
 TEST(RankedBitVector, StoresTheRanksOfItsBits) {
   const std::string bytes = EveryThirdOf600();
   ASSERT_EQ(bytes.size(), 124);

@@ -13,7 +13,8 @@ constexpr std::string_view kWhiteSpace = " \t\n\r";
 // More decimal digits than this can overflow 64 bits.
 constexpr int32_t kMaxExactDigits = 19;
 
-// Far beyond the range of a double in both directions.
+// Far beyond the range of a double in both directions. Longer exponents stop here, so that they
+// still give an infinite or zero power instead of wrapping into an ordinary one.
 constexpr uint64_t kMaxExponent = 100000;
 
 bool isBlank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
@@ -141,7 +142,8 @@ int64_t esm_InStream::readIntAscii() {
   return static_cast<int64_t>(negative ? 0 - digits : digits);
 }
 
-// The digits in front of the point: exact while they fit 64 bits, in double from there on.
+// The digits in front of the point: exact while they fit 64 bits, in double from there on. Kept
+// in 64 bits throughout, a number of twenty digits or more would wrap and read as a wrong value.
 double esm_InStream::readWholePart() {
   uint64_t leading = 0;
   for (int32_t count = 0; count < kMaxExactDigits && isDigit(peek()); ++count) {
@@ -152,7 +154,8 @@ double esm_InStream::readWholePart() {
   return value;
 }
 
-// The digits behind the point. Those that no longer fit 64 bits are too small to matter.
+// The digits behind the point. Those that no longer fit 64 bits are too small to matter, and are
+// dropped rather than accumulated: wrapped, they would make the fraction a wrong value.
 double esm_InStream::readFraction() {
   constexpr uint64_t kLastGrowable = (UINT64_MAX - 9) / 10;
   uint64_t digits = 0;

@@ -17,7 +17,7 @@ const SpecificationList& FindList(const Utterance& utterance, Specification::Typ
     case Specification::SUPRASEGMENTAL_SYLLABLE:
       return utterance.suprasegmental_syllable_data().input().target_spec();
     default:
-      LOG(FATAL) << "Specification type not supported";
+      LOG(FATAL) << "Specification type not supported: " << type;
   }
 }
 

@@ -6,6 +6,11 @@
 // link rather than a link beside them. Neither shows outside: what is handed out, reused and
 // freed is the same. Arenas and pools are concrete classes: nothing reaches one through a common
 // base.
+//
+// The cache store is the only user. Its list of states is a vector of pointers to the pooled
+// records rather than pooled list nodes; the depth-first visit keeps its frames in a deque, which
+// takes them by the block; and the sorted matcher holds its one arc iterator in place, made anew
+// on each state. Nothing outside can tell how their memory is taken.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,9 @@
 // (kNoLabel, kNoLabel, weight, kNoStateId).
 //
 // Any class with the members of StatelessCompactor and of one of its five heirs will do.
+//
+// Each compactor's Type() is one string for the process, made on its first use. Expand may be
+// told which arc fields the caller reads (kArcValueFlags bits); these five fill all four anyway.
 #pragma once
 
 #include <memory>
@@ -61,9 +64,14 @@ struct AcceptorCompactor : StatelessCompactor<AcceptorCompactor<A>, kAcceptor> {
   };
   static_assert(sizeof(Element) == 12);
 
-  static std::string Type() { return "acceptor"; }
+  static const std::string& Type() {
+    static const std::string type = "acceptor";
+    return type;
+  }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.weight, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const { return A(e.label, e.label, e.weight, e.nextstate); }
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
+    return A(e.label, e.label, e.weight, e.nextstate);
+  }
 };
 
 template <class A>
@@ -75,9 +83,12 @@ struct UnweightedAcceptorCompactor
   };
   static_assert(sizeof(Element) == 8);
 
-  static std::string Type() { return "unweighted_acceptor"; }
+  static const std::string& Type() {
+    static const std::string type = "unweighted_acceptor";
+    return type;
+  }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const {
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.label, e.label, A::Weight::One(), e.nextstate);
   }
 };
@@ -91,9 +102,12 @@ struct UnweightedCompactor : StatelessCompactor<UnweightedCompactor<A>, kUnweigh
   };
   static_assert(sizeof(Element) == 12);
 
-  static std::string Type() { return "unweighted"; }
+  static const std::string& Type() {
+    static const std::string type = "unweighted";
+    return type;
+  }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.olabel, arc.nextstate}; }
-  A Expand(StateId, const Element& e) const {
+  A Expand(StateId, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.ilabel, e.olabel, A::Weight::One(), e.nextstate);
   }
 };
@@ -102,9 +116,12 @@ template <class A>
 struct StringCompactor : StatelessCompactor<StringCompactor<A>, kString | kAcceptor | kUnweighted> {
   using Element = Label;
 
-  static std::string Type() { return "string"; }
+  static const std::string& Type() {
+    static const std::string type = "string";
+    return type;
+  }
   Element Compact(StateId, const A& arc) const { return arc.ilabel; }
-  A Expand(StateId s, Element label) const {
+  A Expand(StateId s, Element label, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(label, label, A::Weight::One(), this->StateAfter(s, label));
   }
 };
@@ -118,9 +135,12 @@ struct WeightedStringCompactor
   };
   static_assert(sizeof(Element) == 8);
 
-  static std::string Type() { return "weighted_string"; }
+  static const std::string& Type() {
+    static const std::string type = "weighted_string";
+    return type;
+  }
   Element Compact(StateId, const A& arc) const { return {arc.ilabel, arc.weight}; }
-  A Expand(StateId s, const Element& e) const {
+  A Expand(StateId s, const Element& e, uint32_t /*flags*/ = kArcValueFlags) const {
     return A(e.label, e.label, e.weight, this->StateAfter(s, e.label));
   }
 };

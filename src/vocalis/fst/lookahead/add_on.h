@@ -132,6 +132,8 @@ class AddOnImpl : public FstImpl {
       LOG(ERROR) << "AddOnImpl::Read: Read failed: " << options.source;
       return nullptr;
     }
+    // The matchers index the add-on's data by the wrapped transducer's states: data made for
+    // another transducer would be read past its end.
     if (add_on && !add_on->Fits(fst->NumStates())) {
       LOG(ERROR) << "AddOnImpl::Read: Add-on does not fit the Fst: " << options.source;
       return nullptr;

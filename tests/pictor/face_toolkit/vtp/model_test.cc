@@ -1,8 +1,10 @@
 #include "pictor/face_toolkit/vtp/model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include <fstream>
 
@@ -19,12 +21,25 @@ namespace {
 using namespace test_support;
 using test_fixtures::Bowl;
 
-// For looking at a rendering: a binary grey PGM.
-void writePgm(const eim_ByteImage& image, const std::string& name) {
-  std::ofstream out(::testing::TempDir() + name, std::ios::binary);
-  out << "P5\n" << image.width() << " " << image.height() << "\n255\n";
-  out.write(reinterpret_cast<const char*>(image.data()), image.size());
-}
+// For looking at a rendering when a test fails: a binary grey PGM named after `stem` and this
+// process, removed at the end of the test that writes it unless that test failed.
+class PgmForFailures {
+ public:
+  PgmForFailures(const eim_ByteImage& image, const std::string& stem)
+      : path_(::testing::TempDir() + stem + "." + std::to_string(getpid()) + ".pgm") {
+    std::ofstream out(path_, std::ios::binary);
+    out << "P5\n" << image.width() << " " << image.height() << "\n255\n";
+    out.write(reinterpret_cast<const char*>(image.data()), image.size());
+  }
+  ~PgmForFailures() {
+    if (!::testing::Test::HasFailure()) std::remove(path_.c_str());
+  }
+  PgmForFailures(const PgmForFailures&) = delete;
+  PgmForFailures& operator=(const PgmForFailures&) = delete;
+
+ private:
+  std::string path_;
+};
 
 TEST(ModelTest, CreateCropsAndScalesIntoTexturePixels) {
   vtp_Mesh mesh = Bowl({60, 50}, 2, 10);  // x 40 .. 80, y 30 .. 70
@@ -95,7 +110,7 @@ TEST(ModelTest, LightOfARenderedMeshIsRecovered) {
   renderer.ambientIntensityE = 0;
   eim_ByteImage rendering;
   renderer.render(mesh, rendering, 128, 128);
-  writePgm(rendering, "lit_bowl.pgm");
+  const PgmForFailures kept(rendering, "lit_bowl");
 
   vtp_Model model;
   model.create(mesh, rendering, false, 1);

@@ -1,8 +1,10 @@
 #include "pictor/face_toolkit/vtp/render_image_trafo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -54,9 +56,16 @@ TEST(RenderImageTrafoTest, RendersTheFaceCentredAtTheTargetSize) {
   EXPECT_GT(view.at(20, 32), view.at(44, 32) + 10);
   EXPECT_EQ(view.at(2, 2), 128);
 
-  std::ofstream out(::testing::TempDir() + "rendered_view.pgm", std::ios::binary);
-  out << "P5\n64 64\n255\n";
-  out.write(reinterpret_cast<const char*>(view.data()), view.size());
+  // The view, as a binary grey PGM named after this process, is kept for looking at when the test
+  // fails.
+  const std::string path =
+      ::testing::TempDir() + "rendered_view." + std::to_string(getpid()) + ".pgm";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n64 64\n255\n";
+    out.write(reinterpret_cast<const char*>(view.data()), view.size());
+  }
+  if (!HasFailure()) std::remove(path.c_str());
 }
 
 // The view graph's pose is the turned model's divided by the cube root of its determinant. An

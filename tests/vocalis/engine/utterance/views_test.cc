@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "tests/support/messages/messages.h"
 #include "vocalis/engine/utterance/acoustic_frame_helper.h"
@@ -29,7 +30,10 @@ TEST(SpecificationHelper, EachTypeHasItsOwnList) {
     EXPECT_EQ(SpecificationHelper(utterance, type).Size(), 2);
   }
   Utterance utterance;
+  // Reading and writing name the type alike.
   EXPECT_DEATH(SpecificationHelper(&utterance, Specification::NONE), "type not supported: -1");
+  EXPECT_DEATH(SpecificationHelper(std::as_const(utterance), Specification::NONE),
+               "type not supported: -1");
 }
 
 TEST(SpecificationHelper, FindsAPhonemesSpecification) {

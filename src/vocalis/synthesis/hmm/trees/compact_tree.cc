@@ -350,6 +350,8 @@ bool CompactDecisionTreeRegistry::Save(tts::FileResource& file) const {
   return ok && WritePaddingAfter(file, size);
 }
 
+// The counts are held to what compilation can write, and every string index to the string table,
+// so that a damaged section cannot have a question look up a string that is not there.
 bool CompactDecisionTreeRegistry::ReadQuestions(tts::FileResource& file) {
   uint16_t num_strings;
   if (!Read(file, &num_strings) || num_strings > kMaxTableSize) return false;
@@ -402,6 +404,7 @@ bool CompactDecisionTreeRegistry::Load(tts::FileResource& file) {
   for (int s = 0; s < num_streams; ++s) {
     uint8_t type;
     uint16_t num_trees;
+    // A type that names no stream would be kept under a value that ModelType does not have.
     if (!Read(block, &type) || type > kModelSupraSegmental) {
       FENRA_LOG_ERROR("Failed to read stream ID");
       return false;

@@ -43,7 +43,7 @@ class JoinCost {
   }
 
   // join_function.base_type.<manner of the name's first phone> ("sil", "none" for a vowel, or
-  // the manner class), which must exist; 0 for an empty name.
+  // the manner class); 0 for an empty name. A voice without that key ends the process.
   float BaseTypeJoinCost(const std::string& name) const;
 
   const Voice& voice() const { return voice_; }

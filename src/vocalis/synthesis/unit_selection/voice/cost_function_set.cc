@@ -11,19 +11,22 @@ namespace {
 
 constexpr char kDefaultKey[] = "default";
 
-float RequiredFloat(const TreeMap& map, std::string_view path, bool* found) {
-  return RequiredParam(map, path, found).AsFloat();
+float RequiredFloat(const TreeMap& map, std::string_view path, bool* well_formed) {
+  return RequiredParam(map, path, well_formed).AsFloat();
 }
 
-// An empty map for one that is missing or of another kind.
-const TreeMap& RequiredMap(const TreeMap& map, std::string_view path, bool* found) {
-  static const TreeMap* const kEmpty = new TreeMap;
-  const Val& value = RequiredParam(map, path, found);
+void ComplainAboutNonMap(std::string_view key, bool* well_formed) {
+  FENRA_LOG_ERROR("Feature '%s' is not a map!", std::string(key).c_str());
+  if (well_formed != nullptr) *well_formed = false;
+}
+
+// Null for a section of another kind, which is reported once, where it stands.
+const TreeMap* RequiredMap(const TreeMap& map, std::string_view path, bool* well_formed) {
+  const Val& value = RequiredParam(map, path, well_formed);
   if (value.AsMap() == nullptr && value.type() != Val::TYPE_UNSET) {
-    FENRA_LOG_ERROR("Feature '%s' is not a map!", std::string(path).c_str());
-    if (found != nullptr) *found = false;
+    ComplainAboutNonMap(path.substr(path.rfind('.') + 1), well_formed);
   }
-  return value.AsMap() != nullptr ? *value.AsMap() : *kEmpty;
+  return value.AsMap();
 }
 
 // The value table whose symbols a feature byte holds.
@@ -60,26 +63,19 @@ const FlatFeature CostFunctionSetManhattan::kMatrixFeatures[kNumDistanceMatrices
     {"right+segment+next+manner", "right_segment_next_manner"},
 };
 
-const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* found) {
-  static const Val* const kMissing = new Val;
-  const auto missing = [&]() -> const Val& {
-    if (found != nullptr) *found = false;
-    return *kMissing;
-  };
+const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* well_formed) {
+  static const Val* const kUnset = new Val;
   const TreeMap* map = &params;
   for (size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
     const std::string_view head = path.substr(0, dot);
-    const Val* value = map->Require(head);
-    if (value == nullptr) return missing();
-    map = value->AsMap();
+    map = map->Get(head).AsMap();
     if (map == nullptr) {
-      FENRA_LOG_ERROR("Feature '%s' is not a map!", std::string(head).c_str());
-      return missing();
+      ComplainAboutNonMap(head, well_formed);
+      return *kUnset;
     }
     path.remove_prefix(dot + 1);
   }
-  const Val* value = map->Require(path);
-  return value != nullptr ? *value : missing();
+  return map->Get(path);
 }
 
 int ModelFeatureIndex(const char* key) {
@@ -91,9 +87,11 @@ int ModelFeatureIndex(const char* key) {
 }
 
 void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<short>& symbols,
-                                 bool* found) {
-  scale_ = RequiredFloat(feature, "scale", found);
-  const TreeMap& cells = RequiredMap(feature, "sub", found);
+                                 bool* well_formed) {
+  scale_ = RequiredFloat(feature, "scale", well_formed);
+  const TreeMap* sub = RequiredMap(feature, "sub", well_formed);
+  if (sub == nullptr) return;
+  const TreeMap& cells = *sub;
   if (const Val* value = cells.Find(kDefaultKey)) default_ = value->AsFloat();
   // The symbol count as the stored tables count it.
   size_ = static_cast<uint16_t>(symbols.size());
@@ -110,10 +108,12 @@ void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<
   }
 }
 
-void PhonPosPatternTable::Read(const TreeMap& feature, bool* found) {
-  scale_ = RequiredFloat(feature, "scale", found);
+void PhonPosPatternTable::Read(const TreeMap& feature, bool* well_formed) {
+  scale_ = RequiredFloat(feature, "scale", well_formed);
   entries_.clear();
-  for (const auto& [key, value] : RequiredMap(feature, "sub", found)) {
+  const TreeMap* patterns = RequiredMap(feature, "sub", well_formed);
+  if (patterns == nullptr) return;
+  for (const auto& [key, value] : *patterns) {
     if (key == kDefaultKey) {
       default_ = value.AsFloat();
       continue;
@@ -155,32 +155,48 @@ float PhonPosPatternTable::Cost(const PhonPosPair& target, const PhonPosPair& ca
   return scale_ * best->cost;
 }
 
-void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* found) {
-  weights->join_add = RequiredFloat(join_function, "join_add", found);
-  weights->f0_scale = RequiredFloat(join_function, "unit.f0.scale", found);
-  weights->mfc_scale = RequiredFloat(join_function, "unit.mfc.scale", found);
-  weights->htkz_scale = RequiredFloat(join_function, "unit.htkz.scale", found);
-  weights->f0_weight = RequiredFloat(join_function, "unit.f0.sub.f0", found);
-  weights->obstruent_f0_weight = RequiredFloat(join_function, "unit.f0.sub.obstruent_f0", found);
-  weights->mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.mfc", found);
-  weights->obstruent_mfc_weight = RequiredFloat(join_function, "unit.mfc.sub.obstruent_mfc", found);
-  weights->duration_scale = RequiredFloat(join_function, "unit.duration.scale", found);
+const JoinWeightKey kJoinWeightKeys[kNumJoinWeights] = {
+    {"join_add", &JoinWeights::join_add},
+    {"unit.f0.scale", &JoinWeights::f0_scale},
+    {"unit.mfc.scale", &JoinWeights::mfc_scale},
+    {"unit.htkz.scale", &JoinWeights::htkz_scale},
+    {"unit.f0.sub.f0", &JoinWeights::f0_weight},
+    {"unit.f0.sub.obstruent_f0", &JoinWeights::obstruent_f0_weight},
+    {"unit.mfc.sub.mfc", &JoinWeights::mfc_weight},
+    {"unit.mfc.sub.obstruent_mfc", &JoinWeights::obstruent_mfc_weight},
+    {"unit.duration.scale", &JoinWeights::duration_scale},
+};
+
+const UnitWeightKey kUnitWeightKeys[kNumUnitWeights] = {
+    {"f0", &UnitWeights::f0},
+    {"vowel_f0", &UnitWeights::vowel_f0},
+    {"sonorant_f0", &UnitWeights::sonorant_f0},
+    {"threshold_df0", &UnitWeights::threshold_df0},
+    {"dur", &UnitWeights::dur},
+    {"vowel_dur", &UnitWeights::vowel_dur},
+    {"threshold_ddur", &UnitWeights::threshold_ddur},
+};
+
+void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* well_formed) {
+  for (const auto& [path, weight] : kJoinWeightKeys) {
+    weights->*weight = RequiredFloat(join_function, path, well_formed);
+  }
 }
 
 bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
                                           const LinguisticAttributes* voice_attributes) {
   attributes = voice_attributes;
   const Val* join_function = params.Find("join_function");
+  // One that holds no map has no weights to read either, and is refused the same way.
   if (join_function == nullptr || join_function->AsMap() == nullptr) {
     FENRA_LOG_ERROR("Join function details not specified");
     return false;
   }
-  bool found = true;
-  ReadJoinWeights(*join_function->AsMap(), &join, &found);
-  // The method is required: a voice that names none is refused, not taken as Manhattan.
-  const Val& method = RequiredParam(params, "target_cost_method", &found);
-  if (!found) return false;
-  if (method.AsString() == "dunmorr") {
+  bool well_formed = true;
+  ReadJoinWeights(*join_function->AsMap(), &join, &well_formed);
+  if (!well_formed) return false;
+  // No default: a voice that names no method is not taken as Manhattan.
+  if (params.Get("target_cost_method").AsString() == "dunmorr") {
     if (!params.Contains("target_weights")) {
       FENRA_LOG_ERROR("Target weights details not specified");
       return false;
@@ -189,40 +205,46 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
       FENRA_LOG_WARNING(
           "Dunmorr should not have any target_function defined in the engine config file.");
     }
-    return found;
+    return true;
   }
-  ReadModelWeights(RequiredMap(params, "target_function.model", &found), *attributes, &found);
+  const TreeMap* model = RequiredMap(params, "target_function.model", &well_formed);
+  if (model == nullptr) return false;
+  ReadModelWeights(*model, *attributes, &well_formed);
   // A switch: any value other than zero reads the unit weights, also one whose low byte is zero.
   const Val* unit_scoring = params.Find("unit_scoring");
   if (unit_scoring != nullptr && unit_scoring->AsBool()) {
-    ReadUnitWeights(RequiredMap(params, "target_function.unit", &found), &found);
+    const TreeMap* unit_weights = RequiredMap(params, "target_function.unit", &well_formed);
+    if (unit_weights == nullptr) return false;
+    ReadUnitWeights(*unit_weights, &well_formed);
   }
-  return found;
+  return well_formed;
 }
 
 void CostFunctionSetManhattan::ReadModelWeights(const TreeMap& model,
-                                                const LinguisticAttributes& symbols, bool* found) {
+                                                const LinguisticAttributes& symbols,
+                                                bool* well_formed) {
   for (int i = 0; i < kNumFlatFeatures; ++i) {
-    flat[i] = RequiredFloat(RequiredMap(model, kFlatFeatures[i].key, found), "scale", found);
+    if (const TreeMap* feature = RequiredMap(model, kFlatFeatures[i].key, well_formed)) {
+      flat[i] = RequiredFloat(*feature, "scale", well_formed);
+    }
   }
   for (int i = 0; i < kNumDistanceMatrices; ++i) {
     const char* key = kMatrixFeatures[i].key;
-    matrices[i].Read(RequiredMap(model, key, found), SymbolsOf(symbols, key), found);
+    if (const TreeMap* feature = RequiredMap(model, key, well_formed)) {
+      matrices[i].Read(*feature, SymbolsOf(symbols, key), well_formed);
+    }
   }
-  phon_pos.Read(RequiredMap(model, kPhonPosKey, found), found);
+  if (const TreeMap* feature = RequiredMap(model, kPhonPosKey, well_formed)) {
+    phon_pos.Read(*feature, well_formed);
+  }
 }
 
-void CostFunctionSetManhattan::ReadUnitWeights(const TreeMap& weights, bool* found) {
-  const auto scale = [&](const char* name) {
-    return RequiredFloat(RequiredMap(weights, name, found), "scale", found);
-  };
-  unit.f0 = scale("f0");
-  unit.vowel_f0 = scale("vowel_f0");
-  unit.sonorant_f0 = scale("sonorant_f0");
-  unit.threshold_df0 = scale("threshold_df0");
-  unit.dur = scale("dur");
-  unit.vowel_dur = scale("vowel_dur");
-  unit.threshold_ddur = scale("threshold_ddur");
+void CostFunctionSetManhattan::ReadUnitWeights(const TreeMap& weights, bool* well_formed) {
+  for (const auto& [name, weight] : kUnitWeightKeys) {
+    if (const TreeMap* feature = RequiredMap(weights, name, well_formed)) {
+      unit.*weight = RequiredFloat(*feature, "scale", well_formed);
+    }
+  }
 }
 
 }  // namespace speech::fenra

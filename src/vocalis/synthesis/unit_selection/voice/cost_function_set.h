@@ -13,12 +13,12 @@
 
 namespace speech::fenra {
 
-// The value at a dotted path of the params, which a voice cannot work without. A missing one is
-// logged ("Feature '<key>' not defined!") and gives an empty value; `found`, unless null, is then
-// cleared, so that a load can read everything and then fail. A plain read of a missing key would
-// end the process; this way a voice whose params file lacks a section fails its own load and the
-// rest of the engine goes on.
-const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* found = nullptr);
+// The value at a dotted path of the params. A key that is missing, on the way or at the end,
+// ends the process with the map's "Feature '<key>' not defined!", as every setting that a voice
+// cannot work without does. A key on the way that holds no map is logged ("Feature '<key>' is not
+// a map!") and gives an unset value, clearing `well_formed` unless it is null: a setting of the
+// wrong kind fails the voice's load instead of being read through.
+const Val& RequiredParam(const TreeMap& params, std::string_view path, bool* well_formed = nullptr);
 
 // Distances between the symbols of one feature: cell (t, c) is what a candidate with symbol c
 // costs a target with symbol t. Equal symbols cost nothing.
@@ -28,8 +28,9 @@ class FeatureDistanceMatrix {
 
   // "scale", then every cell at "sub"."default" (when given), then the listed cells
   // "<target>_<candidate>" in one direction only. A cell naming a symbol the table lacks is
-  // skipped after the table's error line.
-  void Read(const TreeMap& feature, const BidirectionalMap<short>& symbols, bool* found);
+  // skipped after the table's error line. A missing "scale" or "sub" ends the process; a "sub"
+  // that is not a map clears `well_formed` (see RequiredParam) and sets no cell.
+  void Read(const TreeMap& feature, const BidirectionalMap<short>& symbols, bool* well_formed);
   // Ids beyond the table (a symbol the attributes lacked when the record was packed) cost the
   // default.
   float Cost(int target, int candidate) const {
@@ -60,8 +61,9 @@ class PhonPosPatternTable {
   };
 
   // "scale", and one pattern per key of "sub" other than "default":
-  // "<target left>-<target right>%<candidate left>-<candidate right>", in the map's order.
-  void Read(const TreeMap& feature, bool* found);
+  // "<target left>-<target right>%<candidate left>-<candidate right>", in the map's order. Missing
+  // and malformed keys as for FeatureDistanceMatrix::Read.
+  void Read(const TreeMap& feature, bool* well_formed);
   // 0 when the positions are equal; else the scaled cost of the nearest pattern, the first of
   // equally near ones. With no patterns at all, the scaled default.
   float Cost(const PhonPosPair& target, const PhonPosPair& candidate) const;
@@ -87,9 +89,15 @@ struct JoinWeights {
   float obstruent_mfc_weight = 0.0f;
   float duration_scale = 0.0f;  // Read; no cost uses it.
 };
-// The nine weights of the map under "join_function"; each missing one is named (see
-// RequiredParam) and clears `found`.
-void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* found);
+struct JoinWeightKey {
+  const char* path;  // Below "join_function".
+  float JoinWeights::*weight;
+};
+inline constexpr int kNumJoinWeights = 9;
+extern const JoinWeightKey kJoinWeightKeys[kNumJoinWeights];
+// The nine weights of the map under "join_function". A missing one ends the process (see
+// RequiredParam).
+void ReadJoinWeights(const TreeMap& join_function, JoinWeights* weights, bool* well_formed);
 
 // The weights of unit scoring under "target_function.unit".
 struct UnitWeights {
@@ -101,6 +109,12 @@ struct UnitWeights {
   float vowel_dur = 0.0f;
   float threshold_ddur = 0.0f;
 };
+struct UnitWeightKey {
+  const char* name;  // Its value is at "<name>"."scale".
+  float UnitWeights::*weight;
+};
+inline constexpr int kNumUnitWeights = 7;
+extern const UnitWeightKey kUnitWeightKeys[kNumUnitWeights];
 
 // The mismatch-weighted features of a model record, by their index in kModelFeatures.
 struct FlatFeature {
@@ -117,12 +131,14 @@ struct CostFunctionSetManhattan {
 
   // The join weights; with "target_cost_method" "dunmorr" nothing more, else the model weights
   // and, with "unit_scoring", the unit weights. False, with an error, without "join_function",
-  // or for "dunmorr" without "target_weights"; false also, after an ERROR line for each, when
-  // "target_cost_method" or any weight that these read is missing.
+  // or for "dunmorr" without "target_weights"; false also when a section that these read holds
+  // no map (see RequiredParam). Any other setting that they read and miss, "target_cost_method"
+  // among them, ends the process.
   bool Initialize(const TreeMap& params, const LinguisticAttributes* attributes);
-  // Each clears `found` when a weight is missing.
-  void ReadModelWeights(const TreeMap& model, const LinguisticAttributes& attributes, bool* found);
-  void ReadUnitWeights(const TreeMap& unit, bool* found);
+  // Each clears `well_formed` for a section that holds no map; a missing weight is fatal.
+  void ReadModelWeights(const TreeMap& model, const LinguisticAttributes& attributes,
+                        bool* well_formed);
+  void ReadUnitWeights(const TreeMap& unit, bool* well_formed);
 
   float flat[kNumFlatFeatures] = {};
   FeatureDistanceMatrix matrices[kNumDistanceMatrices];

@@ -6,6 +6,7 @@
 #include "tests/support/linguistic/test_voice.h"
 #include "tests/support/unit_selection/cost_params.h"
 #include "tests/support/unit_selection/search_voice.h"
+#include "vocalis/synthesis/common/string_utils.h"
 #include "vocalis/synthesis/unit_selection/cost/join_cost.h"
 #include "vocalis/synthesis/unit_selection/cost/manhattan_target_cost.h"
 #include "vocalis/synthesis/unit_selection/cost/scores.h"
@@ -42,12 +43,12 @@ TEST(FeatureDistanceMatrixTest, CellsComeFromTheDefaultAndTheListedDirection) {
   EXPECT_EQ(listed.Cost(255, 1), FeatureDistanceMatrix::kInitialDefault);
   EXPECT_TRUE(found);
 
-  // A voice without a weight that it needs is refused, once everything has been read.
-  FeatureDistanceMatrix unscaled;
-  unscaled.Read(ParseParams("sub.a_b 1 ;"), Symbols(), &found);
+  // Cells of another kind than a map are refused and set nothing.
+  FeatureDistanceMatrix malformed;
+  malformed.Read(ParseParams("scale 2 ; sub 1 ;"), Symbols(), &found);
   EXPECT_FALSE(found);
-  EXPECT_EQ(unscaled.Cost(0, 1), 0.0f);
-  EXPECT_NE(log.Take().find("Feature 'scale' not defined!"), std::string::npos);
+  EXPECT_NE(log.Take().find("Feature 'sub' is not a map!"), std::string::npos);
+  EXPECT_EQ(malformed.Cost(0, 1), 2 * FeatureDistanceMatrix::kInitialDefault);
 }
 
 PhonPosPair Positions(const char* left, const char* right) {
@@ -383,10 +384,19 @@ TEST_F(ManhattanTargetCostTest, DiagnosticsExplainEveryModel) {
 }
 
 }  // namespace
-// A voice's configuration is data: a method or weight missing from it fails the load, naming it,
-// rather than ending the process or taking a default.
+// The fatal line of a missing key, as a death test's pattern: the feature keys hold "+".
+std::string MissingKeyLine(std::string key) {
+  ReplaceAll(key, "+", "\\+");
+  return "Feature '" + key + "' not defined!";
+}
+
+// The map at a dotted path ("" for `params` itself).
+TreeMap* SubMapAt(TreeMap* params, const std::string& path) {
+  for (const std::string& head : SplitString(path, '.')) params = params->GetOrCreateSubMap(head);
+  return params;
+}
+
 TEST(CostSetInitializeTest, AnyNonZeroUnitScoringReadsTheUnitWeights) {
-  // Without unit weights the load fails exactly when "unit_scoring" asks for them.
   const struct {
     const char* setting;
     bool reads_unit_weights;
@@ -397,36 +407,109 @@ TEST(CostSetInitializeTest, AnyNonZeroUnitScoringReadsTheUnitWeights) {
                {"unit_scoring true ;", true}};
   EngineLogCapture log;
   for (const auto& [setting, reads_unit_weights] : cases) {
-    TreeMap params = test_support::SearchVoiceParams(setting);
+    const TreeMap params = test_support::SearchVoiceParams(setting);
     LinguisticAttributes attributes;
     ASSERT_TRUE(attributes.CompilePhoneDefs(params));
-    params.GetOrCreateSubMap("target_function")->Erase("unit");
     CostFunctionSetManhattan costs;
-    EXPECT_EQ(costs.Initialize(params, &attributes), !reads_unit_weights) << setting;
+    EXPECT_TRUE(costs.Initialize(params, &attributes)) << setting;
+    EXPECT_EQ(costs.unit.vowel_dur, reads_unit_weights ? 2.0f : 0.0f) << setting;
     log.Take();
   }
 }
 
-TEST(CostSetInitializeTest, AMissingMethodOrWeightFailsTheLoad) {
+// A section that holds a plain value where the costs look for a map is refused with the voice.
+TEST(CostSetInitializeTest, ASectionOfAnotherKindFailsTheLoad) {
   const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
   LinguisticAttributes attributes;
   ASSERT_TRUE(attributes.CompilePhoneDefs(complete));
   const struct {
     const char* map;
     const char* key;
-  } removed[] = {{nullptr, "target_cost_method"},
-                 {"join_function", "join_add"},
-                 {"target_function", "model"},
-                 {"target_function", "unit"}};
+  } replaced[] = {{"join_function", "unit"},
+                  {"target_function", "model"},
+                  {"target_function", "unit"},
+                  {"target_function.model", "right+segment+next+poa"},
+                  {"target_function.model.joint+segment+this+phon_pos", "sub"}};
   EngineLogCapture log;
-  for (const auto& [map, key] : removed) {
+  for (const auto& [map, key] : replaced) {
     TreeMap params = complete;
-    (map == nullptr ? &params : params.GetOrCreateSubMap(map))->Erase(key);
+    TreeMap* parent = SubMapAt(&params, map);
+    parent->SetFloat(key, 1.0f);
     CostFunctionSetManhattan costs;
     EXPECT_FALSE(costs.Initialize(params, &attributes)) << key;
-    EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' not defined!"), std::string::npos)
+    EXPECT_NE(log.Take().find("Feature '" + std::string(key) + "' is not a map!"),
+              std::string::npos)
         << key;
   }
+}
+
+// Without one of the settings that the costs read, the process ends with the key's name; only a
+// voice without "join_function", or a dunmorr voice without "target_weights", is refused.
+TEST(CostSetInitializeDeathTest, AMissingMethodOrWeightEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TreeMap complete = test_support::SearchVoiceParams("unit_scoring 1 ;");
+  LinguisticAttributes attributes;
+  ASSERT_TRUE(attributes.CompilePhoneDefs(complete));
+  const struct {
+    const char* map;  // Dotted path of the map that loses `key`.
+    const char* key;
+  } removed[] = {{"", "target_cost_method"},
+                 {"join_function", "join_add"},
+                 {"join_function.unit.mfc.sub", "obstruent_mfc"},
+                 {"join_function.unit", "duration"},
+                 {"", "target_function"},
+                 {"target_function", "model"},
+                 {"target_function.model.left+segment+this+word_type", "scale"},
+                 {"target_function.model", "right+segment+next+manner"},
+                 {"target_function.model.left+segment+prev+voicing", "scale"},
+                 {"target_function.model.left+segment+prev+voicing", "sub"},
+                 {"target_function.model.joint+segment+this+phon_pos", "scale"},
+                 {"target_function.model.joint+segment+this+phon_pos", "sub"},
+                 {"target_function", "unit"},
+                 {"target_function.unit.threshold_ddur", "scale"}};
+  for (const auto& [map, key] : removed) {
+    SCOPED_TRACE(std::string(map) + " " + key);
+    TreeMap params = complete;
+    TreeMap* parent = SubMapAt(&params, map);
+    ASSERT_TRUE(parent->Contains(key));
+    parent->Erase(key);
+    CostFunctionSetManhattan costs;
+    EXPECT_DEATH(LoggingToStderr([&] { costs.Initialize(params, &attributes); }),
+                 MissingKeyLine(key));
+  }
+}
+
+// A non-empty target lacking a prosody value, and a join at a phone whose manner has no
+// base-type cost, end the process with the key's name.
+TEST(UnitCostDeathTest, AMissingTargetValueOrBaseTypeCostEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TreeMap params = test_support::SearchVoiceParams("unit_scoring 1 ;");
+  LinguisticAttributes attributes;
+  ASSERT_TRUE(attributes.CompilePhoneDefs(params));
+  CostFunctionSetManhattan costs;
+  ASSERT_TRUE(costs.Initialize(params, &attributes));
+  UnitHead unit{};
+  unit.duration_left_ms = 50;
+  unit.duration_right_ms = 50;
+  for (const char* key :
+       {"val_f0_leftmid", "val_f0_rightmid", "val_duration_left", "val_duration_right"}) {
+    TreeMap target = ParseParams(
+        "val_f0_leftmid 0 ; val_f0_rightmid 0 ; val_duration_left 0.05 ; "
+        "val_duration_right 0.05 ;");
+    target.Erase(key);
+    EXPECT_DEATH(
+        LoggingToStderr([&] { UnitTargetCost(costs, attributes, "k-a", unit, target, nullptr); }),
+        "Feature '" + std::string(key) + "' not defined!");
+  }
+
+  TreeMap without_stops = params;
+  without_stops.GetOrCreateSubMap("join_function")->GetOrCreateSubMap("base_type")->Erase("stop");
+  auto mapped = test_support::MakeSearchVoice<DUnitSelectionVoice>({}, without_stops);
+  ASSERT_NE(mapped, nullptr);
+  const JoinCost<DVoiceTraits> join(mapped->voice, without_stops);
+  EXPECT_EQ(join.BaseTypeJoinCost("a-t"), 0.5f);
+  EXPECT_DEATH(LoggingToStderr([&] { join.BaseTypeJoinCost("k-a"); }),
+               "Feature 'stop' not defined!");
 }
 
 }  // namespace speech::fenra
