@@ -30,9 +30,11 @@ bool TTSModule::Process(ModuleUtterance* utterance) {
   CHECK(!RunsOnFenra2Utterance())
       << "If this module runs on the fenra2 utterance, this method must be "
       << "overridden.";
-  const std::unique_ptr<tts::Utterance> engine_utterance =
-      tts::ConvertFromFenra2Utterance(utterance->message(), kNoSpecifications);
-  CHECK(engine_utterance != nullptr);
+  // A failed conversion ends the process on the converter's own check line, the only one.
+  const auto engine_utterance = std::make_unique<tts::Utterance>();
+  CHECK_WITH_TEXT(tts::ConvertFromFenra2Utterance(utterance->message(), engine_utterance.get(),
+                                                  kNoSpecifications),
+                  "ConvertFromFenra2Utterance(source, target.get(), specification_type)");
   if (!Process(engine_utterance.get())) return false;
   return tts::ConvertToFenra2Utterance(*engine_utterance, &utterance->message(), kNoSpecifications);
 }
@@ -41,10 +43,10 @@ bool TTSModule::Process(tts::Utterance* utterance) {
   CHECK(RunsOnFenra2Utterance())
       << "If this module runs on the the speech/tts utterance, this method "
       << "must be overridden.";
-  std::unique_ptr<UtteranceP> message =
-      tts::ConvertToFenra2Utterance(*utterance, kNoSpecifications);
-  CHECK(message != nullptr);
-  ModuleUtterance module_utterance(std::move(*message));
+  UtteranceP message;
+  CHECK_WITH_TEXT(tts::ConvertToFenra2Utterance(*utterance, &message, kNoSpecifications),
+                  "ConvertToFenra2Utterance(source, target.get(), specification_type)");
+  ModuleUtterance module_utterance(std::move(message));
   if (!Process(&module_utterance)) return false;
   return tts::ConvertFromFenra2Utterance(module_utterance.message(), utterance, kNoSpecifications);
 }
