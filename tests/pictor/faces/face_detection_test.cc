@@ -205,14 +205,14 @@ TEST(FaceDetector, ReportsWhatItCannotDoAndNeverThrows) {
   EXPECT_TRUE(log.Contains("Converter module not initialized but templates requested."));
 }
 
-// A border wider than the window once asked for gigabytes, overflowed the work image's width or
-// scanned for seconds; each now fails the picture at once.
-TEST(FaceDetector, RefusesAFinderWhoseBorderIsWiderThanItsWindow) {
+// A border wider than both the window and the picture once asked for gigabytes, overflowed the work
+// image's width or scanned for seconds; each now fails the picture at once.
+TEST(FaceDetector, RefusesAFinderWhoseBorderIsWiderThanItsWindowAndThePicture) {
   const Picture picture = Drawn(60, 60, 3, {{10, 10, 1.5f}});
   const std::string sample = samples::SampleFaceFinderText();
   const std::string stored = "border width =  6\n";
   ASSERT_NE(sample.find(stored), std::string::npos);
-  for (const char* width : {"25", "12038", "4063232", "1100000000"}) {
+  for (const char* width : {"61", "12038", "4063232", "1100000000"}) {
     SCOPED_TRACE(width);
     std::string finder = sample;
     finder.replace(finder.find(stored), stored.size(),

@@ -5,6 +5,7 @@
 // column whose bit k is window row k.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -61,9 +62,16 @@ void vbf_setBits(const uint8_t* pixels, int32_t stride, int32_t width, int32_t h
                  const vbf_BitParam& param, int32_t left, int32_t top, vbf_BitImage& bits,
                  std::vector<uint32_t>& ring);
 
-// The widest and highest scan window: positions are int16. A scan's border may be no wider than
-// its window, since a window that lies wholly in the border sees none of the picture.
+// The widest and highest scan window: positions are int16.
 constexpr int32_t vbf_kMaxWindowSide = 32767;
+
+// Whether a scan's border width keeps the work image in proportion to the picture: it may be as
+// wide as the window or as the picture. A damaged model's border of millions of columns asked for
+// gigabytes and overflowed the work image's width, and one of thousands beside a small picture
+// scanned mostly border, for seconds.
+inline bool vbf_borderFits(int32_t borderWidth, int32_t windowWidth, int32_t pictureWidth) {
+  return borderWidth <= std::max(windowWidth, pictureWidth);
+}
 
 // The most scales that one scan visits. A step barely above 1 would give millions of them, all
 // alike; a trained module's steps give a few dozen.

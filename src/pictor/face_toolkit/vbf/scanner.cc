@@ -71,13 +71,12 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
             .c_str(),
         patchWidthE, patchHeightE);
   }
-  // A negative border would place the picture before the bit image's first column or row. A
-  // wider border than the window is refused too: a damaged model's border of millions of columns
-  // asked for gigabytes and overflowed the bit image's width, and no trained model's border is
-  // wider than its window.
-  if (borderWidthE < 0 || borderHeightE < 0 || borderWidthE > patchWidthE) {
+  // A negative border would place the picture before the bit image's first column or row; one
+  // wider than both the window and the picture would make the bit image mostly border.
+  if (borderWidthE < 0 || borderHeightE < 0 ||
+      !vbf_borderFits(borderWidthE, patchWidthE, image.width())) {
     throw ert_Error(
-        "%s:\nborder %i x %i is negative or wider than the window",
+        "%s:\nborder %i x %i is negative or wider than the window and the picture",
         signature(
             "void %s::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const")
             .c_str(),

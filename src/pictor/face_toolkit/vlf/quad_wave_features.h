@@ -60,6 +60,7 @@ class vlf_CompactQuadFeature : public vcf_Cascade<vlf_CompactQuadData, vlf_Featu
   void mirror(float angle) override;
 
  private:
+  // A stage's output: its atoms' votes summed on their own, then added to the running activity.
   float stageSum(const vlf_Patch& patch, int32_t begin, int32_t end) const;
 };
 
@@ -83,6 +84,7 @@ class vlf_CompactWaveFeature : public vcf_Cascade<vlf_CompactWaveData, vlf_Featu
   ebs_FloatArr accThrArrE;  // acceptance threshold per stage
 
  private:
+  // A stage's output: its atoms' votes summed on their own, then added to the running activity.
   float stageSum(const vlf_Patch& patch, int32_t begin, int32_t end) const;
 };
 

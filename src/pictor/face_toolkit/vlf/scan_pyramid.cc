@@ -26,11 +26,11 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
   }
   const int32_t w = params.windowWidth, h = params.windowHeight;
   // The settings come from a stored model, outside input: the window must fit the scanners' int16
-  // positions, the border may be no wider than the window (a window wholly in the border sees
-  // none of the picture, and a border of millions would overflow the work image's width), and a
-  // min scale below kMinScale would enlarge the picture past 256 times its pixels.
+  // positions, the border may be as wide as the window or the picture but no wider (the work image
+  // would be mostly border, and one of millions would overflow its width), and a min scale below
+  // kMinScale would enlarge the picture past 256 times its pixels.
   if (w < 1 || h < 1 || w > vbf_kMaxWindowSide || h > vbf_kMaxWindowSide ||
-      params.borderWidth > w || !(params.minScale >= kMinScale)) {
+      !vbf_borderFits(params.borderWidth, w, base.width()) || !(params.minScale >= kMinScale)) {
     throw ert_Error("%s:\nwindow %i x %i, border width %i or min scale %g out of range",
                     (std::string("void ") + owner + "::start()").c_str(), w, h, params.borderWidth,
                     double{params.minScale});

@@ -54,11 +54,11 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
     throw ert_Error("%s:\nminScaleE == %f < 1.0 is not allowed", kSignature, double{minScaleE});
   }
   // An empty window has no deviation to normalise by; a larger one than positions hold, or a
-  // border wider than the window (a window wholly in the frame sees no picture), would overflow the
-  // work image's size and the positions for a stored size out of all measure.
+  // border wider than both the window and the picture, would grow the work image and the positions
+  // out of all measure for a stored size.
   if (patchWidthE < 1 || patchHeightE < 1 || patchWidthE > vbf_kMaxWindowSide ||
       patchHeightE > vbf_kMaxWindowSide || borderWidthE < 0 || borderHeightE < 0 ||
-      borderWidthE > patchWidthE) {
+      !vbf_borderFits(borderWidthE, patchWidthE, image.width())) {
     throw ert_Error("%s:\npatch size %i x %i or border %i x %i is not allowed", kSignature,
                     patchWidthE, patchHeightE, borderWidthE, borderHeightE);
   }

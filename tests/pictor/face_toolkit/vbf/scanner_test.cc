@@ -133,9 +133,12 @@ TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
                        " borderHeightE >= 32");
   scanner.borderHeightE = 0;
-  scanner.borderWidthE = 9;
+  // A border may be as wide as the window or the picture, not wider than both.
+  scanner.borderWidthE = 40;
+  scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0));
+  scanner.borderWidthE = 41;
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
-                       "wider than the window");
+                       "wider than the window and the picture");
   scanner.borderWidthE = 0;
   scanner.patchWidthE = 2147483647;
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)), "does not fit");

@@ -41,16 +41,24 @@ TEST(ScanPyramid, ScalesRunUpToTheLargestScale) {
 }
 
 TEST(ScanPyramid, RefusesWindowsBordersAndScalesThatNoPictureCanUse) {
-  vlf_ScanParams wideBorder = Window20(), wideWindow = Window20(), tinyScale = Window20(),
-                 creepingStep = Window20();
-  wideBorder.borderWidth = 1100000000;
+  vlf_ScanParams wideBorder = Window20(), hugeBorder = Window20(), wideWindow = Window20(),
+                 tinyScale = Window20(), creepingStep = Window20();
+  wideBorder.borderWidth = 41;  // past both the window and the picture
+  hugeBorder.borderWidth = 1100000000;
   wideWindow.windowWidth = 2147483647;
   tinyScale.minScale = 1e-6f;
   creepingStep.scaleStep = 1.0001f;
-  for (const vlf_ScanParams& params : {wideBorder, wideWindow, tinyScale, creepingStep}) {
+  for (const vlf_ScanParams& params :
+       {wideBorder, hugeBorder, wideWindow, tinyScale, creepingStep}) {
     vlf_ScanPyramid pyramid;
     EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), params, "vlf_ChannelDetector"),
                          "vlf_ChannelDetector::start()");
+  }
+  {
+    // A border as wide as the picture, past the window, is scanned.
+    wideBorder.borderWidth = 40;
+    vlf_ScanPyramid pyramid;
+    pyramid.start(RandomImage(40, 40, 1), wideBorder, "vlf_ChannelDetector");
   }
   // A negative border would give the work image fewer columns or rows than its inner image.
   vlf_ScanParams negative = Window20();

@@ -124,7 +124,7 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
     int patchWidth, patchHeight, borderWidth;
   };
   for (const Case c :
-       {Case{8, 6, 9}, Case{8, 6, 1100000000}, Case{32768, 6, 0}, Case{8, 2147483647, 0}}) {
+       {Case{8, 6, 41}, Case{8, 6, 1100000000}, Case{32768, 6, 0}, Case{8, 2147483647, 0}}) {
     vpf_SatScanner scanner = Scanner(0);
     scanner.patchWidthE = c.patchWidth;
     scanner.patchHeightE = c.patchHeight;
@@ -134,10 +134,11 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
   vpf_SatScanner creeping = Scanner(0);
   creeping.scaleStepE = 1.0001f;  // once millions of scales, each scanned
   EXPECT_TOOLKIT_ERROR(creeping.assign(Ramp(40, 30), ets_IntRect()), "more than 1000 scales");
+  // A border as wide as the picture, past the window, is scanned.
   vpf_SatScanner scanner = Scanner(0);
-  scanner.borderWidthE = 8;
+  scanner.borderWidthE = 40;
   scanner.assign(Ramp(40, 30), ets_IntRect());
-  EXPECT_EQ(scanner.workWidth(), 39 + 16);
+  EXPECT_EQ(scanner.workWidth(), 39 + 80);
 }
 
 // The standard deviation of the w x h block of the picture at (x, y), counted directly.
