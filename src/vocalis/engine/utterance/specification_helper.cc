@@ -17,7 +17,8 @@ const SpecificationList& FindList(const Utterance& utterance, Specification::Typ
     case Specification::SUPRASEGMENTAL_SYLLABLE:
       return utterance.suprasegmental_syllable_data().input().target_spec();
     default:
-      LOG(FATAL) << "Specification type not supported: " << type;
+      // Reading gives the bare text; only the writing form below names the type.
+      LOG(FATAL) << "Specification type not supported";
   }
 }
 

@@ -30,10 +30,10 @@ TEST(SpecificationHelper, EachTypeHasItsOwnList) {
     EXPECT_EQ(SpecificationHelper(utterance, type).Size(), 2);
   }
   Utterance utterance;
-  // Reading and writing name the type alike.
+  // Writing names the type; reading gives the bare text.
   EXPECT_DEATH(SpecificationHelper(&utterance, Specification::NONE), "type not supported: -1");
   EXPECT_DEATH(SpecificationHelper(std::as_const(utterance), Specification::NONE),
-               "type not supported: -1");
+               "Specification type not supported\n");
 }
 
 TEST(SpecificationHelper, FindsAPhonemesSpecification) {

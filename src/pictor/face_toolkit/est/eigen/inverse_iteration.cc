@@ -270,12 +270,14 @@ void est_tridiagonalEigenVectors(const est_Tridiagonal& band, bool complete, ebs
   // The sequence of start vectors is begun from the first eigenvalue as listed, or from its
   // inverse when that is 1 or more.
   const double seed = std::abs(values[0]) < 1 ? values[0] : 1.0 / values[0];
-  // The search's thresholds (a solution's growth past 1 and 10000) are absolute. From 2^17 on, a
-  // float eigenvalue is known only to 1/128 or worse, so no start vector can grow past 10000, and
-  // as the resolution coarsens (a unit at 2^23; an eigenvalue of 10^8, as of a cluster in pixels,
-  // to a few units) none grows past 1: every vector falls to the subspace iteration, which leaves
-  // close eigenvalues' vectors mixed. Such a band is searched scaled down by a power of two, which
-  // is exact, so that its first eigenvalue lies in [0.5, 1); smaller ones are searched as they are.
+  // The search's thresholds (a solution's squared length past 1 and 10000) are absolute. From
+  // 2^17 on, a float eigenvalue is known only to 1/128 or worse, so a solution grows to a length of
+  // about 128 at most: its squared length barely passes 10000 there and no longer does from 2^18
+  // on, and as the resolution coarsens (a unit at 2^23; an eigenvalue of 10^8, as of a cluster in
+  // pixels, to a few units) none grows past 1: every vector falls to the subspace iteration, which
+  // leaves close eigenvalues' vectors mixed. Such a band is searched scaled down by a power of two,
+  // which is exact, so that its first eigenvalue lies in [0.5, 1); smaller ones are searched as
+  // they are.
   int exponent = 0;
   if (std::abs(values[0]) >= kLargestUnscaled) std::frexp(values[0], &exponent);
   est_Tridiagonal scaled = band;
