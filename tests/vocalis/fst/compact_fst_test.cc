@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/android/host_log.h"
 #include "tests/support/fst/sample_fsts.h"
@@ -95,6 +96,26 @@ TEST(CompactFstTest, ExpandFillsEveryFieldWhateverIsAsked) {
             StdArc(3, 3, 0.0f, 4));
   EXPECT_EQ(UnweightedCompactor<StdArc>().Expand(2, {3, 5, 4}, kArcNextStateValue),
             StdArc(3, 5, 0.0f, 4));
+}
+
+// An acceptor compactor that keeps the fields each Expand was asked for.
+struct AskedFieldsCompactor : AcceptorCompactor<StdArc> {
+  StdArc Expand(StateId s, const Element& e, uint32_t flags = kArcValueFlags) const {
+    asked.push_back(flags);
+    return AcceptorCompactor<StdArc>::Expand(s, e, flags);
+  }
+  static std::vector<uint32_t> asked;
+};
+std::vector<uint32_t> AskedFieldsCompactor::asked;
+
+// The arc iterator tells the compactor which fields its caller reads.
+TEST(CompactFstTest, TheArcIteratorHandsItsFlagsToExpand) {
+  const CompactFst<StdArc, AskedFieldsCompactor, uint8_t> fst(Chain(3), AskedFieldsCompactor());
+  ArcIterator<CompactFst<StdArc, AskedFieldsCompactor, uint8_t>> arcs(fst, 0);
+  AskedFieldsCompactor::asked.clear();
+  arcs.SetFlags(kArcILabelValue, kArcValueFlags);
+  EXPECT_EQ(arcs.Value(), StdArc(0, 0, 0.0f, 1));
+  EXPECT_EQ(AskedFieldsCompactor::asked, std::vector<uint32_t>{kArcILabelValue});
 }
 
 TEST(CompactFstTest, ADefaultTransducerIsEmptyAndUsable) {

@@ -40,7 +40,7 @@ class CompactArcIterator : public IteratorRange<CompactArcIterator<A, Compactor,
   bool Done() const { return position_ >= size_; }
   // Valid until the next call.
   const A& Value() const {
-    arc_ = compactor_.Expand(state_, cursor_.Compacts(first_ + position_));
+    arc_ = compactor_.Expand(state_, cursor_.Compacts(first_ + position_), flags_);
     return arc_;
   }
   void Next() { ++position_; }

@@ -52,7 +52,8 @@ class LabelDensifyingCompactor
     return low_order_.Compact(s, arc);
   }
 
-  StdArc Expand(StateId s, const Element& element) const {
+  StdArc Expand(StateId s, const Element& element,
+                uint32_t /*flags*/ = nlp_fst::kArcValueFlags) const {
     StdArc arc = low_order_.Expand(s, element);
     if (arc.ilabel != kNoLabel) arc.ilabel = input_labels_[arc.ilabel];
     if (arc.olabel != kNoLabel) arc.olabel = output_labels_[arc.olabel];

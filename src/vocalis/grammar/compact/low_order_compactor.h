@@ -94,7 +94,8 @@ class LowOrderCompactor
     return element;
   }
 
-  StdArc Expand(StateId /*s*/, const Element& element) const {
+  StdArc Expand(StateId /*s*/, const Element& element,
+                uint32_t /*flags*/ = nlp_fst::kArcValueFlags) const {
     const float weight = HalfToFloat(element.weight);
     if (element.ilabel == std::numeric_limits<CompactILabel>::max()) {
       return StdArc(kNoLabel, kNoLabel, weight, kNoStateId);
