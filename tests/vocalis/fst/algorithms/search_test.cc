@@ -283,7 +283,7 @@ TEST(PruneTest, TheCopyingFormKeepingNothingLooksForNoDistances) {
   EXPECT_TRUE(copied.Properties(kError, false));
 }
 
-TEST(PruneTest, InPlaceWithNoStateAllowedDeletesEveryStateWhateverTheDistances) {
+TEST(PruneTest, InPlaceWithNoStateAllowedOrNoStartDeletesEveryStateWhateverTheDistances) {
   // The distances of the first input fail; that only matters where some state may be kept.
   const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
   const StdVectorFst plain = MakeFst({{0, 1, 1, 1, 1}}, {{1, 0}});
@@ -293,6 +293,12 @@ TEST(PruneTest, InPlaceWithNoStateAllowedDeletesEveryStateWhateverTheDistances) 
     EXPECT_EQ(fst.NumStates(), 0);
     EXPECT_FALSE(fst.Properties(kError, false));
   }
+  // Nor is anything kept without a start.
+  StdVectorFst no_start = not_a_number;
+  no_start.SetStart(kNoStateId);
+  Prune(&no_start, TropicalWeight::One(), -1);
+  EXPECT_EQ(no_start.NumStates(), 0);
+  EXPECT_FALSE(no_start.Properties(kError, false));
 }
 
 TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
