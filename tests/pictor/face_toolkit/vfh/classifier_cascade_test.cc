@@ -105,5 +105,15 @@ TEST(ClassifierCascade, StreamsItsThreeArrays) {
       "convert class 'ets_FloatVec&' into 'vfh_ClassifierCascade&'");
 }
 
+TEST(ClassifierCascade, ComparesAsAScalarMapWithNoDataCompared) {
+  // Equal to whatever the class table knows as a scalar map, whatever the stages. The table lists
+  // the cascade itself under ebs_Object, so even an identical cascade is not one of that family.
+  EXPECT_TRUE(OneStage(0, 1) == CountingStage());
+  EXPECT_TRUE(OneStage(-5, 7) == CountingStage());
+  EXPECT_FALSE(OneStage(0, 1) == OneStage(0, 1));
+  EXPECT_FALSE(OneStage(0, 1) == OneStage(-5, 7));
+  EXPECT_FALSE(OneStage(0, 1) == Vec({1.0f}));
+}
+
 }  // namespace
 }  // namespace pictor

@@ -283,6 +283,18 @@ TEST(PruneTest, TheCopyingFormKeepingNothingLooksForNoDistances) {
   EXPECT_TRUE(copied.Properties(kError, false));
 }
 
+TEST(PruneTest, InPlaceWithNoStateAllowedDeletesEveryStateWhateverTheDistances) {
+  // The distances of the first input fail; that only matters where some state may be kept.
+  const StdVectorFst not_a_number = MakeFst({{0, 1, 1, 1, NAN}}, {{1, 0}});
+  const StdVectorFst plain = MakeFst({{0, 1, 1, 1, 1}}, {{1, 0}});
+  for (const StdVectorFst& input : {not_a_number, plain}) {
+    StdVectorFst fst = input;
+    Prune(&fst, TropicalWeight::Zero(), 0);
+    EXPECT_EQ(fst.NumStates(), 0);
+    EXPECT_FALSE(fst.Properties(kError, false));
+  }
+}
+
 TEST(PruneTest, KeepsExactlyTheArcsOnPathsWithinTheThreshold) {
   std::mt19937 random(4);
   for (int trial = 0; trial < 300; ++trial) {

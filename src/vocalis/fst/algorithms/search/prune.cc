@@ -90,6 +90,8 @@ bool Reached(StateId count, StateId threshold) {
 void Prune(StdMutableFst* fst, const PruneOptions& options) {
   if (fst->NumStates() == 0) return;
   PruningSearch search(*fst, options, false);
+  // With no state allowed nothing is kept, whatever the distances are.
+  if (options.state_threshold == 0) return fst->DeleteStates();
   // Without distances there is nothing to judge the arcs by: rather than prune against a limit
   // that is not a number, the transducer is left whole and marked.
   if (search.Failed()) return fst->SetError();

@@ -56,6 +56,31 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
   return true;
 }
 
+void ExponentiateSpectrum(std::vector<float>* values) {
+  for (float& value : *values) value = std::exp(value);
+}
+
+void InverseRealFft(const std::vector<float>& half_spectrum, int size, std::vector<float>* out,
+                    int count) {
+  if (count < 0 || count > size) count = size;
+  const int half = size / 2;
+  const double last = half_spectrum[1];
+  out->resize(count);
+  for (int n = 0; n < count; ++n) {
+    double sum = double{half_spectrum[0]} + (n % 2 == 0 ? last : -last);
+    for (int k = 1; k < half; ++k) {
+      const double angle = 2 * kPi * static_cast<double>(k) * n / size;
+      const double real = half_spectrum[2 * k];
+      const double imaginary = half_spectrum[2 * k + 1];
+      // A real bin, the usual case, needs no sine: its term is the same either way.
+      double term = real * std::cos(angle);
+      if (imaginary != 0) term -= imaginary * std::sin(angle);
+      sum += 2 * term;
+    }
+    (*out)[n] = static_cast<float>(sum / size);
+  }
+}
+
 bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out) {
   const int length = static_cast<int>(in.size());
   // A size of 0 or below has no window to average over, and would read outside the input.
@@ -92,18 +117,13 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
     return 0;
   }
   const int n = 2 * half;
-  // Only the lags up to the order are needed: the inverse transform of the power spectrum at
-  // those lags, as a cosine sum, each lag stored as a float like the transform's output.
-  std::vector<float> power(half + 1);
-  for (int k = 0; k <= half; ++k) power[k] = spectrum[k] * spectrum[k];
-  std::vector<float> correlation(order + 1);
-  for (int lag = 0; lag <= order; ++lag) {
-    double sum = double{power[0]} + (lag % 2 == 0 ? power[half] : -power[half]);
-    for (int k = 1; k < half; ++k) {
-      sum += 2 * double{power[k]} * std::cos(2 * kPi * static_cast<double>(k) * lag / n);
-    }
-    correlation[lag] = static_cast<float>(sum / n);
-  }
+  // The power spectrum as the transform's half spectrum: real bins, the last one's power riding
+  // in the imaginary part of bin 0.
+  std::vector<float> bins(n, 0.0f);
+  for (int k = 0; k < half; ++k) bins[2 * k] = spectrum[k] * spectrum[k];
+  bins[1] = spectrum[half] * spectrum[half];
+  std::vector<float> correlation;
+  InverseRealFft(bins, n, &correlation, order + 1);
   LevinsonDurbin(order, correlation.data(), predictor->data(), reflections->data());
   float residual = 0;
   for (int j = 0; j <= order; ++j) residual += (*predictor)[j] * correlation[j];
@@ -148,7 +168,7 @@ bool ComputeCorrectiveFilter(const std::vector<float>& reference, const std::vec
                              std::vector<float>* reflections, float* gain) {
   std::vector<float> ratio;
   if (!ComputeLogSpectralDifference(reference, current, sample_rate, nasal, &ratio)) return false;
-  for (float& value : ratio) value = std::exp(value);
+  ExponentiateSpectrum(&ratio);
   if (!RunningSumFilter(ratio, kSmoothingBins, &ratio)) return false;
   const int size = static_cast<int>(reference.size());
   if (size != 512 && size != 1024) {
@@ -172,6 +192,8 @@ bool InterpolatedLatticeFilter(const std::vector<float>& in, int start, int end,
                     static_cast<int>(k0.size()), static_cast<int>(k1.size()));
     return false;
   }
+  // Beyond the stretch and the output's length, a negative start and an end past the input's last
+  // sample are refused too: either would read outside the input.
   if (end < start || start < 0 || end >= static_cast<int>(out->size()) ||
       end >= static_cast<int>(in.size())) {
     FENRA_LOG_ERROR("incorrect start/end sample indices (%d, %d, respectively)", start, end);

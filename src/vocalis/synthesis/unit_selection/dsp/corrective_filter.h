@@ -22,6 +22,9 @@ bool ComputeLogSpectralDifference(const std::vector<float>& reference,
                                   const std::vector<float>& current, float sample_rate, bool nasal,
                                   std::vector<float>* difference);
 
+// Turns natural-log amplitudes into linear ones in place: v[i] = exp(v[i]).
+void ExponentiateSpectrum(std::vector<float>* values);
+
 // A centred mean over `size` values, which must be fewer than the input's; the ends, where the
 // window does not fit, keep their values. The output may be the input.
 bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>* out);
@@ -31,6 +34,15 @@ bool RunningSumFilter(const std::vector<float>& in, int size, std::vector<float>
 // error logged, for a spectrum of another size).
 float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
                            std::vector<float>* predictor, std::vector<float>* reflections);
+
+// The inverse of a real signal's transform of `size` points (a power of two, 4 or more):
+// x[n] = (X0 + (-1)^n X(N/2) + 2 sum over 0 < k < N/2 of Re(Xk e^(2 pi i k n / N))) / N, from the
+// size / 2 complex bins of `half_spectrum` (interleaved real and imaginary parts), X(N/2) riding in
+// the imaginary part of bin 0. Writes the first `count` outputs (all `size` of them by default):
+// an all-pole model of low order needs only its first lags. Each output is summed in double and
+// stored as a float.
+void InverseRealFft(const std::vector<float>& half_spectrum, int size, std::vector<float>* out,
+                    int count = -1);
 
 // The Levinson-Durbin recursion of the corrective filter, over the autocorrelation r[0..order]:
 // prediction coefficients a[0..order] (a[0] = 1) and reflection coefficients k[0..order-1]. The

@@ -180,6 +180,47 @@ TEST(CorrectiveFilterTest, LpcTakesOnlyTheTwoTransformSizes) {
   }
 }
 
+TEST(CorrectiveFilterTest, InverseRealFftUndoesAPlainTransform) {
+  // A random real signal through a brute-force forward transform, packed as half a spectrum.
+  for (const int size : {4, 16, 1024}) {
+    std::mt19937 random(size);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> signal(size);
+    for (float& value : signal) value = uniform(random);
+    std::vector<float> bins(size);
+    for (int k = 0; k <= size / 2; ++k) {
+      double real = 0, imaginary = 0;
+      for (int n = 0; n < size; ++n) {
+        const double angle = -2 * M_PI * k * n / size;
+        real += signal[n] * std::cos(angle);
+        imaginary += signal[n] * std::sin(angle);
+      }
+      if (k == 0) {
+        bins[0] = static_cast<float>(real);
+      } else if (k == size / 2) {
+        bins[1] = static_cast<float>(real);
+      } else {
+        bins[2 * k] = static_cast<float>(real);
+        bins[2 * k + 1] = static_cast<float>(imaginary);
+      }
+    }
+    std::vector<float> out;
+    InverseRealFft(bins, size, &out);
+    ASSERT_EQ(out.size(), static_cast<size_t>(size));
+    for (int n = 0; n < size; ++n) EXPECT_NEAR(out[n], signal[n], 2e-5) << size << " " << n;
+    // The first outputs alone are the same values.
+    std::vector<float> first;
+    InverseRealFft(bins, size, &first, 3);
+    EXPECT_EQ(first, std::vector<float>(out.begin(), out.begin() + 3)) << size;
+  }
+}
+
+TEST(CorrectiveFilterTest, ExponentiateSpectrumMakesLogAmplitudesLinear) {
+  std::vector<float> values = {0.0f, 1.0f, -2.0f};
+  ExponentiateSpectrum(&values);
+  EXPECT_EQ(values, (std::vector<float>{1.0f, std::exp(1.0f), std::exp(-2.0f)}));
+}
+
 TEST(CorrectiveFilterTest, LatticeGlidesFromTheFirstSetting) {
   const std::vector<float> in = {1, 0, 0, 0};
   std::vector<float> out(4);
@@ -192,9 +233,27 @@ TEST(CorrectiveFilterTest, LatticeGlidesFromTheFirstSetting) {
   ASSERT_TRUE(InterpolatedLatticeFilter(in, 0, 3, 1.0f, 1.0f, {0.5f}, {0.5f}, &state, &out));
   EXPECT_FLOAT_EQ(out[1], -0.5f);
   EXPECT_FLOAT_EQ(out[3], -0.125f);
-  EngineLogCapture log;
-  EXPECT_FALSE(InterpolatedLatticeFilter(in, 2, 4, 1, 1, {0.1f}, {0.1f}, &state, &out));
-  EXPECT_NE(log.Take().find("incorrect start/end sample indices (2, 4"), std::string::npos);
+  // Stretches that run backwards, past the output, or outside the input.
+  const struct {
+    std::vector<float> in;
+    size_t out_size;
+    int start, end;
+  } refused[] = {
+      {in, 4, 2, 1},
+      {in, 4, 2, 4},
+      {in, 4, -1, 2},
+      {{1, 0}, 4, 0, 2},
+  };
+  for (const auto& row : refused) {
+    EngineLogCapture log;
+    std::vector<float> target(row.out_size);
+    EXPECT_FALSE(InterpolatedLatticeFilter(row.in, row.start, row.end, 1, 1, {0.1f}, {0.1f}, &state,
+                                           &target));
+    EXPECT_NE(log.Take().find("incorrect start/end sample indices (" + std::to_string(row.start) +
+                              ", " + std::to_string(row.end) + ", respectively)"),
+              std::string::npos)
+        << row.start << " " << row.end;
+  }
   EXPECT_FALSE(InterpolatedLatticeFilter(in, 0, 1, 1, 1, {0.1f}, {}, &state, &out));
 }
 
