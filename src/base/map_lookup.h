@@ -14,6 +14,19 @@ const typename Map::mapped_type& LookupRequired(const Map& collection,
   return it->second;
 }
 
+// The stabiliser's frame selection reports its map checks under the map utilities' own source.
+#pragma push_macro("LOG_SOURCE")
+#undef LOG_SOURCE
+#define LOG_SOURCE "util/qvt/map_util"
+
+// The value under a key that must be present; a missing key is fatal.
+template <typename Map>
+auto& MapFindOrAbort(Map& collection, const typename Map::key_type& key) {
+  const auto it = collection.find(key);
+  CHECK(it != collection.end()) << "Map key not found: " << key;
+  return it->second;
+}
+
 // Inserts a default value under a key that must be new, and returns it; a present key is fatal.
 template <typename Map>
 typename Map::mapped_type& MapInsertNewOrAbort(Map* collection, const typename Map::key_type& key) {
@@ -21,6 +34,8 @@ typename Map::mapped_type& MapInsertNewOrAbort(Map* collection, const typename M
   CHECK(res.second) << "duplicate key: " << key;
   return res.first->second;
 }
+
+#pragma pop_macro("LOG_SOURCE")
 
 template <typename Map>
 typename Map::mapped_type LookupOrDefault(const Map& collection, const typename Map::key_type& key,

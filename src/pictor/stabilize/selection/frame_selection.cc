@@ -56,7 +56,7 @@ void FrameSelection::AddTimestamp(int64_t timestamp_usec, const FrameData& data)
   }
   timestamps_usec_.push_back(timestamp_usec);
   for (const auto& [name, packets] : data) {
-    base::LookupRequired(inputs_, name)->AddData(packets);
+    base::MapFindOrAbort(inputs_, name)->AddData(packets);
   }
 }
 

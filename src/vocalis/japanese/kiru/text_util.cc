@@ -73,7 +73,13 @@ std::string ConvertKana(std::string_view text, Convert convert) {
     size_t next_length = 0;
     DecodeUtf8Char(text.substr(length), &next, &next_length);
     bool used_next = false;
-    AppendCodePoint(convert(c, next, &used_next), &out);
+    const char32_t converted = convert(c, next, &used_next);
+    if (!used_next && converted == c) {
+      // An unconverted character keeps its own bytes; re-encoding would lose a NUL.
+      out.append(text.substr(0, length));
+    } else {
+      AppendCodePoint(converted, &out);
+    }
     text.remove_prefix(used_next ? length + next_length : length);
   }
   return out;

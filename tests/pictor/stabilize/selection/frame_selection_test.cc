@@ -174,10 +174,12 @@ TEST(FrameSelection, MisuseIsFatal) {
   options.mutable_criteria(0)->set_sampling_rate(1);
   FrameSelection selection(options);
   selection.AddInput("a", 1, std::make_unique<FrameSimilarityInput>());
+  // Both map checks are logged under the map utilities' source.
   EXPECT_DEATH(selection.AddInput("a", 1, std::make_unique<RegionFlowInput>()),
-               Quoted("Check failed: res.second duplicate key: a"));
-  EXPECT_DEATH(selection.AddTimestamp(0, {{"b", {}}}),
-               Quoted("Check failed: it != collection.end() Map key not found: b"));
+               " map_util:[0-9]+ " + Quoted("Check failed: res.second duplicate key: a"));
+  EXPECT_DEATH(
+      selection.AddTimestamp(0, {{"b", {}}}),
+      " map_util:[0-9]+ " + Quoted("Check failed: it != collection.end() Map key not found: b"));
   selection.AddTimestamp(5, {});
   EXPECT_DEATH(selection.AddTimestamp(5, {}), "timestamp_usec > timestamps_usec_.back()");
 }

@@ -73,6 +73,13 @@ TEST(KiruKana, ConvertsBetweenTheSyllabaries) {
                                "a\xED\xA0\x80\u30A2"),
             "\xE3\x82"
             "a\xED\xA0\x80\u3042");
+  // A NUL matches no entry and is copied like any other character.
+  using namespace std::string_literals;
+  for (const auto convert : {&KatakanaToHiragana, &HiraganaToKatakana}) {
+    EXPECT_EQ(convert("a\0b"s), "a\0b"s);
+  }
+  EXPECT_EQ(KatakanaToHiragana("\u30A2\0\u30A4"s), "\u3042\0\u3044"s);
+  EXPECT_EQ(HiraganaToKatakana("\0\u3046\u309B\0"s), "\0\u30F4\0"s);
 }
 
 TEST(KiruText, TellsWholeNumbers) {
