@@ -138,7 +138,8 @@ void vlf_ScanPyramid::createWorkImage() {
   const int32_t innerHeight = octaveHeight > 0 ? innerSide(octaveHeight) : 0;
   const int32_t width = innerWidth + 2 * bw, height = innerHeight + 2 * bh;
   workE.size(width, height);
-  lineE.assign(static_cast<size_t>(octaveWidth) + 1, 0);
+  lineE.size(octaveWidth + 1);
+  lineE.fill(0);
 
   // Beyond the last octave row or column the last one serves. Rows without columns (an octave
   // image halved to no width) have nothing to resample.
@@ -217,9 +218,12 @@ void vlf_ScanPyramid::createSectionIntImages() {
     coveredE = std::min(paramsE.sectionHeight, height);
   }
   firstRowE = 0;
-  const size_t entries = static_cast<size_t>(coveredE + 1) * (workE.width() + 1);
-  sumE.assign(entries, 0);
-  squaresE.assign(entries, 0);
+  const int64_t entries = int64_t{coveredE + 1} * (workE.width() + 1);
+  if (entries > INT32_MAX) ert_throwAllocationError(entries, sizeof(int32_t));
+  sumE.size(static_cast<int32_t>(entries));
+  sumE.fill(0);
+  squaresE.size(static_cast<int32_t>(entries));
+  squaresE.fill(0);
   integrateRows(0, coveredE);
 }
 

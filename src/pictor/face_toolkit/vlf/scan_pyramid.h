@@ -6,9 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/ert/arr.h"
 #include "pictor/face_toolkit/vlf/patch.h"
 
 namespace pictor {
@@ -65,9 +64,9 @@ class vlf_ScanPyramid {
   float scaleE = 0;
   float largestScaleE = 0;
   eim_ByteImage workE;
-  std::vector<uint16_t> lineE;
-  std::vector<int32_t> sumE;  // (covered rows + 1) x (work width + 1)
-  std::vector<int32_t> squaresE;
+  ert_TmplArr<uint16_t> lineE;
+  ert_TmplArr<int32_t> sumE;  // (covered rows + 1) x (work width + 1)
+  ert_TmplArr<int32_t> squaresE;
   int32_t coveredE = 0;  // rows covered
   int32_t firstRowE = 0;
 };

@@ -309,13 +309,8 @@ void RevisedSimplex::StoreSolution(double direction_sign) {
   final_reduced_costs_ = state_.reduced_costs.Values();
   for (double& cost : final_reduced_costs_) cost *= direction_sign;
 
-  // A row that is at no bound has no price, whatever rounding says.
   final_duals_ = state_.reduced_costs.Multipliers();
-  for (int row = 0; row < problem.num_rows; ++row) {
-    const ConstraintStatus status = RowStatus(row);
-    const bool binds = status != ConstraintStatus::BASIC && status != ConstraintStatus::FREE;
-    final_duals_[row] = binds ? direction_sign * final_duals_[row] : 0.0;
-  }
+  for (double& dual : final_duals_) dual *= direction_sign;
 }
 
 }  // namespace optimization::trelp
