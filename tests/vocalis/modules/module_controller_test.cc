@@ -132,19 +132,20 @@ TEST(TTSModuleDeathTest, EndsTheProcessWhenAModuleLeavesItsOwnEntryPointOut) {
 }
 
 // A conversion that fails on the way in ends the process on the converter's check alone.
+// The pattern ends at the check's text: an emulator may add a line of its own after it.
 TEST(TTSModuleDeathTest, EndsTheProcessOnAFailedConversionWithOneCheckLine) {
   EngineModule engine_module(nullptr);
   ModuleUtterance module_utterance(FromText<UtteranceP>("tokens { semiotic_class: 'x' }"));
   EXPECT_DEATH(engine_module.Process(&module_utterance),
                "Error: token->has_semiotic_class\\(\\)(.|\n)*"
                "Check failed: ConvertFromFenra2Utterance\\(source, target.get\\(\\), "
-               "specification_type\\) *\n*$");
+               "specification_type\\) ");
   SpellingModule fenra2_module(nullptr);
   auto utterance = FromText<tts::Utterance>("linguistic { phonemes { first_frame: 1 } }");
   EXPECT_DEATH(fenra2_module.Process(&utterance),
                "ConvertToFenra2<Phoneme, fenra::Phoneme>(.|\n)*"
                "Check failed: ConvertToFenra2Utterance\\(source, target.get\\(\\), "
-               "specification_type\\) *\n*$");
+               "specification_type\\) ");
 }
 
 TEST(ModuleUtterance, FindsItsItemsByIdentity) {
