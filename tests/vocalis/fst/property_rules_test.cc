@@ -58,6 +58,39 @@ TEST(PropertyRulesTest, TheFirstStartStateDropsWhatNoSearchHadShown) {
   EXPECT_EQ(fst.Properties(kCyclic | kNotCoAccessible, true), kCyclic | kNotCoAccessible);
 }
 
+// Writes down each call of the visit, with the input label of the arc it is given.
+struct RecordingVisitor : DepthFirstVisitor {
+  bool OnDiscover(StateId s, StateId root) {
+    calls.push_back("discover " + std::to_string(s) + " from " + std::to_string(root));
+    return true;
+  }
+  bool OnTreeArc(StateId s, const StdArc& arc) { return Note("tree", s, arc); }
+  bool OnBackArc(StateId s, const StdArc& arc) { return Note("back", s, arc); }
+  bool OnForwardOrCrossArc(StateId s, const StdArc& arc) { return Note("cross", s, arc); }
+  void OnFinish(StateId s, StateId parent, const StdArc* arc) {
+    calls.push_back("finish " + std::to_string(s) + " to " + std::to_string(parent) + " by " +
+                    (arc ? std::to_string(arc->ilabel) : "none"));
+  }
+  bool Note(const std::string& kind, StateId s, const StdArc& arc) {
+    calls.push_back(kind + " " + std::to_string(s) + " " + std::to_string(arc.ilabel));
+    return true;
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST(PropertyRulesTest, TheVisitHandsEachHandlerItsArc) {
+  RecordingVisitor visitor;
+  DepthFirstVisit(
+      MakeFst({{0, 1, 1, 1}, {0, 2, 2, 2}, {1, 2, 3, 3}, {2, 0, 4, 4}, {3, 2, 5, 5}}, {{2, 0}}),
+      &visitor);
+  EXPECT_EQ(visitor.calls, std::vector<std::string>(
+                               {"discover 0 from 0", "tree 0 1", "discover 1 from 0", "tree 1 3",
+                                "discover 2 from 0", "back 2 4", "finish 2 to 1 by 3",
+                                "finish 1 to 0 by 1", "cross 0 2", "finish 0 to -1 by none",
+                                "discover 3 from 3", "cross 3 5", "finish 3 to -1 by none"}));
+}
+
 TEST(PropertyRulesTest, ALongChainDoesNotExhaustTheStack) {
   constexpr StateId kLength = 200000;
   std::vector<ArcRow> arcs;
