@@ -42,6 +42,24 @@ TEST(PropertyRulesTest, VerificationReportsAFalseClaim) {
   EXPECT_TRUE(log.Contains("TestProperties: stored Fst properties incorrect"));
 }
 
+// Determinism is looked at only when it is asked for, so only then is its pair known.
+TEST(PropertyRulesTest, TheComputationSaysWhichBitsItKnows) {
+  const StdVectorFst fst = MakeFst({{0, 1, 1, 1}, {0, 1, 1, 2}}, {{1, 0}});
+  uint64_t known = 0;
+  const uint64_t props = ComputeProperties(fst, kAcceptor, &known, false);
+  EXPECT_EQ(known, KnownProperties(props));
+  EXPECT_EQ(known & PropertyPairs(kAcceptor), PropertyPairs(kAcceptor));
+  EXPECT_EQ(known & PropertyPairs(kIDeterministic), 0u);
+
+  ComputeProperties(fst, kNonIDeterministic, &known, false);
+  EXPECT_EQ(known & PropertyPairs(kIDeterministic), PropertyPairs(kIDeterministic));
+
+  // A stored word that knows the mask is taken as it is, and so is what it knows.
+  const uint64_t stored = fst.Properties(kFstProperties, false);
+  EXPECT_EQ(ComputeProperties(fst, kExpanded, &known, true), stored);
+  EXPECT_EQ(known, KnownProperties(stored));
+}
+
 // Without a start state nothing is searched, so the computed word claims an acyclic, coaccessible
 // transducer. Those claims must not outlive the first start state.
 TEST(PropertyRulesTest, TheFirstStartStateDropsWhatNoSearchHadShown) {
