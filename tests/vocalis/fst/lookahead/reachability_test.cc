@@ -419,9 +419,9 @@ TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
   EXPECT_EQ(read->FinalIndex(), reachable.SharedData()->FinalIndex());
   ASSERT_EQ(read->GetIntervalSets().size(), 4u);
   for (size_t s = 0; s < 4; ++s) {
-    EXPECT_EQ(read->GetIntervalSets()[s].Intervals(),
-              reachable.SharedData()->GetIntervalSets()[s].Intervals());
-    EXPECT_EQ(read->GetIntervalSets()[s].Count(), -1);
+    EXPECT_EQ(read->GetIntervalSet(s).Intervals(),
+              reachable.SharedData()->GetIntervalSet(s).Intervals());
+    EXPECT_EQ(read->GetIntervalSet(s).Count(), -1);
   }
   for (size_t size = 0; size < written.str().size(); ++size) {
     EXPECT_EQ(ReadData<Compact>(written.str().substr(0, size)), nullptr) << size;
