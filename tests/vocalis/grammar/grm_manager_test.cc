@@ -272,12 +272,13 @@ TEST(GrammarLogTest, EachUnitLogsUnderItsOwnName) {
        "Wrong file type!", "sttable_stream_reader"},
       {[&] {
          std::string output;
-         manager->Rewrite("MISSING", "a", &output);
+         static_cast<const GrmManagerSpec&>(*manager).Rewrite("MISSING", "a", &output);
        },
        "Rule MISSING not found.", "abstract-grm-manager"},
       {[&] { Load(manager.get(), "not an archive at all"); }, "Failed to open FAR from",
        "grm-manager.h"},
-      {[&] { manager->ExportFar("x.far"); }, "We don't export FARs", "grm-manager.h"},
+      {[&] { static_cast<AbstractGrmManager&>(*manager).ExportFar("x.far"); },
+       "We don't export FARs", "grm-manager.h"},
       {[] {
          const std::string nothing;
          MemoryFileResourceImpl empty(nothing.data(), 0);
