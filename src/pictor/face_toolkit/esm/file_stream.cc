@@ -219,8 +219,8 @@ void esm_OutFStream::sync() {
   if (lost > 0) throw esm_Error("void esm_OutFStream::sync(): could not write %i bytes", lost);
 }
 
-// A closed stream refuses every byte, also while its buffer has room: none of them could still
-// reach the file.
+// A closed stream refuses every byte, by _put and by _write, also while its buffer has room: none
+// of them could still reach the file.
 bool esm_OutFStream::_put(uint8_t byte) {
   if (!isOpen()) throw ert_Error("bool esm_OutFStream::_put( uint8 byteA ): file is closed");
   return _write(&byte, 1) == 1;
