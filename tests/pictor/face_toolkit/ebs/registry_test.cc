@@ -156,8 +156,8 @@ TEST(ClassHeaderTest, AnObjectTakesTheHeaderOfAnyObjectClass) {
        "reading file of class 'ebs_NoClass' which is not an object"},
       {Header(0), esm_IO_BINARY, "binary detection failed (invalid id value)"},
   };
-  for (const auto& [header, type, error] : kNoObjects) {
-    EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>(header, type), error) << header;
+  for (const auto& row : kNoObjects) {
+    EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>(row.header, row.type), row.error) << row.header;
   }
   EXPECT_TOOLKIT_ERROR(
       Parse<ebs_FloatObj>("\4", esm_IO_BINARY),
