@@ -15,10 +15,10 @@ namespace optimization::trelp {
 namespace {
 
 // Removing the shifts at the end of a pass can cost the answer a little of one kind of
-// feasibility, which the next pass, of the other loop, restores from the same basis. On the
-// ill-conditioned programs of short camera paths that may take a few turns; the limit only
-// guarantees an end.
-constexpr int kMaxOptimizationPasses = 8;
+// feasibility, which one more pass, of the other loop, restores from the same basis. Where that
+// pass loses it again, the status says which kind is left (PRIMAL_FEASIBLE or DUAL_FEASIBLE), and
+// the caller decides what such an answer is worth.
+constexpr int kMaxOptimizationPasses = 2;
 
 }  // namespace
 
