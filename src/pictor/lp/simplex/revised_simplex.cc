@@ -28,6 +28,8 @@ Status RevisedSimplex::Solve(const LinearProgram& lp, TimeLimit* time_limit) {
     return Status(Status::INVALID_PROBLEM, "The problem is not in the equations form.");
   }
   Status status = LoadAndSolve(lp, *time_limit);
+  // A solve that failed may leave a basis that cannot be factorised, or statuses out of step with
+  // it, so the next one starts afresh rather than from the basis of the solve before.
   has_last_basis_ = status.ok();
   state_.ReportWork(*time_limit);
   return status;
