@@ -22,8 +22,9 @@ struct vcf_QuadData {
   // The grid's signed contrast over its area times sigma; 0 for a grid whose variance is not above
   // the minimal one.
   float response(const vcf_Patch& patch, float minVariance) const;
-  // The same on any window that reads like vcf_ChannelBoxes.
-  template <class Boxes>
+  // The same on any window that reads like vcf_ChannelBoxes. The signed sum enters the division as
+  // a SignedSum: the grey local features round it to float first, the colour detector does not.
+  template <class Boxes, class SignedSum = double>
   float contrast(const Boxes& boxes, float minVariance) const;
   float activation(float response) const;
 
@@ -60,7 +61,7 @@ struct vcf_QuadData {
   void moveSigns(Where where);
 };
 
-template <class Boxes>
+template <class Boxes, class SignedSum>
 float vcf_QuadData::contrast(const Boxes& boxes, float minVariance) const {
   const int32_t gridWidth = kCells * w, gridHeight = kCells * h;
   const auto sum = static_cast<float>(boxes.boxSum(x, y, gridWidth, gridHeight));
@@ -70,7 +71,7 @@ float vcf_QuadData::contrast(const Boxes& boxes, float minVariance) const {
   const float d = area * squares - sum * sum;
   if (d <= area * area * minVariance) return 0;
   const int32_t signedSum = vcf_cornerSum(boxes, x, y, w, h, kCells, kCells, coefficients);
-  return static_cast<float>(signedSum / std::sqrt(double{d}));
+  return static_cast<float>(static_cast<SignedSum>(signedSum) / std::sqrt(double{d}));
 }
 
 class vcf_QuadFeature : public vcf_Cascade<vcf_QuadData> {

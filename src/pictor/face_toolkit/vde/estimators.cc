@@ -40,8 +40,10 @@ void vde_StdGraphMerger::readFields(esm_InStream& in) {
 void vde_StdGraphMerger::merge(const egp_SpatialGraph& graph1, const egp_SpatialGraph& graph2,
                                egp_SpatialGraph& merged) const {
   // Built apart and then handed over, so that an output that is one of the inputs is not emptied
-  // before it is read; otherwise the same as emptying the output first.
+  // before it is read; otherwise the same as emptying the output first, which keeps the output's
+  // attachment.
   egp_SpatialGraph result;
+  result.attachmentE = merged.attachmentE;
   result.principalMatE = (1 - matBalanceE) * graph1.principalMatE;
   result.principalMatE += matBalanceE * graph2.principalMatE;
   for (const egp_SpatialNode& node : graph1.nodes()) {

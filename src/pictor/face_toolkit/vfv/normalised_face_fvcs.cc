@@ -287,6 +287,12 @@ eim_ByteImage vfv_boxAverage(const eim_ByteImage& image, const ets_IntRect& rect
   return face;
 }
 
+float vfv_depthWeightScale(float facing, float influence) {
+  const float kept = 1 - influence;
+  const float weighted = facing * influence;
+  return static_cast<float>(double{kept} + double{weighted});
+}
+
 float vfv_CompactFvc::process(const eim_Image& image, const egp_SpatialGraph& graph,
                               ets_FloatVec& vec) const {
   static const char* const kSignature =
@@ -347,7 +353,7 @@ float vfv_CompactFvc::process(const eim_Image& image, const egp_SpatialGraph& gr
     ets_Float3DVec normal = alt.mat * cue.surfaceE;
     normal.normalize();
     const float facing = std::max(0.0f, -normal.z - minFacing);
-    jet *= static_cast<float>((1 - weightInfluenceE) + double{facing} * weightInfluenceE);
+    jet *= vfv_depthWeightScale(facing, weightInfluenceE);
     for (const float value : jet) out.append(value);
   }
   finish(vectorMapE, out, vec, kSignature);

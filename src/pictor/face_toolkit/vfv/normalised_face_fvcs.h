@@ -129,4 +129,8 @@ class vfv_CompactFvc : public vfv_CueModelFvc {
 // the rectangle is first cut to the picture. Step 1 copies the section as it is.
 eim_ByteImage vfv_boxAverage(const eim_ByteImage& image, const ets_IntRect& rect, int32_t step);
 
+// The factor of a compact jet, (1 - influence) + facing x influence: each term is rounded to
+// single precision and their sum is taken in double.
+float vfv_depthWeightScale(float facing, float influence);
+
 }  // namespace pictor

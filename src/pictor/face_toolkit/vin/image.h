@@ -162,7 +162,8 @@ class vin_ImageArr : public ebs_Object, public ert_TmplArr<vin_Image> {
   using ert_TmplArr::ert_TmplArr;
   vin_ImageArr() = default;
 
-  // Over all values; 0 for an array without values.
+  // Over all values; 0 for an empty array (an array of empty images gives the starting value,
+  // FLT_MAX for min and -FLT_MAX for max).
   float min() const;
   float max() const;
   bool hasNaN() const;

@@ -1,7 +1,8 @@
 // The grey cascades whose atoms normalise themselves: 4 x 4 sign grids (quad atoms), and wave
 // energies over an N x N grid of cells (wave atoms), whose cascades may also accept early. Their
 // measurements, quantisation and geometry are those of the colour detector's atoms on one grey
-// channel; only the stored forms and the checks' texts are their own.
+// channel; only the stored forms, the checks' texts and the quad atom's rounding of its signed sum
+// to float before the division are their own.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct vlf_CompactQuadData : vcf_QuadData {
   static void setSig(uint16_t* sig, int32_t row, int32_t col, bool positive);
 
   float response(const vlf_Patch& patch, float minVariance) const {
-    return contrast(patch, minVariance);
+    return contrast<vlf_Patch, float>(patch, minVariance);
   }
   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t = 0) const;
 

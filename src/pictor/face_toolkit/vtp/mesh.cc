@@ -354,6 +354,7 @@ bool vtp_Mesh::closeGap(int32_t start, int32_t target) {
 
 ets_Float3DMat vtp_withoutScale(ets_Float3DMat mat) {
   const double root = std::cbrt(std::abs(double{mat.det()}));
+  // A singular matrix divided by its root of 0 would become infinities and NaN.
   if (root == 0) return mat;
   for (auto& row : mat.m) {
     for (float& value : row) value = static_cast<float>(value / root);

@@ -52,10 +52,11 @@ bool tooSmall(const eim_Image& image) { return image.width() < 2 || image.height
 ets_Float3DVec vtp_rgbVec(const eim_Image& image, const ets_Float2DVec& pos) {
   constexpr const char* kSignature =
       "uint32 vtp_rgbVec( const eim_Image& imageA, const ets_Float2DVec& posA )";
+  // An image too small to sample gives 0 whatever its class.
+  if (tooSmall(image)) return {};
   const auto* grey = ebs_cast<eim_ByteImage>(&image);
   const auto* colour = ebs_cast<eim_RGBByteImage>(&image);
   if (!grey && !colour) throwUnsupported(kSignature);
-  if (tooSmall(image)) return {};
   const BilinearCell cell = cellAt(image, pos);
   if (grey) {
     const float value = cell.blend(*grey, [](uint8_t p) { return float(p); });
@@ -69,10 +70,10 @@ ets_Float3DVec vtp_rgbVec(const eim_Image& image, const ets_Float2DVec& pos) {
 float vtp_floatPixel(const eim_Image& image, const ets_Float2DVec& pos) {
   constexpr const char* kSignature =
       "float vtp_floatPixel( const eim_Image& imageA, const ets_Float2DVec& posA )";
+  if (tooSmall(image)) return 0;
   const auto* grey = ebs_cast<eim_ByteImage>(&image);
   const auto* colour = ebs_cast<eim_RGBByteImage>(&image);
   if (!grey && !colour) throwUnsupported(kSignature);
-  if (tooSmall(image)) return 0;
   if (grey) return cellAt(image, pos).blend(*grey, [](uint8_t p) { return float(p); });
   const ets_Float3DVec rgb = vtp_rgbVec(image, pos);
   return (rgb.x + rgb.y + rgb.z) * 0.33333f;

@@ -148,12 +148,12 @@ class LabelReachable {
   // Whether the renumbered `label` can be read next from the current state.
   bool ReachLabel(Label label) const {
     if (label == kEpsilon || error_ || !HasState()) return false;
-    return data_->GetIntervalSets()[state_].Contains(label);
+    return data_->GetIntervalSet(state_).Contains(label);
   }
 
   bool ReachesFinal() const {
     if (error_ || !HasState()) return false;
-    return data_->GetIntervalSets()[state_].Contains(data_->FinalIndex());
+    return data_->GetIntervalSet(state_).Contains(data_->FinalIndex());
   }
 
   // Which arcs among positions [begin, end) of `arcs` carry a label that the current state
@@ -162,7 +162,7 @@ class LabelReachable {
   template <class Iterator>
   bool ReachRange(Iterator* arcs, ptrdiff_t begin, ptrdiff_t end, bool compute_weight) {
     if (error_ || !HasState()) return false;
-    const IndexIntervalSet& reachable = data_->GetIntervalSets()[state_];
+    const IndexIntervalSet& reachable = data_->GetIntervalSet(state_);
     range_begin_ = -1;
     range_end_ = -1;
     range_weight_ = Weight::Zero();

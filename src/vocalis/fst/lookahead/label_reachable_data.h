@@ -138,6 +138,8 @@ class BasicLabelReachableData {
   // The renumbered value of the final pseudo-label kNoLabel.
   int32_t FinalIndex() const { return final_index_; }
   void SetFinalIndex(int32_t index) { final_index_ = index; }
+  // The renumbered labels that state `s` can read next; `s` must be below the number of sets.
+  const IndexIntervalSet& GetIntervalSet(int32_t s) const { return interval_sets_[s]; }
   std::vector<IndexIntervalSet>& GetIntervalSets() { return interval_sets_; }
   const std::vector<IndexIntervalSet>& GetIntervalSets() const { return interval_sets_; }
 

@@ -21,9 +21,9 @@ using nlp_fst::FstHeader;
 using nlp_fst::FstReadOptions;
 using nlp_fst::FstWriteOptions;
 
-// `Element` is a LowOrderElement. The store answers CompactFst under the names that
-// DefaultCompactStore uses: States(s) is the offset of state s's first element, Compacts(i) the
-// element at index i, NumCompacts() their count.
+// `Element` is a LowOrderElement. StateOffset(s) is the index of state s's first element and
+// ElementAt(i) the element at index i. The store also answers CompactFst under the names that
+// DefaultCompactStore uses: States(s), a Cursor's Compacts(i), and NumCompacts() for the count.
 template <class Element>
 class ShrunkArrayFstData {
   using StateId = nlp_fst::StateId;
@@ -111,7 +111,7 @@ class ShrunkArrayFstData {
         LOG(ERROR) << kFailures[region];
         return nullptr;
       }
-      if (region == kStates) store->num_elements_ = store->States(store->num_states_);
+      if (region == kStates) store->num_elements_ = store->StateOffset(store->num_states_);
     }
     return store;
   }
@@ -125,18 +125,30 @@ class ShrunkArrayFstData {
     return false;
   }
 
-  static std::string Type() { return "shrunk_array"; }
+  // The last part of the names of the transducer types built on this store.
+  static const std::string& TypeName() {
+    static const auto* const name = new std::string("shrunk_array");
+    return *name;
+  }
+  static std::string Type() { return TypeName(); }
   bool Error() const { return error_; }
   StateId Start() const { return start_; }
   StateId NumStates() const { return num_states_; }
   size_t NumArcs() const { return num_arcs_; }
   size_t NumCompacts() const { return num_elements_; }
 
-  // The index of the first element of `s`; States(NumStates()) is NumCompacts(). Any number of
-  // threads may ask.
-  uint64_t States(StateId s) const {
+  // The index of the first element of `s`, for `s` from 0 to NumStates();
+  // StateOffset(NumStates()) is NumCompacts(). Any number of threads may ask.
+  uint64_t StateOffset(StateId s) const {
     return readers_[kStates].GetUncached(static_cast<uint32_t>(s));
   }
+
+  // Element `i`, below NumCompacts(). Any number of threads may ask; an iterator reading a
+  // state's elements in order goes faster through a Cursor.
+  Element ElementAt(size_t i) const { return Cursor(*this).Compacts(i); }
+
+  // StateOffset under the name that CompactFst asks for.
+  uint64_t States(StateId s) const { return StateOffset(s); }
 
  private:
   ShrunkArrayFstData() = default;

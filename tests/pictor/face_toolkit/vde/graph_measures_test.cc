@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pictor/face_toolkit/ebs/registry/libraries.h"
+#include "pictor/face_toolkit/ebs/values/boxed.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/estimators.h"
 #include "pictor/face_toolkit/vde/tracking.h"
@@ -70,10 +71,13 @@ TEST(GraphMeasuresTest, MergerBlendsCommonNodes) {
   EXPECT_EQ(merged.nodeCount(), 1);
   EXPECT_TRUE(merged.principalMatE == ets_Float3DMat::scaling(2));
 
-  // The output may be one of the inputs.
+  // The output may be one of the inputs. Emptied for the result, it keeps what is attached to it.
+  const ebs_ObjectPtr attached(ert_make<ebs_IntObj>(5));
+  first.attachmentE = attached;
   merger.merge(first, second, first);
   ASSERT_EQ(first.nodeCount(), 1);
   EXPECT_EQ(first.node(0).posE.x, 15);
+  EXPECT_EQ(first.attachmentE.get(), attached.get());
 }
 
 TEST(GraphMeasuresTest, SurfaceTakesThePose) {

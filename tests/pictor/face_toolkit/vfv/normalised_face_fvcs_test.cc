@@ -211,6 +211,12 @@ TEST_F(NormalisedFaceCreators, CompactWeighsJetsByTheDepthLimit) {
   }
   EXPECT_EQ(fvc.cueVecSize(1), 32);
 
+  // The product of facing and influence is rounded to single precision before the sum; in double
+  // it would end one float step higher here.
+  EXPECT_EQ(vfv_depthWeightScale(0x1.5bd00ep-3f, 0.75f), 0x1.826e04p-2f);
+  EXPECT_EQ(vfv_depthWeightScale(0.3f, 0), 1.0f);
+  EXPECT_EQ(vfv_depthWeightScale(0.3f, 1), 0.3f);
+
   // No cues, no vector.
   fvc.cueModelE = vfv_CueInfoList();
   fvc.process(Texture(5), FaceGraph(48, 40), vec);

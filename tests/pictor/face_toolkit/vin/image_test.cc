@@ -200,5 +200,51 @@ TEST(NetImage, VectorReferencesAndSizeChecks) {
   EXPECT_EQ(sum.at(1, 0), 1);
 }
 
+TEST(NetImage, AssignmentsTakeTheirOwnKindOrConvertFloatImages) {
+  // An 8-bit image converts a float image with the automatic exponent.
+  vin_Int8Image bytes;
+  static_cast<ebs_Object&>(bytes) = vin_Image(2, 1, 1.0f);
+  EXPECT_EQ(bytes.exp(), -6);
+  EXPECT_EQ(bytes[1], 64);
+  // A float image takes any float image.
+  eim_FloatImage plain;
+  plain.size(3, 2);
+  plain.fill(2.5f);
+  vin_Image image;
+  static_cast<ebs_Object&>(image) = plain;
+  EXPECT_EQ(image.width(), 3);
+  EXPECT_EQ(image.at(2, 1), 2.5f);
+
+  const vin_ImageSize size(1, 1);
+  struct Refusal {
+    ebs_Object* target;
+    const ebs_Object* source;
+    const char* message;
+  };
+  vin_ImageArr images;
+  vin_Int8ImageArr byteImages;
+  vin_ImageSize otherSize;
+  const Refusal refusals[] = {
+      {&bytes, &size,
+       "ebs_Object& vin_Int8Image::operator=( const ebs_Object& objectA ) : cannot convert class "
+       "'vin_ImageSize&' into 'vin_Int8Image&'"},
+      {&image, &size,
+       "ebs_Object& vin_Image::operator=( const ebs_Object& objectA ) : cannot convert class "
+       "'vin_ImageSize&' into 'vin_Image&'"},
+      {&otherSize, &image,
+       "ebs_Object& vin_ImageSize::operator=( const ebs_Object& objectA ) : cannot convert class "
+       "'vin_Image&' into 'vin_ImageSize&'"},
+      {&images, &image,
+       "ebs_Object& vin_ImageArr::operator=( const ebs_Object& objectA ) : cannot convert class "
+       "'vin_Image&' into 'vin_ImageArr&'"},
+      {&byteImages, &image,
+       "ebs_Object& vin_Int8ImageArr::operator=( const ebs_Object& objectA ) : cannot convert "
+       "class 'vin_Image&' into 'vin_Int8ImageArr&'"},
+  };
+  for (const Refusal& refusal : refusals) {
+    EXPECT_TOOLKIT_ERROR(*refusal.target = *refusal.source, refusal.message);
+  }
+}
+
 }  // namespace
 }  // namespace pictor

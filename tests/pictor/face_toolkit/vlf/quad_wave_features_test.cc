@@ -116,6 +116,28 @@ TEST(CompactQuadData, ContrastIsTheSignedCellSumOverTheGridDeviation) {
     const double v = GridVariance(window.image, atom.x, atom.y, 4 * atom.w, 4 * atom.h);
     EXPECT_NEAR(atom.response(window.patch, 0), signedSum / std::sqrt(v), 1e-5);
   }
+  // The signed sum is rounded to float before the division: over a grid of 316 x 316 pixels it
+  // exceeds 2^24 and loses its last bit.
+  constexpr int32_t kLarge = 316;
+  std::mt19937 random(1);
+  eim_ByteImage large(kLarge, kLarge);
+  int64_t sum = 0, squares = 0;
+  for (int32_t i = 0; i < kLarge * kLarge; ++i) {
+    const int32_t value = 160 + static_cast<int32_t>(random() % 21);
+    large.data()[i] = static_cast<uint8_t>(value);
+    sum += value;
+    squares += value * value;
+  }
+  vlf_CompactQuadData whole;
+  whole.w = whole.h = kLarge / 4;
+  whole.sig = 0xFFFF;
+  whole.updateCoefficients();
+  const float area = kLarge * kLarge;
+  const float d = area * static_cast<float>(squares) - static_cast<float>(sum) * sum;
+  ASSERT_NE(double{static_cast<float>(sum)}, static_cast<double>(sum));
+  EXPECT_EQ(whole.response(Window(large).patch, 0),
+            static_cast<float>(static_cast<float>(sum) / std::sqrt(double{d})));
+
   // A flat grid measures 0.
   eim_ByteImage flat(kWidth, kHeight);
   flat.fill(77);

@@ -134,10 +134,16 @@ TEST(SamplingTest, BilinearAtTheCorner) {
   EXPECT_EQ(vtp_floatPixel(grey, {nan, nan}), vtp_floatPixel(grey, {-5, -5}));
   EXPECT_EQ(vtp_rgbVec(colour, {nan, 1}).x, 30);
 
+  // Too small to sample gives 0 before the class is asked; only a sampled image must be grey or
+  // colour bytes.
   EXPECT_EQ(vtp_floatPixel(eim_ByteImage(1, 5), {0, 0}), 0);
   eim_FloatImage other;
+  other.size(1, 4);
+  EXPECT_EQ(vtp_floatPixel(other, {0, 0}), 0);
+  EXPECT_EQ(vtp_rgbVec(other, {0, 0}).x, 0);
   other.size(4, 4);
   EXPECT_TOOLKIT_ERROR(vtp_rgbVec(other, {0, 0}), "eim_ByteImage or eim_RGBByteImage");
+  EXPECT_TOOLKIT_ERROR(vtp_floatPixel(other, {0, 0}), "eim_ByteImage or eim_RGBByteImage");
 }
 
 }  // namespace

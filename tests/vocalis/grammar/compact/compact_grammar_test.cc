@@ -242,8 +242,17 @@ TEST(CompactGrammarFstTest, ArcIteratorsOnOneStateKeepTheirOwnPlaces) {
 TEST(CompactGrammarFstTest, StoresOneFinalStateInOneElement) {
   const StdVectorFst source = MakeFst({}, {{0, 0}});
   const GrammarCompactFst<StdArc, uint8_t, uint8_t> fst(source);
-  EXPECT_EQ(fst.impl().store().NumCompacts(), 1u);
-  EXPECT_EQ(fst.impl().store().NumArcs(), 0u);
+  const auto& store = fst.impl().store();
+  EXPECT_EQ(store.NumCompacts(), 1u);
+  EXPECT_EQ(store.NumArcs(), 0u);
+  EXPECT_EQ(store.StateOffset(0), 0u);
+  EXPECT_EQ(store.StateOffset(1), 1u);
+  const auto element = store.ElementAt(0);
+  EXPECT_EQ(element.ilabel, 0xff);
+  EXPECT_EQ(element.olabel, 0xff);
+  EXPECT_EQ(element.weight, 0x0000);
+  EXPECT_EQ(element.nextstate, 4294967295u);
+  EXPECT_EQ(store.TypeName(), "shrunk_array");
   ExpectSameAfterWriting(fst);
   ExpectSameAfterWriting(GrammarCompactFst<StdArc, uint8_t, uint8_t>(StdVectorFst()));
 }

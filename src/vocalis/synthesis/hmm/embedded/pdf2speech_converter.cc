@@ -177,7 +177,10 @@ bool Pdf2SpeechConverter::Convert(EmbeddedHmmSynthesisState* state,
     }
   }
 
-  // Global variance acts on every emitted frame of its stream.
+  // Global variance acts on every emitted frame of its stream. A stream reads its mask by the
+  // count of frames that it was given, and the log-F0 stream is given voiced frames only: the
+  // voiced-frame bits, which count the utterance's frames, would pull its n-th frame by whether the
+  // utterance's n-th frame is voiced, where every frame of it is.
   auto set_gv = [](FrameStream* stream, const Track& means, int rows, bool on_dimension0) {
     stream->use_gv = true;
     stream->gv_on_dimension0 = on_dimension0;
