@@ -14,7 +14,9 @@ namespace {
 
 namespace pipelines = pictor::pipelines;
 
-// The curves of a record, as the generators take them.
+// The curves of a record, as the generators take them. The generators read a curve along its first
+// dimension only, so a one-dimensional view of the record's own 256 floats gives them the same
+// samples as an image of 256 x 1 x 1 would, without a copy.
 struct CurveImages {
   explicit CurveImages(const ColorLightLutArgs& args)
       : lift(Describe(args.lift)),
