@@ -119,8 +119,11 @@ void MakeGrey(buffer_t table) {
 bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image,
                                             const buffer_t& /*low_res*/, const buffer_t& ycbcr,
                                             const std::vector<float>& awb_model) {
+  // A failure leaves the statistics of the photo before, and with them what was known of its
+  // chroma.
+  if (!ComputeOwnStatistics(input_image, ycbcr, awb_model)) return false;
   without_chroma_ = input_image.host != nullptr && IsWithoutChroma(input_image);
-  return ComputeOwnStatistics(input_image, ycbcr, awb_model);
+  return true;
 }
 
 bool ColorLightInterface::GenerateLut(const PipelineParams& params, buffer_t lut) const {
