@@ -25,19 +25,19 @@ bool StronglyConnectedVisitor::OnDiscover(StateId s, StateId root) {
   return true;
 }
 
-bool StronglyConnectedVisitor::OnBackArc(StateId s, StateId target) {
+bool StronglyConnectedVisitor::OnBackArcTo(StateId s, StateId target) {
   Prove(target == start_ ? kCyclic | kInitialCyclic : kCyclic);
-  return OnForwardOrCrossArc(s, target);
+  return OnForwardOrCrossArcTo(s, target);
 }
 
-bool StronglyConnectedVisitor::OnForwardOrCrossArc(StateId s, StateId target) {
+bool StronglyConnectedVisitor::OnForwardOrCrossArcTo(StateId s, StateId target) {
   const bool on_stack = result_.scc[target] == kNoStateId;
   if (on_stack) visits_[s].lowlink = std::min(visits_[s].lowlink, visits_[target].dfnumber);
   if (result_.coaccess[target]) result_.coaccess[s] = true;
   return true;
 }
 
-void StronglyConnectedVisitor::OnFinish(StateId s, StateId parent) {
+void StronglyConnectedVisitor::Finish(StateId s, StateId parent) {
   if (is_final_(s)) result_.coaccess[s] = true;
   if (visits_[s].dfnumber == visits_[s].lowlink) PopComponent(s);
   if (parent == kNoStateId) return;

@@ -35,9 +35,18 @@ class StronglyConnectedVisitor : public DepthFirstVisitor {
 
   void OnStart();
   bool OnDiscover(StateId s, StateId root);
-  bool OnBackArc(StateId s, StateId target);
-  bool OnForwardOrCrossArc(StateId s, StateId target);
-  void OnFinish(StateId s, StateId parent);
+  template <class A>
+  bool OnBackArc(StateId s, const A& arc) {
+    return OnBackArcTo(s, arc.nextstate);
+  }
+  template <class A>
+  bool OnForwardOrCrossArc(StateId s, const A& arc) {
+    return OnForwardOrCrossArcTo(s, arc.nextstate);
+  }
+  template <class A>
+  void OnFinish(StateId s, StateId parent, const A* /*arc*/) {
+    Finish(s, parent);
+  }
   void OnEnd();
 
  private:
@@ -45,6 +54,11 @@ class StronglyConnectedVisitor : public DepthFirstVisitor {
     StateId dfnumber;  // The order of discovery.
     StateId lowlink;   // The least dfnumber on the stack that the state is known to reach.
   };
+
+  // The handlers need only the states at either end of an arc.
+  bool OnBackArcTo(StateId s, StateId target);
+  bool OnForwardOrCrossArcTo(StateId s, StateId target);
+  void Finish(StateId s, StateId parent);
 
   void Prove(uint64_t bits) { result_.properties = WithProperties(result_.properties, bits); }
   void PopComponent(StateId root);

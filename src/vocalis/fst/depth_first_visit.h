@@ -16,11 +16,22 @@ struct DepthFirstVisitor {
   void OnStart() {}
   bool OnDiscover(StateId /*s*/, StateId /*root*/) { return true; }
   // Arcs from `s` to a state that is new, still open, or finished.
-  bool OnTreeArc(StateId /*s*/, StateId /*target*/) { return true; }
-  bool OnBackArc(StateId /*s*/, StateId /*target*/) { return true; }
-  bool OnForwardOrCrossArc(StateId /*s*/, StateId /*target*/) { return true; }
-  // `parent` is kNoStateId for a root.
-  void OnFinish(StateId /*s*/, StateId /*parent*/) {}
+  template <class A>
+  bool OnTreeArc(StateId /*s*/, const A& /*arc*/) {
+    return true;
+  }
+  template <class A>
+  bool OnBackArc(StateId /*s*/, const A& /*arc*/) {
+    return true;
+  }
+  template <class A>
+  bool OnForwardOrCrossArc(StateId /*s*/, const A& /*arc*/) {
+    return true;
+  }
+  // `parent` is the state from which `s` was discovered, and `arc` the arc that led there; they
+  // are kNoStateId and null for a root.
+  template <class A>
+  void OnFinish(StateId /*s*/, StateId /*parent*/, const A* /*arc*/) {}
   void OnEnd() {}
 };
 
@@ -45,11 +56,10 @@ class DepthFirstSearch {
         Close();
         continue;
       }
-      const A& arc = frame.arcs.Value();
-      const bool follow = filter_(arc);
-      const StateId target = arc.nextstate;
+      // A copy: the iterator may build its value in place, and the handlers see it after Next.
+      const A arc = frame.arcs.Value();
       frame.arcs.Next();
-      if (follow) go_on = Follow(frame.state, target, root);
+      if (filter_(arc)) go_on = Follow(frame.state, arc, root);
     }
     return go_on;
   }
@@ -58,32 +68,38 @@ class DepthFirstSearch {
   enum class Color : uint8_t { kUnseen, kOpen, kFinished };
 
   struct DfsState {
-    DfsState(const Fst<A>& fst, StateId s) : state(s), arcs(fst, s) {}
+    DfsState(const Fst<A>& fst, StateId s, const A& in) : state(s), arcs(fst, s), arc_in(in) {}
 
     StateId state;
     ArcIterator<Fst<A>> arcs;
+    A arc_in;  // The arc by which the state was discovered; unused for a root.
   };
 
   Color& ColorOf(StateId s) { return GrowTo(colors_, s, Color::kUnseen); }
 
-  bool Open(StateId s, StateId root) {
+  bool Open(StateId s, StateId root, const A& arc_in = A()) {
     ColorOf(s) = Color::kOpen;
-    stack_.emplace_back(fst_, s);
+    stack_.emplace_back(fst_, s, arc_in);
     return visitor_->OnDiscover(s, root);
   }
 
   void Close() {
     const StateId s = stack_.back().state;
+    const A arc_in = stack_.back().arc_in;
     ColorOf(s) = Color::kFinished;
     stack_.pop_back();
-    visitor_->OnFinish(s, stack_.empty() ? kNoStateId : stack_.back().state);
+    if (stack_.empty()) {
+      visitor_->OnFinish(s, kNoStateId, static_cast<const A*>(nullptr));
+    } else {
+      visitor_->OnFinish(s, stack_.back().state, &arc_in);
+    }
   }
 
-  bool Follow(StateId s, StateId target, StateId root) {
-    const Color color = ColorOf(target);
-    if (color == Color::kOpen) return visitor_->OnBackArc(s, target);
-    if (color == Color::kFinished) return visitor_->OnForwardOrCrossArc(s, target);
-    return visitor_->OnTreeArc(s, target) && Open(target, root);
+  bool Follow(StateId s, const A& arc, StateId root) {
+    const Color color = ColorOf(arc.nextstate);
+    if (color == Color::kOpen) return visitor_->OnBackArc(s, arc);
+    if (color == Color::kFinished) return visitor_->OnForwardOrCrossArc(s, arc);
+    return visitor_->OnTreeArc(s, arc) && Open(arc.nextstate, root, arc);
   }
 
   const Fst<A>& fst_;

@@ -95,8 +95,9 @@ class ImplToFst : public Interface {
 
   uint64_t Properties(uint64_t mask, bool test) const override {
     if (!test) return impl_->Properties(mask);
-    const uint64_t props = TestProperties<Arc>(*this, mask);
-    impl_->SetProperties(props, KnownProperties(props));
+    uint64_t known = 0;
+    const uint64_t props = TestProperties<Arc>(*this, mask, &known);
+    impl_->SetProperties(props, known);
     return props & mask;
   }
 

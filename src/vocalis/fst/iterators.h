@@ -84,8 +84,8 @@ class ArcIteratorBase {
   virtual const A& Value() const = 0;
   virtual void Next() = 0;
   virtual size_t Position() const = 0;
+  virtual void Reset() { Seek(0); }
   virtual void Seek(size_t position) = 0;
-  void Reset() { Seek(0); }
   virtual uint32_t Flags() const { return kArcValueFlags; }
   virtual void SetFlags(uint32_t /*flags*/, uint32_t /*mask*/) {}
 };
@@ -117,7 +117,7 @@ class ArcIterator : public IteratorRange<ArcIterator<F>> {
   void Next() { data_.base ? data_.base->Next() : void(++position_); }
   size_t Position() const { return data_.base ? data_.base->Position() : position_; }
   void Seek(size_t i) { data_.base ? data_.base->Seek(i) : void(position_ = i); }
-  void Reset() { Seek(0); }
+  void Reset() { data_.base ? data_.base->Reset() : void(position_ = 0); }
   uint32_t Flags() const { return data_.base ? data_.base->Flags() : kArcValueFlags; }
   void SetFlags(uint32_t flags, uint32_t mask) {
     if (data_.base) data_.base->SetFlags(flags, mask);

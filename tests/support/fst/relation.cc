@@ -66,7 +66,7 @@ bool PropertiesHold(const StdFst& fst) {
   const uint64_t stored = fst.Properties(kFstProperties, false);
   return !(stored & kError) &&
          (fst.Start() == kNoStateId ||
-          CompatProperties(stored, ComputeProperties(fst, kFstProperties, false)));
+          CompatProperties(stored, ComputeProperties(fst, kFstProperties, nullptr, false)));
 }
 
 }  // namespace nlp_fst

@@ -205,6 +205,58 @@ TEST(EditingTest, ArcIteratorsOutliveAddedStatesAndArcs) {
   EXPECT_EQ(ArcIterator<StdFst>(moved, 1).Value().nextstate, 0);
 }
 
+// A source of arcs that hands out either an iterator object or a counted array.
+struct ArcSource {
+  using Arc = StdArc;
+
+  // Counts the calls it gets, and keeps no position of its own.
+  struct Object final : ArcIteratorBase<StdArc> {
+    explicit Object(int* resets) : resets(resets) {}
+    bool Done() const override { return true; }
+    const StdArc& Value() const override { return arc; }
+    void Next() override {}
+    size_t Position() const override { return 0; }
+    void Reset() override { ++*resets; }
+    void Seek(size_t /*position*/) override {}
+
+    int* resets;
+    StdArc arc;
+  };
+
+  void InitArcIterator(StateId s, ArcIteratorData<StdArc>* data) const {
+    if (s == 0) {
+      data->base = std::make_unique<Object>(&resets);
+      return;
+    }
+    data->arcs = arcs;
+    data->narcs = 2;
+    data->ref_count = &ref_count;
+    ++ref_count;
+  }
+
+  StdArc arcs[2] = {StdArc(1, 1, 0, 0), StdArc(2, 2, 0, 0)};
+  mutable int resets = 0;
+  mutable int ref_count = 5;
+};
+
+TEST(EditingTest, AnArcIteratorForwardsToItsObjectOrWalksTheArray) {
+  const ArcSource source;
+  {
+    ArcIterator<ArcSource> object(source, 0);
+    object.Reset();
+    EXPECT_EQ(source.resets, 1);
+  }
+  {
+    ArcIterator<ArcSource> array(source, 1);
+    EXPECT_EQ(source.ref_count, 6);
+    array.Next();
+    EXPECT_EQ(array.Value().ilabel, 2);
+    array.Reset();
+    EXPECT_EQ(array.Value().ilabel, 1);
+  }
+  EXPECT_EQ(source.ref_count, 5);
+}
+
 TEST(EditingTest, AnErrorSticksToItsOwnObject) {
   StdVectorFst fst = MakeFst({}, {{0, 0}});
   const StdVectorFst copy = fst;

@@ -148,7 +148,7 @@ TEST_F(FileTest, DamagedFilesAreRefusedOrSafeToWalk) {
     test_support::ForEachBitFlip(image, [](const std::string& flipped) {
       if (const auto read = ReadImage(flipped)) {
         Describe(*read);
-        ComputeProperties(*read, kFstProperties, false);
+        ComputeProperties(*read, kFstProperties, nullptr, false);
       }
     });
   }

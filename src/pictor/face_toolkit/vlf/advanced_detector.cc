@@ -163,7 +163,9 @@ void vlf_AdvancedDetector::init() const {
   preChannelsE.init(rollStart, rollRange, w, h);
   mainChannelsE.init(rollStart, rollRange, w, h);
   mainChannelsE.clipStages(static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX)));
-  // Every channel, turned ones included, must read exactly the window that the scan gives it.
+  // Every channel, turned ones included, must read exactly the window that the scan gives it: the
+  // quarter turn of a feature that is not square would read past the window, and at the border
+  // past the integral images.
   for (const vlf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     for (int32_t k = 0; k < channels->activeCount(); ++k) {
       if (channels->active(k).patchWidth() != w || channels->active(k).patchHeight() != h) {

@@ -16,8 +16,14 @@ class TopOrderVisitor : public DepthFirstVisitor {
     acyclic_ = true;
     finished_.clear();
   }
-  bool OnBackArc(StateId, StateId) { return acyclic_ = false; }
-  void OnFinish(StateId s, StateId) { finished_.push_back(s); }
+  template <class A>
+  bool OnBackArc(StateId /*s*/, const A& /*arc*/) {
+    return acyclic_ = false;
+  }
+  template <class A>
+  void OnFinish(StateId s, StateId /*parent*/, const A* /*arc*/) {
+    finished_.push_back(s);
+  }
 
   // After the visit: the position of each state, or nothing if there was a cycle.
   std::optional<std::vector<StateId>> Order() const;

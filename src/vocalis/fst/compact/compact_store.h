@@ -135,6 +135,8 @@ class DefaultCompactStore {
     narcs_ = static_cast<size_t>(header.numarcs);
     if (HasIndex() && !states_.Read(stream, options, header, nstates_ + 1, kReader)) return false;
     const uint64_t ncompacts = States(nstates_);
+    // A header may count more states than the index type can place: their positions would wrap
+    // and states would read one another's elements, so such a file is refused.
     if (PositionsFit(ncompacts)) return compacts_.Read(stream, options, header, ncompacts, kReader);
     LOG(ERROR) << kReader << ": Read failed: " << options.source;
     return false;

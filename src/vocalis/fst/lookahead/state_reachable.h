@@ -49,16 +49,16 @@ class IntervalReachVisitor : public DepthFirstVisitor {
     return true;
   }
 
-  bool OnBackArc(StateId /*s*/, StateId /*target*/) {
+  bool OnBackArc(StateId /*s*/, const A& /*arc*/) {
     return Fail("IntervalReachVisitor: Cyclic input");
   }
 
-  bool OnForwardOrCrossArc(StateId s, StateId target) {
-    interval_sets_[s].AddAll(interval_sets_[target]);
+  bool OnForwardOrCrossArc(StateId s, const A& arc) {
+    interval_sets_[s].AddAll(interval_sets_[arc.nextstate]);
     return true;
   }
 
-  void OnFinish(StateId s, StateId parent) {
+  void OnFinish(StateId s, StateId parent, const A* /*arc*/) {
     IndexIntervalSet& set = interval_sets_[s];
     // The first interval, of `s` itself, grows over every final discovered below it.
     if (Numbering() && fst_.Final(s) != A::Weight::Zero())

@@ -60,12 +60,14 @@ uint64_t ScanArcProperties(const Fst<A>& fst, uint64_t mask, const Components* c
 }  // namespace internal
 
 // A word in which at least the bits of `mask` are known. With `use_stored` it is the stored word
-// if that knows them all. The bits that it knows are KnownProperties() of the result, which is why
-// no separate mask of them is handed back.
+// if that knows them all. `known`, if given, receives the bits that the word knows.
 template <class A>
-uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, bool use_stored) {
+uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, uint64_t* known, bool use_stored) {
   const uint64_t stored = fst.Properties(kFstProperties, false);
-  if (use_stored && (KnownProperties(stored) & mask) == mask) return stored;
+  if (use_stored && (KnownProperties(stored) & mask) == mask) {
+    if (known) *known = KnownProperties(stored);
+    return stored;
+  }
 
   const bool needs_search = mask & (kComponentProperties | PropertyPairs(kWeightedCycles));
   const Components components = needs_search ? FindComponents(fst) : Components();
@@ -74,7 +76,9 @@ uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, bool use_stored) {
     computed |= internal::ScanArcProperties(fst, mask, needs_search ? &components : nullptr);
   }
   // A delayed transducer may have met an error while it was being expanded.
-  return computed | fst.Properties(kError, false);
+  computed |= fst.Properties(kError, false);
+  if (known) *known = KnownProperties(computed);
+  return computed;
 }
 
 // Its line belongs to the checking of stored words, beside CompatProperties, whatever the unit
@@ -86,10 +90,10 @@ uint64_t ComputeProperties(const Fst<A>& fst, uint64_t mask, bool use_stored) {
 // ComputeProperties, trusting the stored word unless the setting fst_verify_properties asks to
 // check it.
 template <class A>
-uint64_t TestProperties(const Fst<A>& fst, uint64_t mask) {
-  if (!Settings().fst_verify_properties) return ComputeProperties(fst, mask, true);
+uint64_t TestProperties(const Fst<A>& fst, uint64_t mask, uint64_t* known) {
+  if (!Settings().fst_verify_properties) return ComputeProperties(fst, mask, known, true);
   const uint64_t stored = fst.Properties(kFstProperties, false);
-  const uint64_t computed = ComputeProperties(fst, mask, false);
+  const uint64_t computed = ComputeProperties(fst, mask, known, false);
   if (!CompatProperties(stored, computed)) {
     FST_ERROR() << "TestProperties: stored Fst properties incorrect"
                 << " (stored: props1, computed: props2)";
@@ -103,10 +107,10 @@ uint64_t TestProperties(const Fst<A>& fst, uint64_t mask) {
 template <class A>
 uint64_t CheckProperties(const Fst<A>& fst, uint64_t check_mask, uint64_t test_mask) {
   const uint64_t mask = check_mask | test_mask;
-  if (Settings().fst_verify_properties) return TestProperties(fst, mask) & mask;
+  if (Settings().fst_verify_properties) return TestProperties(fst, mask, nullptr) & mask;
   const uint64_t stored = fst.Properties(kFstProperties, false);
   if ((KnownProperties(stored) & check_mask) == check_mask) return stored & mask;
-  return ComputeProperties(fst, mask, false) & mask;
+  return ComputeProperties(fst, mask, nullptr, false) & mask;
 }
 
 // The properties that an immutable copy of `fst` starts with.
@@ -116,8 +120,8 @@ uint64_t ImmutableCopyProperties(const Fst<A>& fst) {
   return CheckProperties(fst, kCopyProperties & ~PropertyPairs(kWeightedCycles), kCopyProperties);
 }
 
-extern template uint64_t ComputeProperties(const Fst<StdArc>&, uint64_t, bool);
-extern template uint64_t ComputeProperties(const Fst<LogArc>&, uint64_t, bool);
-extern template uint64_t ComputeProperties(const Fst<Log64Arc>&, uint64_t, bool);
+extern template uint64_t ComputeProperties(const Fst<StdArc>&, uint64_t, uint64_t*, bool);
+extern template uint64_t ComputeProperties(const Fst<LogArc>&, uint64_t, uint64_t*, bool);
+extern template uint64_t ComputeProperties(const Fst<Log64Arc>&, uint64_t, uint64_t*, bool);
 
 }  // namespace nlp_fst

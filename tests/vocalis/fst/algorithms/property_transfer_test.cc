@@ -79,7 +79,7 @@ TEST(PropertyTransferTest, DerivedWordsClaimNothingThatTheResultsContradict) {
     for (const auto& operation : operations) {
       const StdVectorFst result = operation.make(a, b);
       const uint64_t derived = result.Properties(kFstProperties, false);
-      const uint64_t computed = ComputeProperties(result, kFstProperties, false);
+      const uint64_t computed = ComputeProperties(result, kFstProperties, nullptr, false);
       EXPECT_TRUE(CompatProperties(derived, computed))
           << operation.name << " in round " << round << "\n"
           << Describe(a) << "--\n"

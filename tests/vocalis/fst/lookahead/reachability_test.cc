@@ -427,6 +427,20 @@ TEST(LabelReachableDataTest, ReadsWhatItWritesAndRefusesClaimsBeyondTheStream) {
     EXPECT_EQ(ReadData<Compact>(written.str().substr(0, size)), nullptr) << size;
   }
 
+  // Written by hand: both flags, two entries for label 5, final index 3, one set of one interval
+  // [1, 4). A label that comes twice keeps its first index.
+  std::string by_hand("\1\1", 2);
+  by_hand += std::string("\2\0\0\0\0\0\0\0", 8);
+  by_hand += std::string("\5\0\0\0\1\0\0\0\5\0\0\0\2\0\0\0", 16);
+  by_hand += std::string("\3\0\0\0", 4);
+  by_hand += std::string("\1\0\0\0\0\0\0\0", 8);
+  by_hand += std::string("\1\1\4", 3);
+  const auto hand_read = ReadData<Compact>(by_hand);
+  ASSERT_NE(hand_read, nullptr);
+  EXPECT_EQ(hand_read->LabelToIndex(), (Compact::LabelMap{{5, 1}}));
+  EXPECT_EQ(hand_read->FinalIndex(), 3);
+  EXPECT_EQ(hand_read->GetIntervalSet(0).Intervals(), (std::vector<IndexInterval>{{1, 4}}));
+
   // Two flags, a final index, then a claim of 2^40 sets.
   std::string huge("\1\0\1\0\0\0", 6);
   huge += std::string("\0\0\0\0\0\1\0\0", 8);

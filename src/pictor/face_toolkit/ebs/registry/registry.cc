@@ -304,7 +304,8 @@ void vbs_registerLib(ebs_LibType type, ebs_ClassId* classes, int32_t size, ebs_C
 ebs_Object* ebs_createFromTable(const ebs_ClassId* classes, size_t size, uint32_t classId,
                                 const char* idFormat) {
   // Only the row's own id creates it; the library bits of any other id choose nothing, so another
-  // library's id with the same class number gets the disabled error below.
+  // library's id with the same class number gets the disabled error below rather than an object
+  // of this library's class, which its caller did not ask for.
   const uint32_t position = classId & ebs_kClassMask;
   if (position < size && classes[position].id() == classId) {
     // A registered row holds its creator, bound when its library registered or when the creator
@@ -350,6 +351,8 @@ const ebs_ClassId& ebs_classId(const char* className) {
       "name %s",
       className);
 }
+
+const ebs_ClassId* ebs_findClassId(uint32_t id) { return findRow(id); }
 
 const ebs_ClassId& ebs_classIdOf(uint32_t id) {
   if (const ebs_ClassId* record = findRow(id)) return *record;

@@ -39,6 +39,8 @@ ComposeFst::ComposeFst(const StdFst& fst1, const StdFst& fst2, const ComposeOpti
 
 void Compose(const StdFst& fst1, const StdFst& fst2, StdMutableFst* ofst,
              ComposeFilterType filter) {
+  // A state dropped from the cache expands again to the same arcs, so a cache that keeps one state
+  // at a time gives the same copy as the default cache while holding far less.
   *ofst = ComposeFst(fst1, fst2, {CacheOptions::Minimal(), filter});
   Connect(ofst);
 }
