@@ -269,6 +269,8 @@ int64_t esm_OutFStream::seek(int64_t index, int32_t seekType) {
 
 void esm_OutFStream::setBuffer(int64_t index) {
   constexpr const char* kSetBuffer = "void esm_OutFStream::setBuffer( int64 indexA )";
+  // The bytes still buffered belong where they were written: moving the write position first and
+  // emptying the buffer would drop them, and a seek flushes first anyway.
   sync();
   if (index < 0 || index > lengthE) {
     throw esm_BoundsError("%s: attempt to set write index '%i' beyond file boundaries [0,%i]",
