@@ -48,7 +48,9 @@ std::ostream& LogMessage::stream() { return record_->text; }
 
 void LogMessage::Flush() {
   if (std::exchange(record_->written, true)) return;
-  const std::string line = record_->text.str() + '\n';
+  // The text ends at its first zero byte, as the printf-style line it stands for, which still
+  // ends in a line feed.
+  const std::string line = std::string(record_->text.str().c_str()) + '\n';
   const char* tag = record_->tag.c_str();
   __android_log_write(PlatformPriority(record_->severity), tag, line.c_str());
   std::fprintf(stderr, "%s : %s", tag, line.c_str());

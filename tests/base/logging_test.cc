@@ -24,6 +24,14 @@ TEST(Logging, WritesOneLineToThePlatformLogAndToStandardError) {
   EXPECT_EQ(log.entries()[0].text, "c:7 x1\n");
 }
 
+TEST(Logging, TheTextEndsAtItsFirstZeroByte) {
+  host::LogCapture log;
+  testing::internal::CaptureStderr();
+  LogMessage("a/b/c", 7, kLogERROR).stream() << std::string("ab\0cd", 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "native : c:7 ab\n");
+  EXPECT_EQ(log.entries().at(0).text, "c:7 ab\n");
+}
+
 TEST(Logging, ClampsSeveritiesToPriorities) {
   for (auto [severity, priority] : {std::pair{5, 7}, {1, 5}, {0, 4}, {-1, 3}, {-7, 2}}) {
     host::LogCapture log;
