@@ -1,6 +1,7 @@
 #include "base/logging.h"
 
 #include <android/log.h>
+#include <libgen.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,8 +67,11 @@ LogMessageFatal::~LogMessageFatal() {
 }
 
 void RawLog(int severity, const char* file, int line, const char* format, ...) {
+  // The C library's base name, which may write into its argument, and which drops a trailing '/'.
+  char path[kRawLineCapacity];
+  std::snprintf(path, sizeof path, "%s", file);
   char buffer[kRawLineCapacity];
-  int length = std::snprintf(buffer, sizeof buffer, "[%s : %d] RAW: ", ConstBasename(file), line);
+  int length = std::snprintf(buffer, sizeof buffer, "[%s : %d] RAW: ", basename(path), line);
   if (length >= 0 && length < kRawLineCapacity) {
     va_list arguments;
     va_start(arguments, format);

@@ -57,6 +57,12 @@ TEST(Logging, RawLinesAreCutToTheirBuffer) {
   EXPECT_EQ(line.substr(0, 14), "[b : 3] RAW: x");
   EXPECT_EQ(line.size(), 1024);
   EXPECT_EQ(line.back(), '\0');
+
+  for (auto [path, prefix] : {std::pair{"a/b/", "[b : 3] RAW: x"}, {"b", "[b : 3] RAW: x"}}) {
+    testing::internal::CaptureStderr();
+    RawLog(kLogERROR, path, 3, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix);
+  }
 }
 
 TEST(LoggingDeathTest, FailedChecksEndTheProcess) {
