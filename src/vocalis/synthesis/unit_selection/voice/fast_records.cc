@@ -19,6 +19,9 @@ const BidirectionalMap<short>& TableOf(const LinguisticAttributes& attributes, i
   return attributes.table(*table);
 }
 
+// Truncated toward zero into the record's 16 bits. A value beyond them (a pitch above 65535 Hz, a
+// half longer than 65.5 s) or below zero keeps the nearest limit: cut to its low 16 bits, it would
+// be stored as some unrelated small number.
 uint16_t Truncated16(float value) { return base::SaturatingCast<uint16_t>(value); }
 
 }  // namespace
