@@ -40,7 +40,7 @@ bool LexiconWordPronounce::Init(bool diagnostics, const Phonology* phonology,
 }
 
 bool LexiconWordPronounce::PronounceWord(Word* word, LexicalWord* entry) {
-  if (!lookup_.Find(*utterance(), word, entry, name(), diagnostics())) return false;
+  if (!lookup_.FindEntry(*utterance(), word, entry, name(), diagnostics())) return false;
   lookup_.ChooseVariant(*entry, LexiconLookup::MissingVariant::kFirstVariant, word, name(),
                         diagnostics());
   return true;
