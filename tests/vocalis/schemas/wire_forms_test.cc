@@ -28,6 +28,9 @@
 #include "vocalis/schemas/pipeline/pipeline.pb.h"
 #include "vocalis/schemas/resources/fst_search_params.pb.h"
 #include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
+#include "vocalis/schemas/textnorm/homograph_definitions.pb.h"
+#include "vocalis/schemas/textnorm/roman_numeral_context_words.pb.h"
+#include "vocalis/schemas/textnorm/textnorm_diagnostics.pb.h"
 #include "vocalis/schemas/unit_selection/unit.pb.h"
 #include "vocalis/schemas/unit_selection/unit_selection_cost_component_name.pb.h"
 #include "vocalis/schemas/unit_selection/unit_selection_diagnostics.pb.h"
@@ -77,6 +80,11 @@ TEST(WireFormsTest, UnsetFieldsReadTheirDefaults) {
       {PhonologyDefinitions::default_instance(), "universal_phoneset", "false"},
       {PhonologyDefinitions::default_instance(), "compound_stress_position", "STRESS_FIRST_WORD"},
       {Rhyme::default_instance(), "ignore_syllabification", "true"},
+      {HomographDefinition::default_instance(), "textnorm_level", "TEXTNORM_ALL"},
+      {RomanNumeralContextWord::default_instance(), "semclass", "CARDINAL"},
+      {RomanNumeralContextWord::default_instance(), "all_proper", "false"},
+      {AbbreviatorDiagnostics::default_instance(), "outcome", "NO_EXPANSION"},
+      {TextnormDiagnostics::default_instance(), "append_recursively", "false"},
   };
   for (const auto& [message, field_name, value] : kCases) {
     const google::protobuf::FieldDescriptor* field =
@@ -150,6 +158,28 @@ TEST(WireFormsTest, ListsAreReadInBothFormsAndWrittenInTheirOwn) {
   ASSERT_TRUE(unpacked.ParsePartialFromString("\xFA\x01\x02\x01\x03"));
   EXPECT_EQ(unpacked.primary_stress(1), DA_PRIMARY_STOD);
   EXPECT_EQ(unpacked.SerializePartialAsString(), "\xF8\x01\x01\xF8\x01\x03");
+
+  HomographDefinition cells;
+  ASSERT_TRUE(cells.ParsePartialFromString("\xA2\x01\x02\x01\x02"));
+  ASSERT_EQ(cells.cell_id_size(), 2);
+  EXPECT_EQ(cells.cell_id(1), 2u);
+  EXPECT_EQ(cells.SerializePartialAsString(), "\xA0\x01\x01\xA0\x01\x02");
+}
+
+// A number that an enum does not declare leaves the field unset, so a required one is missing, and
+// is written back as it came.
+TEST(WireFormsTest, UndeclaredEnumNumbersAreKeptButNotRead) {
+  RomanNumeralContextWord word;
+  EXPECT_FALSE(word.ParseFromString("\x10\x07"));
+  ASSERT_TRUE(word.ParsePartialFromString("\x10\x07"));
+  EXPECT_FALSE(word.has_semclass());
+  EXPECT_EQ(word.SerializePartialAsString(), "\x10\x07");
+
+  AbbreviatorDiagnostics abbreviation;
+  ASSERT_TRUE(abbreviation.ParseFromString("\x10\x03"));
+  EXPECT_FALSE(abbreviation.has_outcome());
+  EXPECT_EQ(abbreviation.outcome(), AbbreviatorDiagnostics::NO_EXPANSION);
+  EXPECT_EQ(abbreviation.SerializeAsString(), "\x10\x03");
 }
 
 TEST(WireFormsTest, ParamsRecogniseTheirExtensions) {
