@@ -43,6 +43,8 @@ static_assert(CodesFitTwentyFourBits());
 
 }  // namespace
 
+// Each byte is stored once it is complete, rather than a 32-bit word at a time: the stored bytes
+// are the little-endian bytes of those words either way, and after Align() they are the same.
 void BitEncoder::PutBits(uint32_t value, int count) {
   pending_ |= (value & LowBits(count)) << pending_count_;
   for (pending_count_ += count; pending_count_ >= 8; pending_count_ -= 8) {

@@ -19,33 +19,48 @@ namespace speech::tts {
 inline constexpr int32_t kArchiveMagicNumber = 0x7EB2F35C;
 inline constexpr int32_t kArchiveVersion = 1;
 
-// Walks the entries in the order of the index. A failure is logged and is final: Error() and Done()
-// hold from then on, so a caller must check Error() to tell a complete walk from a broken one.
-// The grammar manager is its one user, so it is a concrete class with no abstract archive reader
-// above it, and it reads the table itself rather than through an inner table reader: Open returns
-// null where that inner reader's error flag would refuse the archive.
-class STTableFarStreamReader {
+// A walk over the named transducers of an archive. A failure is final: Error() and Done() hold
+// from then on, so a caller must check Error() to tell a complete walk from a broken one.
+class FarReader {
+ public:
+  virtual ~FarReader() = default;
+
+  // Back to the first entry, which is read anew.
+  virtual void Reset() = 0;
+  // Whether the current entry has this key. It does not search.
+  virtual bool Find(const std::string& key) const = 0;
+  virtual bool Done() const = 0;
+  virtual void Next() = 0;
+  virtual const std::string& GetKey() const = 0;
+  // Valid until the reader moves; null if there is none.
+  virtual const nlp_fst::StdFst* GetFst() const = 0;
+  // The code of the kind of archive.
+  virtual int ArchiveType() const = 0;
+  virtual bool Error() const = 0;
+};
+
+// Walks the entries in the order of the index. It reads the table itself rather than through an
+// inner table reader: Open returns null where that inner reader's error flag would refuse the
+// archive.
+class STTableFarStreamReader final : public FarReader {
  public:
   // A reader at the first entry, or null if that much cannot be read. `stream` must be able to
   // seek, and must outlive the reader.
   static std::unique_ptr<STTableFarStreamReader> Open(std::istream& stream);
 
-  bool Error() const { return error_; }
-  bool Done() const { return error_ || current_ >= offsets_.size(); }
-  void Next();
-  // Back to the first entry, which is read anew.
-  void Reset();
+  void Reset() override;
+  bool Find(const std::string& key) const override { return !error_ && key == key_; }
+  bool Done() const override { return error_ || current_ >= offsets_.size(); }
+  void Next() override;
+  const std::string& GetKey() const override { return key_; }
+  // Null after ReleaseFst.
+  const nlp_fst::StdFst* GetFst() const override { return fst_.get(); }
+  // A table with an index.
+  int ArchiveType() const override { return 1; }
+  bool Error() const override { return error_; }
 
-  // Whether the current entry has this key. It does not search.
-  bool Find(const std::string& key) const { return !error_ && key == key_; }
-
-  const std::string& GetKey() const { return key_; }
-  // Valid until the reader moves. Null after ReleaseFst.
-  const nlp_fst::StdFst* GetFst() const { return fst_.get(); }
+  // Hands the current transducer to the caller, who then owns it.
   std::unique_ptr<nlp_fst::StdFst> ReleaseFst() { return std::move(fst_); }
-
-  // The code of this kind of archive, a table with an index.
-  int ArchiveType() const { return 1; }
 
  private:
   explicit STTableFarStreamReader(std::istream& stream) : stream_(stream) {}

@@ -40,29 +40,30 @@ bool ComposePushdown(const StdFst& input, const StdFst& rule, const StdFst& pare
 
 }  // namespace
 
-void GrmManager::SetFst(const std::string& name, std::unique_ptr<const StdFst> fst) {
+void GrmManagerSpec::SetFst(const std::string& name, std::unique_ptr<const StdFst> fst) {
   rules_[name] = std::move(fst);
 }
 
-const StdFst* GrmManager::GetFst(const std::string& name) const {
+const StdFst* GrmManagerSpec::GetFst(const std::string& name) const {
   const auto found = rules_.find(name);
   return found == rules_.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<StdFst> GrmManager::GetFstCopy(const std::string& name) const {
+std::unique_ptr<StdFst> GrmManagerSpec::GetFstCopy(const std::string& name) const {
   const StdFst* rule = GetFst(name);
   return rule ? rule->Copy(true) : nullptr;
 }
 
-std::unique_ptr<StdFst> GrmManager::RequireRule(const std::string& name, const char* role) const {
+std::unique_ptr<StdFst> GrmManagerSpec::RequireRule(const std::string& name,
+                                                    const char* role) const {
   std::unique_ptr<StdFst> rule = GetFstCopy(name);
   LOG_IF(ERROR, rule == nullptr) << role << ' ' << name << " not found.";
   return rule;
 }
 
-std::optional<StdVectorFst> GrmManager::Apply(const std::string& rule, const StdFst& input,
-                                              const std::string& pdt_parens_rule,
-                                              const std::string& mpdt_assignments_rule) const {
+std::optional<StdVectorFst> GrmManagerSpec::Apply(const std::string& rule, const StdFst& input,
+                                                  const std::string& pdt_parens_rule,
+                                                  const std::string& mpdt_assignments_rule) const {
   const std::unique_ptr<StdFst> rule_fst = RequireRule(rule, "Rule");
   if (!rule_fst) return std::nullopt;
   std::unique_ptr<StdFst> parens;
@@ -89,28 +90,28 @@ std::optional<StdVectorFst> GrmManager::Apply(const std::string& rule, const Std
   return lattice;
 }
 
-bool GrmManager::Rewrite(const std::string& rule, std::string_view input, std::string* output,
-                         const std::string& pdt_parens_rule) const {
+bool GrmManagerSpec::Rewrite(const std::string& rule, std::string_view input, std::string* output,
+                             const std::string& pdt_parens_rule) const {
   return Rewrite(rule, CompileBytes(input), output, pdt_parens_rule);
 }
 
-bool GrmManager::Rewrite(const std::string& rule, const StdFst& input, std::string* output,
-                         const std::string& pdt_parens_rule,
-                         const std::string& mpdt_assignments_rule) const {
+bool GrmManagerSpec::Rewrite(const std::string& rule, const StdFst& input, std::string* output,
+                             const std::string& pdt_parens_rule,
+                             const std::string& mpdt_assignments_rule) const {
   std::optional<StdVectorFst> lattice = Apply(rule, input, pdt_parens_rule, mpdt_assignments_rule);
   if (!lattice) return false;
   BestPathOutput(&*lattice);
   return nlp_fst::StringPrinter(nlp_fst::TokenType::BYTE).Print(*lattice, output);
 }
 
-bool GrmManager::Rewrite(const std::string& rule, std::string_view input, StdMutableFst* output,
-                         const std::string& pdt_parens_rule) const {
+bool GrmManagerSpec::Rewrite(const std::string& rule, std::string_view input, StdMutableFst* output,
+                             const std::string& pdt_parens_rule) const {
   return Rewrite(rule, CompileBytes(input), output, pdt_parens_rule);
 }
 
-bool GrmManager::Rewrite(const std::string& rule, const StdFst& input, StdMutableFst* output,
-                         const std::string& pdt_parens_rule,
-                         const std::string& mpdt_assignments_rule) const {
+bool GrmManagerSpec::Rewrite(const std::string& rule, const StdFst& input, StdMutableFst* output,
+                             const std::string& pdt_parens_rule,
+                             const std::string& mpdt_assignments_rule) const {
   const std::optional<StdVectorFst> lattice =
       Apply(rule, input, pdt_parens_rule, mpdt_assignments_rule);
   if (lattice) *output = *lattice;

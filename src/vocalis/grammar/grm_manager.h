@@ -14,28 +14,41 @@ namespace speech::tts {
 
 class FileResource;
 
-// Once it is loaded, any number of threads may rewrite and copy rules at once. It is one concrete
-// class over standard arcs: the pipeline creates it and nothing derives from it or reaches it
-// through an abstract manager, so the rule table and the operations live here together.
-class GrmManager {
+// The rule table of a grammar: each rule a transducer over standard arcs, owned here and found by
+// its name. An entry without a transducer counts as missing.
+class AbstractGrmManager {
  public:
+  virtual ~AbstractGrmManager() = default;
+
+  // Archives are never written here: this only logs so.
+  virtual void ExportFar(const std::string& filename) const = 0;
+
+ protected:
+  using RuleTable = std::map<std::string, std::unique_ptr<const nlp_fst::StdFst>>;
+
+  RuleTable rules_;
+};
+
+// Loads, hands out and applies the rules. Once it is loaded, any number of threads may rewrite and
+// copy rules at once.
+class GrmManagerSpec : public AbstractGrmManager {
+ public:
+  void ExportFar(const std::string& filename) const override;
+
   // Replaces all rules by those of an archive, each sorted by input label. If any part of it cannot
   // be read, logs, returns false and keeps the old rules. The rules do not need the resource. This
   // is the manager's one load from a file resource: the resource builder and the grammar module
   // both open grammars through it.
-  bool LoadArchive(FileResource* resource);
+  virtual bool LoadArchive(FileResource* resource);
   bool LoadArchive(std::istream& stream, const std::string& name);
 
-  // Archives are never written here: this only logs so.
-  void ExportFar(const std::string& filename) const;
-
   // Adds or replaces a rule. To be applied, it should be sorted by input label.
-  void SetFst(const std::string& name, std::unique_ptr<const nlp_fst::StdFst> fst);
+  virtual void SetFst(const std::string& name, std::unique_ptr<const nlp_fst::StdFst> fst);
 
   // The rule, or null. Reading a compact rule fills its cache, so a thread that shares the manager
   // works on GetFstCopy.
-  const nlp_fst::StdFst* GetFst(const std::string& name) const;
-  std::unique_ptr<nlp_fst::StdFst> GetFstCopy(const std::string& name) const;
+  virtual const nlp_fst::StdFst* GetFst(const std::string& name) const;
+  virtual std::unique_ptr<nlp_fst::StdFst> GetFstCopy(const std::string& name) const;
 
   // Each Rewrite composes its input with the named rule; a text is taken byte by byte. The rule is
   // a pushdown transducer if `pdt_parens_rule` is named, with two stacks if `mpdt_assignments_rule`
@@ -43,22 +56,21 @@ class GrmManager {
   // false the output is unchanged.
 
   // These give the output of the best path, and fail if the rule does not accept the input.
-  bool Rewrite(const std::string& rule, std::string_view input, std::string* output,
-               const std::string& pdt_parens_rule = "") const;
-  bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input, std::string* output,
-               const std::string& pdt_parens_rule = "",
-               const std::string& mpdt_assignments_rule = "") const;
+  virtual bool Rewrite(const std::string& rule, std::string_view input, std::string* output,
+                       const std::string& pdt_parens_rule = "") const;
+  virtual bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input, std::string* output,
+                       const std::string& pdt_parens_rule = "",
+                       const std::string& mpdt_assignments_rule = "") const;
 
   // These give all paths, trimmed: no states if the rule does not accept the input.
-  bool Rewrite(const std::string& rule, std::string_view input, nlp_fst::StdMutableFst* output,
-               const std::string& pdt_parens_rule = "") const;
-  bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input,
-               nlp_fst::StdMutableFst* output, const std::string& pdt_parens_rule = "",
-               const std::string& mpdt_assignments_rule = "") const;
+  virtual bool Rewrite(const std::string& rule, std::string_view input,
+                       nlp_fst::StdMutableFst* output,
+                       const std::string& pdt_parens_rule = "") const;
+  virtual bool Rewrite(const std::string& rule, const nlp_fst::StdFst& input,
+                       nlp_fst::StdMutableFst* output, const std::string& pdt_parens_rule = "",
+                       const std::string& mpdt_assignments_rule = "") const;
 
  private:
-  using RuleTable = std::map<std::string, std::unique_ptr<const nlp_fst::StdFst>>;
-
   static std::optional<RuleTable> ReadRules(std::istream& stream);
 
   // GetFstCopy that logs a missing rule as "<role> <name> not found.".
@@ -67,8 +79,12 @@ class GrmManager {
   std::optional<nlp_fst::StdVectorFst> Apply(const std::string& rule, const nlp_fst::StdFst& input,
                                              const std::string& pdt_parens_rule,
                                              const std::string& mpdt_assignments_rule) const;
+};
 
-  RuleTable rules_;
+// The manager that the pipeline creates.
+class GrmManager final : public GrmManagerSpec {
+ public:
+  ~GrmManager() override = default;
 };
 
 }  // namespace speech::tts

@@ -25,13 +25,13 @@ std::unique_ptr<const StdFst> SortedByInput(std::unique_ptr<const StdFst> rule) 
 
 }  // namespace
 
-bool GrmManager::LoadArchive(FileResource* resource) {
+bool GrmManagerSpec::LoadArchive(FileResource* resource) {
   ResourceStreamBuffer buffer(resource);
   std::istream stream(&buffer);
   return LoadArchive(stream, resource->path());
 }
 
-bool GrmManager::LoadArchive(std::istream& stream, const std::string& name) {
+bool GrmManagerSpec::LoadArchive(std::istream& stream, const std::string& name) {
   std::optional<RuleTable> rules = ReadRules(stream);
   if (!rules) {
     LOG(ERROR) << "Failed to open FAR from \"" << name << "\"!";
@@ -41,7 +41,7 @@ bool GrmManager::LoadArchive(std::istream& stream, const std::string& name) {
   return true;
 }
 
-std::optional<GrmManager::RuleTable> GrmManager::ReadRules(std::istream& stream) {
+std::optional<GrmManagerSpec::RuleTable> GrmManagerSpec::ReadRules(std::istream& stream) {
   const auto reader = STTableFarStreamReader::Open(stream);
   if (reader == nullptr) return std::nullopt;
   RuleTable rules;
@@ -54,7 +54,7 @@ std::optional<GrmManager::RuleTable> GrmManager::ReadRules(std::istream& stream)
   return rules;
 }
 
-void GrmManager::ExportFar(const std::string& /*filename*/) const {
+void GrmManagerSpec::ExportFar(const std::string& /*filename*/) const {
   LOG(ERROR) << "We don't export FARs through this interface!";
 }
 

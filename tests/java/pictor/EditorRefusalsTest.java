@@ -8,7 +8,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import android.graphics.Bitmap;
 import com.velmor.android.apps.quillmark.nativebridge.NativeRenderer;
-import com.velmor.android.apps.quillmark.renderer.EditProcessorInitializationResult;
 import com.velmor.android.apps.quillmark.renderer.PipelineParams;
 import java.lang.reflect.Field;
 import java.util.concurrent.CompletableFuture;
@@ -206,10 +205,10 @@ class EditorRefusalsTest extends EditorTestBase {
   }
 
   @Test
-  void anEditorWithoutAProcessorSaysThatItTookNoImageAndKeepsTheList() {
+  void anEditorWithoutAProcessorAnswersNullAndKeepsTheList() {
     NativeRenderer editor = new NativeRenderer();
     editor.initializeEditList(listWithLook(9), true);
-    assertTookNoImage(editor.initializeImage(context, photo));
+    assertNull(editor.initializeImage(context, photo));
     editor.allocate();
     try {
       assertTrue(editor.initializeImage(context, photo).setEditListSuccess);
@@ -217,14 +216,8 @@ class EditorRefusalsTest extends EditorTestBase {
     } finally {
       editor.dispose();
     }
-    assertTookNoImage(editor.initializeImage(context, photo));
+    assertNull(editor.initializeImage(context, photo));
     assertTrue(log.contains("initialize: invalid edit processor handle."));
-  }
-
-  private static void assertTookNoImage(EditProcessorInitializationResult result) {
-    assertFalse(result.jniInitializationSuccess);
-    // The edit list is not to blame.
-    assertTrue(result.setEditListSuccess);
   }
 
   @Test

@@ -271,6 +271,11 @@ TEST(ColorLightTest, OnlyAPhotoWithoutChromaGetsAGreyTable) {
     EXPECT_GT(std::abs(out[0] - out[2]) + std::abs(out[1] - out[2]), 8)
         << temperature << " " << tint;
   }
+  // Statistics that fail leave those of the photo before, and its grey table with them.
+  params.temperature = params.tint = 0;
+  EXPECT_FALSE(grey_light->ComputeStatistics(BufferOf(photo), {}, {}, {}));
+  const Levels kept = LookUp(*grey_light, params, {64, 96, 112});
+  EXPECT_EQ(kept, (Levels{kept[0], kept[0], kept[0]}));
 }
 
 TEST(ColorLightTest, EachAdvancedSliderMovesItsOwnWay) {

@@ -94,6 +94,36 @@ struct Priced {
   double price_scale = 1.0;
 };
 
+// Every row, then every column, with its value at `values` and its price at `duals`.
+std::vector<Priced> PricedItems(const LinearProgram& lp, const DenseVector& values,
+                                const DenseVector& duals) {
+  std::vector<Priced> items;
+  for (int row = 0; row < lp.num_rows(); ++row) {
+    items.push_back({lp.ConstraintBounds(row), 0.0, 1.0, lp.DirectionSign() * duals[row]});
+  }
+  for (int col = 0; col < lp.num_cols(); ++col) {
+    Priced column = {lp.VariableBounds(col), values[col], 1.0 + std::abs(values[col]),
+                     lp.MinimizationCost(col)};
+    for (const auto [row, a] : lp.Column(col)) {
+      items[row].value += a * values[col];
+      items[row].value_scale += std::abs(a * values[col]);
+      column.price -= a * items[row].price;
+      column.price_scale += std::abs(a * duals[row]);
+    }
+    items.push_back(column);
+  }
+  return items;
+}
+
+// A price may press only against a bound that the item has.
+std::string PriceFault(const std::vector<Priced>& items, int i, double tolerance) {
+  const Priced& item = items[i];
+  if (std::isnan(item.price)) return base::FormatToString("item %d has no price", i);
+  const double bound = item.price > 0.0 ? item.bounds.lower : item.bounds.upper;
+  if (std::isfinite(bound) || std::abs(item.price) <= tolerance * item.price_scale) return "";
+  return base::FormatToString("item %d has the price %g and no bound", i, item.price);
+}
+
 }  // namespace
 
 Verdict EnumerateVertices(const LinearProgram& lp) {
@@ -123,22 +153,10 @@ bool HasImprovingRay(const LinearProgram& lp) {
 std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
                             const DenseVector& duals, double tolerance) {
   if (Size(values) != lp.num_cols() || Size(duals) != lp.num_rows()) return "wrong size";
-  std::vector<Priced> items;
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    items.push_back({lp.ConstraintBounds(row), 0.0, 1.0, lp.DirectionSign() * duals[row]});
-  }
+  const std::vector<Priced> items = PricedItems(lp, values, duals);
   double objective_scale = 1.0;
   for (int col = 0; col < lp.num_cols(); ++col) {
-    Priced column = {lp.VariableBounds(col), values[col], 1.0 + std::abs(values[col]),
-                     lp.MinimizationCost(col)};
-    for (const auto [row, a] : lp.Column(col)) {
-      items[row].value += a * values[col];
-      items[row].value_scale += std::abs(a * values[col]);
-      column.price -= a * items[row].price;
-      column.price_scale += std::abs(a * duals[row]);
-    }
     objective_scale += std::abs(lp.Cost(col) * values[col]);
-    items.push_back(column);
   }
 
   // The gap is the sum of each price times the distance to the bound that it presses against, and
@@ -154,11 +172,20 @@ std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
     if (std::isfinite(bound)) {
       gap += std::abs(price * (value - bound));
       gap_scale += std::abs(price) * value_scale;
-    } else if (!(std::abs(price) <= tolerance * price_scale)) {
-      return base::FormatToString("item %d has the price %g and no bound", i, price);
+    } else if (const std::string fault = PriceFault(items, i, tolerance); !fault.empty()) {
+      return fault;
     }
   }
   return gap <= tolerance * gap_scale ? "" : base::FormatToString("the duality gap is %g", gap);
+}
+
+std::string PricesFault(const LinearProgram& lp, const DenseVector& duals, double tolerance) {
+  if (Size(duals) != lp.num_rows()) return "wrong size";
+  const std::vector<Priced> items = PricedItems(lp, DenseVector(lp.num_cols(), 0.0), duals);
+  for (int i = 0; i < Size(items); ++i) {
+    if (const std::string fault = PriceFault(items, i, tolerance); !fault.empty()) return fault;
+  }
+  return "";
 }
 
 }  // namespace optimization::trelp

@@ -24,4 +24,9 @@ bool HasImprovingRay(const LinearProgram& lp);
 std::string OptimalityFault(const LinearProgram& lp, const DenseVector& values,
                             const DenseVector& duals, double tolerance = 1e-6);
 
+// Says why the duals are no prices that meet the costs: some row's or column's price presses
+// against a bound that it lacks, beyond the tolerance of the sums it came from. Empty when they
+// meet them, and so bound the objective from the better side.
+std::string PricesFault(const LinearProgram& lp, const DenseVector& duals, double tolerance = 1e-6);
+
 }  // namespace optimization::trelp

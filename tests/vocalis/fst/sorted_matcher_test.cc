@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/android/host_log.h"
 #include "tests/support/fst/sample_fsts.h"
 #include "vocalis/fst/arc_sort.h"
 #include "vocalis/fst/compact/compact_fst.h"
@@ -55,8 +56,15 @@ TEST(SortedMatcherTest, TellsWhetherItCanServe) {
   EXPECT_EQ(SortedMatcher<StdFst>(fst, kMatchInput).Type(true), kMatchNone);
   EXPECT_EQ(SortedMatcher<StdFst>(fst, kMatchOutput).Type(true), kMatchOutput);
 
+  // The type is reported when the matcher is made and again when it is first put on a state.
+  host::LogCapture log;
   SortedMatcher<StdFst> bad(fst, kMatchBoth);
   bad.SetState(0);
+  bad.SetState(0);
+  ASSERT_EQ(log.entries().size(), 2u);
+  for (const host::LogEntry& entry : log.entries()) {
+    EXPECT_NE(entry.text.find("SortedMatcher: Bad match type"), std::string::npos) << entry.text;
+  }
   EXPECT_TRUE(bad.Done());
   EXPECT_FALSE(bad.Find(0));
   EXPECT_TRUE(bad.Done());

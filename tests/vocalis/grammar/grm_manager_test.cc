@@ -159,16 +159,21 @@ TEST(FarReaderTest, FollowsTheIndexOfAHandWrittenArchive) {
                             int64_bytes(13 + fst.size()) + int64_bytes(8) + int64_bytes(2));
   const auto reader = STTableFarStreamReader::Open(stream);
   ASSERT_NE(reader, nullptr);
-  EXPECT_TRUE(reader->Find("aa"));
-  EXPECT_FALSE(reader->Find("b"));
   EXPECT_EQ(Describe(*reader->ReleaseFst()), Describe(Copy("x")));
-  reader->Next();
-  EXPECT_EQ(reader->GetKey(), "b");
-  reader->Next();
-  EXPECT_TRUE(reader->Done());
-  reader->Reset();
-  EXPECT_EQ(reader->GetKey(), "aa");
-  EXPECT_NE(reader->GetFst(), nullptr);
+  EXPECT_EQ(reader->GetFst(), nullptr);
+  // The rest of the walk goes through the archive interface.
+  FarReader& archive = *reader;
+  EXPECT_EQ(archive.ArchiveType(), 1);
+  EXPECT_TRUE(archive.Find("aa"));
+  EXPECT_FALSE(archive.Find("b"));
+  archive.Next();
+  EXPECT_EQ(archive.GetKey(), "b");
+  archive.Next();
+  EXPECT_TRUE(archive.Done());
+  EXPECT_FALSE(archive.Error());
+  archive.Reset();
+  EXPECT_EQ(archive.GetKey(), "aa");
+  EXPECT_NE(archive.GetFst(), nullptr);
 
   std::istringstream empty(preamble + int64_bytes(0));
   EXPECT_TRUE(STTableFarStreamReader::Open(empty)->Done());
@@ -267,12 +272,13 @@ TEST(GrammarLogTest, EachUnitLogsUnderItsOwnName) {
        "Wrong file type!", "sttable_stream_reader"},
       {[&] {
          std::string output;
-         manager->Rewrite("MISSING", "a", &output);
+         static_cast<const GrmManagerSpec&>(*manager).Rewrite("MISSING", "a", &output);
        },
        "Rule MISSING not found.", "abstract-grm-manager"},
       {[&] { Load(manager.get(), "not an archive at all"); }, "Failed to open FAR from",
        "grm-manager.h"},
-      {[&] { manager->ExportFar("x.far"); }, "We don't export FARs", "grm-manager.h"},
+      {[&] { static_cast<AbstractGrmManager&>(*manager).ExportFar("x.far"); },
+       "We don't export FARs", "grm-manager.h"},
       {[] {
          const std::string nothing;
          MemoryFileResourceImpl empty(nothing.data(), 0);

@@ -14,7 +14,9 @@ namespace {
 
 namespace pipelines = pictor::pipelines;
 
-// The curves of a record, as the generators take them.
+// The curves of a record, as the generators take them. The generators read a curve along its first
+// dimension only, so a one-dimensional view of the record's own 256 floats gives them the same
+// samples as an image of 256 x 1 x 1 would, without a copy.
 struct CurveImages {
   explicit CurveImages(const ColorLightLutArgs& args)
       : lift(Describe(args.lift)),
@@ -117,8 +119,11 @@ void MakeGrey(buffer_t table) {
 bool ColorLightInterface::ComputeStatistics(const buffer_t& input_image,
                                             const buffer_t& /*low_res*/, const buffer_t& ycbcr,
                                             const std::vector<float>& awb_model) {
+  // A failure leaves the statistics of the photo before, and with them what was known of its
+  // chroma.
+  if (!ComputeOwnStatistics(input_image, ycbcr, awb_model)) return false;
   without_chroma_ = input_image.host != nullptr && IsWithoutChroma(input_image);
-  return ComputeOwnStatistics(input_image, ycbcr, awb_model);
+  return true;
 }
 
 bool ColorLightInterface::GenerateLut(const PipelineParams& params, buffer_t lut) const {

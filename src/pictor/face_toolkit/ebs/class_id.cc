@@ -23,14 +23,17 @@ constexpr uint8_t kLastOldGeneration = 3;
 
 int headerSize(uint8_t firstByte) { return firstByte == 0 ? kHeaderSize : kOldHeaderSize; }
 
-// The id that a binary header holds; 0 when the indices of an old one do not fit an id.
+// An id beyond every branch, which names no row.
+constexpr uint32_t kNoRow = UINT32_MAX;
+
+// The id that a binary header holds; kNoRow when the indices of an old one do not fit an id.
 uint32_t idOfHeader(const uint8_t* header) {
   if (header[0] == 0) return base::LoadLittleEndian<uint32_t>(header + 2);
   const uint32_t branch = base::LoadLittleEndian<uint16_t>(header + 1);
   const uint32_t library = base::LoadLittleEndian<uint16_t>(header + 5);
   const uint32_t position = base::LoadLittleEndian<uint16_t>(header + 7);
   if (branch >= ebs_kBranchCount || library > ebs_kLibraryMask || position > ebs_kClassMask) {
-    return 0;
+    return kNoRow;
   }
   return branch << ebs_kBranchShift | library << ebs_kLibraryShift | position;
 }
@@ -92,7 +95,10 @@ void ebs_ClassId::read(esm_InStream& in) {
     }
   }
   const uint32_t id = idOfHeader(header);
-  if (!ebs_validClassId(id)) {
+  // Any row of the tables may be named, a library's "NoClass" row too, as the text form names it:
+  // the object's reader then reports a class that is no object. Only the current form's id 0 and
+  // ids outside the tables name nothing.
+  if ((generation == 0 && id == 0) || !ebs_findClassId(id)) {
     in.parseError("%s: binary detection failed (invalid id value)", kReadSignature);
   }
   *this = ebs_classIdOf(id);

@@ -88,6 +88,9 @@ inline constexpr ebs_ClassId ebs_NoClass(0, "ebs_NoClass", "");
 const ebs_ClassId& ebs_classId(const char* className);
 const ebs_ClassId& ebs_classIdOf(uint32_t id);
 
+// The row of an id, a library's "NoClass" row included; null when the tables have none.
+const ebs_ClassId* ebs_findClassId(uint32_t id);
+
 // Whether a name or an id stands for a registered class other than a "NoClass" row.
 bool ebs_classExists(const char* className, uint32_t* id = nullptr);
 bool ebs_validClassId(uint32_t id);

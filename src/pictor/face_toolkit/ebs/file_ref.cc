@@ -109,6 +109,8 @@ void ebs_ObjectFRPtr::readFileName(esm_InStream& in) {
   if (in.isText()) {
     in.skipWhiteSpace();
   } else {
+    // Binary data that ends where its flag promised a name is cut short: reading an empty name
+    // would pass it off as a reference to nothing.
     in.checkCount(1);
   }
   ebs_String name;

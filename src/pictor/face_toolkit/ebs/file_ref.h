@@ -8,6 +8,10 @@ namespace pictor {
 
 // The file-reference pointer. Its copies share the object. Only objects of the toolkit are ever
 // referenced by file, so it is a plain class over ebs_Object rather than a template over the type.
+//
+// Copies also keep the directory that an explicitly local name ("./x") lies in: a copy without it
+// would look for a file that is not yet loaded through the search path, and find another file or
+// none.
 class ebs_ObjectFRPtr {
  public:
   ebs_ObjectFRPtr() = default;

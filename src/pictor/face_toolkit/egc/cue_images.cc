@@ -391,6 +391,24 @@ const egc_AbsCue& egc_AbsPyrCueImg::cue(int32_t x, int32_t y) const {
   return interpolated(x, y, 0);
 }
 
+// The half-resolution sample under the whole pixel (x, y), or its mean with the sample to the
+// right, the one below, or those and the one below-right, as the pixel falls between them. None of
+// them wraps.
+float egc_AbsPyrCueImg::levelOneMean(const eim_FloatImage& image, int32_t x, int32_t y) {
+  const int32_t side = image.width();
+  const float* sample = image.data() + (x >> 1) + int64_t{side} * (y >> 1);
+  switch (2 * (y & 1) + (x & 1)) {
+    case 0:
+      return sample[0];
+    case 1:
+      return (sample[0] + sample[1]) * 0.5f;
+    case 2:
+      return (sample[0] + sample[side]) * 0.5f;
+    default:
+      return (sample[0] + sample[1] + sample[side] + sample[side + 1]) * 0.25f;
+  }
+}
+
 const egc_AbsCue& egc_AbsPyrCueImg::interpolated(int32_t x, int32_t y, int32_t fractionBits) const {
   // Before updateLevels there are no level counts to walk the responses with.
   if (levelCountsE.size() == 0) {
@@ -399,13 +417,23 @@ const egc_AbsCue& egc_AbsPyrCueImg::interpolated(int32_t x, int32_t y, int32_t f
         "responses");
   }
   // One bilinear rule with wrapped neighbours serves every level: away from the last cell the
-  // wrap changes no index, level 0 has zero weights, and at level 1 the weights 0 and 1/2 give
-  // the sample itself or the means of two or four samples.
+  // wrap changes no index, and level 0 has zero weights. Level 1 of a whole pixel away from the
+  // last cell takes the means of its samples instead, four of them summed in a row.
   const int32_t mask = (widthE << fractionBits) - 1;
   x &= mask;
   y &= mask;
+  const int32_t coarsest = levelCountsE.size() - 1;
+  const int32_t lastCell = widthE >> coarsest;
+  const bool levelOneMeans = fractionBits == 0 && coarsest >= 1 &&
+                             lastCell != (x >> coarsest) + 1 && lastCell != (y >> coarsest) + 1;
   int32_t wavelet = 0;
   for (int32_t level = 0; level < levelCountsE.size(); ++level) {
+    if (level == 1 && levelOneMeans) {
+      for (int32_t i = 0; i < levelCountsE[level]; ++i, ++wavelet) {
+        resultE[wavelet] = levelOneMean(responsesE[wavelet], x, y);
+      }
+      continue;
+    }
     const int32_t shift = level + fractionBits;
     const int32_t s = 1 << shift;
     const float wx = static_cast<float>(x & (s - 1)) / s;

@@ -192,6 +192,7 @@ class egc_AbsPyrCueImg : public egc_TmplPyrCueImg<eim_FloatImage, egc_AbsCue, eg
  private:
   // Every level at the position (x, y) / 2^fractionBits.
   const egc_AbsCue& interpolated(int32_t x, int32_t y, int32_t fractionBits) const;
+  static float levelOneMean(const eim_FloatImage& image, int32_t x, int32_t y);
 
   bool subPixelPrecisionE = false;
 };
@@ -239,7 +240,8 @@ class egc_APhSpcCueImg : public egc_TmplJetImage<egc_APhCue, egc_APhHomCueArr> {
   int32_t widthE = 0;
   int32_t heightE = 0;
   // Held by value, not through an object reference: nothing else can be put there, so setImage
-  // always finds a pyramid to fill.
+  // always finds a pyramid to fill. Assigning and cloning the image copy the pyramid and the
+  // prepared transform, so that the copy answers for the same image rather than for none.
   eim_PyramidalImage pyramidE;
   mutable egc_SpcTrafo trafoE;
 };

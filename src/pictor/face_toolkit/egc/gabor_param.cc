@@ -18,6 +18,8 @@ bool levelBoundary(const ebs_FloatArr& lengths, int32_t i) {
   return lengths[i - 1] > lengths[i] + kLevelTolerance;
 }
 
+// Wave vector by wave vector. The point arrays' own equality compares only their class, which
+// would make banks that differ in nothing but their wave vectors equal.
 bool sameVectors(const ets_Float2DVecArr& a, const ets_Float2DVecArr& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }

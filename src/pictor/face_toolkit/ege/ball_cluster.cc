@@ -41,6 +41,7 @@ void ege_BallCluster2D::append(const ets_Float2DVec& point) {
 }
 
 void ege_BallCluster2D::append(const ege_TmplCluster& other) {
+  radiusArrE.reserve(joinedSize(other));
   const int32_t start = size();
   Base::append(other);
   for (int32_t i = start; i < size(); ++i) setPoint(i, other, i - start);

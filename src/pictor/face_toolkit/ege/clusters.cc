@@ -43,7 +43,16 @@ bool equalClusters(const Array& array, const ebs_Object& object) {
 }  // namespace
 
 template <class Object, class Vec, class Map>
+int32_t ege_TmplCluster<Object, Vec, Map>::joinedSize(const ege_TmplCluster& other) const {
+  const int64_t sum = int64_t{size()} + other.size();
+  if (sum > INT32_MAX) ert_throwAllocationError(sum, sizeof(Vec));
+  return static_cast<int32_t>(sum);
+}
+
+template <class Object, class Vec, class Map>
 void ege_TmplCluster<Object, Vec, Map>::append(const ege_TmplCluster& other) {
+  // Room for both at once, so that the storage ends at the sum rather than at a doubling.
+  this->reserve(joinedSize(other));
   // By index and up to the present size, since the other cluster may be this one.
   for (int32_t i = 0, count = other.size(); i < count; ++i) append(Vec(other[i]));
 }
@@ -113,7 +122,6 @@ void ege_TmplCluster<Object, Vec, Map>::writePoints(esm_OutStream& out) const {
 
 template <class Object, class Vec, class Map>
 void ege_TmplCluster<Object, Vec, Map>::readPoints(esm_InStream& in) {
-  clear();
   size(in.label("size =").readCount(sizeof(Vec)));
   for (Vec& point : *this) in >> point;
 }
@@ -124,6 +132,8 @@ template class ege_TmplCluster<ege_Object3D, ets_Float3DVec, ets_VectorMap3D>;
 EBS_DEFINE_VALUE_CLASS(ege_Cluster2D);
 
 void ege_Cluster2D::describe(ebs_Schema<Self>& s) {
+  // Emptied before the header, so that a refused header or version leaves no points behind.
+  s.beforeRead([](Self& self) { self.clear(); });
   s.version(100, ebs_VersionForm::kBareValue);
   s.custom(&Self::writePoints, &Self::readPoints);
   s.assignFrom<ege_Cluster3D>([](Self& self, const ege_Cluster3D& cluster) {
@@ -191,6 +201,7 @@ void ege_Cluster2D::invRescale(const ege_Object2D& source, const ets_FloatRect& 
 EBS_DEFINE_VALUE_CLASS(ege_Cluster3D);
 
 void ege_Cluster3D::describe(ebs_Schema<Self>& s) {
+  s.beforeRead([](Self& self) { self.clear(); });
   s.version(100, "version nr. of ege_Cluster3D = ");
   s.custom(&Self::writePoints, &Self::readPoints);
   s.assignFrom<ege_Cluster2D>([](Self& self, const ege_Cluster2D& cluster) {

@@ -44,6 +44,9 @@ class ege_TmplCluster : public Object, public ert_TmplArr<Vec> {
   void map(const Map& map) override;
 
  protected:
+  // The size of this and the other cluster together. Throws the allocation error beyond an array's
+  // size.
+  int32_t joinedSize(const ege_TmplCluster& other) const;
   void translateAlong(int32_t axis, float offset);
   virtual void paintPoint(egr_Graphics& graphics, int32_t index, const ets_Int2DVec& at) const;
   void writePoints(esm_OutStream& out) const;

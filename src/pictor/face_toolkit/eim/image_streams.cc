@@ -97,6 +97,9 @@ void eim_ByteImage::readImage(esm_InStream& in) {
     if (version > 100) compressionTypeE = type;
     patches = version <= 100 || type != eim_UNCOMPRESSED;
   }
+  // Only a record that stores its compression type can name one that has no reader. Older
+  // records hold patches whatever type the image had before, so they are read as patches rather
+  // than refused for a type that they never stored.
   if (patches && version > 100 && compressionTypeE != eim_4x4_PATCH) {
     ebs_String name;
     name << compressionTypeE;
@@ -124,6 +127,7 @@ void eim_ByteImage::writeCompressed(esm_OutStream& out) const {
         "compressionTypeA ) const : unsupported compression type '%s'",
         name);
   }
+  // A larger side would be stored cut to 16 bits, and read back as another image.
   if (widthE > kMaxPatchImageSide || heightE > kMaxPatchImageSide) {
     throw ert_RangeError(
         "esm_OutStream& eim_ByteImage::writeCompressed( esm_OutStream& outA, eim_CompressionType "

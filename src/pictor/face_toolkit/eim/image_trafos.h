@@ -113,8 +113,10 @@ class eim_ImageVecMap : public ebs_Object {
  public:
   eim_ImageVecMap() = default;
 
-  ets_FloatVec apply(const eim_Image& image) const;
+  // A new vector filled by map(); the by-value map() is the same.
+  virtual ets_FloatVec apply(const eim_Image& image) const;
   virtual void map(const eim_Image& image, ets_FloatVec& vector) const = 0;
+  virtual ets_FloatVec map(const eim_Image& image) const { return apply(image); }
 };
 
 }  // namespace pictor

@@ -219,8 +219,8 @@ void esm_OutFStream::sync() {
   if (lost > 0) throw esm_Error("void esm_OutFStream::sync(): could not write %i bytes", lost);
 }
 
-// A closed stream refuses every byte, also while its buffer has room: none of them could still
-// reach the file.
+// A closed stream refuses every byte, by _put and by _write, also while its buffer has room: none
+// of them could still reach the file.
 bool esm_OutFStream::_put(uint8_t byte) {
   if (!isOpen()) throw ert_Error("bool esm_OutFStream::_put( uint8 byteA ): file is closed");
   return _write(&byte, 1) == 1;
@@ -269,6 +269,8 @@ int64_t esm_OutFStream::seek(int64_t index, int32_t seekType) {
 
 void esm_OutFStream::setBuffer(int64_t index) {
   constexpr const char* kSetBuffer = "void esm_OutFStream::setBuffer( int64 indexA )";
+  // The bytes still buffered belong where they were written: moving the write position first and
+  // emptying the buffer would drop them, and a seek flushes first anyway.
   sync();
   if (index < 0 || index > lengthE) {
     throw esm_BoundsError("%s: attempt to set write index '%i' beyond file boundaries [0,%i]",

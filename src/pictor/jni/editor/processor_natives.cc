@@ -160,10 +160,9 @@ NATIVE_RENDERER_METHOD(jobject, initializeImage)
     LoadSharedAssets(env, context);
     const RendererFields fields(env, self);
     const ProcessorLease processor = fields.FindProcessor("initialize");
-    // Before allocate and after dispose no image can be taken, which the result says as it does
-    // for an image that fails; a pending edit list waits for the next processor.
-    if (!processor) return NewInitializationResult(env, false, /*edit_list_set=*/true);
-    return InitializeImage(env, fields, *processor, bitmap);
+    // Before allocate and after dispose there is no result to give; a pending edit list waits for
+    // the next processor.
+    return processor ? InitializeImage(env, fields, *processor, bitmap) : nullptr;
   });
 }
 

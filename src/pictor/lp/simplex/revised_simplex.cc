@@ -15,10 +15,10 @@ namespace optimization::trelp {
 namespace {
 
 // Removing the shifts at the end of a pass can cost the answer a little of one kind of
-// feasibility, which the next pass, of the other loop, restores from the same basis. On the
-// ill-conditioned programs of short camera paths that may take a few turns; the limit only
-// guarantees an end.
-constexpr int kMaxOptimizationPasses = 8;
+// feasibility, which one more pass, of the other loop, restores from the same basis. Where that
+// pass loses it again, the status says which kind is left (PRIMAL_FEASIBLE or DUAL_FEASIBLE), and
+// the caller decides what such an answer is worth.
+constexpr int kMaxOptimizationPasses = 2;
 
 }  // namespace
 
@@ -28,6 +28,8 @@ Status RevisedSimplex::Solve(const LinearProgram& lp, TimeLimit* time_limit) {
     return Status(Status::INVALID_PROBLEM, "The problem is not in the equations form.");
   }
   Status status = LoadAndSolve(lp, *time_limit);
+  // A solve that failed may leave a basis that cannot be factorised, or statuses out of step with
+  // it, so the next one starts afresh rather than from the basis of the solve before.
   has_last_basis_ = status.ok();
   state_.ReportWork(*time_limit);
   return status;

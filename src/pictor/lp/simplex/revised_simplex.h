@@ -1,8 +1,10 @@
 // Solves a linear program in equations form by the primal or the dual revised simplex method.
 //
 // A solve first seeks a feasible basis and then optimises. Both loops bend bounds or costs by tiny
-// amounts to get past degenerate vertices; if undoing that spoils the optimum, the other loop
-// repairs it. The object can be reused, and starts from its last basis when the program allows it.
+// amounts to get past degenerate vertices; if undoing that spoils the optimum, the other loop has
+// one more pass to repair it, and after that the status says which kind of feasibility is left.
+// The object can be reused, and starts from its last basis when the program allows it and the
+// last solve did not fail.
 #pragma once
 
 #include <cstdint>

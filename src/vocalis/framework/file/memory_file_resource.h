@@ -9,6 +9,10 @@
 namespace speech::tts {
 
 // The reader of all memory-backed kinds. Its own open() reads a whole file into memory.
+//
+// Nothing is written to it: the shared write() refuses every resource that was not opened for
+// writing, as no memory kind is, with its read-only line, before the kind's own part of writing
+// (do_write, the base's, which writes nothing and returns 0) is reached.
 class MemoryFileResourceImpl : public FileResource {
  public:
   // The path of a block that does not come from the file system.

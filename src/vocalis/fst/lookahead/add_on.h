@@ -170,12 +170,12 @@ class AddOnImpl : public FstImpl {
 // The initialiser of a matcher transducer whose matchers need nothing changed.
 struct NullMatcherFstInit {
   template <class Impl>
-  static void Run(std::shared_ptr<Impl>* /*impl*/) {}
+  explicit NullMatcherFstInit(std::shared_ptr<Impl>* /*impl*/) {}
 };
 
 // A transducer of type `F` whose InitMatcher hands out matchers of type `M`, given the half of the
-// add-on for their side. Its type name is Name::Type(). `Init` may rework a new implementation, as
-// the label look-ahead types renumber their labels.
+// add-on for their side. Its type name is Name::Type(). `Init`, constructed over a new
+// implementation, may rework or replace it, as the label look-ahead types renumber their labels.
 template <class F, class M, class Name, class Init = NullMatcherFstInit,
           class Data = AddOnPair<typename M::MatcherData>>
 class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
@@ -231,7 +231,7 @@ class MatcherFst final : public ImplToExpandedFst<AddOnImpl<F, Data>> {
     const M output_matcher(fst, kMatchOutput);
     auto impl = std::make_shared<Impl>(fst, Name::Type());
     impl->SetAddOn(std::make_shared<Data>(input_matcher.SharedData(), output_matcher.SharedData()));
-    Init::Run(&impl);
+    const Init init(&impl);
     return impl;
   }
 };

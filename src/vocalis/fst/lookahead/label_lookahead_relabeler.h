@@ -42,7 +42,7 @@ bool RelabelOtherFst(MutableFst<A>* fst, const LookAheadFst& lfst, bool relabel_
 template <class A, bool kWritesPairs = true>
 struct LabelLookAheadRelabeler {
   template <class Impl>
-  static void Run(std::shared_ptr<Impl>* impl) {
+  explicit LabelLookAheadRelabeler(std::shared_ptr<Impl>* impl) {
     VectorFst<A> relabeled((*impl)->Wrapped());
     const auto& pair = (*impl)->GetAddOn();
     const bool input_side = pair && pair->first();

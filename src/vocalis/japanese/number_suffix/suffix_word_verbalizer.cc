@@ -98,8 +98,12 @@ std::string SuffixWordVerbalizer::TransformSuffixReading(const std::string& read
     LOG(ERROR) << "Illegal UTF8 input.";
     return reading;
   }
+  const char32_t changed = operation == kVoiced ? Voiced(first) : Unvoiced(first);
+  // A character that the table leaves alone keeps its bytes: a NUL, which is valid UTF-8 but has
+  // no encoding of its own to append, would otherwise be lost.
+  if (changed == first) return reading;
   std::string result;
-  kiru::AppendCodePoint(operation == kVoiced ? Voiced(first) : Unvoiced(first), &result);
+  kiru::AppendCodePoint(changed, &result);
   return result + reading.substr(length);
 }
 

@@ -35,10 +35,13 @@ class InferenceRunner {
 
 class InferenceRunnerWithLogging : public InferenceRunner {
  public:
-  // Each run then appends a step, with a record for each layer, to the log, which the caller
-  // keeps.
-  virtual void EnableLogging(NetworkInferenceLog* log) = 0;
+  // While logging is on and a log is set, each run appends a step, with a record for each layer,
+  // to the log. Logging starts off; turning it off and on again keeps the log and its step count.
+  virtual void EnableLogging() = 0;
   virtual void DisableLogging() = 0;
+
+  // The log to fill, which the caller keeps; null, the start, leaves the runs unlogged.
+  virtual void set_log(NetworkInferenceLog* log) = 0;
 };
 
 // An engine over `config`, which must outlive it, or null (with the reason logged) for a network

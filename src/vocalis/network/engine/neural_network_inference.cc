@@ -460,7 +460,7 @@ void NeuralNetworkInference::Compute(NeuralNetworkLayerInference* layer,
 bool NeuralNetworkInference::Run() {
   if (batch_size_ == 0) return true;
   NetworkInferenceStepLog* step_log = nullptr;
-  if (log_ != nullptr) {
+  if (logging_ && log_ != nullptr) {
     step_log = log_->add_inference_step_log();
     step_log->set_inference_step(step_counter_++);
   }
@@ -487,10 +487,6 @@ bool NeuralNetworkInference::Run() {
   }
   return true;
 }
-
-void NeuralNetworkInference::EnableLogging(NetworkInferenceLog* log) { log_ = log; }
-
-void NeuralNetworkInference::DisableLogging() { log_ = nullptr; }
 
 std::unique_ptr<InferenceRunnerWithLogging> CreateNeuralNetworkInference(
     const NeuralNetworkConfig& config, int max_batch_size, int num_threads, int sequence_length) {

@@ -67,8 +67,9 @@ class NeuralNetworkInference final : public NeuralNetworkData, public InferenceR
   const float* GetOutputBuffer(int batch_index) const override;
   bool SetSequenceLength(int length, bool reset_state) override;
   bool Run() override;
-  void EnableLogging(NetworkInferenceLog* log) override;
-  void DisableLogging() override;
+  void EnableLogging() override { logging_ = true; }
+  void DisableLogging() override { logging_ = false; }
+  void set_log(NetworkInferenceLog* log) override { log_ = log; }
 
  private:
   NeuralNetworkLayerData* AddLayer(const LstmLayerConfig& config, int id, int layer_mode,
@@ -95,6 +96,7 @@ class NeuralNetworkInference final : public NeuralNetworkData, public InferenceR
   AlignedArray<float> input_;
   int batch_size_ = 0;
   NetworkInferenceLog* log_ = nullptr;
+  bool logging_ = false;
   int step_counter_ = 0;
   std::vector<NeuralNetworkLayerInference*> input_layers_;
   NeuralNetworkLayerInference* output_layer_ = nullptr;

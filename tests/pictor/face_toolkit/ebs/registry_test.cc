@@ -142,6 +142,23 @@ TEST(ClassHeaderTest, AnObjectTakesTheHeaderOfAnyObjectClass) {
   EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>("ebs_String 3"),
                        "ebs_Object(ebs_FloatObj)::read( esm_InStream& inA ): reading file of class "
                        "'ebs_String' which is not an object");
+  // A library's "NoClass" row is a class that is no object, in every form of header; only the
+  // current binary form's id 0 names no row at all.
+  const struct {
+    std::string header;
+    esm_IOType type;
+    const char* error;
+  } kNoObjects[] = {
+      {"vfr_NoClass 3", esm_IO_ASCII, "reading file of class 'vfr_NoClass' which is not an object"},
+      {Header(1u << 22 | 1u << 12), esm_IO_BINARY,
+       "reading file of class 'vfr_NoClass' which is not an object"},
+      {OldHeader(0, 0, 0), esm_IO_BINARY,
+       "reading file of class 'ebs_NoClass' which is not an object"},
+      {Header(0), esm_IO_BINARY, "binary detection failed (invalid id value)"},
+  };
+  for (const auto& row : kNoObjects) {
+    EXPECT_TOOLKIT_ERROR(Parse<ebs_FloatObj>(row.header, row.type), row.error) << row.header;
+  }
   EXPECT_TOOLKIT_ERROR(
       Parse<ebs_FloatObj>("\4", esm_IO_BINARY),
       "Original error message:\nert_Error esm_InStream parse error:\nesm_InStream& "

@@ -60,6 +60,16 @@ TEST(GaborParamTest, ComparesParametricBanksWithinARelativeTenThousandth) {
   otherPrecision.createKArr(2, 4, 1.0, 0.5, 3, 5);
   EXPECT_FALSE(a == otherPrecision);
   EXPECT_TRUE(a.isCompatible(otherPrecision));
+
+  // Banks given entry by entry compare their wave vectors too.
+  egc_GaborParam first;
+  first.size(1);
+  first.setKernel(0, ets_Float2DVec(1, 0), 2, 1);
+  egc_GaborParam turned = first;
+  turned.setKernel(0, ets_Float2DVec(0, 1), 2, 1);
+  EXPECT_TRUE(first == egc_GaborParam(first));
+  EXPECT_FALSE(first == turned);
+  EXPECT_FALSE(first.isCompatible(turned));
 }
 
 TEST(GaborParamTest, StoresTheShorterFormAndRecomputesWhatIsDerived) {

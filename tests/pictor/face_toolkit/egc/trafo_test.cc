@@ -128,6 +128,34 @@ TEST(JetTrafoTest, PyramidalImagesNeedSortedBanks) {
   EXPECT_EQ(image.width(), 0);
 }
 
+TEST(JetTrafoTest, PyramidalMagnitudesSumFourLevelOneSamplesInARow) {
+  egc_initLib();
+  egc_GaborParam falling;
+  falling.createKArr(3, 1, 1.5, 0.5, 2 * M_PI, 2);
+  egc_AbsPyrCueImg image;
+  image.init(8, 8, falling);
+  for (int32_t i = 0; i < 3; ++i) {
+    image.response(i).size(8 >> i, 8 >> i);
+    image.response(i).fill(1);
+  }
+  // Pixel (1, 1) lies between four samples of level 1. Added to 1 one by one, each of the small
+  // ones is lost to rounding; added to each other first, they would not be.
+  eim_FloatImage& half = image.response(1);
+  half.at(1, 0) = 0x1p-24f;
+  half.at(0, 1) = 0x1p-24f;
+  half.at(1, 1) = 0x1p-24f;
+  image.updateLevels();
+  egc_AbsCue expected;
+  expected.gaborParam(falling);
+  expected.size(3);
+  expected[0] = 1;
+  expected[1] = 0.25f;
+  expected[2] = 1;
+  expected.normalize();
+  const egc_AbsCue& jet = image.cue(int32_t{1}, int32_t{1});
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(jet[i], expected[i]) << "wavelet " << i;
+}
+
 TEST(SpcKernelTest, MovesLowFrequenciesUpThePyramid) {
   egc_SpcKernel kernel;
   kernel.create(ets_Float2DVec(0.2f, 0), 2 * M_PI, 2, 128, 3);

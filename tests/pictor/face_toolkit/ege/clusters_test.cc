@@ -69,6 +69,40 @@ TEST(Cluster, HasItsKnownTextAndItsArrayClonesWhole) {
   EXPECT_TRUE(*array.clone() == array);
 }
 
+TEST(Cluster, AppendingAClusterMakesRoomForBothAtOnce) {
+  ege_Cluster2D points = {{1, 2}, {3, 4}, {5, 6}};
+  points.append(ege_Cluster2D{{7, 8}, {9, 10}});
+  EXPECT_EQ(points.capacity(), 5);
+  EXPECT_EQ(points[4], ets_Float2DVec(9, 10));
+  ege_BallCluster2D balls;
+  balls.size(3);
+  balls.append(ege_Cluster2D{{7, 8}, {9, 10}});
+  EXPECT_EQ(balls.capacity(), 5);
+  points.append(ets_Float2DVec(11, 12));
+  EXPECT_EQ(points.capacity(), 10);
+}
+
+TEST(Cluster, ARefusedReadLeavesItEmpty) {
+  const struct {
+    const char* text;
+    const char* error;
+  } kCases[] = {
+      {"ege_Cluster2D 2.00 size = 0", "higher version number '2.00'"},
+      {"ets_Float2DVec ( 1, 2 )", "which is not an object"},
+  };
+  for (const auto& c : kCases) {
+    ege_BallCluster2D balls;
+    balls.append(ets_Float2DVec(1, 2));
+    esm_InMemStream in(c.text, esm_IO_ASCII);
+    EXPECT_TOOLKIT_ERROR(in >> balls, c.error) << c.text;
+    EXPECT_EQ(balls.size(), 0) << c.text;
+  }
+  ege_Cluster3D cluster = {{1, 2, 3}};
+  esm_InMemStream in("ege_Cluster3D ege_Object3D version = 2.00", esm_IO_ASCII);
+  EXPECT_TOOLKIT_ERROR(in >> cluster, "higher version number");
+  EXPECT_EQ(cluster.size(), 0);
+}
+
 TEST(BallCluster, KeepsItsRadiiInStepWithItsPoints) {
   ege_BallCluster2D balls;
   balls.size(1);

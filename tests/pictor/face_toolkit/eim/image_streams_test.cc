@@ -69,6 +69,15 @@ TEST(ByteImageStream, ReadsUncompressedAndOlderBinaryForms) {
   const std::string old =
       header + Bytes(int32_t{100}, int32_t{3}, int32_t{2}) + "\x01\x02\x03\x04\x05\x06";
   EXPECT_EQ(Parse<eim_ByteImage>(old), static_cast<const eim_Image&>(image));
+
+  // The oldest binary form: a generation byte and int16 words for the class, an int16 version,
+  // a compression byte of no meaning, then patches, read so into an image of either type.
+  const std::string oldest = Bytes(uint8_t{2}, int16_t{0}, int16_t{0}, int16_t{4}, int16_t{5},
+                                   int16_t{100}, uint8_t{1}, int16_t{2}, int16_t{1}, int32_t{2}) +
+                             std::string("\x00\x09", 2);
+  esm_InMemStream in(oldest, esm_IO_DETECT);
+  in >> image;
+  EXPECT_EQ(image, static_cast<const eim_Image&>(ImageOf<eim_ByteImage>({{9, 9}})));
 }
 
 TEST(TypedImageStreams, ReadBackWhatTheyWrote) {

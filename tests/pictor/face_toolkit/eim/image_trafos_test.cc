@@ -94,5 +94,23 @@ TEST(ImageTrafos, StoreTheirParameters) {
       "eim_BoundaryExtractor::operator=( const ebs_Object& objectA ): cannot convert class");
 }
 
+// Each pixel's value, row by row.
+class PixelList : public eim_ImageVecMap {
+ public:
+  void map(const eim_Image& image, ets_FloatVec& vector) const override {
+    const auto& floats = static_cast<const eim_FloatImage&>(image);
+    vector = ets_FloatVec(floats.size());
+    std::copy(floats.data(), floats.data() + floats.size(), vector.begin());
+  }
+};
+
+TEST(ImageVecMap, GivesItsVectorByValueInBothForms) {
+  const auto image = ImageOf<eim_FloatImage>({{1, 2}, {3, 4}});
+  const PixelList pixels;
+  const eim_ImageVecMap& map = pixels;
+  EXPECT_THAT(map.apply(image), ElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(map.map(image), ElementsAre(1, 2, 3, 4));
+}
+
 }  // namespace
 }  // namespace pictor

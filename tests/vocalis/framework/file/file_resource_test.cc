@@ -226,6 +226,8 @@ TEST(MemoryFileTest, LogsWhatLiesOutsideTheBlock) {
   char bytes[16];
   EXPECT_EQ(wrapped.read(bytes, 4, INT64_MAX), 2);
   EXPECT_EQ(wrapped.read(bytes, 4, 1), 0);
+  EXPECT_EQ(wrapped.write("x", 1, 1), 0);
+  EXPECT_TRUE(log.Contains("Attempt to write to a read only resource buffer"));
   EXPECT_TRUE(log.Contains("Attempt to seek beyond buffer end (by 1 bytes)!"));
   EXPECT_TRUE(log.Contains("Attempt to seek before buffer start (by1 bytes)!"));
   EXPECT_TRUE(log.Contains("Attempt to seek before buffer start (by 2 bytes)!"));

@@ -113,6 +113,10 @@ TEST(ArcLookAheadMatcherTest, SumsTheWaysOnAndKeepsASingleOneAsPrefix) {
   }
 }
 
+// The renumbering runs as the construction of an initialiser over the new implementation.
+static_assert(std::is_constructible_v<LabelLookAheadRelabeler<StdArc>,
+                                      std::shared_ptr<StdILabelLookAheadFst::Impl>*>);
+
 TEST(LabelLookAheadFstTest, RenumbersItsInputSideAndLooksAheadOnIt) {
   StdVectorFst chain = MakeFst({{0, 1, 5, 1}, {1, 2, 9, 2}, {2, 3, 7, 3}}, {{3, 0}});
   SymbolTable symbols("x");

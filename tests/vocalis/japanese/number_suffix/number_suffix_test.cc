@@ -78,6 +78,13 @@ TEST(SuffixWordVerbalizer, TransformsTheFirstKana) {
     EXPECT_EQ(SuffixWordVerbalizer::TransformSuffixReading(c.reading, c.operation), c.result)
         << c.reading << " " << c.operation;
   }
+  // Only the first character can change; one that does not, a NUL among them, stays as it was.
+  const std::string with_nul(
+      "\0"
+      "ほん",
+      7);
+  EXPECT_EQ(SuffixWordVerbalizer::TransformSuffixReading(with_nul, "VOICED"), with_nul);
+  EXPECT_EQ(SuffixWordVerbalizer::TransformSuffixReading(with_nul, "UNVOICED"), with_nul);
 }
 
 TEST(SuffixWordVerbalizer, RefusesPatternsThatDoNotCompile) {

@@ -118,7 +118,8 @@ TEST(ConvolutionNetwork, EightBitFiltersLogAnEmptyRecordOfTheirKind) {
   auto engine = CreateNeuralNetworkInference(config, 1, 1, 1);
   ASSERT_NE(engine, nullptr);
   NetworkInferenceLog log;
-  engine->EnableLogging(&log);
+  engine->set_log(&log);
+  engine->EnableLogging();
   std::fill_n(engine->GetInputBuffer(0), kInputs, 1.0f);
   ASSERT_TRUE(engine->Run());
   const LayerInferenceLog& layer_log = log.inference_step_log(0).layer_log(0);

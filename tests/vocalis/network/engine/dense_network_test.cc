@@ -215,11 +215,26 @@ TEST(DenseNetwork, LogsTheRangeOfEachProduct) {
   const NeuralNetworkConfig config = Network(TwoBranches(), 1);
   auto engine = CreateNeuralNetworkInference(config, kBatch, 1, kSteps);
   NetworkInferenceLog log;
-  engine->EnableLogging(&log);
+  // A log alone, or logging alone, records nothing.
+  engine->set_log(&log);
+  RunEntry(engine.get(), RandomInput(1));
+  engine->set_log(nullptr);
+  engine->EnableLogging();
+  RunEntry(engine.get(), RandomInput(1));
+  EXPECT_EQ(log.inference_step_log_size(), 0);
+
+  engine->set_log(&log);
   RunEntry(engine.get(), RandomInput(2));
   RunEntry(engine.get(), RandomInput(3));
   ASSERT_EQ(log.inference_step_log_size(), 2);
   EXPECT_EQ(log.inference_step_log(1).inference_step(), 1);
+  // Turned off and on again, logging goes on in the same log and counts on from the last step.
+  engine->DisableLogging();
+  RunEntry(engine.get(), RandomInput(4));
+  engine->EnableLogging();
+  RunEntry(engine.get(), RandomInput(5));
+  ASSERT_EQ(log.inference_step_log_size(), 3);
+  EXPECT_EQ(log.inference_step_log(2).inference_step(), 2);
   const NetworkInferenceStepLog& step = log.inference_step_log(0);
   ASSERT_EQ(step.layer_log_size(), 3);
   const auto& last = step.layer_log(2).GetExtension(DnnLayerInferenceLog::ext);

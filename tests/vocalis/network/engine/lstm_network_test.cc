@@ -338,7 +338,8 @@ TEST(LstmNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
     auto engine = CreateNeuralNetworkInference(config, 1, 1, kSteps);
     ASSERT_NE(engine, nullptr);
     NetworkInferenceLog log;
-    engine->EnableLogging(&log);
+    engine->set_log(&log);
+    engine->EnableLogging();
     // Products within a step or two of their 8-bit codes, through the gates' slopes of at most 1.
     EXPECT_THAT(RunWhole(engine.get(), input, Outputs(shape)),
                 testing::Pointwise(testing::DoubleNear(0.1), expected));

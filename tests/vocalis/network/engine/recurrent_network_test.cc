@@ -125,7 +125,8 @@ TEST(RecurrentNetwork, EightBitWeightsStayWithinTheirQuantisationBound) {
     auto engine = CreateNeuralNetworkInference(config, 1, 2, kSteps);
     ASSERT_NE(engine, nullptr);
     NetworkInferenceLog log;
-    engine->EnableLogging(&log);
+    engine->set_log(&log);
+    engine->EnableLogging();
     std::copy(input.begin(), input.end(), engine->GetInputBuffer(0));
     ASSERT_TRUE(engine->Run());
     // The layer's log holds the record of its kind, which 8-bit products leave empty.

@@ -352,6 +352,8 @@ const ebs_ClassId& ebs_classId(const char* className) {
       className);
 }
 
+const ebs_ClassId* ebs_findClassId(uint32_t id) { return findRow(id); }
+
 const ebs_ClassId& ebs_classIdOf(uint32_t id) {
   if (const ebs_ClassId* record = findRow(id)) return *record;
   throw ert_Error("const ebs_ClassId& ebs_classIdOf( uint32 idA ): id '%u' is not registered", id);

@@ -1,7 +1,8 @@
 // Points, offsets and directions in 2D and 3D: plain values that start as zero.
 //
 // Text is "( 1, 2 )" and binary the components; there is no class header. Conversions to integers
-// truncate and saturate, and integer arithmetic wraps.
+// truncate and saturate, and integer arithmetic wraps. They have no virtual operations: nothing
+// derives from them or reaches them through a base, and arrays of them hold the bare components.
 #pragma once
 
 #include <algorithm>

@@ -100,7 +100,9 @@ bool AddHmmLabels(const TreeMap& params, LinguisticUtterance* utterance) {
   }
   const bool diphone = unit_type->AsString() == "diphone";
   const Val* quinphone = params.Find("hmm_quinphone_context");
-  // A switch: any value other than zero widens the context, also one whose low byte is zero.
+  // A switch: any value other than zero widens the context, also one whose low byte is zero
+  // (256, say). Read by its low byte alone, as a stored flag byte would be, such a set switch
+  // would count as off.
   const bool wide = quinphone != nullptr && quinphone->AsBool();
 
   for (LinguisticItem* item = utterance->specifications().head(); item != nullptr;

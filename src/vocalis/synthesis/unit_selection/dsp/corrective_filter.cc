@@ -123,7 +123,10 @@ float LpcFromPowerSpectrum(const std::vector<float>& spectrum, int order,
   for (int k = 0; k < half; ++k) bins[2 * k] = spectrum[k] * spectrum[k];
   bins[1] = spectrum[half] * spectrum[half];
   std::vector<float> correlation;
-  InverseRealFft(bins, n, &correlation, order + 1);
+  InverseRealFft(bins, n, &correlation, std::min(order + 1, n));
+  // The inverse transform of a sampled power spectrum is its circular autocorrelation, which
+  // repeats every n lags: an order of n or more takes the lags around again, not past the end.
+  for (int lag = n; lag <= order; ++lag) correlation.push_back(correlation[lag - n]);
   LevinsonDurbin(order, correlation.data(), predictor->data(), reflections->data());
   float residual = 0;
   for (int j = 0; j <= order; ++j) residual += (*predictor)[j] * correlation[j];

@@ -62,8 +62,8 @@ std::optional<Vector> ComputeFeatureWeights(const Matrix& features, int num_axes
         }
       }
     }
-    FENRA_LOG_INFO("Including: %d eigenvector subspace.", num_axes);
   }
+  FENRA_LOG_INFO("Including: %d eigenvector subspace.", num_axes);
   // A configured K beyond the number of features takes every axis.
   num_axes = std::clamp(num_axes, 1, size);
   const Matrix axes = solver.eigenvectors().rightCols(num_axes);

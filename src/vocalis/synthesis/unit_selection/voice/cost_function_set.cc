@@ -210,7 +210,9 @@ bool CostFunctionSetManhattan::Initialize(const TreeMap& params,
   const TreeMap* model = RequiredMap(params, "target_function.model", &well_formed);
   if (model == nullptr) return false;
   ReadModelWeights(*model, *attributes, &well_formed);
-  // A switch: any value other than zero reads the unit weights, also one whose low byte is zero.
+  // A switch: any value other than zero reads the unit weights, also one whose low byte is zero
+  // (256, say). Read by its low byte alone, as a stored flag byte would be, such a set switch
+  // would count as off.
   const Val* unit_scoring = params.Find("unit_scoring");
   if (unit_scoring != nullptr && unit_scoring->AsBool()) {
     const TreeMap* unit_weights = RequiredMap(params, "target_function.unit", &well_formed);

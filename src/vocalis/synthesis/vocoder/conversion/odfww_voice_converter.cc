@@ -17,6 +17,27 @@ constexpr int kNumberDctBins = 2048;
 // 2 / ln 2: 2^(x * this) is e^(2x), the power of a log magnitude x.
 constexpr float kPowerOfLogMagnitude = 2.88539f;
 
+// Both cepstra's log magnitudes at the 128 frequencies, each summed over the table's rows in
+// order: a matrix product would regroup the sums, and the general path and the one for 40
+// coefficients would then give different ratios for the same cepstra. A fixed `kRows` lets the
+// compiler unroll the sums.
+template <int kRows>
+void LogMagnitudes(const Eigen::MatrixXf& table, const Eigen::VectorXd& mcep_1,
+                   const Eigen::VectorXd& mcep_2, float* x1, float* x2) {
+  const int rows = kRows > 0 ? kRows : static_cast<int>(table.rows());
+  for (int i = 0; i < McepPowerNormalization::kFrequencies; ++i) {
+    const float* column = table.data() + i * rows;
+    float s1 = 0;
+    float s2 = 0;
+    for (int j = 0; j < rows; ++j) {
+      s1 += column[j] * static_cast<float>(mcep_1[j]);
+      s2 += column[j] * static_cast<float>(mcep_2[j]);
+    }
+    x1[i] = s1;
+    x2[i] = s2;
+  }
+}
+
 }  // namespace
 
 void McepPowerNormalization::Initialize(int mcep_dim, float alpha) {
@@ -45,10 +66,7 @@ bool McepPowerNormalization::ComputePowerRatio(const Eigen::VectorXd& mcep_1,
   REQUIRE_LE(mcep_size, mcep_1.size());
   float x1[kFrequencies];
   float x2[kFrequencies];
-  const Eigen::VectorXf a = mcep_1.head(mcep_size).cast<float>();
-  const Eigen::VectorXf b = mcep_2.head(mcep_size).cast<float>();
-  Eigen::Map<Eigen::VectorXf>(x1, kFrequencies) = table_.transpose() * a;
-  Eigen::Map<Eigen::VectorXf>(x2, kFrequencies) = table_.transpose() * b;
+  LogMagnitudes<0>(table_, mcep_1, mcep_2, x1, x2);
   *power_ratio = SumOfPowers(x1) / SumOfPowers(x2);
   return true;
 }
@@ -61,25 +79,9 @@ bool McepPowerNormalization::ComputePowerRatio_40Mcep(const Eigen::VectorXd& mce
   REQUIRE_COMPARISON(mcep_size, "mcep_size", ==, kSize, "40");
   REQUIRE_EQ(mcep_1.size(), mcep_2.size());
   REQUIRE_LE(mcep_size, mcep_1.size());
-  float a[kSize];
-  float b[kSize];
-  for (int j = 0; j < kSize; ++j) {
-    a[j] = static_cast<float>(mcep_1[j]);
-    b[j] = static_cast<float>(mcep_2[j]);
-  }
   float x1[kFrequencies];
   float x2[kFrequencies];
-  for (int i = 0; i < kFrequencies; ++i) {
-    const float* column = table_.data() + i * kSize;
-    float s1 = 0;
-    float s2 = 0;
-    for (int j = 0; j < kSize; ++j) {
-      s1 += column[j] * a[j];
-      s2 += column[j] * b[j];
-    }
-    x1[i] = s1;
-    x2[i] = s2;
-  }
+  LogMagnitudes<kSize>(table_, mcep_1, mcep_2, x1, x2);
   *power_ratio = SumOfPowers(x1) / SumOfPowers(x2);
   return true;
 }

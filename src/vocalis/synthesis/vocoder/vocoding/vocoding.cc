@@ -30,6 +30,10 @@ bool Vocoding::Init(const VocodingData* data, float output_sample_rate) {
   voicemod_ = nullptr;
   last_voicemod_ = nullptr;
   vocoding_data_ = data;
+  // The data's dsp type selects one vocoder, which is made anew below. The other two are dropped
+  // too, so that the active vocoder is simply the one that is there (see ActiveLumeth): kept, they
+  // would never be used again, since only the type of the data in hand selects, and they differ
+  // from dropped ones only in the memory they hold.
   mcep_bandap_lumeth_.reset();
   mlsp_bandap_lumeth_.reset();
   mcep_ap_lumeth_.reset();

@@ -161,6 +161,21 @@ TEST(CorrectiveFilterTest, RunningSumAddsTheEnteringValueThenSubtractsTheLeaving
   EXPECT_EQ(out[4], 0.0f);
 }
 
+// A flat spectrum's autocorrelation is 1 at lag 0 and at every multiple of the transform size: an
+// order that reaches lag 1024 meets it there, which makes the lattice unstable and the gain 0.
+TEST(CorrectiveFilterTest, LpcOfAnOrderBeyondTheTransformRepeatsTheLags) {
+  std::vector<float> predictor, reflections;
+  const int order = 1024;
+  const float gain =
+      LpcFromPowerSpectrum(std::vector<float>(513, 1.0f), order, &predictor, &reflections);
+  EXPECT_NEAR(gain, 0.0f, 1e-6);
+  ASSERT_EQ(reflections.size(), static_cast<size_t>(order));
+  for (int m = 0; m + 1 < order; ++m) ASSERT_NEAR(reflections[m], 0.0f, 1e-6) << m;
+  EXPECT_FLOAT_EQ(reflections[order - 1], -1.0f);
+  EXPECT_FLOAT_EQ(predictor[order], -1.0f);
+  EXPECT_FALSE(IsStableLattice(reflections));
+}
+
 TEST(CorrectiveFilterTest, LpcTakesOnlyTheTwoTransformSizes) {
   std::vector<float> predictor, reflections;
   for (const int size : {513, 1025}) {

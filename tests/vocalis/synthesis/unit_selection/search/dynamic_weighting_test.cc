@@ -44,7 +44,10 @@ TYPED_TEST(DynamicWeightingTest, DerivedWeightsProjectOntoThePrincipalAxes) {
   std::mt19937 random(29);
   auto utterance = RandomTargets(this->voice(), 3, &random);
   typename TestFixture::Search search(this->voice(), this->params_);
+  EngineLogCapture log;
   ASSERT_TRUE(search.DynamicWeightingSearchLattice(utterance.get()));
+  // A configured K is reported as the automatic one is.
+  EXPECT_NE(log.Take().find("Including: 1 eigenvector subspace."), std::string::npos);
   // One axis a slot: the weights are that axis times its sum, so w . w equals the sum of w.
   for (const LinguisticItem* item = utterance->specifications().head(); item != nullptr;
        item = item->next()) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "tests/support/engine_log/native_log_capture.h"
@@ -97,6 +98,30 @@ TEST(McepPowerNormalization, RatioIsThePowerOfTheGainDifference) {
     }
     ASSERT_TRUE(normalization.ComputePowerRatio(a, b, &ratio));
     EXPECT_NEAR(ratio, pa / pb, 1e-3 * pa / pb) << dim;
+  }
+}
+
+// A coefficient that is 0 adds nothing to any sum, so a table one row longer must give the same
+// ratio to the last bit: the general path sums in the order that the one for 40 rows does.
+TEST(McepPowerNormalization, GeneralPathMatchesTheFortyCoefficientOne) {
+  McepPowerNormalization forty;
+  forty.Initialize(40, kAlpha);
+  McepPowerNormalization longer;
+  longer.Initialize(41, kAlpha);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coefficient(-0.5, 0.5);
+  for (int trial = 0; trial < 20; ++trial) {
+    Eigen::VectorXd a = Eigen::VectorXd::Zero(41);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(41);
+    for (int j = 0; j < 40; ++j) {
+      a[j] = coefficient(random) / (j + 1);
+      b[j] = coefficient(random) / (j + 1);
+    }
+    float expected = 0;
+    float ratio = 0;
+    ASSERT_TRUE(forty.ComputePowerRatio(a.head(40), b.head(40), &expected));
+    ASSERT_TRUE(longer.ComputePowerRatio(a, b, &ratio));
+    EXPECT_EQ(ratio, expected) << trial;
   }
 }
 

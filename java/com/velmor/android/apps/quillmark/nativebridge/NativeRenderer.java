@@ -43,8 +43,8 @@ public final class NativeRenderer {
   public native Point initializeEditList(byte[] editList, boolean ndeEnabled);
 
   /**
-   * Takes a copy of an ARGB_8888 bitmap whose rows are not padded. The result says whether it was
-   * taken, which it is not before {@link #allocate} or after {@link #dispose}.
+   * Takes a copy of an ARGB_8888 bitmap whose rows are not padded. Returns null before {@link
+   * #allocate} and after {@link #dispose}.
    */
   public native EditProcessorInitializationResult initializeImage(Context context, Bitmap bitmap);
 
