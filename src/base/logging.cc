@@ -1,6 +1,7 @@
 #include "base/logging.h"
 
 #include <android/log.h>
+#include <libgen.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +49,9 @@ std::ostream& LogMessage::stream() { return record_->text; }
 
 void LogMessage::Flush() {
   if (std::exchange(record_->written, true)) return;
-  const std::string line = record_->text.str() + '\n';
+  // The text ends at its first zero byte, as the printf-style line it stands for, which still
+  // ends in a line feed.
+  const std::string line = std::string(record_->text.str().c_str()) + '\n';
   const char* tag = record_->tag.c_str();
   __android_log_write(PlatformPriority(record_->severity), tag, line.c_str());
   std::fprintf(stderr, "%s : %s", tag, line.c_str());
@@ -64,8 +67,11 @@ LogMessageFatal::~LogMessageFatal() {
 }
 
 void RawLog(int severity, const char* file, int line, const char* format, ...) {
+  // The C library's base name, which may write into its argument, and which drops a trailing '/'.
+  char path[kRawLineCapacity];
+  std::snprintf(path, sizeof path, "%s", file);
   char buffer[kRawLineCapacity];
-  int length = std::snprintf(buffer, sizeof buffer, "[%s : %d] RAW: ", ConstBasename(file), line);
+  int length = std::snprintf(buffer, sizeof buffer, "[%s : %d] RAW: ", basename(path), line);
   if (length >= 0 && length < kRawLineCapacity) {
     va_list arguments;
     va_start(arguments, format);

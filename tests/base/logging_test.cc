@@ -24,6 +24,14 @@ TEST(Logging, WritesOneLineToThePlatformLogAndToStandardError) {
   EXPECT_EQ(log.entries()[0].text, "c:7 x1\n");
 }
 
+TEST(Logging, TheTextEndsAtItsFirstZeroByte) {
+  host::LogCapture log;
+  testing::internal::CaptureStderr();
+  LogMessage("a/b/c", 7, kLogERROR).stream() << std::string("ab\0cd", 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "native : c:7 ab\n");
+  EXPECT_EQ(log.entries().at(0).text, "c:7 ab\n");
+}
+
 TEST(Logging, ClampsSeveritiesToPriorities) {
   for (auto [severity, priority] : {std::pair{5, 7}, {1, 5}, {0, 4}, {-1, 3}, {-7, 2}}) {
     host::LogCapture log;
@@ -49,6 +57,12 @@ TEST(Logging, RawLinesAreCutToTheirBuffer) {
   EXPECT_EQ(line.substr(0, 14), "[b : 3] RAW: x");
   EXPECT_EQ(line.size(), 1024);
   EXPECT_EQ(line.back(), '\0');
+
+  for (auto [path, prefix] : {std::pair{"a/b/", "[b : 3] RAW: x"}, {"b", "[b : 3] RAW: x"}}) {
+    testing::internal::CaptureStderr();
+    RawLog(kLogERROR, path, 3, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix);
+  }
 }
 
 TEST(LoggingDeathTest, FailedChecksEndTheProcess) {

@@ -93,6 +93,8 @@ bool CopyIntoArgb8888Bitmap(JNIEnv* env, const buffer_t& image, jobject bitmap) 
   return true;
 }
 
+// A bitmap whose pixels could not be locked or filled is not returned: Java would take the blank
+// bitmap for the image, and the failure would pass for a result.
 jobject NewArgb8888Bitmap(JNIEnv* env, const buffer_t& image) {
   jni::LocalRef<> bitmap = NewEmptyArgb8888Bitmap(env, image.extent[0], image.extent[1]);
   if (!bitmap || !CopyIntoArgb8888Bitmap(env, image, bitmap.get())) return nullptr;

@@ -19,8 +19,10 @@ namespace speech::tts {
 inline constexpr int32_t kArchiveMagicNumber = 0x7EB2F35C;
 inline constexpr int32_t kArchiveVersion = 1;
 
-// A walk over the named transducers of an archive. A failure is final: Error() and Done() hold
-// from then on, so a caller must check Error() to tell a complete walk from a broken one.
+// A walk over the named transducers of an archive, over arcs of type `Arc`. A failure is final:
+// Error() and Done() hold from then on, so a caller must check Error() to tell a complete walk from
+// a broken one.
+template <class Arc>
 class FarReader {
  public:
   virtual ~FarReader() = default;
@@ -33,7 +35,7 @@ class FarReader {
   virtual void Next() = 0;
   virtual const std::string& GetKey() const = 0;
   // Valid until the reader moves; null if there is none.
-  virtual const nlp_fst::StdFst* GetFst() const = 0;
+  virtual const nlp_fst::Fst<Arc>* GetFst() const = 0;
   // The code of the kind of archive.
   virtual int ArchiveType() const = 0;
   virtual bool Error() const = 0;
@@ -42,7 +44,7 @@ class FarReader {
 // Walks the entries in the order of the index. It reads the table itself rather than through an
 // inner table reader: Open returns null where that inner reader's error flag would refuse the
 // archive.
-class STTableFarStreamReader final : public FarReader {
+class STTableFarStreamReader final : public FarReader<nlp_fst::StdArc> {
  public:
   // A reader at the first entry, or null if that much cannot be read. `stream` must be able to
   // seek, and must outlive the reader.

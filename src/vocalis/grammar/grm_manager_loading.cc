@@ -13,25 +13,26 @@
 namespace speech::tts {
 namespace {
 
-using nlp_fst::StdFst;
-using nlp_fst::StdVectorFst;
-
-std::unique_ptr<const StdFst> SortedByInput(std::unique_ptr<const StdFst> rule) {
+template <class Arc>
+std::unique_ptr<const nlp_fst::Fst<Arc>> SortedByInput(
+    std::unique_ptr<const nlp_fst::Fst<Arc>> rule) {
   if (rule->Properties(nlp_fst::kILabelSorted, false)) return rule;
-  auto sorted = std::make_unique<StdVectorFst>(*rule);
+  auto sorted = std::make_unique<nlp_fst::VectorFst<Arc>>(*rule);
   SortArcsByLabel(sorted.get(), nlp_fst::ArcOrder::kByInput);
   return sorted;
 }
 
 }  // namespace
 
-bool GrmManagerSpec::LoadArchive(FileResource* resource) {
+template <class Arc>
+bool GrmManagerSpec<Arc>::LoadArchive(FileResource* resource) {
   ResourceStreamBuffer buffer(resource);
   std::istream stream(&buffer);
   return LoadArchive(stream, resource->path());
 }
 
-bool GrmManagerSpec::LoadArchive(std::istream& stream, const std::string& name) {
+template <class Arc>
+bool GrmManagerSpec<Arc>::LoadArchive(std::istream& stream, const std::string& name) {
   std::optional<RuleTable> rules = ReadRules(stream);
   if (!rules) {
     LOG(ERROR) << "Failed to open FAR from \"" << name << "\"!";
@@ -41,12 +42,14 @@ bool GrmManagerSpec::LoadArchive(std::istream& stream, const std::string& name) 
   return true;
 }
 
-std::optional<GrmManagerSpec::RuleTable> GrmManagerSpec::ReadRules(std::istream& stream) {
+template <class Arc>
+std::optional<typename GrmManagerSpec<Arc>::RuleTable> GrmManagerSpec<Arc>::ReadRules(
+    std::istream& stream) {
   const auto reader = STTableFarStreamReader::Open(stream);
   if (reader == nullptr) return std::nullopt;
   RuleTable rules;
   for (; !reader->Done(); reader->Next()) {
-    rules[reader->GetKey()] = SortedByInput(reader->ReleaseFst());
+    rules[reader->GetKey()] = SortedByInput<Arc>(reader->ReleaseFst());
   }
   // An entry that fails to read fails the whole archive, and the caller keeps its rules: taken as
   // a success, the archive would leave a grammar with rules missing.
@@ -54,8 +57,17 @@ std::optional<GrmManagerSpec::RuleTable> GrmManagerSpec::ReadRules(std::istream&
   return rules;
 }
 
-void GrmManagerSpec::ExportFar(const std::string& /*filename*/) const {
+template <class Arc>
+void GrmManagerSpec<Arc>::ExportFar(const std::string& /*filename*/) const {
   LOG(ERROR) << "We don't export FARs through this interface!";
 }
+
+// The rest of the members are compiled with the rewriting code.
+template bool GrmManagerSpec<nlp_fst::StdArc>::LoadArchive(FileResource* resource);
+template std::optional<GrmManagerSpec<nlp_fst::StdArc>::RuleTable>
+GrmManagerSpec<nlp_fst::StdArc>::ReadRules(std::istream& stream);
+template bool GrmManagerSpec<nlp_fst::StdArc>::LoadArchive(std::istream& stream,
+                                                           const std::string& name);
+template void GrmManagerSpec<nlp_fst::StdArc>::ExportFar(const std::string& filename) const;
 
 }  // namespace speech::tts

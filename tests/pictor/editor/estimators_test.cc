@@ -214,6 +214,16 @@ TEST(AutoCropTest, FaintDetailCountsOnlyOnAFace) {
               ElementsAre(FieldsAre(8, 8, 211, 171)));
 }
 
+TEST(AutoCropTest, AFaceWithoutABoxIsSkippedWithALine) {
+  FaceList faces;
+  faces.Add();
+  const host::LogCapture log;
+  EXPECT_THAT(Crops(WithTexture({}), faces), ElementsAre(FieldsAre(0, 0, 399, 299)));
+  ASSERT_EQ(log.entries().size(), 1);
+  EXPECT_THAT(log.entries()[0].text,
+              testing::MatchesRegex("auto_crop:[0-9]+ No bounding box: 0 of 1\n"));
+}
+
 TEST(AutoCropTest, RegionsSpanFiveEmptyCellsAndIgnoreSpecks) {
   const auto regions = [](const std::string& row) {
     DetailMask mask = {static_cast<int>(row.size()), 1, {row.begin(), row.end()}};

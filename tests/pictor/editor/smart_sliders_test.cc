@@ -1,5 +1,6 @@
 #include "pictor/editor/color/smart_sliders.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "pictor/editor/color/image_statistics.h"
 #include "pictor/editor/color/neutral_color.h"
 #include "pictor/editor/estimation/estimation_images.h"
+#include "pictor/image/buffer_util.h"
 #include "platform/android/host_log.h"
 #include "tests/support/editor/editor_fixtures.h"
 #include "tests/support/pipelines/test_image.h"
@@ -306,6 +308,30 @@ TEST(ColorLightTest, EachAdvancedSliderMovesItsOwnWay) {
   standard_only.lightStrength = 1;
   EXPECT_EQ(LookUp(*color_light, standard_only, {64, 96, 112}),
             LookUp(*color_light, {}, {64, 96, 112}));
+}
+
+TEST(NeutralColorTest, TheModelIsDescribedInPlaceAndAFailureIsOneLine) {
+  const std::vector<float> model(kModelSize);
+  const buffer_t view = MakeModelImage(model);
+  EXPECT_EQ(view.host, reinterpret_cast<const uint8_t*>(model.data()));
+  EXPECT_EQ(view.elem_size, 4);
+  EXPECT_TRUE(view.host_dirty);
+  EXPECT_EQ(std::vector<int>(view.extent, view.extent + 4), (std::vector<int>{128, 128, 2, 0}));
+  EXPECT_EQ(std::vector<int>(view.stride, view.stride + 4),
+            (std::vector<int>{1, 128, 16384, 32768}));
+
+  std::vector<uint16_t> wide(8 * 8 * 3);
+  float color[3] = {-1, -1, -1};
+  const host::LogCapture log;
+  EXPECT_FALSE(ComputeNeutralColor(pictor::MakeBufferT(wide.data(), {8, 8, 3}), view,
+                                   pictor::MakeBufferT(color, {3})));
+  // The runtime reports what it refused before the line.
+  ASSERT_EQ(log.entries().size(), 2);
+  EXPECT_EQ(log.entries()[1].priority, 6);
+  EXPECT_THAT(log.entries()[1].text,
+              testing::MatchesRegex("compute_neutral_color:[0-9]+ Halide function "
+                                    "compute_neutral_color_filter failed with error code -3\\.\n"));
+  EXPECT_EQ(color[0], -1) << "the output is left as it was";
 }
 
 TEST(ColorLightDeathTest, AModelOfTheWrongSizeIsFatal) {

@@ -10,6 +10,7 @@
 
 #include "pictor/schemas/auto_enhance.pb.h"
 #include "pictor/schemas/auto_enhance_data.pb.h"
+#include "pictor/schemas/auto_enhance_settings.pb.h"
 #include "pictor/schemas/compact_face_params.pb.h"
 #include "pictor/schemas/edit_list.pb.h"
 #include "pictor/schemas/exposure_quality_score.pb.h"
@@ -104,6 +105,8 @@ TEST(WireFormsTest, RecordsComeBackInTheFormsTheirSchemasWrite) {
        kelvra_editing_auto_enhance::AutoRectifyFilterInternalParams::default_instance(),
        "\x0A\x18" + kDouble + kDouble + kDouble,
        "\x09" + kDouble + "\x09" + kDouble + "\x09" + kDouble},
+      {"settings scope, any record", kelvra_editing_auto_enhance::Enums::default_instance(),
+       "\x08\x05\x15" + kFloat + "\x1A\x01\x00"s, "\x08\x05\x15" + kFloat + "\x1A\x01\x00"s},
       {"face colour correction, invalid enumeration",
        kelvra_editing_algorithms_face_color::FaceColorCorrectionParams::default_instance(),
        "\x08\x02", "\x08\x02"},

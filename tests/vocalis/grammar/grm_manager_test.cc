@@ -162,7 +162,7 @@ TEST(FarReaderTest, FollowsTheIndexOfAHandWrittenArchive) {
   EXPECT_EQ(Describe(*reader->ReleaseFst()), Describe(Copy("x")));
   EXPECT_EQ(reader->GetFst(), nullptr);
   // The rest of the walk goes through the archive interface.
-  FarReader& archive = *reader;
+  FarReader<nlp_fst::StdArc>& archive = *reader;
   EXPECT_EQ(archive.ArchiveType(), 1);
   EXPECT_TRUE(archive.Find("aa"));
   EXPECT_FALSE(archive.Find("b"));
@@ -272,12 +272,13 @@ TEST(GrammarLogTest, EachUnitLogsUnderItsOwnName) {
        "Wrong file type!", "sttable_stream_reader"},
       {[&] {
          std::string output;
-         static_cast<const GrmManagerSpec&>(*manager).Rewrite("MISSING", "a", &output);
+         static_cast<const GrmManagerSpec<nlp_fst::StdArc>&>(*manager).Rewrite("MISSING", "a",
+                                                                               &output);
        },
        "Rule MISSING not found.", "abstract-grm-manager"},
       {[&] { Load(manager.get(), "not an archive at all"); }, "Failed to open FAR from",
        "grm-manager.h"},
-      {[&] { static_cast<AbstractGrmManager&>(*manager).ExportFar("x.far"); },
+      {[&] { static_cast<AbstractGrmManager<nlp_fst::StdArc>&>(*manager).ExportFar("x.far"); },
        "We don't export FARs", "grm-manager.h"},
       {[] {
          const std::string nothing;

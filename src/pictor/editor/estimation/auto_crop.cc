@@ -7,6 +7,9 @@
 #include "pictor/image/buffer_util.h"
 #include "pictor/image/pixel_bytes.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/algorithms/content_detection/auto_crop"
+
 namespace kelvra_editing_mobile {
 namespace {
 
@@ -24,6 +27,8 @@ std::vector<PixelRect> FaceBoxes(const pictor::FaceList& faces, int width, int h
       LOG(ERROR) << "No bounding box: " << i << " of " << faces.size();
       continue;
     }
+    // In 64 bits: the sides of a box from an edit list may lie anywhere in 32 bits, and their
+    // difference and margin must not overflow.
     const auto widen = [&](int64_t low, int64_t high, int limit) {
       const int64_t margin = fitted ? 0 : (high - low) / 4;
       return std::pair<int, int>(std::clamp<int64_t>(low - margin, 0, limit),
@@ -37,16 +42,19 @@ std::vector<PixelRect> FaceBoxes(const pictor::FaceList& faces, int width, int h
   return boxes;
 }
 
-bool MeasureDetail(const buffer_t& image, DetailMask* mask) {
+// At most 800 pixels on the longer side, the shape kept. A side of 0 pixels has no work image.
+bool FindWorkSize(const buffer_t& image, int* width, int* height) {
   const int64_t longer = std::max(image.extent[0], image.extent[1]);
   if (longer <= 0) return false;
   const auto work_side = [&](int side) {
     return static_cast<int>(side * std::min<int64_t>(longer, kMaxWorkSide) / longer);
   };
-  const int width = work_side(image.extent[0]);
-  const int height = work_side(image.extent[1]);
-  if (width == 0 || height == 0) return false;
+  *width = work_side(image.extent[0]);
+  *height = work_side(image.extent[1]);
+  return *width != 0 && *height != 0;
+}
 
+bool MeasureDetail(const buffer_t& image, int width, int height, DetailMask* mask) {
   pictor::PixelBytes work_image;
   if (!work_image.InitFromDimensions(width, height, image.extent[2])) {
     LOG(ERROR) << "PixelBytesFromDimensions failed";
@@ -126,16 +134,19 @@ std::vector<PixelRect> ThoseTouchingAFace(const std::vector<PixelRect>& candidat
 
 bool AutoCropHaar(const buffer_t& image, const pictor::FaceList& faces, bool protect_faces,
                   std::vector<PixelRect>* out) {
-  DetailMask mask;
-  if (!MeasureDetail(image, &mask)) return false;
+  int work_width = 0;
+  int work_height = 0;
+  if (!FindWorkSize(image, &work_width, &work_height)) return false;
   const PixelRect whole = {0, 0, image.extent[0] - 1, image.extent[1] - 1};
+  const std::vector<PixelRect> face_boxes = FaceBoxes(faces, whole.width(), whole.height());
+  DetailMask mask;
+  if (!MeasureDetail(image, work_width, work_height, &mask)) return false;
   // Too narrow a strip for a cell of detail: nothing to trim.
   if (mask.cells.empty()) {
     *out = {whole};
     return true;
   }
   const CellGrid grid(whole, mask);
-  const std::vector<PixelRect> face_boxes = FaceBoxes(faces, whole.width(), whole.height());
   for (const PixelRect& box : face_boxes) Emphasize(grid.ToCells(box), &mask);
 
   std::vector<PixelRect> candidates;

@@ -8,26 +8,35 @@
 #include "pictor/pipelines/analysis/partial_haar.h"
 
 namespace kelvra_editing_mobile {
-namespace {
 
-constexpr int kCellSide = 4;  // Pixels.
-constexpr int kMaxGapCells = 5;
-constexpr int kMaxSpeckCells = 3;
-constexpr int kMarginCells = 3;
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/filters/halide/haar_util"
 
-bool RunPartialHaar2Levels(buffer_t work_image, std::vector<int16_t>* coefficients,
+bool RunPartialHaar2Levels(const buffer_t& work_image, std::vector<int16_t>* coefficients,
                            buffer_t* view) {
   const std::vector<int> sizes = {work_image.extent[0] / 2, work_image.extent[1] / 2,
                                   work_image.extent[2]};
   // Never empty: a null pointer would make the call a bounds query.
   coefficients->resize(std::max(sizes[0] * sizes[1] * sizes[2], 1));
   *view = pictor::MakeBufferT(coefficients->data(), sizes);
-  if (pictor::pipelines::partial_haar_filter_2_levels(&work_image, view) != 0) {
+  // The pipeline takes a pointer to a descriptor that it may fill in; the caller's stays as it is.
+  buffer_t input = work_image;
+  if (pictor::pipelines::partial_haar_filter_2_levels(&input, view) != 0) {
     LOG(ERROR) << "partial_haar_filter failed.";
     return false;
   }
   return true;
 }
+
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/algorithms/content_detection/detail_mask"
+
+namespace {
+
+constexpr int kCellSide = 4;  // Pixels.
+constexpr int kMaxGapCells = 5;
+constexpr int kMaxSpeckCells = 3;
+constexpr int kMarginCells = 3;
 
 class RegionFinder {
  public:

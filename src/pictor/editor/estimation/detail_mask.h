@@ -33,6 +33,12 @@ struct DetailMask {
   std::vector<uint8_t> cells;
 };
 
+// The two-level Haar decomposition of the work image: `coefficients` becomes channels x (width / 2)
+// x (height / 2) values, planar, which `view` describes. Logs and returns false when the pipeline
+// fails.
+bool RunPartialHaar2Levels(const buffer_t& work_image, std::vector<int16_t>* coefficients,
+                           buffer_t* view);
+
 // An image less than 4 pixels wide or high has a mask of no cells. Logs and returns false when the
 // pipeline fails.
 bool ComputeDetailMask(const buffer_t& work_image, DetailMask* mask);

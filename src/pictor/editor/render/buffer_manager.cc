@@ -2,6 +2,9 @@
 
 #include "pictor/editor/failure.h"
 
+#undef LOG_SOURCE
+#define LOG_SOURCE "kelvra/editing/mobile/auto_enhance_buffer_manager"
+
 namespace kelvra_editing_mobile {
 
 using pictor::PixelBytes;

@@ -201,7 +201,7 @@ void ege_Cluster2D::invRescale(const ege_Object2D& source, const ets_FloatRect& 
 EBS_DEFINE_VALUE_CLASS(ege_Cluster3D);
 
 void ege_Cluster3D::describe(ebs_Schema<Self>& s) {
-  s.beforeRead([](Self& self) { self.clear(); });
+  // Unlike a 2D cluster, a 3D one is not emptied before a read: a refused one keeps its points.
   s.version(100, "version nr. of ege_Cluster3D = ");
   s.custom(&Self::writePoints, &Self::readPoints);
   s.assignFrom<ege_Cluster2D>([](Self& self, const ege_Cluster2D& cluster) {

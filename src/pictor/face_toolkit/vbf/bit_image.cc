@@ -163,10 +163,10 @@ int32_t vbf_resampledSize(int32_t size, uint32_t step) {
 }
 
 void vbf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
-                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer) {
+                  uint8_t* target, int32_t targetStride, ert_TmplArr<uint16_t>& rowBuffer) {
   const int32_t sourceWidth = source.width();
   const int32_t lastRow = source.height() - 1;
-  rowBuffer.resize(static_cast<size_t>(sourceWidth) + 1);
+  rowBuffer.size(sourceWidth + 1);
   uint16_t* buffer = rowBuffer.data();
   for (int32_t j = 0; j < height; ++j) {
     const uint64_t fy = uint64_t{static_cast<uint32_t>(j)} * step;

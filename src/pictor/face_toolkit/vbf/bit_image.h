@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/ert/arr.h"
 
 namespace pictor {
 
@@ -99,6 +100,6 @@ int32_t vbf_resampledSize(int32_t size, uint32_t step);
 // `targetStride` apart, bilinearly in unsigned fixed point with a 16-bit row buffer. A step
 // below 1.0 (enlarging) repeats the last row and column instead of reading past them.
 void vbf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
-                  uint8_t* target, int32_t targetStride, std::vector<uint16_t>& rowBuffer);
+                  uint8_t* target, int32_t targetStride, ert_TmplArr<uint16_t>& rowBuffer);
 
 }  // namespace pictor

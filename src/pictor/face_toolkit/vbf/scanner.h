@@ -124,7 +124,7 @@ class vbf_BitScanner {
   mutable vbf_BitImage bitsE;
   mutable std::vector<uint32_t> windowE;
   mutable std::vector<uint32_t> ringE;
-  mutable std::vector<uint16_t> rowBufferE;
+  mutable ert_TmplArr<uint16_t> rowBufferE;
 };
 
 class vbf_Scanner : public ebs_Object, public vbf_BitScanner {

@@ -235,10 +235,6 @@ float vlf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGr
   init();
   const auto* refGraph = refGraphE.as<egp_SpatialGraph>();
   if (!refGraph) throw ert_Error("%s:\nmissing or invalid ref graph", kProcess);
-  const auto* shapeMap = shapeMapE.as<egp_SpatialMap>();
-  if (shapeMapE && !shapeMap) {
-    throw ert_Error("%s:\nwrong shape map attached (%s)", kProcess, shapeMapE->className());
-  }
   const vlf_Specs& pose = specs();
 
   fitE.prepare(image, inGraph, *refGraph, scanNodesE, patchSizeE.widthE, patchSizeE.heightE,
@@ -293,6 +289,10 @@ float vlf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGr
 
   egp_SpatialGraph result;
   fitE.bend(from, to, inGraph, keepInputNodesE, result);
+  const auto* shapeMap = shapeMapE.as<egp_SpatialMap>();
+  if (shapeMapE && !shapeMap) {
+    throw ert_Error("%s:\nwrong shape map attached (%s)", kProcess, shapeMapE->className());
+  }
   if (shapeMap) {
     egp_SpatialGraph mapped;
     shapeMap->map(result, mapped);

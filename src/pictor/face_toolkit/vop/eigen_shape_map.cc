@@ -28,7 +28,9 @@ void setPoints(ege_Cluster2D& points, const ets_FloatVec& shape) {
 
 EBS_DEFINE_CLASS(vop_EigenShapeMap);
 
-void vop_EigenShapeMap::describe(ebs_Schema<Self>& s) { describeFields(s); }
+void vop_EigenShapeMap::describe(ebs_Schema<Self>& s) {
+  describeFields(s, vop_VecForm::kFloatArrInBinary);
+}
 
 void vop_projectShape(const egp_SpatialGraph& inGraph, const egp_SpatialGraph& meanGraph,
                       const ets_FloatVec& mean, const ets_FloatMat& components, int32_t kept,

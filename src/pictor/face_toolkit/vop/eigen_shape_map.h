@@ -5,6 +5,7 @@
 #include "pictor/face_toolkit/egp/graph_services.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/ets/linear/matrices.h"
+#include "pictor/face_toolkit/vop/vec_field.h"
 
 namespace pictor {
 
@@ -29,10 +30,10 @@ class vop_EigenShape {
   void mapShape(const egp_SpatialGraph& inGraph, egp_SpatialGraph& outGraph) const;
 
   template <class Self>
-  static void describeFields(ebs_Schema<Self>& s) {
+  static void describeFields(ebs_Schema<Self>& s, vop_VecForm avgForm) {
     s.version(100);
     s.field("ref graph = ", &Self::refGraphE);
-    s.field("avg =       ", &Self::avgE);
+    vop_vecField(s, "avg =       ", &Self::avgE, avgForm);
     s.field("eigen mat = ", &Self::eigenMatE);
     s.field("sub dim =   ", &Self::subDimE);
   }

@@ -2,6 +2,7 @@
 
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ebs/values/numeric.h"
+#include "pictor/face_toolkit/vop/vec_field.h"
 
 namespace pictor {
 
@@ -10,7 +11,7 @@ EBS_DEFINE_CLASS(vop_LinSclMap);
 void vop_LinSclMap::describe(ebs_Schema<Self>& s) {
   s.version(100);
   s.braced();
-  s.field("vec =  ", &Self::vecE);
+  vop_vecField(s, "vec =  ", &Self::vecE, vop_VecForm::kFloatArrInBinary);
   s.field("offs = ", &Self::offsE);
 }
 

@@ -115,7 +115,9 @@ void vop_checkSubSpaceDim(int32_t dimension, const char* signature) {
 
 EBS_DEFINE_CLASS(vop_AddVecMap);
 
-void vop_AddVecMap::describe(ebs_Schema<Self>& s) { vop_describeAdd(s); }
+void vop_AddVecMap::describe(ebs_Schema<Self>& s) {
+  vop_describeAdd(s, vop_VecForm::kFloatArrInBinary);
+}
 
 const ets_VectorMap& vop_AddVecMap::map(const ets_FloatVec& in, ets_FloatVec& out) const {
   out = in;
@@ -221,7 +223,8 @@ const ets_VectorMap& vop_PairAvgVecMap::map(const ets_FloatVec& in, ets_FloatVec
 EBS_DEFINE_CLASS(vop_PrjVecMap);
 
 void vop_PrjVecMap::describe(ebs_Schema<Self>& s) {
-  vop_describePrj(s, "esm_InStream& vop_PrjVecMap::read( esm_InStream& inA )");
+  vop_describePrj(s, "esm_InStream& vop_PrjVecMap::read( esm_InStream& inA )",
+                  vop_VecForm::kFloatArrInBinary);
 }
 
 const ets_VectorMap& vop_PrjVecMap::map(const ets_FloatVec& in, ets_FloatVec& out) const {

@@ -7,6 +7,7 @@
 #include "pictor/face_toolkit/ebs/object_ref.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ets/linear/maps.h"
+#include "pictor/face_toolkit/vop/vec_field.h"
 
 namespace pictor {
 
@@ -54,9 +55,9 @@ void vop_describeScale(ebs_Schema<Map>& s) {
 }
 
 template <class Map>
-void vop_describeAdd(ebs_Schema<Map>& s) {
+void vop_describeAdd(ebs_Schema<Map>& s, vop_VecForm form) {
   s.version(100);
-  s.field("vec = ", &Map::vecE);
+  vop_vecField(s, "vec = ", &Map::vecE, form);
 }
 
 template <class Map>
@@ -77,11 +78,11 @@ void vop_describePairAvg(ebs_Schema<Map>& s) {
 void vop_checkSubSpaceDim(int32_t dimension, const char* signature);
 
 template <class Map>
-void vop_describePrj(ebs_Schema<Map>& s, const char* readSignature) {
+void vop_describePrj(ebs_Schema<Map>& s, const char* readSignature, vop_VecForm form) {
   s.version(101);
   s.field("sub space =      ", &Map::subSpaceE);
   s.field("into sub space = ", &Map::intoSubSpaceE);
-  s.field("adj vec =        ", &Map::adjVecE);
+  vop_vecField(s, "adj vec =        ", &Map::adjVecE, form);
   s.template dropped<int32_t>("sub space dim =", [readSignature](Map&, int32_t dimension) {
      vop_checkSubSpaceDim(dimension, readSignature);
    }).until(100);

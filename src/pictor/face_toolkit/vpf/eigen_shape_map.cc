@@ -4,6 +4,6 @@ namespace pictor {
 
 EBS_DEFINE_CLASS(vpf_EigenShapeMap);
 
-void vpf_EigenShapeMap::describe(ebs_Schema<Self>& s) { describeFields(s); }
+void vpf_EigenShapeMap::describe(ebs_Schema<Self>& s) { describeFields(s, vop_VecForm::kVector); }
 
 }  // namespace pictor

@@ -32,6 +32,16 @@ void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uin
   }
 }
 
+namespace {
+
+// A buffer's entry count as an array size; one beyond it raises the toolkit's allocation error.
+int32_t entryCount(int64_t entries, size_t entryBytes) {
+  if (entries > INT32_MAX) ert_throwAllocationError(entries, entryBytes);
+  return static_cast<int32_t>(entries);
+}
+
+}  // namespace
+
 EBS_DEFINE_CLASS(vpf_SatScanner);
 
 void vpf_SatScanner::describe(ebs_Schema<Self>& s) {
@@ -94,8 +104,8 @@ void vpf_SatScanner::prepareScale() const {
     ++halvingsE;
   }
   createWorkImage();
-  satE.resize(static_cast<size_t>(workWidthE + 1) * (workHeightE + 1));
-  squareSatE.resize(satE.size());
+  satE.sizeForOverwrite(entryCount(int64_t{workWidthE + 1} * (workHeightE + 1), sizeof(uint32_t)));
+  squareSatE.sizeForOverwrite(satE.size());
   vpf_integralImages(workE.data(), workWidthE, workHeightE, satE.data(), squareSatE.data());
 }
 
@@ -112,7 +122,8 @@ void vpf_SatScanner::createWorkImage() const {
   const int32_t height = vbf_resampledSize(sourceE.height(), step);
   workWidthE = width + 2 * borderWidthE;
   workHeightE = height + 2 * borderHeightE;
-  workE.assign(static_cast<size_t>(workWidthE) * workHeightE, 128);
+  workE.sizeForOverwrite(entryCount(int64_t{workWidthE} * workHeightE, sizeof(uint8_t)));
+  workE.fill(128);
   vbf_resample(sourceE, step, width, height,
                workE.data() + int64_t{borderHeightE} * workWidthE + borderWidthE, workWidthE,
                rowBufferE);
@@ -252,10 +263,10 @@ float vpf_SatScanner::angDeg(const vpf_RollEstimator& estimator, int32_t x, int3
 
 void vpf_SatScanner::releaseBuffers() {
   sourceE.clear();
-  workE = {};
-  satE = {};
-  squareSatE = {};
-  rowBufferE = {};
+  workE.release();
+  satE.release();
+  squareSatE.release();
+  rowBufferE.release();
   workWidthE = workHeightE = 0;
 }
 

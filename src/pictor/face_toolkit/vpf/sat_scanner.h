@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/ert/arr.h"
 #include "pictor/face_toolkit/ets/geometry/rects.h"
 #include "pictor/face_toolkit/ets/geometry/vectors.h"
 #include "pictor/face_toolkit/vbf/bit_image.h"
@@ -118,10 +118,11 @@ class vpf_SatScanner : public ebs_Object {
   void createWorkImage() const;
 
   mutable eim_ByteImage sourceE;
-  mutable std::vector<uint8_t> workE;
-  mutable std::vector<uint32_t> satE;
-  mutable std::vector<uint32_t> squareSatE;
-  mutable std::vector<uint16_t> rowBufferE;
+  // Toolkit arrays, so that a buffer that cannot be had raises the toolkit's allocation error.
+  mutable ert_TmplArr<uint8_t> workE;
+  mutable ert_TmplArr<uint32_t> satE;
+  mutable ert_TmplArr<uint32_t> squareSatE;
+  mutable ert_TmplArr<uint16_t> rowBufferE;
   mutable int32_t halvingsE = 0;
   mutable float scaleE = 1;
   mutable float scaleLimitE = 0;

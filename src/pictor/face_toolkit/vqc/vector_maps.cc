@@ -38,7 +38,7 @@ const ets_VectorMap& vqc_ScaleVecMap::map(const ets_FloatVec& in, ets_FloatVec& 
 
 EBS_DEFINE_CLASS(vqc_AddVecMap);
 
-void vqc_AddVecMap::describe(ebs_Schema<Self>& s) { vop_describeAdd(s); }
+void vqc_AddVecMap::describe(ebs_Schema<Self>& s) { vop_describeAdd(s, vop_VecForm::kVector); }
 
 const ets_VectorMap& vqc_AddVecMap::map(const ets_FloatVec& in, ets_FloatVec& out) const {
   out = in;
@@ -80,7 +80,8 @@ const ets_VectorMap& vqc_PairAvgVecMap::map(const ets_FloatVec& in, ets_FloatVec
 EBS_DEFINE_CLASS(vqc_PrjVecMap);
 
 void vqc_PrjVecMap::describe(ebs_Schema<Self>& s) {
-  vop_describePrj(s, "esm_InStream& vqc_PrjVecMap::read( esm_InStream& inA )");
+  vop_describePrj(s, "esm_InStream& vqc_PrjVecMap::read( esm_InStream& inA )",
+                  vop_VecForm::kVector);
 }
 
 const ets_VectorMap& vqc_PrjVecMap::map(const ets_FloatVec& in, ets_FloatVec& out) const {

@@ -175,6 +175,9 @@ std::optional<PipelineParams> ReadPipelineParams(JNIEnv* env, jobject object,
   const JavaClass type(env, object);
   const JavaFields fields = {env, type, object};
   PipelineParams params;
+  // A field that Java cannot give ends the native here, with the exception pending, rather than
+  // going on with the part read so far: that part is not the caller's record, and no further call
+  // into Java may be made while an exception is pending.
   ForEachJavaField(params, [&](const char* name, auto& value) { fields.Read(name, value); });
   return params;
 }

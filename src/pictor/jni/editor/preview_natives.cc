@@ -50,7 +50,9 @@ class ScopedBitmapLock {
   buffer_t buffer_ = {};
 };
 
-// A ratio of width over height, or none.
+// A ratio of width over height, or 0 for none. One that is negative or not a number is refused
+// rather than kept: every later crop gesture would size its rectangle by it, and answer with one
+// that is inverted or not a number.
 bool CheckAspectRatio(float ratio, const char* operation) {
   if (std::isfinite(ratio) && ratio >= 0) return true;
   LOG(ERROR) << operation << ": " << ratio << " is no aspect ratio.";

@@ -82,7 +82,7 @@ TEST(Cluster, AppendingAClusterMakesRoomForBothAtOnce) {
   EXPECT_EQ(points.capacity(), 10);
 }
 
-TEST(Cluster, ARefusedReadLeavesItEmpty) {
+TEST(Cluster, ARefusedReadEmptiesA2DClusterOnly) {
   const struct {
     const char* text;
     const char* error;
@@ -97,10 +97,17 @@ TEST(Cluster, ARefusedReadLeavesItEmpty) {
     EXPECT_TOOLKIT_ERROR(in >> balls, c.error) << c.text;
     EXPECT_EQ(balls.size(), 0) << c.text;
   }
-  ege_Cluster3D cluster = {{1, 2, 3}};
-  esm_InMemStream in("ege_Cluster3D ege_Object3D version = 2.00", esm_IO_ASCII);
-  EXPECT_TOOLKIT_ERROR(in >> cluster, "higher version number");
-  EXPECT_EQ(cluster.size(), 0);
+  // A 3D cluster is read without being emptied first.
+  for (const char* text : {"ege_Cluster3D ege_Object3D version = 2.00",
+                           "ege_Cluster3D ege_Object3D version = 1.00 "
+                           "version nr. of ege_Cluster3D = 2.00",
+                           "ege_Cluster3D ege_Object3D version = 1.00 "
+                           "version nr. of ege_Cluster3D = 1.00 count = 1"}) {
+    ege_Cluster3D cluster = {{1, 2, 3}};
+    esm_InMemStream in(text, esm_IO_ASCII);
+    EXPECT_ANY_THROW(in >> cluster) << text;
+    EXPECT_EQ(cluster, ege_Cluster3D({{1, 2, 3}})) << text;
+  }
 }
 
 TEST(BallCluster, KeepsItsRadiiInStepWithItsPoints) {

@@ -216,6 +216,23 @@ TEST_F(NormalisedFaceCreators, CompactWeighsJetsByTheDepthLimit) {
   EXPECT_EQ(vfv_depthWeightScale(0x1.5bd00ep-3f, 0.75f), 0x1.826e04p-2f);
   EXPECT_EQ(vfv_depthWeightScale(0.3f, 0), 1.0f);
   EXPECT_EQ(vfv_depthWeightScale(0.3f, 1), 0.3f);
+  // So are the jets of frontal cues, whose facing at a limit of 70 degrees is 1 - cos 70; at these
+  // influences a product taken in double would round the factor otherwise.
+  fvc.symmetricE = false;
+  fvc.maxDepthAngleE = 70;
+  fvc.weightInfluenceE = 0;
+  ets_FloatVec unweighted;
+  fvc.process(Texture(5), FaceGraph(48, 40), unweighted);
+  const float facing = 1 - static_cast<float>(std::cos(70 * 3.141592653589793 / 180));
+  for (const float influence : {0.05f, 0.122f, 0.5f}) {
+    fvc.weightInfluenceE = influence;
+    fvc.process(Texture(5), FaceGraph(48, 40), vec);
+    ASSERT_EQ(vec.size(), unweighted.size());
+    const float scale = vfv_depthWeightScale(facing, influence);
+    for (int32_t i = 0; i < vec.size(); ++i) {
+      EXPECT_EQ(vec[i], unweighted[i] * scale) << influence << " " << i;
+    }
+  }
 
   // No cues, no vector.
   fvc.cueModelE = vfv_CueInfoList();

@@ -193,6 +193,8 @@ TEST(LocalDetector, RefusesFeaturesThatDoNotFitTheScanNodes) {
   mapped.shapeMapE = egp_SpatialGraph();
   EXPECT_TOOLKIT_ERROR(mapped.process(image, RoughGraph(), found),
                        "wrong shape map attached (egp_SpatialGraph)");
+  // The shape map is looked at once the landmarks are searched: their votes are kept.
+  EXPECT_EQ(mapped.confidences().size(), 4);
   vlf_LocalDetector still = Detector();
   still.strideE = 0;
   EXPECT_TOOLKIT_ERROR(still.process(image, RoughGraph(), found), "stride 0");

@@ -8,6 +8,8 @@
 #include "pictor/face_toolkit/ets/compact/banded_maps.h"
 #include "pictor/face_toolkit/ets/compact/compact_vec.h"
 #include "pictor/face_toolkit/ets/linear/matrices.h"
+#include "pictor/face_toolkit/vop/eigen_shape_map.h"
+#include "pictor/face_toolkit/vop/scalar_maps.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -155,6 +157,46 @@ TEST(OperatorVectorMapsTest, StreamTheirFields) {
             "vop_PrjVecMap 1.01\nsub space =      ebs_ObjectRef to NULL \ninto sub space = false\n"
             "adj vec =        ets_FloatVec size = 0 (  )\n");
   EXPECT_FALSE(Parse<vop_PrjVecMap>(text).intoSubSpaceE);
+}
+
+// The vector of a map, in binary, behind the header of the class that holds it there.
+std::string VectorBytes(const ebs_ClassId& holder) {
+  return test_support::Header(holder.id()) + test_support::Bytes(int32_t{2}, 1.5f, -2.5f);
+}
+
+// In binary the operator library's maps hold their vectors as float arrays; text holds the float
+// vectors.
+TEST(OperatorVectorMapsTest, StoreTheirVectorsInBinaryAsFloatArrays) {
+  const ets_FloatVec vec = {1.5f, -2.5f};
+  vop_AddVecMap add;
+  add.vecE = vec;
+  vop_PrjVecMap projection;
+  projection.adjVecE = vec;
+  vop_LinSclMap linear;
+  linear.vecE = vec;
+  vop_EigenShapeMap shape;
+  shape.avgE = vec;
+  const auto vectorOf = [](const ebs_Object& object) -> const ets_FloatVec& {
+    if (const auto* map = ebs_cast<vop_AddVecMap>(&object)) return map->vecE;
+    if (const auto* map = ebs_cast<vop_PrjVecMap>(&object)) return map->adjVecE;
+    if (const auto* map = ebs_cast<vop_LinSclMap>(&object)) return map->vecE;
+    return ebs_cast<vop_EigenShapeMap>(&object)->avgE;
+  };
+  const std::string asArray = VectorBytes(ebs_FloatArr::staticClassId());
+  const std::string asVector = VectorBytes(ets_FloatVec::staticClassId());
+  for (const ebs_Object* map :
+       std::initializer_list<const ebs_Object*>{&add, &projection, &linear, &shape}) {
+    std::string bytes = test_support::BinaryOf(*map);
+    const size_t at = bytes.find(asArray);
+    ASSERT_NE(at, std::string::npos) << map->className();
+    EXPECT_EQ(bytes.find(asVector), std::string::npos) << map->className();
+    EXPECT_EQ(Values(vectorOf(*Parse<ebs_ObjectPtr>(bytes))), Values(vec)) << map->className();
+    // Data that holds the float vector itself is read as well.
+    bytes.replace(at, asArray.size(), asVector);
+    EXPECT_EQ(Values(vectorOf(*Parse<ebs_ObjectPtr>(bytes))), Values(vec)) << map->className();
+    EXPECT_NE(TextOf(*map).find("ets_FloatVec size = 2 ( 1.5, -2.5 )"), std::string::npos)
+        << map->className();
+  }
 }
 
 TEST(OperatorVectorMapsTest, ReadsOldProjectionsOnlyWithoutASubSpaceDimension) {

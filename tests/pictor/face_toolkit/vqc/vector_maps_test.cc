@@ -106,6 +106,17 @@ TEST(QuantiserVectorMapsTest, StreamLikeTheirTwins) {
       "vqc_VecMapPrlArrVecMap 1.00\nvqc_IdentityVecMap\nvqc_L2NormVecMap 1.00\nend_of_list\n");
   EXPECT_EQ(Mapped(chain, {3, 4}), (std::vector<float>{3, 4, 0.6f, 0.8f}));
   EXPECT_EQ(chain.classId().id(), 0x423006u);
+
+  // Binary holds the vectors as the float-vector objects that text holds, where the operator
+  // library's maps hold float arrays.
+  vqc_AddVecMap add;
+  add.vecE = {1.5f, -2.5f};
+  vqc_PrjVecMap projection;
+  projection.adjVecE = add.vecE;
+  const std::string vector = test_support::Header(ets_FloatVec::staticClassId().id()) +
+                             test_support::Bytes(int32_t{2}, 1.5f, -2.5f);
+  EXPECT_NE(test_support::BinaryOf(add).find(vector), std::string::npos);
+  EXPECT_NE(test_support::BinaryOf(projection).find(vector), std::string::npos);
 }
 
 }  // namespace

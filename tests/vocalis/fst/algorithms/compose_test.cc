@@ -55,9 +55,10 @@ TEST(ComposeTest, GivesEachPairOfMatchingPathsExactlyOnce) {
         SortedRandomFst(random, sorted == 1 ? ArcOrder::kByInput : ArcOrder::kByOutput, shape);
     const StdVectorFst fst2 =
         SortedRandomFst(random, sorted == 0 ? ArcOrder::kByOutput : ArcOrder::kByInput, shape);
-    ComposeOptions options{CacheOptions(true, trial % 4 ? 0 : 1 << 20)};
-    options.filter = trial % 2 ? ComposeFilterType::kSequence : ComposeFilterType::kAltSequence;
-    const ComposeFst composed(fst1, fst2, options);
+    const CacheOptions cache(true, trial % 4 ? 0 : 1 << 20);
+    const ComposeFst composed =
+        trial % 2 ? ComposeFst(fst1, fst2, ComposeOptions<>(cache))
+                  : ComposeFst(fst1, fst2, ComposeOptions<AltSequenceComposeFilter<>>(cache));
     auto paths = AllPaths(composed);
     std::sort(paths.begin(), paths.end());
     ASSERT_EQ(paths, Join(fst1, fst2));
@@ -101,6 +102,82 @@ TEST(ComposeTest, ItsOwnMatcherFindsTheArcsThatExpansionGives) {
       }
     }
   }
+}
+
+// Counts the states that the matcher it wraps is asked about.
+class CountingMatcher final : public Matcher {
+ public:
+  CountingMatcher(std::unique_ptr<Matcher> matcher, int* uses)
+      : matcher_(std::move(matcher)), uses_(uses) {}
+
+  std::unique_ptr<Matcher> Copy(bool safe) const override {
+    return std::make_unique<CountingMatcher>(matcher_->Copy(safe), uses_);
+  }
+  MatchType Type(bool test) const override { return matcher_->Type(test); }
+  const StdFst& GetFst() const override { return matcher_->GetFst(); }
+  uint64_t Properties(uint64_t props) const override { return matcher_->Properties(props); }
+  void SetState(StateId s) override {
+    ++*uses_;
+    matcher_->SetState(s);
+  }
+  bool Find(Label label) override { return matcher_->Find(label); }
+  bool Done() const override { return matcher_->Done(); }
+  const StdArc& Value() const override { return matcher_->Value(); }
+  void Next() override { matcher_->Next(); }
+  TropicalWeight Final(StateId s) const override {
+    ++*uses_;
+    return matcher_->Final(s);
+  }
+
+ private:
+  std::unique_ptr<Matcher> matcher_;
+  int* uses_;
+};
+
+TEST(ComposeTest, TakesTheMatchersFilterAndStateTableItIsGiven) {
+  const StdVectorFst fst1 = MakeFst({{0, 1, 1, 2}, {1, 2, 0, 3}}, {{2, 0}});
+  const StdVectorFst fst2 = MakeFst({{0, 1, 2, 4}, {1, 2, 3, 5}}, {{2, 0}});
+  const Relation relation = RelationOf(ComposeFst(fst1, fst2));
+  using Table = ComposeStateTable<SequenceComposeFilter<>::FilterState>;
+
+  // Matchers handed in serve the composition; a missing one is made.
+  for (const bool first : {true, false}) {
+    int uses = 0;
+    ComposeOptions<> options;
+    auto counted = std::make_unique<CountingMatcher>(
+        MakeMatcher(first ? fst1 : fst2, first ? kMatchOutput : kMatchInput), &uses);
+    (first ? options.matcher1 : options.matcher2) = std::move(counted);
+    EXPECT_EQ(RelationOf(ComposeFst(fst1, fst2, std::move(options))), relation) << first;
+    EXPECT_GT(uses, 0) << first;
+  }
+
+  // A filter handed in comes with its own matchers.
+  int uses = 0;
+  ComposeOptions<AltSequenceComposeFilter<>> alternate;
+  alternate.filter = std::make_unique<AltSequenceComposeFilter<>>(
+      std::make_unique<CountingMatcher>(MakeMatcher(fst1, kMatchOutput), &uses),
+      std::make_unique<CountingMatcher>(MakeMatcher(fst2, kMatchInput), &uses));
+  EXPECT_EQ(RelationOf(ComposeFst(fst1, fst2, std::move(alternate))), relation);
+  EXPECT_GT(uses, 0);
+
+  // A state table handed in numbers the states, after the tuples it holds already, and outlives
+  // the composition unless it is handed over.
+  Table table;
+  table.FindState({1, 1, {0}});
+  {
+    ComposeOptions<> options;
+    options.state_table = &table;
+    const StdVectorFst copied(ComposeFst(fst1, fst2, std::move(options)));
+    EXPECT_EQ(RelationOf(copied), relation);
+  }
+  ASSERT_EQ(table.Size(), 3);
+  EXPECT_EQ(table[1].s1, 0);
+  EXPECT_EQ(table[1].s2, 0);
+  ComposeOptions<> handed;
+  handed.state_table = new Table;
+  handed.own_state_table = true;
+  const ComposeFst owner(fst1, fst2, std::move(handed));
+  EXPECT_EQ(owner.Start(), 0);
 }
 
 TEST(ComposeTest, RefusesUnsortedOperandsAndDisagreeingSymbols) {

@@ -1,15 +1,19 @@
 // The machinery of composition, over any filter with the members of SequencingFilter:
 //
 //   DelayedFst<StdArc> fst(MakeComposeImpl<MyFilter>(CacheOptions(), filter_arguments...));
+//
+// or, for the sequence filters, with the matchers, filter and state table of ComposeOptions.
 #pragma once
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "vocalis/fst/algorithms/compose/compose.h"
 #include "vocalis/fst/algorithms/compose/sequence_filter.h"
 #include "vocalis/fst/algorithms/state_table.h"
 #include "vocalis/fst/cache/delayed_fst.h"
+#include "vocalis/fst/sorted_matcher.h"
 
 namespace nlp_fst {
 
@@ -44,18 +48,31 @@ class ComposeFstImplBase : public DelayedFstImpl<StdArc> {
 
 template <class Filter>
 class ComposeFstImpl final : public ComposeFstImplBase {
+  using FilterState = typename Filter::FilterState;
+  using Tuple = ComposeStateTuple<FilterState>;
+
  public:
-  ComposeFstImpl(std::unique_ptr<Filter> filter, const CacheOptions& options)
+  using StateTable = ComposeStateTable<FilterState>;
+
+  // Numbers the states with `state_table`, deleted here only with `own_table`; none: a table of
+  // its own.
+  ComposeFstImpl(std::unique_ptr<Filter> filter, const CacheOptions& options,
+                 StateTable* state_table = nullptr, bool own_table = false)
       : ComposeFstImplBase(filter->matcher1(), filter->matcher2(), options),
-        filter_(std::move(filter)) {
+        filter_(std::move(filter)),
+        owned_table_(!state_table ? std::make_unique<StateTable>()
+                     : own_table  ? std::unique_ptr<StateTable>(state_table)
+                                  : nullptr),
+        state_table_(state_table ? *state_table : *owned_table_) {
     SetProperties(filter_->Properties(StoredProperties()) & kCopyProperties);
   }
 
-  // The copy numbers the states found so far as its source does.
+  // The copy numbers the states found so far as its source does, in a table of its own.
   ComposeFstImpl(const ComposeFstImpl& other)
       : ComposeFstImplBase(other),
         filter_(std::make_unique<Filter>(*other.filter_, true)),
-        state_table_(other.state_table_) {}
+        owned_table_(std::make_unique<StateTable>(other.state_table_)),
+        state_table_(*owned_table_) {}
 
   std::shared_ptr<DelayedFstImpl> SafeCopy() const override {
     return std::make_shared<ComposeFstImpl>(*this);
@@ -86,20 +103,6 @@ class ComposeFstImpl final : public ComposeFstImplBase {
   }
 
  private:
-  using FilterState = typename Filter::FilterState;
-
-  struct Tuple {
-    // The composition hash; the state table asks each tuple for its own.
-    uint32_t Hash() const { return s1 + s2 * 7853u + filter_state.Hash() * 7867u; }
-    bool operator==(const Tuple& other) const {
-      return s1 == other.s1 && s2 == other.s2 && filter_state == other.filter_state;
-    }
-
-    StateId s1;
-    StateId s2;
-    FilterState filter_state;
-  };
-
   const StdFst& fst1() const { return filter_->matcher1().GetFst(); }
   const StdFst& fst2() const { return filter_->matcher2().GetFst(); }
 
@@ -164,7 +167,8 @@ class ComposeFstImpl final : public ComposeFstImplBase {
   }
 
   const std::unique_ptr<Filter> filter_;
-  CompactHashStateTable<Tuple> state_table_;
+  const std::unique_ptr<StateTable> owned_table_;
+  StateTable& state_table_;
 };
 
 template <class Filter, class... Arguments>
@@ -172,6 +176,21 @@ std::shared_ptr<DelayedFstImpl<StdArc>> MakeComposeImpl(const CacheOptions& opti
                                                         Arguments&&... filter_arguments) {
   return std::make_shared<ComposeFstImpl<Filter>>(
       std::make_unique<Filter>(std::forward<Arguments>(filter_arguments)...), options);
+}
+
+// With what `options` hands in; a missing filter is made over the given matchers, and a missing
+// matcher over its operand.
+template <class Filter>
+std::shared_ptr<DelayedFstImpl<StdArc>> MakeComposeImpl(const StdFst& fst1, const StdFst& fst2,
+                                                        ComposeOptions<Filter> options) {
+  std::unique_ptr<Filter> filter = std::move(options.filter);
+  if (!filter) {
+    if (!options.matcher1) options.matcher1 = MakeMatcher(fst1, kMatchOutput);
+    if (!options.matcher2) options.matcher2 = MakeMatcher(fst2, kMatchInput);
+    filter = std::make_unique<Filter>(std::move(options.matcher1), std::move(options.matcher2));
+  }
+  return std::make_shared<ComposeFstImpl<Filter>>(std::move(filter), options, options.state_table,
+                                                  options.own_state_table);
 }
 
 }  // namespace nlp_fst
