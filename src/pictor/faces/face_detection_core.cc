@@ -296,7 +296,8 @@ bool FaceDetector::DetectFaces(const uint8_t* rgb, int width, int height, int64_
 void FaceDetector::AddLandmarks(CompactFaceParams* face) {
   landmarker_->in(*dcr_);
   *dcr_ = landmarker_->out();
-  if (!dcr_->approved() || dcr_->confidence() < settings_.min_landmark_confidence) return;
+  // Only a confidence of at least the threshold counts, so a NaN on either side uses nothing.
+  if (!dcr_->approved() || !(dcr_->confidence() >= settings_.min_landmark_confidence)) return;
 
   LandmarkPoints standard;
   for (const int32_t id : kStandardLandmarks) {

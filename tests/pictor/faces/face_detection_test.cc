@@ -116,6 +116,14 @@ TEST(FaceDetector, UsesTheLandmarkerAndClassifiersItIsGiven) {
   EXPECT_GT(face.female(), 0.5f);
   EXPECT_FALSE(face.has_joy());
 
+  // No confidence is at least NaN, so that threshold takes no landmarks.
+  settings.min_landmark_confidence = NAN;
+  detector.Init(modules, settings);
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].landmarks_size(), 0);
+  EXPECT_FALSE(faces[0].has_landmark_confidence());
+  EXPECT_FALSE(faces[0].has_bounding_box());
 }
 
 TEST(FaceDetector, DropsAFaceWhoseTemplateTheConverterRefuses) {
