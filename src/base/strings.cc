@@ -31,6 +31,14 @@ int AppendReplaced(StringPiece text, StringPiece old, StringPiece replacement, b
   return count;
 }
 
+// Grows the string once, to its final size.
+void AppendAll(std::string* text, const StringPiece* pieces, size_t count) {
+  size_t size = text->size();
+  for (size_t i = 0; i < count; ++i) size += pieces[i].size();
+  if (size > text->capacity()) text->reserve(size);
+  for (size_t i = 0; i < count; ++i) text->append(pieces[i]);
+}
+
 }  // namespace
 
 const std::string& EmptyString() {
@@ -39,15 +47,18 @@ const std::string& EmptyString() {
 }
 
 void AppendPieces(std::string* text, std::initializer_list<StringPiece> pieces) {
-  size_t size = text->size();
-  for (StringPiece piece : pieces) size += piece.size();
-  if (size > text->capacity()) text->reserve(size);
-  for (StringPiece piece : pieces) text->append(piece);
+  AppendAll(text, pieces.begin(), pieces.size());
 }
 
 std::string ConcatPieces(std::initializer_list<StringPiece> pieces) {
   std::string text;
   AppendPieces(&text, pieces);
+  return text;
+}
+
+std::string ConcatPiecesN(const StringPiece* pieces, size_t count) {
+  std::string text;
+  AppendAll(&text, pieces, count);
   return text;
 }
 

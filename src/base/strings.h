@@ -9,8 +9,9 @@
 
 namespace base {
 
-// A view of text that it does not own. Searching, comparing and streaming are the standard ones.
-// Its length is a size_t, not 32 bits: no text that the libraries handle comes near 4 GB.
+// A view of text that it does not own. Searching, comparing and streaming are the standard ones,
+// so a search that fails gives npos, and a copy is std::string(view) or assign(view). Its length is
+// a size_t, not 32 bits: no text that the libraries handle comes near 4 GB.
 using StringPiece = std::string_view;
 
 // The part of the text from `position` on, at most `count` bytes long. A position past the end,
@@ -30,6 +31,20 @@ const std::string& EmptyString();
 // Both grow the string once. The pieces must not point into `text`.
 void AppendPieces(std::string* text, std::initializer_list<StringPiece> pieces);
 std::string ConcatPieces(std::initializer_list<StringPiece> pieces);
+
+// The `count` views from `pieces` on, one after another, in a string allocated once.
+std::string ConcatPiecesN(const StringPiece* pieces, size_t count);
+
+inline void AppendPieces2(std::string* text, StringPiece a, StringPiece b) {
+  AppendPieces(text, {a, b});
+}
+inline void AppendPieces3(std::string* text, StringPiece a, StringPiece b, StringPiece c) {
+  AppendPieces(text, {a, b, c});
+}
+inline void AppendPieces4(std::string* text, StringPiece a, StringPiece b, StringPiece c,
+                          StringPiece d) {
+  AppendPieces(text, {a, b, c, d});
+}
 inline std::string ConcatPieces2(StringPiece a, StringPiece b) { return ConcatPieces({a, b}); }
 inline std::string ConcatPieces3(StringPiece a, StringPiece b, StringPiece c) {
   return ConcatPieces({a, b, c});

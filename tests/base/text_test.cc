@@ -121,6 +121,14 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   EXPECT_EQ(ConcatPieces2(std::string_view("ab", 1), ""), "a");
   EXPECT_EQ(ConcatPieces3("a", std::string_view("bc", 1), "d"), "abd");
   EXPECT_EQ(ConcatPieces4("", "x", long_text, "y"), "x" + long_text + "y");
+  const StringPiece pieces[] = {"a", "", std::string_view("bc", 1), long_text};
+  EXPECT_EQ(ConcatPiecesN(pieces, 4), "ab" + long_text);
+  EXPECT_EQ(ConcatPiecesN(pieces, 0), "");
+  text = "z";
+  AppendPieces2(&text, "a", std::string_view("bc", 1));
+  AppendPieces3(&text, "", "c", "d");
+  AppendPieces4(&text, "e", "", "f", long_text);
+  EXPECT_EQ(text, "zabcdef" + long_text);
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {

@@ -6,9 +6,9 @@ namespace {
 // Reads one symbol table if the file has it, and settles on the table to use. A table that the file
 // has but that does not read fails the whole read: the stream then stands somewhere inside the
 // table, and the body read from there would be the table's bytes taken for states and arcs.
-bool ReadSymbols(std::istream& stream, bool in_file, bool keep, const SymbolTable* replacement,
-                 std::unique_ptr<SymbolTable>* table) {
-  *table = in_file ? SymbolTable::Read(stream) : nullptr;
+bool ReadSymbols(std::istream& stream, const std::string& source, bool in_file, bool keep,
+                 const SymbolTable* replacement, std::unique_ptr<SymbolTable>* table) {
+  *table = in_file ? SymbolTable::Read(stream, source) : nullptr;
   if (in_file && *table == nullptr) return false;
   if (!keep) table->reset();
   if (replacement) *table = replacement->Copy();
@@ -51,10 +51,10 @@ std::optional<FstHeader> FstImpl::ReadHeader(std::istream& stream, const FstRead
     return std::nullopt;
   }
   SetProperties(header.properties);
-  if (!ReadSymbols(stream, header.flags & FstHeader::kHasInputSymbols, options.read_isymbols,
-                   options.isymbols, &isymbols_) ||
-      !ReadSymbols(stream, header.flags & FstHeader::kHasOutputSymbols, options.read_osymbols,
-                   options.osymbols, &osymbols_)) {
+  if (!ReadSymbols(stream, options.source, header.flags & FstHeader::kHasInputSymbols,
+                   options.read_isymbols, options.isymbols, &isymbols_) ||
+      !ReadSymbols(stream, options.source, header.flags & FstHeader::kHasOutputSymbols,
+                   options.read_osymbols, options.osymbols, &osymbols_)) {
     return std::nullopt;
   }
   return header;

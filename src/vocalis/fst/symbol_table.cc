@@ -204,7 +204,8 @@ int64_t SymbolTable::GetNthKey(int64_t position) const { return impl_->KeyAt(pos
 std::string SymbolTable::CheckSum() const { return impl_->CheckSum(); }
 std::string SymbolTable::LabeledCheckSum() const { return impl_->LabeledCheckSum(); }
 
-std::unique_ptr<SymbolTable> SymbolTable::Read(std::istream& stream) {
+std::unique_ptr<SymbolTable> SymbolTable::Read(std::istream& stream,
+                                               const std::string& /*source*/) {
   auto table = std::make_unique<SymbolTable>();
   int32_t magic = 0;  // Any value is accepted.
   int64_t size = 0;

@@ -27,8 +27,9 @@ class SymbolTable {
  public:
   explicit SymbolTable(std::string name = "<unspecified>");
 
-  // Reads the binary form. Logs and returns null on failure.
-  static std::unique_ptr<SymbolTable> Read(std::istream& stream);
+  // Reads the binary form. Logs and returns null on failure. `source` names the stream as the
+  // transducer reader knows it; the table's own line does not show it.
+  static std::unique_ptr<SymbolTable> Read(std::istream& stream, const std::string& source);
 
   std::unique_ptr<SymbolTable> Copy() const { return std::make_unique<SymbolTable>(*this); }
 

@@ -74,7 +74,7 @@ bool ChinesePronounce::BuildCharacterWord(const std::vector<std::string>& texts,
   const PhonologyDefinitions& definitions = phonology()->GetDefinitions();
   entry->AddSpelling(definitions.language() + ".0", word->spelling());
   std::string joined;
-  for (const std::string& text : texts) joined += (joined.empty() ? "" : " . ") + text;
+  for (size_t i = 0; i < texts.size(); ++i) joined += (i > 0 ? " . " : "") + texts[i];
   LexicalPronunciation pronunciation(&phonology()->GetLegalVowels());
   std::string error;
   if (!pronunciation.FromString(joined, &error)) {

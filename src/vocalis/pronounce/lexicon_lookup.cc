@@ -15,8 +15,8 @@ void LexiconLookup::Init(const Phonology* phonology, const Lexicon* lexicon,
   second_function_variant_ = phonology->GetLocale() + ".1";
 }
 
-bool LexiconLookup::Find(const Utterance& utterance, Word* word, LexicalWord* entry,
-                         const std::string& component, TextnormDiagnostics* record) const {
+bool LexiconLookup::FindEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
+                              const std::string& component, TextnormDiagnostics* record) const {
   if (word->has_id() && FindUserEntryById(utterance, word->id(), entry)) {
     CodeDiagnostic(component, record)
         << "Found [" << *word << "] in user lexicon: [" << entry->ToString() << "].";

@@ -21,8 +21,8 @@ class LexiconLookup {
 
   // Fills `entry` and returns true when a lexicon knows the word. A word found in a cross-lingual
   // lexicon without an id gets one. Diagnostics lines go under `component` into `record`.
-  bool Find(const Utterance& utterance, Word* word, LexicalWord* entry,
-            const std::string& component, TextnormDiagnostics* record) const;
+  bool FindEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
+                 const std::string& component, TextnormDiagnostics* record) const;
 
   // What a function word whose entry lacks the first function variant gets.
   enum class MissingVariant {

@@ -52,7 +52,7 @@ bool Pronounce::Process(Utterance* utterance, bool collect_diagnostics) const {
 
 bool Pronounce::PopulateEntry(const Utterance& utterance, Word* word, LexicalWord* entry,
                               TextnormDiagnostics* record, bool allow_fallback) const {
-  if (lookup_.Find(utterance, word, entry, name(), record)) return true;
+  if (lookup_.FindEntry(utterance, word, entry, name(), record)) return true;
   if (!allow_fallback) return false;
   CodeDiagnostic(name(), record) << "Using FallbackPopulateEntry() to pronounce [" << *word << "]";
   FallbackPopulateEntry(utterance, word, entry, record);

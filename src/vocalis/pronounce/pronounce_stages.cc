@@ -108,10 +108,10 @@ using PronounceGrmStream =
     AlgorithmStream<PronounceGrm, &ResourceReferenceParams::pronounce_grm_algo_ref,
                     Required<Phonology, &ResourceReferenceParams::phonology_ref>>;
 
-// Owns its pronouncer, which it sets up from the voice's resources. Voice configurations name it
-// "PronounceStream"; it serves one pronouncer only, so it is a plain class, not a template over
-// the pronouncer.
-class PronounceStream : public UtteranceUpdatingStream {
+// Owns its pronouncer, which it sets up from the voice's resources. Voice configurations name the
+// stage over the lexicon pronouncer "PronounceStream".
+template <typename Pronouncer>
+class DefaultPronounceStream : public UtteranceUpdatingStream {
  protected:
   sarno::Res InitResources(const ResourceReferenceParams& refs) override {
     const Phonology* phonology;
@@ -136,8 +136,10 @@ class PronounceStream : public UtteranceUpdatingStream {
   }
 
  private:
-  Pronounce pronounce_;
+  Pronouncer pronounce_;
 };
+
+using PronounceStream = DefaultPronounceStream<Pronounce>;
 
 // Owns its pronouncer, set up from the voice's lexicon and homograph defaults.
 class ChinesePronounceStream : public UtteranceUpdatingStream {

@@ -1,3 +1,6 @@
+#include <thread>
+
+#include "platform/android/host_log.h"
 #include "tests/support/messages/messages.h"
 #include "vocalis/framework/streams/generic_streams.h"
 
@@ -79,6 +82,50 @@ TEST(DelayStreamTest, DrainsItsSecondInputFirst) {
   EXPECT_EQ(Next(delay), 1);
   EXPECT_EQ(Next(*gate), kStatusEndOfStream);
   EXPECT_EQ(Next(delay), kStatusEndOfStream);
+}
+
+// Fails its first read with `code`, then ends.
+class FailingOnce : public InputStream {
+ public:
+  explicit FailingOnce(int code) : code_(code) {}
+  Res Read(MessagePtr*) override { return reads_++ == 0 ? Res(code_) : Res::EndOfStream(); }
+
+ private:
+  const int code_;
+  int reads_ = 0;
+};
+
+TEST(DelayStreamTest, ReadsItsSecondInputAgainAfterAFailure) {
+  DelayStream delay;
+  delay.Connect(Numbers({1}));
+  delay.Connect(std::make_shared<FailingOnce>(-7));
+  EXPECT_EQ(Next(delay), -7);
+  EXPECT_EQ(Next(delay), 1);
+}
+
+TEST(CopyStreamTest, ReadsOnlyItsLatestInputAndFailsWithoutOne) {
+  const host::LogCapture log;
+  CopyStream copy;
+  copy.set_name("copy");
+  EXPECT_EQ(Next(copy), kStatusInvalidArgument);
+  EXPECT_TRUE(log.Contains("CopyStream 'copy' not connected"));
+  copy.Connect(Numbers({1}));
+  copy.Connect(Numbers({2}));
+  EXPECT_EQ(Next(copy), 2);
+  EXPECT_EQ(Next(copy), kStatusEndOfStream);
+}
+
+TEST(DataQueueStreamTest, CloseEndsEveryBlockedRead) {
+  DataQueueStream queue;
+  int results[2] = {0, 0};
+  std::thread readers[2];
+  for (int i = 0; i < 2; ++i) readers[i] = std::thread([&, i] { results[i] = Next(queue); });
+  // Both readers block on the empty queue until it closes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  queue.Close();
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(results[0], kStatusEndOfStream);
+  EXPECT_EQ(results[1], kStatusEndOfStream);
 }
 
 TEST(JoinInputStreamTest, EndsWithItsShortestInputAndClosesThemAll) {

@@ -20,7 +20,7 @@ TEST(SymbolTableTest, WritesTheStoredLayoutAndIgnoresTheMagicOnReading) {
 
   image[0] = 0;
   std::istringstream input(image);
-  const auto read = SymbolTable::Read(input);
+  const auto read = SymbolTable::Read(input, "table");
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->Name(), "x");
   EXPECT_EQ(read->Find("a"), 0);
@@ -28,7 +28,7 @@ TEST(SymbolTableTest, WritesTheStoredLayoutAndIgnoresTheMagicOnReading) {
   // A negative count stands for no records; the byte after it is the next thing in the file.
   std::istringstream negative(
       "\x74\xFB\xB2\x7E\1\0\0\0x\1\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF!"s);
-  const auto empty = SymbolTable::Read(negative);
+  const auto empty = SymbolTable::Read(negative, "table");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->NumSymbols(), 0u);
   EXPECT_EQ(negative.get(), '!');

@@ -51,7 +51,8 @@ class Tones : public testing::Test {
         "header: \"MultiLexicon\" lexicons { header: '' legal_vowels: 'a1 a2 a3 a4 i2 i3 o1 o4'"
         " w { id: 'sil' c: '' syn: SILENCE p { id: 'xx-YY.0' v: 'sil' } }"
         " w { id: 'ni' c: '' s { id: 'xx.0' v: '你' } p { id: 'xx-YY.0' v: 'n i3' } }"
-        " w { id: 'hao' c: '' s { id: 'xx.0' v: '好' } p { id: 'xx-YY.0' v: 'k a3' } }"
+        " w { id: 'hao' c: '' s { id: 'xx.0' v: '好' } p { id: 'xx-YY.0' v: 'k a3' }"
+        " p { id: 'xx-YY.1' v: 'k a3' } }"
         " w { id: 'zhong_1' c: '' s { id: 'xx.0' v: '中' } p { id: 'xx-YY.0' v: 't o1' } }"
         " w { id: 'zhong_4' c: '' s { id: 'xx.0' v: '中' } p { id: 'xx-YY.0' v: 't o4' } }"
         " w { id: 'nihao' c: '' s { id: 'xx.0' v: '你好' } p { id: 'xx-YY.0' v: 'n i2 . k a3' } }"
@@ -86,6 +87,13 @@ TEST_F(Tones, PronounceUnknownHanWordsCharacterByCharacter) {
   ASSERT_TRUE(without_default.Process(&ambiguous, false));
   EXPECT_THAT(Pronounced(ambiguous), ElementsAre("中: sil"));
   EXPECT_TRUE(log.Contains("Chinese_pronounce missing default pronunciation for homograph[中]"));
+
+  // The default reading of "中" has no variant .1, so the character reads as the empty text, and a
+  // word that begins with it does not parse: " . k a3" has an empty first syllable.
+  Utterance empty_first =
+      test_support::WordsWithTokens("words { type: EXL variant: 'xx-YY.1' spelling: '中好' }");
+  EXPECT_FALSE(pronounce.Process(&empty_first, false));
+  EXPECT_TRUE(log.Contains("Chinese_pronounce failed for [中好]"));
 }
 
 TEST(ChineseToneSandhi, RaisesTheFirstOfTwoLowTonesWithinWordsFirst) {

@@ -138,6 +138,20 @@ TEST_F(PronounceStages, ChineseStagesPronounceByCharacterAndApplyTheThirdToneRul
             sarno::kStatusResourceNotDefined);
 }
 
+TEST_F(PronounceStages, TheLexiconStageGoesOnWithoutGeneratorOrCrossLingualLexicons) {
+  // A generator reference that is set but names nothing warns; missing cross-lingual lexicons are
+  // only absent.
+  const host::LogCapture log;
+  ASSERT_TRUE(BuildStage("PronounceStream",
+                         kReferences + std::string("{ pronunciation_generator_ref: '' "
+                                                   "cross_lingual_lexicons_ref: 'absent' }"))
+                  .ok());
+  EXPECT_TRUE(log.Contains("Language has no G2P models."));
+  EXPECT_THAT(Run(test_support::WordsWithTokens(
+                  "words { id: 'kala' variant: 'xx-YY.0' spelling: 'kala' }")),
+              ElementsAre("kala: k a1 . l a0"));
+}
+
 TEST_F(PronounceStages, FinnishBuildersNeedTheirFilesReferencesAndHomographs) {
   struct Case {
     const char* classname;

@@ -46,6 +46,20 @@ TEST(ChineseSandhi, RaisesALowToneBeforeALowToneWithinAndAcrossWords) {
     EXPECT_TRUE(sandhi.Apply(Spelled(std::vector<std::string>(texts.size())), &texts));
     EXPECT_THAT(texts, ElementsAreArray(c.after)) << c.before[0];
   }
+
+  // Each change is one line, the word's own first, then the one across the boundary.
+  Utterance utterance;
+  ChinesePhraseSandhi sandhi;
+  ASSERT_TRUE(sandhi.Init(true, &utterance));
+  std::vector<std::string> texts = {"a3 . a3", "a3"};
+  ASSERT_TRUE(sandhi.Apply(Spelled({"", ""}), &texts));
+  const auto& lines = utterance.diagnostics().textnorm().stream_diagnostics(0).operation();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].code_diagnostic(),
+            "Third tone sanhi within a word changing pron [a3 . a3] into [a2 . a3].");
+  EXPECT_EQ(lines[1].code_diagnostic(),
+            "Third tone sanhi between words changing pron [a2 . a3] into [a2 . a2] before pron "
+            "[a3].");
 }
 
 class FinnishSandhiRules : public testing::Test {

@@ -228,6 +228,10 @@ void vin_Int8NetStack::fwdMap(const vin_Offset& fOff, const vin_Offset& rOff,
   auto* current = &stack.push<vin_Int8Image>();
   current->size(layer(0).rArea());
   layer(0).fwdMap(fOff, {}, fImg, *current, stack);
+  // Each middle layer reads the previous result from the other image, so that it may write the
+  // positions that it reads. The two images trade places rather than the result being copied
+  // over: a layer writes every value of its result area and sets the exponent, so nothing that
+  // its result image held before can show.
   for (int32_t i = 1; i + 1 < count; ++i) {
     std::swap(previous, current);
     current->size(layer(i).rArea());

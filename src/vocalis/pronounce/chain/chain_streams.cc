@@ -458,7 +458,7 @@ struct GrmChain {
 };
 
 template <typename Chain>
-class ChainPronounceStream : public UtteranceUpdatingStream {
+class PronounceStream : public UtteranceUpdatingStream {
  protected:
   sarno::Res InitResources(const ResourceReferenceParams& refs) override {
     return resources_.Resolve(*resource_manager(), refs, Chain::LookUps());
@@ -474,12 +474,12 @@ class ChainPronounceStream : public UtteranceUpdatingStream {
   ChainResources resources_;
 };
 
-using BasicPronounceStream = ChainPronounceStream<BasicChain>;
-using BasicCompoundPronounceStream = ChainPronounceStream<BasicCompoundChain>;
-using CantonesePronounceStream = ChainPronounceStream<CantoneseChain>;
-using MandarinPronounceStream = ChainPronounceStream<MandarinChain>;
-using FinnishPronounce2Stream = ChainPronounceStream<FinnishChain>;
-using GrmPronounceStream = ChainPronounceStream<GrmChain>;
+using BasicPronounceStream = PronounceStream<BasicChain>;
+using BasicCompoundPronounceStream = PronounceStream<BasicCompoundChain>;
+using CantonesePronounceStream = PronounceStream<CantoneseChain>;
+using MandarinPronounceStream = PronounceStream<MandarinChain>;
+using FinnishPronounce2Stream = PronounceStream<FinnishChain>;
+using GrmPronounceStream = PronounceStream<GrmChain>;
 
 Res CannotOpen(const DataSourceParams& source) {
   return Res(sarno::kStatusInvalidParams, "Cannot open \"" + source.path() + "\" for reading");

@@ -40,7 +40,7 @@ bool LexiconWordPronounce::Init(bool diagnostics, const Phonology* phonology,
 }
 
 bool LexiconWordPronounce::PronounceWord(Word* word, LexicalWord* entry) {
-  if (!lookup_.Find(*utterance(), word, entry, name(), diagnostics())) return false;
+  if (!lookup_.FindEntry(*utterance(), word, entry, name(), diagnostics())) return false;
   lookup_.ChooseVariant(*entry, LexiconLookup::MissingVariant::kFirstVariant, word, name(),
                         diagnostics());
   return true;
@@ -316,7 +316,8 @@ bool SplittingComponentPronounce::SplitAndJoin(const Word& word, const std::stri
   if (!splitter_->Split(word, spelling, spellings, pronunciations)) return false;
   if (!sandhi_->Apply(word, spellings, pronunciations)) return false;
   // Parts that do not join into a pronunciation (two vowels in one syllable, say) pronounce
-  // nothing, so that the next member of the chain can try.
+  // nothing, so that the next member of the chain can try: reporting success would hand on the
+  // half-parsed pronunciation as the word's.
   LexicalPronunciation parsed(&phonology_->GetLegalVowels());
   if (!parsed.Parse(Join(*pronunciations, " . "))) return false;
   *joined = std::move(parsed);
