@@ -42,8 +42,9 @@ class GrmManagerSpec : public AbstractGrmManager<Arc> {
 
   // Replaces all rules by those of an archive, each sorted by input label. If any part of it cannot
   // be read, logs, returns false and keeps the old rules. The rules do not need the resource. This
-  // is the manager's one load from a file resource: the resource builder and the grammar module
-  // both open grammars through it.
+  // is the manager's one load from a file resource, named for what it reads rather than where it
+  // reads it from, beside the stream form below: the resource builder and the grammar module both
+  // open grammars through it.
   virtual bool LoadArchive(FileResource* resource);
   bool LoadArchive(std::istream& stream, const std::string& name);
 

@@ -15,7 +15,9 @@
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
 #include "vocalis/schemas/features/features.pb.h"
+#include "vocalis/schemas/fenra2/frame.pb.h"
 #include "vocalis/schemas/fenra2/item.pb.h"
+#include "vocalis/schemas/fenra2/stats.pb.h"
 #include "vocalis/schemas/interchange/fenra.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
@@ -28,6 +30,13 @@
 #include "vocalis/schemas/pipeline/pipeline.pb.h"
 #include "vocalis/schemas/resources/fst_search_params.pb.h"
 #include "vocalis/schemas/resources/lexicon_resource_params.pb.h"
+#include "vocalis/schemas/textnorm/homograph_definitions.pb.h"
+#include "vocalis/schemas/textnorm/roman_numeral_context_words.pb.h"
+#include "vocalis/schemas/textnorm/textnorm_diagnostics.pb.h"
+#include "vocalis/schemas/unit_selection/unit.pb.h"
+#include "vocalis/schemas/unit_selection/unit_selection_cost_component_name.pb.h"
+#include "vocalis/schemas/unit_selection/unit_selection_diagnostics.pb.h"
+#include "vocalis/schemas/unit_selection/voice.pb.h"
 #include "vocalis/schemas/utterance/audio_buffer.pb.h"
 #include "vocalis/schemas/utterance/engine_specific.pb.h"
 #include "vocalis/schemas/utterance/playback_data.pb.h"
@@ -73,6 +82,14 @@ TEST(WireFormsTest, UnsetFieldsReadTheirDefaults) {
       {PhonologyDefinitions::default_instance(), "universal_phoneset", "false"},
       {PhonologyDefinitions::default_instance(), "compound_stress_position", "STRESS_FIRST_WORD"},
       {Rhyme::default_instance(), "ignore_syllabification", "true"},
+      {speech::fenra::Gaussian::default_instance(), "diagonal", "true"},
+      {speech::fenra::FrameStreamSpec::default_instance(), "sample_rate", "16000"},
+      {speech::fenra::FrameStreamSpec::default_instance(), "frequency_warping", "0.42"},
+      {HomographDefinition::default_instance(), "textnorm_level", "TEXTNORM_ALL"},
+      {RomanNumeralContextWord::default_instance(), "semclass", "CARDINAL"},
+      {RomanNumeralContextWord::default_instance(), "all_proper", "false"},
+      {AbbreviatorDiagnostics::default_instance(), "outcome", "NO_EXPANSION"},
+      {TextnormDiagnostics::default_instance(), "append_recursively", "false"},
   };
   for (const auto& [message, field_name, value] : kCases) {
     const google::protobuf::FieldDescriptor* field =
@@ -146,6 +163,66 @@ TEST(WireFormsTest, ListsAreReadInBothFormsAndWrittenInTheirOwn) {
   ASSERT_TRUE(unpacked.ParsePartialFromString("\xFA\x01\x02\x01\x03"));
   EXPECT_EQ(unpacked.primary_stress(1), DA_PRIMARY_STOD);
   EXPECT_EQ(unpacked.SerializePartialAsString(), "\xF8\x01\x01\xF8\x01\x03");
+
+  HomographDefinition cells;
+  ASSERT_TRUE(cells.ParsePartialFromString("\xA2\x01\x02\x01\x02"));
+  ASSERT_EQ(cells.cell_id_size(), 2);
+  EXPECT_EQ(cells.cell_id(1), 2u);
+  EXPECT_EQ(cells.SerializePartialAsString(), "\xA0\x01\x01\xA0\x01\x02");
+}
+
+// A number that an enum does not declare leaves the field unset, so a required one is missing, and
+// is written back as it came.
+TEST(WireFormsTest, UndeclaredEnumNumbersAreKeptButNotRead) {
+  RomanNumeralContextWord word;
+  EXPECT_FALSE(word.ParseFromString("\x10\x07"));
+  ASSERT_TRUE(word.ParsePartialFromString("\x10\x07"));
+  EXPECT_FALSE(word.has_semclass());
+  EXPECT_EQ(word.SerializePartialAsString(), "\x10\x07");
+
+  AbbreviatorDiagnostics abbreviation;
+  ASSERT_TRUE(abbreviation.ParseFromString("\x10\x03"));
+  EXPECT_FALSE(abbreviation.has_outcome());
+  EXPECT_EQ(abbreviation.outcome(), AbbreviatorDiagnostics::NO_EXPANSION);
+  EXPECT_EQ(abbreviation.SerializeAsString(), "\x10\x03");
+}
+
+// The frames' distributions and vocoder parameters, and the alignment statistics.
+TEST(WireFormsTest, FramesAndStatisticsWriteTheirFieldsInNumberOrder) {
+  const std::string one = "\x00\x00\x80\x3F"s;
+  const std::string two = "\x00\x00\x00\x40"s;
+  speech::fenra::Gaussian gaussian;
+  EXPECT_EQ(gaussian.SerializeAsString(), "");
+  gaussian.set_diagonal(false);
+  EXPECT_EQ(gaussian.SerializeAsString(), "\x18\x00"s);
+  gaussian.Clear();
+  EXPECT_TRUE(gaussian.diagonal());
+  gaussian.add_means(1.0f);
+  gaussian.add_means(2.0f);
+  EXPECT_EQ(gaussian.SerializeAsString(), "\x22\x08" + one + two);
+
+  speech::fenra::VocoderInput unpacked;
+  ASSERT_TRUE(unpacked.ParseFromString("\x35" + one + "\x35" + two + "\x35" + one));
+  EXPECT_EQ(unpacked.amplitudes_size(), 3);
+  EXPECT_EQ(unpacked.amplitudes(1), 2.0f);
+  EXPECT_FALSE(unpacked.ParseFromString("\x32\x03\x00\x00\x80"s));
+
+  speech::fenra::FrameStreamSpec spec;
+  EXPECT_TRUE(spec.IsInitialized());
+  spec.mutable_log_f0_spec();
+  EXPECT_FALSE(spec.IsInitialized());
+  spec.mutable_log_f0_spec()->set_dimensionality(0);
+  EXPECT_TRUE(spec.IsInitialized());
+  EXPECT_EQ(spec.log_f0_spec().SerializeAsString(), "\x08\x00"s);
+
+  speech::fenra::PhoneStats stats;
+  stats.set_score(1);
+  stats.set_abszdur(1);
+  stats.set_zscore(1);
+  stats.set_cut(1);
+  stats.set_phon_score(1);
+  EXPECT_EQ(stats.SerializeAsString(),
+            "\x0D" + one + "\x15" + one + "\x1D" + one + "\x25" + one + "\x2D" + one);
 }
 
 TEST(WireFormsTest, ParamsRecogniseTheirExtensions) {
@@ -248,6 +325,60 @@ TEST(WireFormsTest, EngineSpecificMessagesCarryTheFenraExtensions) {
   SynthesisEngineSpecificResponse response;
   ASSERT_TRUE(response.ParseFromString("\xe2\xe2\xd1\xa8\x02\x04\x0a\x00\x0a\x00"s));
   EXPECT_EQ(response.GetExtension(speech::fenra::fenra_response).utterance_size(), 2);
+}
+
+// The unit-selection voice and diagnostics messages, against bytes written by hand: which lists
+// are packed, which numbers are unsigned, and where values that no field takes are kept.
+TEST(WireFormsTest, UnitSelectionMessagesKeepTheirWireForms) {
+  const std::string one = "\x00\x00\x80\x3F"s;
+  const std::string two = "\x00\x00\x00\x40"s;
+  const std::string three = "\x00\x00\x40\x40"s;
+  const std::string unpacked_scores = "\x15" + one + "\x15" + two + "\x15" + three;
+  const std::string packed_scores = "\x12\x0C" + one + two + three;
+  using Components = UnitSelectionDiagnostics::TargetData::CandidateModel::TargetCostComponents;
+  for (const std::string& bytes : {unpacked_scores, packed_scores}) {
+    Components components;
+    ASSERT_TRUE(components.ParseFromString(bytes));
+    ASSERT_EQ(components.score_size(), 3);
+    EXPECT_EQ(components.score(2), 3.0f);
+    EXPECT_EQ(components.SerializeAsString(), packed_scores);
+  }
+  // An unknown preselection method (5) stays among the unknown fields and is written back.
+  UnitSelectionDiagnostics::TargetData::CandidateModel model;
+  ASSERT_TRUE(model.ParseFromString("\x18\x01\x18\x05"s));
+  ASSERT_EQ(model.preselected_by_size(), 1);
+  EXPECT_EQ(model.preselected_by(0), UnitSelectionDiagnostics::TargetData::CandidateModel::DUNMORR);
+  EXPECT_EQ(model.SerializeAsString(), "\x18\x01\x18\x05"s);
+  // Field 900, in both encodings.
+  UnitSelectionDiagnostics::TargetData target;
+  target.set_fenra1_diagnostics("ab");
+  EXPECT_EQ(target.SerializeAsString(),
+            "\xA2\x38\x02"
+            "ab"s);
+  UnitSelectionDiagnostics::TargetData parsed;
+  ASSERT_TRUE(TextFormat::ParseFromString("fenra1_diagnostics: \"ab\"", &parsed));
+  EXPECT_EQ(parsed.fenra1_diagnostics(), "ab");
+
+  // The frame lists are unpacked, and read in both forms.
+  Unit::Acoustics acoustics;
+  ASSERT_TRUE(acoustics.ParseFromString("\x6A\x0C" + one + two + three));
+  ASSERT_EQ(acoustics.frame_mfc_first_size(), 3);
+  EXPECT_EQ(acoustics.SerializeAsString(), "\x6D" + one + "\x6D" + two + "\x6D" + three);
+  // model_id is unsigned; properties outside the enumeration go to the unknown fields.
+  Unit unit;
+  ASSERT_TRUE(unit.ParseFromString("\x20\xFF\xFF\xFF\xFF\x0F\x30\x01\x30\x03"s));
+  EXPECT_EQ(unit.model_id(), 4294967295u);
+  ASSERT_EQ(unit.properties_size(), 1);
+  EXPECT_EQ(unit.properties(0), Unit::PLAYBACK_ONLY);
+  EXPECT_EQ(unit.SerializeAsString(), "\x20\xFF\xFF\xFF\xFF\x0F\x30\x01\x30\x03"s);
+  // A voice keeps a field from its extension range that no extension claims.
+  Voice voice;
+  ASSERT_TRUE(voice.ParseFromString("\xC0\x3E\x07"s));
+  EXPECT_EQ(voice.SerializeAsString(), "\xC0\x3E\x07"s);
+
+  EXPECT_EQ(JOIN_CONTEXT_F0, 12);
+  EXPECT_TRUE(UnitSelectionCostComponentName_IsValid(12));
+  EXPECT_FALSE(UnitSelectionCostComponentName_IsValid(13));
 }
 
 // The search parameters state their own condition when they are merged into themselves.

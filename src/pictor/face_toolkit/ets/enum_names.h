@@ -31,8 +31,10 @@ class ets_EnumNames {
     return namesE[number - firstE];
   }
 
-  // A binary stream holds the number, not the name: the stored forms that hold such a value (the
-  // warps' type and alignment type among them) give it four bytes.
+  // A binary stream holds the number, not the name. The name's characters alone, with no length
+  // and no delimiter, could not be read back from binary data: the reader's word runs on up to a
+  // blank, into the bytes that follow. The stored forms that hold such a value (the warps' type and
+  // alignment type among them) give it four bytes, which this writes.
   esm_OutStream& write(esm_OutStream& out, Enum value) const {
     return out.isText() ? out << name(value) : out << static_cast<int32_t>(value);
   }

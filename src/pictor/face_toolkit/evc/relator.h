@@ -64,7 +64,7 @@ class evc_Relator : public ebs_Object {
   virtual bool lacksParent() const { return false; }
 
   // A question that a plug-in answers; 0 here.
-  virtual uintptr_t auxQuery(uintptr_t first, uintptr_t second) const { return 0; }
+  virtual uint32_t auxQuery(uint32_t first, uint32_t second) const { return 0; }
 };
 
 // Compares one cue with many.

@@ -31,13 +31,17 @@ class evc_CueCollectionRelator : public evc_Relator {
   virtual ebs_FloatArr& simArr(const evc_Cue& cue, const evc_CueCollection& cues,
                                ebs_FloatArr& similarities) const;
 
-  // For subclasses that can leave out the cues of some ids. Here the first form ignores the ids,
-  // and the second throws.
+  // For subclasses that can leave out the cues of some ids, or of one id. Here both forms ignore
+  // the ids and compare with every cue, and simArrIgnoreId throws.
   virtual ebs_FloatArr& simArr(const evc_Cue& cue, const evc_CueCollection& cues,
                                const ebs_IntArr& ids, ebs_FloatArr& similarities) const {
     return simArr(cue, cues, similarities);
   }
   virtual ebs_FloatArr& simArrIgnoreId() const;
+  virtual ebs_FloatArr& simArr(const evc_Cue& cue, const evc_CueCollection& cues, int32_t id,
+                               ebs_FloatArr& similarities) const {
+    return simArr(cue, cues, similarities);
+  }
 };
 
 // Its similarity is the one that `disp` finds along with the displacement.

@@ -185,7 +185,7 @@ const evc_ClusterRelator* vcv_RelatorPluginRelator::clusterRelator() const {
   return clusterRelatorRefE.as<evc_ClusterRelator>();
 }
 
-uintptr_t vcv_RelatorPluginRelator::auxQuery(uintptr_t first, uintptr_t second) const {
+uint32_t vcv_RelatorPluginRelator::auxQuery(uint32_t first, uint32_t second) const {
   // Without the plug-in's function there is nothing to call: refused like an unconnected sim.
   if (!auxFuncPtrE) {
     throw ert_Error(

@@ -65,7 +65,7 @@ class vcv_RelatorPluginRelator : public evc_Relator {
  public:
   using SimFunction = float (*)(void* context, uint32_t templateId, const void* body1,
                                 int32_t bodyBytes1, const void* body2, int32_t bodyBytes2);
-  using AuxFunction = uintptr_t (*)(void* context, uintptr_t first, uintptr_t second);
+  using AuxFunction = uint32_t (*)(void* context, uint32_t first, uint32_t second);
 
   vcv_RelatorPluginRelator() = default;
 
@@ -75,7 +75,7 @@ class vcv_RelatorPluginRelator : public evc_Relator {
   bool cue2ClassOk(const ebs_ClassId& classId) const override;
   const evc_Clusterer* clusterer() const override;
   const evc_ClusterRelator* clusterRelator() const override;
-  uintptr_t auxQuery(uintptr_t first, uintptr_t second) const override;
+  uint32_t auxQuery(uint32_t first, uint32_t second) const override;
   float sim(const evc_Cue& cue1, const evc_Cue& cue2) const override;
   float sim(const uint32_t* words1, int32_t size1, const uint32_t* words2,
             int32_t size2) const override;
@@ -106,7 +106,7 @@ class vcv_SdkCueRelator : public evc_Relator {
   bool cue2ClassOk(const ebs_ClassId& classId) const override;
   const evc_Clusterer* clusterer() const override { return inner().clusterer(); }
   const evc_ClusterRelator* clusterRelator() const override { return inner().clusterRelator(); }
-  uintptr_t auxQuery(uintptr_t first, uintptr_t second) const override {
+  uint32_t auxQuery(uint32_t first, uint32_t second) const override {
     return inner().auxQuery(first, second);
   }
   float sim(const evc_Cue& cue1, const evc_Cue& cue2) const override;

@@ -93,7 +93,7 @@ void vfr_SdkRelator::setParent(const ebs_Object* parent) {
 
 bool vfr_SdkRelator::lacksParent() const { return !relatorRefE.empty() && inner().lacksParent(); }
 
-uintptr_t vfr_SdkRelator::auxQuery(uintptr_t first, uintptr_t second) const {
+uint32_t vfr_SdkRelator::auxQuery(uint32_t first, uint32_t second) const {
   return relatorRefE.empty() ? 0 : inner().auxQuery(first, second);
 }
 

@@ -45,7 +45,7 @@ class vfr_SdkRelator : public evc_Relator {
 
   void setParent(const ebs_Object* parent) override;
   bool lacksParent() const override;
-  uintptr_t auxQuery(uintptr_t first, uintptr_t second) const override;
+  uint32_t auxQuery(uint32_t first, uint32_t second) const override;
 
   void resolveFileRefs() override;
 

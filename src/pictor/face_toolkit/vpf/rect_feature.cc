@@ -48,7 +48,6 @@ EBS_DEFINE_CLASS(vpf_RectFeature);
 
 void vpf_RectFeature::describe(ebs_Schema<Self>& s) {
   s.version(101);
-  s.newerVersion(102, [](const Self& self) { return self.restartStagesE; });
   s.field("patch width =  ", &Self::patchWidthE);
   s.field("patch height = ", &Self::patchHeightE);
   s.field("tbl size =     ", &Self::tblSizeE);
@@ -62,7 +61,6 @@ void vpf_RectFeature::describe(ebs_Schema<Self>& s) {
   s.field("prp trn fnr = ", &Self::trainFalseNegativesE).since(101);
   s.field("prp tst fpr = ", &Self::testFalsePositivesE).since(101);
   s.field("prp tst fnr = ", &Self::testFalseNegativesE).since(101);
-  s.field("restart stages = ", &Self::restartStagesE).since(102);
   s.afterRead([](Self& self) { self.check(); });
   s.afterChange([](Self& self) { self.invalidate(); });
 }
@@ -168,7 +166,6 @@ float vpf_RectFeature::activity(const uint32_t* integral, int32_t stride, float 
     }
     if (running < stageThresholdsE[k]) return static_cast<float>(-1.0 / (k + 1));
     margins += running - stageThresholdsE[k];
-    if (restartStagesE) running = 0;
   }
   return margins / static_cast<float>(stages);
 }
@@ -182,9 +179,6 @@ float vpf_RectFeature::patchActivity(const uint32_t* integral, float invDev) con
     running += classifier(i, rect, integral, offsets, invDev);
     if (rejArrE.empty()) continue;
     if (running < rejArrE[i]) return static_cast<float>(-1.0 / (i + 1));
-    if (restartStagesE && i + 1 < classifiers && static_cast<double>(rejArrE[i]) > vpf_kNoStage) {
-      running = 0;
-    }
   }
   if (rejArrE.empty()) return running;
   return (running - rejArrE[classifiers - 1]) / static_cast<float>(classifiers);
@@ -309,9 +303,6 @@ void vpf_CompactRectFeature::check() const {
 }
 
 vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature& feature) {
-  if (feature.restartStagesE) {
-    throw ert_Error("%s:\nstages that restart their sums have no compact form", kCompaction);
-  }
   const int32_t w = feature.patchWidth();
   const int32_t tableSize = feature.tblSizeE;
   const int32_t classifiers = feature.classifierCount();

@@ -32,12 +32,12 @@ class vpf_RectFeature : public vpf_Feature {
   int32_t patchHeight() const override { return patchHeightE; }
 
   // The detectors' path: rectangle sums from an integral image with any row stride. A cascade
-  // answers -1 / (k + 1) when stage k rejects, else the mean margin of the stages. Each stage's
-  // sum goes on from the previous stage's, or starts afresh with `restartStagesE`.
+  // answers -1 / (k + 1) when stage k rejects, else the mean margin of the stages. Each stage
+  // judges the running sum of all classifiers so far.
   float activity(const uint32_t* integral, int32_t stride, float invDev) const override;
 
-  // The patch's own integral image, with every classifier checked against its rejection entry
-  // (the sum starting afresh after each stage with `restartStagesE`); `average` is not used.
+  // The patch's own integral image, with every classifier checked against its rejection entry;
+  // `average` is not used.
   float activity(const uint8_t* patch, int32_t imageWidth, float average,
                  float invDev) const override;
   using vpf_Feature::activity;
@@ -65,10 +65,6 @@ class vpf_RectFeature : public vpf_Feature {
   float trainFalseNegativesE = 0;
   float testFalsePositivesE = 1;
   float testFalseNegativesE = 0;
-  // Read from features stored as version 1.02, whose stages may each sum their own classifiers
-  // alone; such a feature is evaluated so and written as 1.02 again. Every other feature has
-  // false, a stage judging the sum of all classifiers so far, and is written as 1.01.
-  bool restartStagesE = false;
 
  private:
   // Throws unless the arrays fit each other and every corner lies in the window: a model file
@@ -102,7 +98,6 @@ class vpf_CompactRectFeature : public vpf_Feature {
 
   // Compaction. Only the cascade's stages are kept: a cascade whose thresholds close no stage
   // compacts to none; a feature without a cascade becomes one stage of all its classifiers.
-  // Throws for a feature whose stages restart their sums: the compact sum runs through them all.
   vpf_CompactRectFeature& operator=(const vpf_RectFeature& feature);
   using vpf_Feature::operator=;
 

@@ -17,6 +17,10 @@ class vtp_LightEstimator : public vde_LightEstimator {
   // (lx, ly, lz, ambient). A graph without the reference nodes, or with a reference distance over
   // ten times the image width, gives the neutral (0, 0, 0, 1). Throws without a mesh, and for a
   // photo that is neither grey nor colour bytes.
+  //
+  // This is the estimation slot of vde_LightEstimator and keeps the base's name, through which the
+  // landmarker module calls it; the error texts name the operation process, as stored logs and
+  // callers that match on them know it.
   ets_FloatVec estimate(const eim_Image& image, const egp_SpatialGraph& graph) const override;
 
   ebs_ObjectRef meshE;     // vtp_Mesh

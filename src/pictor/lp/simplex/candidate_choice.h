@@ -38,13 +38,12 @@ class CandidateChoice {
     }
   }
 
-  // kNone when there was no candidate. A number is drawn only where candidates tie: drawing one
-  // for every choice, a lone candidate's too, moves the later ties of the camera paths' programs
-  // onto bases that three of their solves end imprecise or undecided on.
+  // kNone when there was no candidate. A number is drawn for every choice, a lone candidate's and
+  // an empty one's too, so that the generator's sequence does not depend on how often ties occur.
   int Choose() {
-    if (best_ == kNone || ties_.empty()) return best_;
-    ties_.push_back(best_);
-    return ties_[random_.ModuloDraw(ties_.size())];
+    if (best_ != kNone) ties_.push_back(best_);
+    const uint32_t position = random_.ModuloDraw(ties_.size());
+    return best_ == kNone ? kNone : ties_[position];
   }
 
  private:

@@ -723,6 +723,9 @@ std::vector<PathModel> OptimalSpaceTimePath<PathModel>::Expand(
       stable = stable_chain[l + 1];
     }
     const CameraModel seen = Camera::Compose(Camera::Invert(camera), stable);
+    // Only frames that close a whole block of f are checked against the solved path. The clip's
+    // last frame also ends a short last block, but it is left unchecked: its blend factor is 1,
+    // so it takes the solved stable model as it stands.
     if ((k + 1) % f == 0) {
       const CameraModel solved = PathToCamera(reduced[k / f]);
       if (!ModelDiffWithinBounds(seen, solved, tolerance)) {

@@ -26,6 +26,10 @@ struct CacheOptions {
 
 // Bits of CacheState::flags. Bit 4 is free: whether a state is counted in the cache's size is
 // its counted_bytes, not a flag.
+//
+// The compact transducers of the core cache their states here as the delayed algorithms above the
+// core do, so the cache belongs to the core, and its names (the flags, FindState and MutableState,
+// HasFinal and HasArcs) are the ones the core gives it; the algorithms use the same names.
 inline constexpr uint8_t kFinalCached = 1;
 inline constexpr uint8_t kArcsCached = 2;
 inline constexpr uint8_t kRecentlyUsed = 8;  // Since the last collection.

@@ -247,6 +247,33 @@ TEST(RelatorTest, ExternalRelatorPrefersItsFunction) {
                        "deep consistency check not supported");
 }
 
+TEST(RelatorTest, CollectionRelatorComparesWithEachCueInEveryForm) {
+  evc_CueArr cues;
+  cues.arrE.append(ebs_ObjectRef(PointCue(3, 4)));
+  cues.arrE.append(ebs_ObjectRef(PointCue(0, 0)));
+  const evc_CueCollectionRelator relator;
+  const PointCue probe(0, 0);
+  ebs_IntArr ids;
+  ids.size(1);
+  ids[0] = 1;
+  ebs_FloatArr plain, byIds, byId;
+  relator.simArr(probe, cues, plain);
+  relator.simArr(probe, cues, ids, byIds);
+  relator.simArr(probe, cues, 1, byId);
+  for (const ebs_FloatArr* similarities : {&plain, &byIds, &byId}) {
+    ASSERT_EQ(similarities->size(), 2);
+    EXPECT_EQ((*similarities)[0], 1 / 6.0f);
+    EXPECT_EQ((*similarities)[1], 1);
+  }
+
+  ebs_FloatArr none;
+  none.size(3);
+  EXPECT_EQ(relator.simArr(probe, evc_CueArr(), 0, none).size(), 0);
+  EXPECT_TOOLKIT_ERROR(relator.simArrIgnoreId(),
+                       "simArrIgnoreId(): not available in "
+                       "evc_CueCollectionRelator");
+}
+
 }  // namespace
 }  // namespace pictor
 

@@ -130,7 +130,7 @@ struct PlugIn {
     self = {id, bytes1, bytes2};
     return float(*static_cast<const uint8_t*>(body1) + *static_cast<const uint8_t*>(body2));
   }
-  static uintptr_t Aux(void*, uintptr_t first, uintptr_t second) { return first * second; }
+  static uint32_t Aux(void*, uint32_t first, uint32_t second) { return first * second; }
 };
 
 TEST(RelatorPluginRelatorTest, ChecksHeadersAndHandsOverTheBodies) {
@@ -150,6 +150,8 @@ TEST(RelatorPluginRelatorTest, ChecksHeadersAndHandsOverTheBodies) {
   EXPECT_EQ(plugIn.bytes1, 5);
   EXPECT_EQ(plugIn.bytes2, 3);
   EXPECT_EQ(relator.auxQuery(6, 7), 42u);
+  // Arguments and answer are 32-bit words on every machine.
+  EXPECT_EQ(relator.auxQuery(0x10000, 0x10001), 0x10000u);
   EXPECT_TOOLKIT_ERROR(relator.setParent(nullptr), "objectPtrA == NULL");
   EXPECT_TOOLKIT_ERROR(relator.setParent(&a), "object is 'vcv_SdkCue' but must be");
 

@@ -76,10 +76,9 @@ TEST(RectFeature, ACascadeRejectsByStage) {
   EXPECT_EQ(vpf_RectFeature().activity(integral.data(), 25, 0), 0);
 }
 
-// A feature stored as version 1.02 may judge each stage by its own classifiers: a stage that
-// passes only on what earlier stages carry then rejects the window. Such a feature is written as
-// 1.02 again, every other one as 1.01.
-TEST(RectFeature, RestartedStagesOfVersion102JudgeTheirOwnSumsAlone) {
+// Each stage judges the running sum of every classifier so far, so a stage passes on what earlier
+// stages carry. The feature has one stored form, version 1.01; a later version is refused.
+TEST(RectFeature, StagesJudgeTheCarriedSumInTheOneStoredForm) {
   // One classifier per stage, each answering 100 for any window.
   vpf_RectFeature feature = SampleFeature();
   for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
@@ -87,24 +86,17 @@ TEST(RectFeature, RestartedStagesOfVersion102JudgeTheirOwnSumsAlone) {
   const std::vector<uint8_t> patch = RandomPatch(2);
   const std::vector<uint32_t> integral = WideIntegral(patch, 25);
   EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), (100 + 50 + 300 + 400) / 4.0f);
-  feature.restartStagesE = true;
-  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), -1.0f / 2);
-  EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), -1.0f / 2);
-  feature = SampleFeature();  // stage tables are built on first use
-  for (int i = 0; i < 4; ++i) feature.thrArrE[i] = -100;
-  feature.restartStagesE = true;
-  EXPECT_FLOAT_EQ(feature.activity(integral.data(), 25, 0), 100);
-  EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), 100.0f / 4);
+  EXPECT_FLOAT_EQ(feature.activity(patch.data(), 24, 0, 0), (400 - feature.rejArrE[3]) / 4);
+
   const std::string text = TextOf(feature);
-  EXPECT_EQ(text.rfind("vpf_RectFeature 1.02", 0), 0u) << text;
-  EXPECT_TRUE(Parse<vpf_RectFeature>(text).restartStagesE);
-  EXPECT_TRUE(Parse<vpf_RectFeature>(BinaryOf(feature)).restartStagesE);
-  const std::string plain = TextOf(SampleFeature());
-  EXPECT_EQ(plain.rfind("vpf_RectFeature 1.01", 0), 0u) << plain;
-  EXPECT_EQ(plain.find("restart stages"), std::string::npos);
-  EXPECT_FALSE(Parse<vpf_RectFeature>(plain).restartStagesE);
-  // The compact form sums through all stages and cannot stand for it.
-  EXPECT_THROW(vpf_CompactRectFeature{feature}, ert_Error);
+  EXPECT_EQ(text.rfind("vpf_RectFeature 1.01", 0), 0u) << text;
+  std::string later = text;
+  later.replace(0, std::string("vpf_RectFeature 1.01").size(), "vpf_RectFeature 1.02");
+  const std::string last = "prp tst fnr = ";
+  const size_t end = later.find('\n', later.find(last));
+  ASSERT_NE(end, std::string::npos) << later;
+  later.insert(end + 1, "restart stages = 1\n");
+  EXPECT_THROW(Parse<vpf_RectFeature>(later), ert_Error);
 }
 
 // A response rounds to its table bin to nearest, ties to even, and clamps to the table; no

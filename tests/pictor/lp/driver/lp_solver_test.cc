@@ -198,13 +198,15 @@ class CameraPaths : public testing::TestWithParam<NamedSetting> {};
 // 2.1e-4 below it, five and 1.2 times what the optimum may be off by, where the misses carry each
 // other on along a hundred steps of the dual simplex and more. On the path of 100 frames of seed 2
 // the values put back within their bounds move the objective by 1.2e-5, more than twice what it
-// may be off by. They may give such answers up, or find the optimum.
+// may be off by, and on the path of 30 frames of seed 1 by 2.2e-5 with presolve and 3.5e-6
+// without. They may give such answers up, or find the optimum.
 struct CostlyVertex {
   int frames;
   int seed;
   double exact_optimum;  // NaN where the exact simplex takes too long to tell.
 };
 constexpr CostlyVertex kCostlyVertices[] = {{10, 1, 0.00036604855937129874},
+                                            {30, 1, std::numeric_limits<double>::quiet_NaN()},
                                             {30, 3, std::numeric_limits<double>::quiet_NaN()},
                                             {100, 3, std::numeric_limits<double>::quiet_NaN()},
                                             {100, 2, std::numeric_limits<double>::quiet_NaN()}};
@@ -254,16 +256,15 @@ TEST_P(CameraPaths, AreSolved) {
 
 // Each optimisation pass ends by putting the columns back on their bounds and the costs back as
 // they were, which on the path of 5 frames of seed 0 costs each loop's optimum the other kind of
-// feasibility, pass after pass: both hold only after the sixth. The second pass ends the solve: its
-// prices still meet the costs, which is what the status says, and its point is optimal within a
-// hundred thousandth, though not within the simplex's own tolerances.
+// feasibility, pass after pass. The second pass ends the solve: its prices still meet the costs,
+// which is what the status says, while its point misses a bound by about 1e-2, which the status
+// does not claim.
 TEST(LPSolver, TheSecondOptimisationPassEndsTheSolve) {
   const LinearProgram lp = CameraPathProgram(5, 0);
   LPSolver solver;
   ASSERT_EQ(ProblemStatusName(Solve(lp, {}, solver)), "DUAL_FEASIBLE");
   EXPECT_EQ(PricesFault(lp, solver.dual_values(), 1e-9), "");
-  EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "");
-  EXPECT_NE(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-9), "");
+  EXPECT_NE(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-5), "");
 }
 
 // Camera paths of 10 and 11 frames, whose L1 terms weigh up to 1e4 a unit: the simplex's tolerance

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,19 @@ class BidirectionalMap {
   Index Find(const std::string& name) const {
     const auto found = indexes_.find(name);
     return found == indexes_.end() ? kNone : found->second;
+  }
+
+  // The symbol's index, or -1 when the map does not hold it, after an error line unless the
+  // symbol is the text "-1" itself, which stands for a symbol that was never given.
+  Index Lookup(const std::string& symbol) const {
+    static_assert(std::is_signed_v<Index>, "-1 must be an index that names nothing");
+    const Index index = Find(symbol);
+    if (index != kNone) return index;
+    if (symbol != "-1") {
+      FENRA_LOG_ERROR("Request for missing entry '%s' in bidirectional map \"%s\"", symbol.c_str(),
+                      name_.c_str());
+    }
+    return -1;
   }
 
   // The name at the index, or an empty text after an error line.

@@ -87,6 +87,8 @@ std::string ContextLabelHead(const LinguisticItem& item, bool phone_units) {
   return TriphoneContext(left, item.name(), right);
 }
 
+std::string SanitizePhoneName(std::string_view name) { return SanitizeLabelValue(name); }
+
 bool AddHmmLabels(const TreeMap& params, LinguisticUtterance* utterance) {
   const Val* tags = params.Find("label_features");
   if (tags == nullptr || tags->AsMap() == nullptr) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_utterance.h"
@@ -13,8 +14,12 @@ namespace speech::fenra {
 
 // The phone context of a specification item from the names of its neighbours: whole phone names,
 // or with `phone_units` false the bordering phones of diphone names. "sil" where the stream ends.
-// The values that follow the head go through SanitizeLabelValue, which both label builders share.
+// The values that follow the head go through SanitizePhoneName.
 std::string ContextLabelHead(const LinguisticItem& item, bool phone_units);
+
+// A name made safe inside a label: "#" by "|", "-" by "_", "'" by "~", and "*" and "?" removed.
+// The same sanitising as the engine's own labels (SanitizeLabelValue).
+std::string SanitizePhoneName(std::string_view name);
 
 // Writes every specification item's label as its "hmm_label". False after an error line when the
 // params lack a section or a feature has no tag; the items before the failing one keep their

@@ -361,8 +361,8 @@ bool DunmorrTargetCost::ContextMatches(const TreeMap& features, const DModel& mo
   if (next == nullptr || prev == nullptr) return false;
   static const int kRight = ModelFeatureIndex("right+segment+next+name");
   static const int kLeft = ModelFeatureIndex("left+segment+prev+name");
-  const short next_id = LookupSymbol(phones, next->AsString());
-  const short prev_id = LookupSymbol(phones, prev->AsString());
+  const short next_id = phones.Lookup(next->AsString());
+  const short prev_id = phones.Lookup(prev->AsString());
   return next_id >= 0 && prev_id >= 0 && static_cast<uint8_t>(next_id) == model.features[kRight] &&
          static_cast<uint8_t>(prev_id) == model.features[kLeft];
 }

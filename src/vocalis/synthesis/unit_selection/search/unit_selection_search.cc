@@ -45,6 +45,7 @@ std::string WriteLatticeStats(const LatticeStats& stats) {
 template <typename Traits>
 UnitSelectionSearch<Traits>::UnitSelectionSearch(const Voice& voice, const TreeMap& config)
     : voice_(voice), config_(config), join_(voice, config) {
+  if (voice.NumBasetypes() > 0) first_basetype_name_ = voice.basetype(0).name();
   // The voice must say what its units are: settings without "unit_type" end the process with the
   // map's missing-key line.
   phone_units_ = config.Get("unit_type").AsString() == "phone";

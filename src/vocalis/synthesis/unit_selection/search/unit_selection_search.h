@@ -105,6 +105,8 @@ class UnitSelectionSearch {
   int num_search_units() const { return num_search_units_; }
   bool hard_prune_search_units() const { return hard_prune_search_units_; }
   bool phone_units() const { return phone_units_; }
+  // The name of the voice's base type 0; empty for a voice without base types.
+  const std::string& first_basetype_name() const { return first_basetype_name_; }
 
  private:
   struct DynamicWeightingParameters;
@@ -161,6 +163,7 @@ class UnitSelectionSearch {
   std::vector<LatticeSlot> slots_;
   // The name of the voice's first base type is not kept: no search step reads it, and the voice
   // gives it whenever it is wanted.
+  std::string first_basetype_name_;
   bool phone_units_ = false;
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;

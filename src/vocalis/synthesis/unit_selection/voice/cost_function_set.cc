@@ -99,9 +99,8 @@ void FeatureDistanceMatrix::Read(const TreeMap& feature, const BidirectionalMap<
   for (const auto& [key, value] : cells) {
     if (key == kDefaultKey) continue;
     const size_t split = key.find('_');
-    const short target = LookupSymbol(symbols, key.substr(0, split));
-    const short candidate =
-        LookupSymbol(symbols, split == std::string::npos ? "" : key.substr(split + 1));
+    const short target = symbols.Lookup(key.substr(0, split));
+    const short candidate = symbols.Lookup(split == std::string::npos ? "" : key.substr(split + 1));
     // An unknown symbol has been reported; its cell does not exist.
     if (target < 0 || candidate < 0 || target >= size_ || candidate >= size_) continue;
     cells_[static_cast<size_t>(target) * size_ + candidate] = value.AsFloat();

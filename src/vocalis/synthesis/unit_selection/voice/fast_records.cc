@@ -19,6 +19,9 @@ const BidirectionalMap<short>& TableOf(const LinguisticAttributes& attributes, i
   return attributes.table(*table);
 }
 
+// Truncated toward zero into the record's 16 bits. A value beyond them (a pitch above 65535 Hz, a
+// half longer than 65.5 s) or below zero keeps the nearest limit: cut to its low 16 bits, it would
+// be stored as some unrelated small number.
 uint16_t Truncated16(float value) { return base::SaturatingCast<uint16_t>(value); }
 
 }  // namespace
@@ -67,16 +70,6 @@ bool ReadTargetRecord(const Val& value, DModel* record) {
   return true;
 }
 
-short LookupSymbol(const BidirectionalMap<short>& table, const std::string& symbol) {
-  const short id = table.Find(symbol);
-  if (id != BidirectionalMap<short>::kNone) return id;
-  if (symbol != "-1") {
-    FENRA_LOG_ERROR("Request for missing entry '%s' in bidirectional map \"%s\"", symbol.c_str(),
-                    table.name().c_str());
-  }
-  return -1;
-}
-
 void ReadModelFeatures(const LinguisticAttributes& attributes, const TreeMap& features,
                        DModel* model) {
   PhonPosPair pos = model->pos;
@@ -85,8 +78,7 @@ void ReadModelFeatures(const LinguisticAttributes& attributes, const TreeMap& fe
   for (int i = 0; i < kNumModelFeatures; ++i) {
     const Val* value = features.Find(kModelFeatures[i].key);
     if (value == nullptr) continue;
-    model->features[i] =
-        static_cast<uint8_t>(LookupSymbol(TableOf(attributes, i), value->AsString()));
+    model->features[i] = static_cast<uint8_t>(TableOf(attributes, i).Lookup(value->AsString()));
   }
 }
 

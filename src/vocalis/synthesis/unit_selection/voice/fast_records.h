@@ -66,9 +66,6 @@ void ReadModelFeatures(const LinguisticAttributes& attributes, const TreeMap& fe
 void WriteModelFeatures(const LinguisticAttributes& attributes, const DModel& model,
                         TreeMap* features);
 
-// The id of a symbol in a value table, or -1 after an error line (none for the symbol "-1").
-short LookupSymbol(const BidirectionalMap<short>& table, const std::string& symbol);
-
 // A base type of a fast voice.
 struct [[gnu::packed]] IOBaseType {
   char name[kBaseTypeNameBytes];

@@ -295,9 +295,19 @@ TEST(BidirectionalMapTest, NumbersNamesInTheOrderOfTheirFirstAddition) {
   map.Set({"z"});
   EXPECT_EQ(map.Find("a"), BidirectionalMap<short>::kNone);
   EXPECT_EQ(map.GetName(0), "z");
+  log.Take();
+  EXPECT_EQ(map.Lookup("z"), 0);
+  EXPECT_EQ(log.Take(), "");
+  // A missing symbol is -1, reported unless it is the text "-1" that stands for none.
+  EXPECT_EQ(map.Lookup("-1"), -1);
+  EXPECT_EQ(log.Take(), "");
+  EXPECT_EQ(map.Lookup("q"), -1);
+  EXPECT_THAT(log.Take(),
+              HasSubstr("Request for missing entry 'q' in bidirectional map \"letters\""));
 
   PhoneMapping phones;
   phones.Set({"p", "t"});
+
   EXPECT_EQ(phones.Find("sil"), 2);
   phones.Set({"sil", "p"});
   EXPECT_EQ(phones.Find("sil"), 0);

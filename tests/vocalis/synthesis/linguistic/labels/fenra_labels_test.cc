@@ -42,6 +42,7 @@ TEST_F(FenraLabelsTest, WritesTheHeadOfEveryLabel) {
   for (const char* name : {"sil-h", "h-e", "e-l"}) AddUnit(name);
   EXPECT_EQ(ContextLabelHead(*utterance_.specifications().ItemAt(1), false), "^sil-h__e+l=");
   EXPECT_EQ(SanitizeLabelValue("a#b-c'd*?"), "a|b_c~d");
+  EXPECT_EQ(SanitizePhoneName("a#b-c'd*?"), "a|b_c~d");
 
   // A diphone's neighbours lend the half beside it, split at their first "-"; a phone keeps its
   // name whole.

@@ -360,8 +360,8 @@ TEST_F(DunmorrTest, ContextMatchesComparesTheNeighbouringPhones) {
   DModel model;
   model.Clear();
   const BidirectionalMap<short>& phones = voice_->voice.attributes().phone_mapping();
-  model.features[1] = static_cast<uint8_t>(LookupSymbol(phones, "k"));   // Left context.
-  model.features[12] = static_cast<uint8_t>(LookupSymbol(phones, "t"));  // Right context.
+  model.features[1] = static_cast<uint8_t>(phones.Lookup("k"));   // Left context.
+  model.features[12] = static_cast<uint8_t>(phones.Lookup("t"));  // Right context.
   TreeMap features;
   features.GetOrCreateSubMap("mf")->SetString("left+segment+prev+name", "k");
   features.GetOrCreateSubMap("mf")->SetString("right+segment+next+name", "t");

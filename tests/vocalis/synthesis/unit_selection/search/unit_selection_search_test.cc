@@ -35,6 +35,8 @@ TYPED_TEST(LatticeSearchTest, TheSearchSettingsHaveDefaults) {
   EXPECT_EQ(plain.num_search_units(), 100);
   EXPECT_TRUE(plain.hard_prune_search_units());
   EXPECT_FALSE(plain.phone_units());
+  EXPECT_EQ(plain.first_basetype_name(), this->voice().basetype(0).name());
+  EXPECT_FALSE(plain.first_basetype_name().empty());
   const TreeMap set = test_support::SearchVoiceParams(
       "num_search_units 7 ; hard_prune_search_units 0 ; unit_type \"phone\" ;");
   typename TestFixture::Search configured(this->voice(), set);
