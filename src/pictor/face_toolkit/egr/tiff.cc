@@ -36,337 +36,18 @@ enum Tag : uint16_t {
 
 enum Photometric : uint32_t { kBlackIsZero = 1, kRgb = 2, kPalette = 3 };
 
-struct Entry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint32_t value;       // in the machine's order, as a LONG
-  uint16_t shortValue;  // the SHORT in the value's first two bytes
-};
+constexpr const char* kRead = "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA )";
 
-// One file in memory, and the interpretation of its directory. The steps of a reading (the header,
-// the entries, resolving an offset and copying from it, the byte order, the file size, the colour
-// map) and its state live here rather than on egr_Tiff, so that nothing of one file outlasts its
-// read; an offset is resolved and its bytes checked in one step.
-class TiffReader {
- public:
-  explicit TiffReader(egr_Bitmap& bitmap) : bitmapE(bitmap) {}
+std::vector<uint8_t> readBlock(esm_InStream& in, int64_t size) {
+  in.checkCount(size);
+  std::vector<uint8_t> block(static_cast<size_t>(size));
+  in.readBytes(block.data(), size);
+  return block;
+}
 
-  void read(esm_InStream& in) {
-    const uint32_t directoryOffset = readHeader(in);
-    // The bytes before such a directory would be a negative count.
-    if (directoryOffset < kHeaderBytes) {
-      throw ert_Error(
-          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): image file "
-          "directory at offset %u overlaps the header",
-          directoryOffset);
-    }
-    preE = readBlock(in, int64_t{directoryOffset} - kHeaderBytes);
-    const std::vector<uint8_t> count = readBlock(in, 2);
-    const uint16_t entries = load<uint16_t>(count.data());
-    in.checkCount(entries, kEntryBytes);
-    const std::vector<uint8_t> directory = readBlock(in, int64_t{entries} * kEntryBytes + 4);
-    for (int32_t i = 0; i < entries; ++i) entriesE.push_back(parse(&directory[i * kEntryBytes]));
-    const uint32_t next = load<uint32_t>(&directory[entries * kEntryBytes]);
-    if (next != 0) {
-      throw ert_Error(
-          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): stream contains more "
-          "than one image file directory (%d) and is most probably messed up",
-          static_cast<int32_t>(next));
-    }
-    postStartE = int64_t{directoryOffset} + 2 + int64_t{entries} * kEntryBytes + 4;
-    postE = readBlock(in, postSize(in));
-    for (const Entry& entry : entriesE) interpret(entry);
-    checkComplete();
-  }
-
- private:
-  template <class T>
-  T load(const uint8_t* bytes) const {
-    return swapE ? base::LoadBigEndian<T>(bytes) : base::LoadLittleEndian<T>(bytes);
-  }
-
-  static std::vector<uint8_t> readBlock(esm_InStream& in, int64_t size) {
-    in.checkCount(size);
-    std::vector<uint8_t> block(static_cast<size_t>(size));
-    in.readBytes(block.data(), size);
-    return block;
-  }
-
-  uint32_t readHeader(esm_InStream& in) {
-    uint8_t header[kHeaderBytes];
-    in.readBytes(header, kHeaderBytes);
-    if (header[0] != 'I' && header[0] != 'M') badMagic();
-    swapE = header[0] == 'M';
-    if (load<uint16_t>(header + 2) != kVersion) badMagic();
-    return load<uint32_t>(header + 4);
-  }
-
-  [[noreturn]] static void badMagic() {
-    throw ert_Error("egr_Tiff::readHeader: wrong magic number, file is not in TIFF format");
-  }
-
-  // A SHORT lies in the first two bytes of the value, whatever the byte order.
-  Entry parse(const uint8_t* bytes) const {
-    return {load<uint16_t>(bytes), load<uint16_t>(bytes + 2), load<uint32_t>(bytes + 4),
-            load<uint32_t>(bytes + 8), load<uint16_t>(bytes + 8)};
-  }
-
-  // The bytes after the directory: up to the size that tag 37502 gives, or to the stream's end.
-  // The end is what remains of the stream, not its length, so that a file that begins further on
-  // in a stream is not read past that end. A size that ends inside the directory, which would be
-  // a negative count, is refused.
-  int64_t postSize(esm_InStream& in) const {
-    for (const Entry& entry : entriesE) {
-      if (entry.tag != kFileSize) continue;
-      const int64_t size = int64_t{entry.value} - postStartE;
-      if (size < 0) {
-        throw ert_Error(
-            "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): file size %u ends "
-            "inside the image file directory",
-            entry.value);
-      }
-      return size;
-    }
-    return in.remaining();
-  }
-
-  // Finds `size` bytes at a file offset in one of the two stretches.
-  const uint8_t* at(int64_t offset, int64_t size) const {
-    const std::vector<uint8_t>& region = offset < postStartE ? preE : postE;
-    const int64_t start = offset < postStartE ? kHeaderBytes : postStartE;
-    const auto regionSize = static_cast<int64_t>(region.size());
-    if (offset < postStartE && (offset < start || offset - start >= regionSize)) {
-      throw ert_Error(
-          "void egr_Tiff::memSeek( int32 offsetA ): offset points to unresolvable position:\n    "
-          "offset                 = %d\n    start of pre IFD data  = %d\n    size of pre IFD data  "
-          " = %d\n    start of post IFD data = %d",
-          offset, kHeaderBytes, preE.size(), postStartE);
-    }
-    if (offset >= postStartE && offset - start >= regionSize) {
-      throw ert_Error(
-          "void egr_Tiff::memSeek( int32 offsetA ): offset points to unresolvable position:\n    "
-          "offset                 = %d\n    start of post IFD data = %d\n    size of post IFD "
-          "data  = %d\n",
-          offset, postStartE, postE.size());
-    }
-    if (size > regionSize - (offset - start)) {
-      throw ert_Error(
-          "void egr_Tiff::readFromMemory( char* bufferA, int32 numberOfBytesA ): end of data "
-          "region is not resolvable: \n    endPtr                 = %d\n    start of pre IFD data "
-          " = %d\n    end of pre IFD data   = %d\n    start of post IFD data = %d\n    end of post "
-          "IFD data  = %d",
-          offset + size - 1, kHeaderBytes, kHeaderBytes + static_cast<int64_t>(preE.size()) - 1,
-          postStartE, postStartE + static_cast<int64_t>(postE.size()) - 1);
-    }
-    return region.data() + (offset - start);
-  }
-
-  void interpret(const Entry& entry) {
-    const uint32_t number = entry.type == egr_TIFF_SHORT ? entry.shortValue : entry.value;
-    switch (entry.tag) {
-      case kImageWidth:
-        widthE = number;
-        widthSeenE = true;
-        break;
-      case kImageLength:
-        heightE = number;
-        heightSeenE = true;
-        break;
-      case kBitsPerSampleTag:
-        checkBitsPerSample(entry);
-        break;
-      case kCompression:
-        if (entry.shortValue != 1) {
-          throw ert_Error("egr_Tiff::parseEntry: image is compressed using compression type %d",
-                          entry.shortValue);
-        }
-        break;
-      case kPhotometric:
-        createBitmap(entry.shortValue);
-        break;
-      case kStripOffsets:
-        readStripOffsets(entry);
-        break;
-      case kRowsPerStrip:
-        rowsPerStripE = number;
-        break;
-      case kStripByteCounts:
-        readPlainStrips();
-        break;
-      case kColorMap:
-        readPaletteImage(entry);
-        break;
-      default:
-        break;
-    }
-  }
-
-  void checkBitsPerSample(const Entry& entry) const {
-    if (entry.count == 1) {
-      if (entry.shortValue != kBitsPerSample) {
-        throw ert_Error("egr_Tiff::parseEntry: image has different color depth, %d != %d",
-                        entry.shortValue, kBitsPerSample);
-      }
-      return;
-    }
-    if (entry.count != 3) {
-      throw ert_Error("egr_Tiff::parseEntry: unhandled number of bits per sample entries (%d)",
-                      entry.count);
-    }
-    const uint8_t* values = at(entry.value, 3 * 2);
-    for (int32_t i = 0; i < 3; ++i) {
-      const uint16_t bits = load<uint16_t>(values + 2 * i);
-      if (bits != kBitsPerSample) {
-        throw ert_Error(
-            "egr_Tiff::parseEntry: different color depth in components of 24-bit bitmap, "
-            "component: %d has color depth: %d instead of %d",
-            i, bits, kBitsPerSample);
-      }
-    }
-  }
-
-  // The bitmap is made from the size already seen, which TIFF's ascending tag order puts first.
-  void createBitmap(uint32_t photometric) {
-    egr_PixelType pixelType = egr_LONG_RGB;
-    if (photometric == kBlackIsZero) {
-      pixelType = egr_BYTE_GRAY;
-    } else if (photometric == kPalette) {
-      paletteE = true;
-    } else if (photometric != kRgb) {
-      throw ert_Error(
-          "egr_Tiff::parseEntry: TIFF photometric interpretation type (%d) not implemented",
-          photometric);
-    }
-    if (!widthSeenE || !heightSeenE) {
-      throw ert_Error("egr_Tiff::parseEntry: photometric interpretation before image size");
-    }
-    // Every pixel takes at least one byte of the file, so a size beyond that is a damaged or forged
-    // header; refusing it keeps such a file from making the bitmap claim more memory than the
-    // file could ever fill.
-    const uint64_t samples = pixelType == egr_LONG_RGB && !paletteE ? 3 : 1;
-    const uint64_t fileBytes = preE.size() + postE.size();
-    if (uint64_t{widthE} * heightE > fileBytes / samples) {
-      throw ert_Error("egr_Tiff::parseEntry: image of %u x %u pixels is larger than the file",
-                      widthE, heightE);
-    }
-    bitmapE.create(pixelType, static_cast<int32_t>(widthE), static_cast<int32_t>(heightE));
-    createdE = true;
-  }
-
-  void readStripOffsets(const Entry& entry) {
-    if (entry.type != egr_TIFF_LONG) {
-      throw ert_Error("parseEntry: only LONG is supported for strip offset array, type was %d",
-                      entry.type);
-    }
-    stripOffsetsE.clear();
-    if (entry.count <= 1) {
-      if (entry.count == 1) stripOffsetsE.push_back(entry.value);
-      return;
-    }
-    const uint8_t* values = at(entry.value, int64_t{entry.count} * 4);
-    for (uint32_t i = 0; i < entry.count; ++i)
-      stripOffsetsE.push_back(load<uint32_t>(values + 4 * i));
-  }
-
-  // Fills the rows not yet read, strip by strip: row(out, in) makes one bitmap row from
-  // `rowBytes` bytes of the file.
-  void requireBitmap() const {
-    if (createdE) return;
-    const egr_PixelType pixelType = bitmapE.pixelType();
-    if (pixelType != egr_BYTE_GRAY && pixelType != egr_LONG_RGB) {
-      throw ert_Error("egr_Tiff::parseEntry: used pixel type '%s' is not supported",
-                      egr_string(pixelType));
-    }
-    // A grey or colour bitmap from before has a size that this file never gave: its rows would be
-    // filled from strips of another image.
-    throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
-  }
-
-  template <class Row>
-  void readStrips(int64_t rowBytes, Row row) {
-    for (const uint32_t offset : stripOffsetsE) {
-      const uint32_t left = static_cast<uint32_t>(bitmapE.height() - rowsReadE);
-      const uint32_t rows = std::min(left, rowsPerStripE);
-      const uint8_t* strip = at(offset, int64_t{rows} * rowBytes);
-      for (uint32_t j = 0; j < rows; ++j) {
-        row(bitmapE.row(rowsReadE), strip + j * rowBytes);
-        ++rowsReadE;
-      }
-    }
-  }
-
-  // Grey bytes, or red, green and blue bytes, as they stand.
-  void readPlainStrips() {
-    requireBitmap();
-    if (paletteE) return;  // palette pixels come with the colour map
-    const int32_t width = bitmapE.width();
-    if (bitmapE.pixelType() == egr_BYTE_GRAY) {
-      readStrips(width, [width](uint8_t* out, const uint8_t* in) { std::copy_n(in, width, out); });
-      return;
-    }
-    readStrips(int64_t{width} * 3, [width](uint8_t* out, const uint8_t* in) {
-      for (int32_t x = 0; x < width; ++x, in += 3) {
-        egr_pixels::Longs::set(out, x, (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]);
-      }
-    });
-  }
-
-  // 256 red, then green, then blue 16-bit levels, of which the high bytes are kept.
-  void readPaletteImage(const Entry& entry) {
-    if (!paletteE) {
-      throw ert_Error("egr_Tiff::parseEntry: colormap without correct photometric interpretation");
-    }
-    if (entry.count != 3 * kPaletteSize) {
-      throw ert_Error("egr_Tiff::parseEntry: wrong number of palette entries (%d)", entry.count);
-    }
-    const uint8_t* levels = at(entry.value, 3 * kPaletteSize * 2);
-    uint32_t palette[kPaletteSize];
-    for (int32_t i = 0; i < kPaletteSize; ++i) {
-      const auto high = [&](int32_t plane) {
-        return uint32_t{load<uint16_t>(levels + 2 * (plane * kPaletteSize + i))} >> 8;
-      };
-      palette[i] = (high(0) << 16) | (high(1) << 8) | high(2);
-    }
-    requireBitmap();
-    const int32_t width = bitmapE.width();
-    readStrips(width, [&palette, width](uint8_t* out, const uint8_t* in) {
-      for (int32_t x = 0; x < width; ++x) egr_pixels::Longs::set(out, x, palette[in[x]]);
-    });
-  }
-
-  void checkComplete() const {
-    if (!createdE) {
-      throw ert_Error(
-          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): no "
-          "photometric interpretation");
-    }
-    // Strips that cover fewer rows than the image has would leave the other rows undefined and
-    // the file taken as read.
-    if (rowsReadE < bitmapE.height()) {
-      throw ert_Error(
-          "void egr_Tiff::read( esm_InStream& inA, egr_Bitmap& bitmapA ): the strips hold %d of "
-          "%d rows",
-          rowsReadE, bitmapE.height());
-    }
-  }
-
-  egr_Bitmap& bitmapE;
-  bool swapE = false;
-  std::vector<uint8_t> preE;   // file bytes 8 ... directory offset - 1
-  std::vector<uint8_t> postE;  // the bytes after the directory
-  int64_t postStartE = 0;
-  std::vector<Entry> entriesE;
-  uint32_t widthE = 0;
-  uint32_t heightE = 0;
-  bool widthSeenE = false;
-  bool heightSeenE = false;
-  bool paletteE = false;
-  bool createdE = false;
-  std::vector<uint32_t> stripOffsetsE;
-  uint32_t rowsPerStripE = UINT32_MAX;  // all rows in one strip
-  int32_t rowsReadE = 0;
-};
+[[noreturn]] void badMagic() {
+  throw ert_Error("egr_Tiff::readHeader: wrong magic number, file is not in TIFF format");
+}
 
 void appendEntry(std::string& file, uint16_t tag, egr_TiffType type, uint32_t count,
                  uint32_t value) {
@@ -470,6 +151,338 @@ void egr_Tiff::write(esm_OutStream& out, const egr_Bitmap& bitmap, bool lzwCompr
   }
 }
 
-void egr_Tiff::read(esm_InStream& in, egr_Bitmap& bitmap) const { TiffReader(bitmap).read(in); }
+// The whole file is taken into memory first, the stretches before and after the directory, and the
+// entries are interpreted then, in the directory's order. What is held of the file is dropped when
+// the read ends, however it ends, so that nothing of one file outlasts its read.
+void egr_Tiff::read(esm_InStream& in, egr_Bitmap& bitmap) {
+  reset();
+  struct Release {
+    egr_Tiff& tiff;
+    ~Release() { tiff.reset(); }
+  } release{*this};
+
+  const uint32_t directoryOffset = readHeader(in);
+  // The bytes before such a directory would be a negative count.
+  if (directoryOffset < kHeaderBytes) {
+    throw ert_Error("%s: image file directory at offset %u overlaps the header", kRead,
+                    directoryOffset);
+  }
+  preE = readBlock(in, int64_t{directoryOffset} - kHeaderBytes);
+  const std::vector<uint8_t> count = readBlock(in, 2);
+  const uint16_t entries = swap16(base::LoadLittleEndian<uint16_t>(count.data()));
+  in.checkCount(entries, kEntryBytes);
+  const std::vector<uint8_t> directory = readBlock(in, int64_t{entries} * kEntryBytes + 4);
+  for (int32_t i = 0; i < entries; ++i) {
+    const uint8_t* bytes = &directory[i * kEntryBytes];
+    entriesE.push_back({swap16(base::LoadLittleEndian<uint16_t>(bytes)),
+                        swap16(base::LoadLittleEndian<uint16_t>(bytes + 2)),
+                        swap32(base::LoadLittleEndian<uint32_t>(bytes + 4)),
+                        swap32(base::LoadLittleEndian<uint32_t>(bytes + 8))});
+  }
+  const uint32_t next = swap32(base::LoadLittleEndian<uint32_t>(&directory[entries * kEntryBytes]));
+  if (next != 0) {
+    throw ert_Error(
+        "%s: stream contains more than one image file directory (%d) and is most probably messed "
+        "up",
+        kRead, static_cast<int32_t>(next));
+  }
+  postStartE = int64_t{directoryOffset} + 2 + int64_t{entries} * kEntryBytes + 4;
+  // A size that ends inside the directory would be a negative count.
+  const int64_t size = fileSize(in);
+  if (size < postStartE) {
+    throw ert_Error("%s: file size %u ends inside the image file directory", kRead,
+                    static_cast<uint32_t>(size));
+  }
+  postE = readBlock(in, size - postStartE);
+  for (const egr_TiffEntry& entry : entriesE) parseEntry(entry, bitmap);
+  checkComplete(bitmap);
+}
+
+void egr_Tiff::reset() {
+  swapE = false;
+  paletteE = false;
+  widthE = 0;
+  heightE = 0;
+  widthSeenE = false;
+  heightSeenE = false;
+  createdE = false;
+  preE = {};
+  postE = {};
+  postStartE = 0;
+  entriesE = {};
+  regionE = nullptr;
+  positionE = 0;
+  stripOffsetsE = {};
+  rowsPerStripE = UINT32_MAX;
+  rowsReadE = 0;
+}
+
+uint32_t egr_Tiff::readHeader(esm_InStream& in) {
+  uint8_t header[kHeaderBytes];
+  in.readBytes(header, kHeaderBytes);
+  if (header[0] != 'I' && header[0] != 'M') badMagic();
+  swapE = header[0] == 'M';
+  if (swap16(base::LoadLittleEndian<uint16_t>(header + 2)) != kVersion) badMagic();
+  return swap32(base::LoadLittleEndian<uint32_t>(header + 4));
+}
+
+uint16_t egr_Tiff::swap16(uint16_t value) const {
+  return swapE ? static_cast<uint16_t>((value >> 8) | (value << 8)) : value;
+}
+
+uint32_t egr_Tiff::swap32(uint32_t value) const {
+  if (!swapE) return value;
+  return (value >> 24) | ((value >> 8) & 0xff00u) | ((value << 8) & 0xff0000u) | (value << 24);
+}
+
+// The value field's first two bytes are the low half of a little-endian word and the high half of
+// a big-endian one.
+uint16_t egr_Tiff::shortValue(const egr_TiffEntry& entry) const {
+  return static_cast<uint16_t>(swapE ? entry.value >> 16 : entry.value);
+}
+
+// The end is the stream's position plus what remains of it, not the stream's length, so that a
+// file that begins further on in a stream is not read past that end.
+int64_t egr_Tiff::fileSize(esm_InStream& in) const {
+  for (const egr_TiffEntry& entry : entriesE) {
+    if (entry.tag == kFileSize) return entry.value;
+  }
+  return postStartE + in.remaining();
+}
+
+void egr_Tiff::memSeek(int32_t offset) {
+  const int64_t at = offset;
+  if (at < postStartE) {
+    if (at < kHeaderBytes || at - kHeaderBytes >= static_cast<int64_t>(preE.size())) {
+      throw ert_Error(
+          "void egr_Tiff::memSeek( int32 offsetA ): offset points to unresolvable position:\n    "
+          "offset                 = %d\n    start of pre IFD data  = %d\n    size of pre IFD data  "
+          " = %d\n    start of post IFD data = %d",
+          offset, kHeaderBytes, preE.size(), postStartE);
+    }
+    regionE = &preE;
+    positionE = at - kHeaderBytes;
+    return;
+  }
+  if (at - postStartE >= static_cast<int64_t>(postE.size())) {
+    throw ert_Error(
+        "void egr_Tiff::memSeek( int32 offsetA ): offset points to unresolvable position:\n    "
+        "offset                 = %d\n    start of post IFD data = %d\n    size of post IFD "
+        "data  = %d\n",
+        offset, postStartE, postE.size());
+  }
+  regionE = &postE;
+  positionE = at - postStartE;
+}
+
+void egr_Tiff::readFromMemory(char* buffer, int32_t numberOfBytes) {
+  const int64_t start = regionE == &postE ? postStartE : kHeaderBytes;
+  const auto regionSize = regionE ? static_cast<int64_t>(regionE->size()) : 0;
+  if (numberOfBytes < 0 || numberOfBytes > regionSize - positionE) {
+    throw ert_Error(
+        "void egr_Tiff::readFromMemory( char* bufferA, int32 numberOfBytesA ): end of data "
+        "region is not resolvable: \n    endPtr                 = %d\n    start of pre IFD data "
+        " = %d\n    end of pre IFD data   = %d\n    start of post IFD data = %d\n    end of post "
+        "IFD data  = %d",
+        start + positionE + numberOfBytes - 1, kHeaderBytes,
+        kHeaderBytes + static_cast<int64_t>(preE.size()) - 1, postStartE,
+        postStartE + static_cast<int64_t>(postE.size()) - 1);
+  }
+  std::copy_n(regionE->data() + positionE, numberOfBytes, reinterpret_cast<uint8_t*>(buffer));
+  positionE += numberOfBytes;
+}
+
+void egr_Tiff::parseEntry(const egr_TiffEntry& entry, egr_Bitmap& bitmap) {
+  const uint32_t number = entry.type == egr_TIFF_SHORT ? shortValue(entry) : entry.value;
+  switch (entry.tag) {
+    case kImageWidth:
+      widthE = number;
+      widthSeenE = true;
+      break;
+    case kImageLength:
+      heightE = number;
+      heightSeenE = true;
+      break;
+    case kBitsPerSampleTag:
+      checkBitsPerSample(entry);
+      break;
+    case kCompression:
+      if (shortValue(entry) != 1) {
+        throw ert_Error("egr_Tiff::parseEntry: image is compressed using compression type %d",
+                        shortValue(entry));
+      }
+      break;
+    case kPhotometric:
+      createBitmap(shortValue(entry), bitmap);
+      break;
+    case kStripOffsets:
+      readStripOffsets(entry);
+      break;
+    case kRowsPerStrip:
+      rowsPerStripE = number;
+      break;
+    case kStripByteCounts:
+      readPlainStrips(bitmap);
+      break;
+    case kColorMap:
+      readColorMap(entry, bitmap);
+      break;
+    default:
+      break;
+  }
+}
+
+void egr_Tiff::checkBitsPerSample(const egr_TiffEntry& entry) {
+  if (entry.count == 1) {
+    if (shortValue(entry) != kBitsPerSample) {
+      throw ert_Error("egr_Tiff::parseEntry: image has different color depth, %d != %d",
+                      shortValue(entry), kBitsPerSample);
+    }
+    return;
+  }
+  if (entry.count != 3) {
+    throw ert_Error("egr_Tiff::parseEntry: unhandled number of bits per sample entries (%d)",
+                    entry.count);
+  }
+  memSeek(static_cast<int32_t>(entry.value));
+  for (int32_t i = 0; i < 3; ++i) {
+    uint8_t bytes[2];
+    readFromMemory(reinterpret_cast<char*>(bytes), 2);
+    const uint16_t bits = swap16(base::LoadLittleEndian<uint16_t>(bytes));
+    if (bits != kBitsPerSample) {
+      throw ert_Error(
+          "egr_Tiff::parseEntry: different color depth in components of 24-bit bitmap, "
+          "component: %d has color depth: %d instead of %d",
+          i, bits, kBitsPerSample);
+    }
+  }
+}
+
+// The bitmap is made from the size already seen, which TIFF's ascending tag order puts first.
+void egr_Tiff::createBitmap(uint32_t photometric, egr_Bitmap& bitmap) {
+  egr_PixelType pixelType = egr_LONG_RGB;
+  if (photometric == kBlackIsZero) {
+    pixelType = egr_BYTE_GRAY;
+  } else if (photometric == kPalette) {
+    paletteE = true;
+  } else if (photometric != kRgb) {
+    throw ert_Error(
+        "egr_Tiff::parseEntry: TIFF photometric interpretation type (%d) not implemented",
+        photometric);
+  }
+  if (!widthSeenE || !heightSeenE) {
+    throw ert_Error("egr_Tiff::parseEntry: photometric interpretation before image size");
+  }
+  // Every pixel takes at least one byte of the file, so a size beyond that is a damaged or forged
+  // header; refusing it keeps such a file from making the bitmap claim more memory than the
+  // file could ever fill.
+  const uint64_t samples = pixelType == egr_LONG_RGB && !paletteE ? 3 : 1;
+  const uint64_t fileBytes = preE.size() + postE.size();
+  if (uint64_t{widthE} * heightE > fileBytes / samples) {
+    throw ert_Error("egr_Tiff::parseEntry: image of %u x %u pixels is larger than the file", widthE,
+                    heightE);
+  }
+  bitmap.create(pixelType, static_cast<int32_t>(widthE), static_cast<int32_t>(heightE));
+  createdE = true;
+}
+
+void egr_Tiff::readStripOffsets(const egr_TiffEntry& entry) {
+  if (entry.type != egr_TIFF_LONG) {
+    throw ert_Error("parseEntry: only LONG is supported for strip offset array, type was %d",
+                    entry.type);
+  }
+  stripOffsetsE.clear();
+  if (entry.count <= 1) {
+    if (entry.count == 1) stripOffsetsE.push_back(entry.value);
+    return;
+  }
+  memSeek(static_cast<int32_t>(entry.value));
+  for (uint32_t i = 0; i < entry.count; ++i) {
+    uint8_t bytes[4];
+    readFromMemory(reinterpret_cast<char*>(bytes), 4);
+    stripOffsetsE.push_back(swap32(base::LoadLittleEndian<uint32_t>(bytes)));
+  }
+}
+
+void egr_Tiff::requireBitmap(const egr_Bitmap& bitmap) const {
+  if (createdE) return;
+  const egr_PixelType pixelType = bitmap.pixelType();
+  if (pixelType != egr_BYTE_GRAY && pixelType != egr_LONG_RGB) {
+    throw ert_Error("egr_Tiff::parseEntry: used pixel type '%s' is not supported",
+                    egr_string(pixelType));
+  }
+  // A grey or colour bitmap from before has a size that this file never gave: its rows would be
+  // filled from strips of another image.
+  throw ert_Error("egr_Tiff::parseEntry: strips before photometric interpretation");
+}
+
+// Fills the rows not yet read, strip by strip: row(out, in) makes one bitmap row from `rowBytes`
+// bytes of the file.
+template <class Row>
+void egr_Tiff::readStrips(egr_Bitmap& bitmap, int64_t rowBytes, Row row) {
+  std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
+  for (const uint32_t offset : stripOffsetsE) {
+    const uint32_t left = static_cast<uint32_t>(bitmap.height() - rowsReadE);
+    const uint32_t rows = std::min(left, rowsPerStripE);
+    memSeek(static_cast<int32_t>(offset));
+    for (uint32_t j = 0; j < rows; ++j) {
+      readFromMemory(reinterpret_cast<char*>(line.data()), static_cast<int32_t>(rowBytes));
+      row(bitmap.row(rowsReadE), line.data());
+      ++rowsReadE;
+    }
+  }
+}
+
+// Grey bytes, or red, green and blue bytes, as they stand.
+void egr_Tiff::readPlainStrips(egr_Bitmap& bitmap) {
+  requireBitmap(bitmap);
+  if (paletteE) return;  // palette pixels come with the colour map
+  const int32_t width = bitmap.width();
+  if (bitmap.pixelType() == egr_BYTE_GRAY) {
+    readStrips(bitmap, width,
+               [width](uint8_t* out, const uint8_t* in) { std::copy_n(in, width, out); });
+    return;
+  }
+  readStrips(bitmap, int64_t{width} * 3, [width](uint8_t* out, const uint8_t* in) {
+    for (int32_t x = 0; x < width; ++x, in += 3) {
+      egr_pixels::Longs::set(out, x, (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]);
+    }
+  });
+}
+
+// 256 red, then green, then blue 16-bit levels, of which the high bytes are kept.
+void egr_Tiff::readColorMap(const egr_TiffEntry& entry, egr_Bitmap& bitmap) {
+  if (!paletteE) {
+    throw ert_Error("egr_Tiff::parseEntry: colormap without correct photometric interpretation");
+  }
+  if (entry.count != 3 * kPaletteSize) {
+    throw ert_Error("egr_Tiff::parseEntry: wrong number of palette entries (%d)", entry.count);
+  }
+  memSeek(static_cast<int32_t>(entry.value));
+  uint8_t levels[3 * kPaletteSize * 2];
+  readFromMemory(reinterpret_cast<char*>(levels), sizeof levels);
+  uint32_t palette[kPaletteSize];
+  for (int32_t i = 0; i < kPaletteSize; ++i) {
+    const auto high = [&](int32_t plane) {
+      const uint8_t* level = levels + 2 * (plane * kPaletteSize + i);
+      return uint32_t{swap16(base::LoadLittleEndian<uint16_t>(level))} >> 8;
+    };
+    palette[i] = (high(0) << 16) | (high(1) << 8) | high(2);
+  }
+  requireBitmap(bitmap);
+  const int32_t width = bitmap.width();
+  readStrips(bitmap, width, [&palette, width](uint8_t* out, const uint8_t* in) {
+    for (int32_t x = 0; x < width; ++x) egr_pixels::Longs::set(out, x, palette[in[x]]);
+  });
+}
+
+void egr_Tiff::checkComplete(const egr_Bitmap& bitmap) const {
+  if (!createdE) throw ert_Error("%s: no photometric interpretation", kRead);
+  // Strips that cover fewer rows than the image has would leave the other rows undefined and
+  // the file taken as read.
+  if (rowsReadE < bitmap.height()) {
+    throw ert_Error("%s: the strips hold %d of %d rows", kRead, rowsReadE, bitmap.height());
+  }
+}
 
 }  // namespace pictor

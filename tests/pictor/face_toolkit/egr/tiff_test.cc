@@ -198,6 +198,24 @@ TEST(Tiff, RefusesWhatItDoesNotRead) {
   EXPECT_EQ(egr_Tiff::getTypeLength(egr_TIFF_DOUBLE), 8);
 }
 
+// The header sets the byte order that the other steps of a read go by; a SHORT lies in the first
+// two bytes of an entry's value field in either order. Outside a read no file bytes are held.
+TEST(Tiff, TheStepsOfAReadFollowTheHeadersByteOrder) {
+  for (const bool big : {false, true}) {
+    const TiffBuilder builder(big);
+    const std::string header = (big ? "MM" : "II") + builder.U16(42) + builder.U32(8);
+    esm_InMemStream in(header, esm_IO_BINARY);
+    egr_Tiff tiff;
+    EXPECT_EQ(tiff.readHeader(in), 8u) << big;
+    EXPECT_EQ(tiff.swap16(0x0102), big ? 0x0201 : 0x0102);
+    EXPECT_EQ(tiff.swap32(0x01020304), big ? 0x04030201u : 0x01020304u);
+    const std::string field = builder.U16(8) + builder.U16(0);
+    const uint32_t value = tiff.swap32(base::LoadLittleEndian<uint32_t>(field.data()));
+    EXPECT_EQ(tiff.shortValue({258, kShort, 1, value}), 8) << big;
+    EXPECT_TOOLKIT_ERROR(tiff.memSeek(8), "offset points to unresolvable position");
+  }
+}
+
 TEST(Tiff, ReadsDamagedFilesOrFailsCleanly) {
   std::vector<std::string> files;
   for (const egr_PixelType type : {egr_BYTE_GRAY, egr_LONG_RGB})

@@ -38,14 +38,14 @@ float JoinCost<Traits>::DiagnosedJoinCost(const Unit& previous, const Unit& curr
     mfc->SetFloat("diff", parts.distance);
     mfc->SetFloat("diff_avg", type.dmfcavg_first);
     mfc->SetFloat("diff_stdv", type.dmfcstdv_first);
-    mfc->SetFloat("weight", parts.mfc_weight);
-    mfc->SetFloat("cost", parts.distance * parts.mfc_weight);
+    mfc->SetFloat("weight", parts.mfc_weight * parts.mfc_scale);
+    mfc->SetFloat("cost", parts.mfc_cost());
     TreeMap* f0 = diagnostics->GetOrCreateSubMap("f0");
     f0->SetFloat("prev_last", previous.head.f0_last);
     f0->SetFloat("current_first", current.head.f0_first);
     f0->SetFloat("diff", parts.f0_difference);
-    f0->SetFloat("weight", parts.f0_weight);
-    f0->SetFloat("cost", parts.f0_difference * parts.f0_weight);
+    f0->SetFloat("weight", parts.f0_weight * parts.f0_scale);
+    f0->SetFloat("cost", parts.f0_cost());
     return AcousticJoinCost(previous, current, obstruent);
   }
 }

@@ -50,12 +50,17 @@ class JoinCost {
   const TreeMap& params() const { return params_; }
 
  private:
-  // The parts of a D voice's join.
+  // The parts of a D voice's join. Each cost is the difference times the chosen weight, then
+  // times the scale, in that order of rounding; the diagnostics' "weight" is weight times scale.
   struct Parts {
     float distance;  // Between the coefficients at the join.
     float mfc_weight;
+    float mfc_scale;
     float f0_difference;  // Whole Hz.
     float f0_weight;
+    float f0_scale;
+    float mfc_cost() const { return distance * mfc_weight * mfc_scale; }
+    float f0_cost() const { return f0_difference * f0_weight * f0_scale; }
   };
   template <typename DUnitRecord>  // DUnit; a template, so that the DI join cost never needs it.
   Parts DParts(const DUnitRecord& previous, const DUnitRecord& current, bool obstruent) const {
@@ -66,9 +71,11 @@ class JoinCost {
       squares += difference * difference;
     }
     return {std::sqrt(squares),
-            (obstruent ? weights.obstruent_mfc_weight : weights.mfc_weight) * weights.mfc_scale,
+            obstruent ? weights.obstruent_mfc_weight : weights.mfc_weight,
+            weights.mfc_scale,
             static_cast<float>(F0Difference(previous, current)),
-            (obstruent ? weights.obstruent_f0_weight : weights.f0_weight) * weights.f0_scale};
+            obstruent ? weights.obstruent_f0_weight : weights.f0_weight,
+            weights.f0_scale};
   }
   static int32_t F0Difference(const Unit& previous, const Unit& current) {
     return std::abs(int32_t{previous.head.f0_last} - int32_t{current.head.f0_first});
@@ -77,8 +84,8 @@ class JoinCost {
     if constexpr (std::is_same_v<Unit, DUnit>) {
       const Parts parts = DParts(previous, current, obstruent);
       float total = voice_.data().costs().join.join_add;
-      total += parts.distance * parts.mfc_weight;
-      total += parts.f0_difference * parts.f0_weight;
+      total += parts.mfc_cost();
+      total += parts.f0_cost();
       return total;
     } else {
       // Byte coefficients: half the distance from a table of rounded roots, and fixed pitch

@@ -200,6 +200,19 @@ TYPED_TEST(JoinCostTest, SilenceIsFreeAndEqualUnitsPayOnlyTheConstant) {
     EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 2, &diag), 0.5f + 10 * 0.005f);
     EXPECT_EQ(diag.Get("f0").AsMap()->Get("diff").AsFloat(), 10.0f);
     EXPECT_EQ(diag.Get("mfc").AsMap()->Get("diff").AsFloat(), 0.0f);
+    // A cost is the difference times the weight, then times the scale: (7 x 0.01) x 3 rounds
+    // above 0.21 where 7 x (0.01 x 3) rounds below.
+    const TreeMap scaled = test_support::SearchVoiceParams("join_function.unit.f0.scale 3 ;");
+    auto scaled_voice = test_support::MakeSearchVoice<TypeParam>({}, scaled);
+    ASSERT_NE(scaled_voice, nullptr);
+    JoinCost<Traits> scaled_join(scaled_voice->voice, scaled);
+    scaled_join.MarkJoinPositions(*test_support::TargetsNamed({"sil-k", "a-t"}));
+    current.head.f0_first = static_cast<uint16_t>(previous.head.f0_last + 7);
+    const float seven_hz = 7 * 0.01f;
+    scaled_join.UnitJoinCost(previous, current, 1, &diag);
+    EXPECT_EQ(diag.Get("f0").AsMap()->Get("cost").AsFloat(), seven_hz * 3.0f);
+    EXPECT_EQ(diag.Get("f0").AsMap()->Get("weight").AsFloat(), 0.01f * 3.0f);
+    EXPECT_EQ(scaled_join.UnitJoinCost(previous, current, 1, nullptr), 0.5f + seven_hz * 3.0f);
   } else {
     EXPECT_FLOAT_EQ(join.UnitJoinCost(previous, current, 1, nullptr), 6.0f);
     EXPECT_EQ(join.UnitJoinCost(previous, current, 2, nullptr), 2.0f);  // 10 / 4 at "k".
