@@ -28,24 +28,40 @@ constexpr int32_t kExtendedLandmarks[] = {43,  44,  200, 220, 221, 222, 223, 224
 constexpr float kBoxTop = 2.2f;
 constexpr float kBoxBelow = 1.66f;
 
-// A face in the units in which its eye centres lie at x = -1 and 1; y points down, z away.
+// A face in the units in which its eye centres lie at x = -1 and 1; y points down, z away. All
+// its values are floats, the centre's 1.6 too, and the fit widens them as they are.
 struct ModelPoint {
   int32_t id;
   float x, y, z;
 };
-constexpr ModelPoint kReferenceFace[] = {
-    {0, -1.0000f, -0.9704f, -0.1984f},  {1, 1.0000f, -0.9704f, -0.1984f},
-    {2, -1.6557f, -1.4325f, -0.0306f},  {3, -0.5152f, -1.4235f, -0.6225f},
-    {4, 0.5152f, -1.4235f, -0.6225f},   {5, 1.6557f, -1.4325f, -0.0306f},
-    {6, 0, -1.0404f, -0.6474f},         {9, 0, 0.1801f, -1.2607f},
-    {10, 0, 0.9730f, -0.7560f},         {11, 0, 1.5332f, -0.6056f},
-    {12, -0.7750f, 1.2143f, -0.2015f},  {13, 0.7750f, 1.2143f, -0.2015f},
-    {45, 0, 1.2112f, -0.5823f},         {240, -2.2349f, 0.0892f, 2.2298f},
-    {241, 2.2336f, 0.0892f, 2.2298f},   {304, -1.0000f, -0.9704f, -0.1984f},
-    {305, 1.0000f, -0.9704f, -0.1984f},
+struct ReferenceFaceModel {
+  ModelPoint points[17];
+  float scale;      // the eye distance
+  float centre[3];  // the point about which the face box is laid
 };
-constexpr float kReferenceEyeDistance = 2.0f;
-constexpr std::array<double, 3> kReferenceCentre = {0, 0, 1.6};
+constexpr ReferenceFaceModel kReferenceFaceModel = {
+    {
+        {0, -1.0000f, -0.9704f, -0.1984f},
+        {1, 1.0000f, -0.9704f, -0.1984f},
+        {2, -1.6557f, -1.4325f, -0.0306f},
+        {3, -0.5152f, -1.4235f, -0.6225f},
+        {4, 0.5152f, -1.4235f, -0.6225f},
+        {5, 1.6557f, -1.4325f, -0.0306f},
+        {6, 0, -1.0404f, -0.6474f},
+        {9, 0, 0.1801f, -1.2607f},
+        {10, 0, 0.9730f, -0.7560f},
+        {11, 0, 1.5332f, -0.6056f},
+        {12, -0.7750f, 1.2143f, -0.2015f},
+        {13, 0.7750f, 1.2143f, -0.2015f},
+        {45, 0, 1.2112f, -0.5823f},
+        {240, -2.2349f, 0.0892f, 2.2298f},
+        {241, 2.2336f, 0.0892f, 2.2298f},
+        {304, -1.0000f, -0.9704f, -0.1984f},
+        {305, 1.0000f, -0.9704f, -0.1984f},
+    },
+    2.0f,
+    {0, 0, 1.6f},
+};
 
 // Rounds half away from zero, once, at the precision the value was computed in. A point far
 // outside the picture (a landmarker gone astray) is held at the int32 limit and NaN gives 0,
@@ -132,9 +148,10 @@ bool Inverted(const Mat3& m, Mat3* inverse) {
   return true;
 }
 
-// Runs `action`, which answers whether it succeeded. No exception may leave the detector: a
+// Runs `action`, which answers whether it succeeded. No exception may leave the detector: its
+// callers run it on worker threads and below JNI, where an exception would end the process. A
 // damaged module fails with the toolkit's error, and one whose sizes ask for more than the
-// library can give with the library's own.
+// library can give with the library's own; either is logged and answered with false.
 template <typename Action>
 bool Contained(Action&& action) {
   try {
@@ -280,7 +297,8 @@ bool FaceDetector::DetectFaces(const uint8_t* rgb, int width, int height, int64_
 void FaceDetector::AddLandmarks(CompactFaceParams* face) {
   landmarker_->in(*dcr_);
   *dcr_ = landmarker_->out();
-  if (!dcr_->approved() || dcr_->confidence() < settings_.min_landmark_confidence) return;
+  // Only a confidence of at least the threshold counts, so a NaN on either side uses nothing.
+  if (!dcr_->approved() || !(dcr_->confidence() >= settings_.min_landmark_confidence)) return;
 
   LandmarkPoints standard;
   for (const int32_t id : kStandardLandmarks) {
@@ -336,7 +354,7 @@ bool FaceDetector::RunClassifiers(CompactFaceParams* face) {
 bool FaceBoxFromLandmarks(const LandmarkPoints& points, float top, float bottom, float left,
                           float right, CompactFaceParams::BoundingBox* box) {
   std::vector<std::pair<Vec3, Vec3>> pairs;  // model point, picture point
-  for (const ModelPoint& model : kReferenceFace) {
+  for (const ModelPoint& model : kReferenceFaceModel.points) {
     const auto found = points.find(model.id);
     if (found == points.end()) continue;
     pairs.push_back({{model.x, model.y, model.z}, {found->second.x, found->second.y, 0}});
@@ -378,12 +396,14 @@ bool FaceBoxFromLandmarks(const LandmarkPoints& points, float top, float bottom,
   // Centre c = o_mean + M^T (p - m_mean); size from the picture's response to the model axes.
   Vec3 centre = picture_mean;
   for (int c = 0; c < 3; ++c) {
-    for (int r = 0; r < 3; ++r) centre[c] += map[r][c] * (kReferenceCentre[r] - model_mean[r]);
+    for (int r = 0; r < 3; ++r) {
+      centre[c] += map[r][c] * (kReferenceFaceModel.centre[r] - model_mean[r]);
+    }
   }
   const auto column_length = [&map](int c) {
     return std::sqrt(map[0][c] * map[0][c] + map[1][c] * map[1][c] + map[2][c] * map[2][c]);
   };
-  const double size = kReferenceEyeDistance * 0.5 * (column_length(0) + column_length(1));
+  const double size = kReferenceFaceModel.scale * 0.5 * (column_length(0) + column_length(1));
   const double corners[4] = {centre[0] - left * size, centre[1] - top * size,
                              centre[0] + right * size, centre[1] + bottom * size};
   for (const double corner : corners) {

@@ -115,6 +115,15 @@ TEST(FaceDetector, UsesTheLandmarkerAndClassifiersItIsGiven) {
             face.detection_bounding_box().SerializeAsString());
   EXPECT_GT(face.female(), 0.5f);
   EXPECT_FALSE(face.has_joy());
+
+  // No confidence is at least NaN, so that threshold takes no landmarks.
+  settings.min_landmark_confidence = NAN;
+  detector.Init(modules, settings);
+  ASSERT_TRUE(detector.Detect(picture.bytes.data(), 160, 120, 0, &faces, nullptr, nullptr));
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].landmarks_size(), 0);
+  EXPECT_FALSE(faces[0].has_landmark_confidence());
+  EXPECT_FALSE(faces[0].has_bounding_box());
 }
 
 TEST(FaceDetector, DropsAFaceWhoseTemplateTheConverterRefuses) {
@@ -378,6 +387,29 @@ TEST(FillInFaceData, FailsWithoutUsableModulesAndLeavesTheFaceDataAlone) {
   EditListFaceData face_data;
   EXPECT_FALSE(FillInFaceData(SampleModules(), empty, 60, FaceDetectorSettings(), &face_data));
   EXPECT_TRUE(log.Contains("FillInFaceData: image width or height is invalid."));
+}
+
+// Picture x that is the model's depth times k puts the face centre at k times the reference
+// centre's depth, the float 1.6f: k 1.6 would be 0.0249 smaller, and the corner 0.11 to its left
+// would round to the integer below.
+TEST(FaceBoxFromLandmarks, LaysTheBoxAboutTheFloatReferenceCentre) {
+  const struct {
+    int32_t id;
+    float y, z;
+  } reference[] = {{0, -0.9704f, -0.1984f}, {2, -1.4325f, -0.0306f}, {3, -1.4235f, -0.6225f},
+                   {9, 0.1801f, -1.2607f},  {11, 1.5332f, -0.6056f}, {240, 0.0892f, 2.2298f}};
+  const double k = 1 << 20;
+  LandmarkPoints points;
+  for (const auto& node : reference) {
+    points[node.id] = {static_cast<float>(k * node.z), node.y, 0};
+  }
+  // The size is k + 1: the picture's response to the model's depth and to its y.
+  const float left = static_cast<float>(0.11 / (k + 1));
+  CompactFaceParams::BoundingBox box;
+  ASSERT_TRUE(FaceBoxFromLandmarks(points, 0, 0, left, 0, &box));
+  const double corner = k * double{1.6f} - left * (k + 1);
+  ASSERT_NE(std::lround(corner), std::lround(k * 1.6 - left * (k + 1)));
+  EXPECT_EQ(box.top_left().x(), std::lround(corner));
 }
 
 }  // namespace

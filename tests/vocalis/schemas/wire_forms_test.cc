@@ -15,7 +15,9 @@
 #include "vocalis/schemas/controller/tts_controller_event.pb.h"
 #include "vocalis/schemas/controller/utterance_to_event_params.pb.h"
 #include "vocalis/schemas/features/features.pb.h"
+#include "vocalis/schemas/fenra2/frame.pb.h"
 #include "vocalis/schemas/fenra2/item.pb.h"
+#include "vocalis/schemas/fenra2/stats.pb.h"
 #include "vocalis/schemas/interchange/fenra.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
@@ -80,6 +82,9 @@ TEST(WireFormsTest, UnsetFieldsReadTheirDefaults) {
       {PhonologyDefinitions::default_instance(), "universal_phoneset", "false"},
       {PhonologyDefinitions::default_instance(), "compound_stress_position", "STRESS_FIRST_WORD"},
       {Rhyme::default_instance(), "ignore_syllabification", "true"},
+      {speech::fenra::Gaussian::default_instance(), "diagonal", "true"},
+      {speech::fenra::FrameStreamSpec::default_instance(), "sample_rate", "16000"},
+      {speech::fenra::FrameStreamSpec::default_instance(), "frequency_warping", "0.42"},
       {HomographDefinition::default_instance(), "textnorm_level", "TEXTNORM_ALL"},
       {RomanNumeralContextWord::default_instance(), "semclass", "CARDINAL"},
       {RomanNumeralContextWord::default_instance(), "all_proper", "false"},
@@ -180,6 +185,44 @@ TEST(WireFormsTest, UndeclaredEnumNumbersAreKeptButNotRead) {
   EXPECT_FALSE(abbreviation.has_outcome());
   EXPECT_EQ(abbreviation.outcome(), AbbreviatorDiagnostics::NO_EXPANSION);
   EXPECT_EQ(abbreviation.SerializeAsString(), "\x10\x03");
+}
+
+// The frames' distributions and vocoder parameters, and the alignment statistics.
+TEST(WireFormsTest, FramesAndStatisticsWriteTheirFieldsInNumberOrder) {
+  const std::string one = "\x00\x00\x80\x3F"s;
+  const std::string two = "\x00\x00\x00\x40"s;
+  speech::fenra::Gaussian gaussian;
+  EXPECT_EQ(gaussian.SerializeAsString(), "");
+  gaussian.set_diagonal(false);
+  EXPECT_EQ(gaussian.SerializeAsString(), "\x18\x00"s);
+  gaussian.Clear();
+  EXPECT_TRUE(gaussian.diagonal());
+  gaussian.add_means(1.0f);
+  gaussian.add_means(2.0f);
+  EXPECT_EQ(gaussian.SerializeAsString(), "\x22\x08" + one + two);
+
+  speech::fenra::VocoderInput unpacked;
+  ASSERT_TRUE(unpacked.ParseFromString("\x35" + one + "\x35" + two + "\x35" + one));
+  EXPECT_EQ(unpacked.amplitudes_size(), 3);
+  EXPECT_EQ(unpacked.amplitudes(1), 2.0f);
+  EXPECT_FALSE(unpacked.ParseFromString("\x32\x03\x00\x00\x80"s));
+
+  speech::fenra::FrameStreamSpec spec;
+  EXPECT_TRUE(spec.IsInitialized());
+  spec.mutable_log_f0_spec();
+  EXPECT_FALSE(spec.IsInitialized());
+  spec.mutable_log_f0_spec()->set_dimensionality(0);
+  EXPECT_TRUE(spec.IsInitialized());
+  EXPECT_EQ(spec.log_f0_spec().SerializeAsString(), "\x08\x00"s);
+
+  speech::fenra::PhoneStats stats;
+  stats.set_score(1);
+  stats.set_abszdur(1);
+  stats.set_zscore(1);
+  stats.set_cut(1);
+  stats.set_phon_score(1);
+  EXPECT_EQ(stats.SerializeAsString(),
+            "\x0D" + one + "\x15" + one + "\x1D" + one + "\x25" + one + "\x2D" + one);
 }
 
 TEST(WireFormsTest, ParamsRecogniseTheirExtensions) {

@@ -166,12 +166,16 @@ void vcr_CueInfoBase::create(const evc_CueInfoArr& infos, vcr_IdInclusionMode mo
 void vcr_CueInfoBase::checkConsistency() const {
   constexpr const char* kSignature = "void vcr_CueInfoBase::checkConsistency() const";
   if (!relatorE) throw ert_Error("%s:\nrelator not defined\n", kSignature);
+  // Every cue is checked before the repel order, so a missing cue is reported even behind a
+  // record out of order.
+  for (int32_t i = 0; i < size(); ++i) {
+    if (!(*this)[i].cueE) {
+      throw ert_Error("%s:\ncue pointer is NULL at index position %i", kSignature, i);
+    }
+  }
   int32_t previous = 0;
   for (int32_t i = 0; i < size(); ++i) {
-    const vcr_CueInfo& record = (*this)[i];
-    if (!record.cueE)
-      throw ert_Error("%s:\ncue pointer is NULL at index position %i", kSignature, i);
-    const int32_t repel = record.repelIdE;
+    const int32_t repel = (*this)[i].repelIdE;
     if (repel == previous) continue;
     if (previous == -1 || (repel != -1 && repel <= previous)) {
       throw ert_Error("%s:\nincorrect repel id (%i) at position %i", kSignature, repel, i);

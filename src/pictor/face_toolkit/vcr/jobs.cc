@@ -47,6 +47,8 @@ void vcr_DistributedClustererJobResult::describe(ebs_Schema<Self>& s) {
       "cache = ", [](const Self& self, esm_OutStream& out) { self.cacheE.write(out); },
       [](Self& self, esm_InStream& in) {
         self.cacheE.read(in);
+        // A stream from outside may hold any object here, or NULL; every later use of the
+        // result would take it for a clusterer cache.
         if (!self.cacheE.as<vcr_ClustererCache>()) {
           throw ert_Error("%s:\nthe cache is no vcr_ClustererCache",
                           "vcr_DistributedClustererJobResult::read");
@@ -206,6 +208,8 @@ void vcr_DistributedClustererJob::readBase(esm_InStream& in) {
   for (int32_t i = 0; i < base.size(); ++i) {
     cueArrE[i].read(in);
     base[i].cueE = cueArrE[i].as<evc_Cue>();
+    // A reference from outside that holds NULL or an object of another class would be compared
+    // as a cue by every run of the job.
     if (!base[i].cueE) {
       throw ert_Error("%s:\nrecord %i has no cue",
                       "void vcr_DistributedClustererJob::readBase( esm_InStream& inA )", i);
@@ -257,8 +261,8 @@ void vcr_DistributedClustererJob::run(int64_t part, int64_t parts, ebs_JobResult
   const bool create = std::strcmp(function, "createClusters") == 0;
   const bool assign = std::strcmp(function, "assignClusters") == 0;
   const bool merge = std::strcmp(function, "mergeClusters") == 0;
-  // Checked before the result takes the job's id and name, so that a refused run leaves the
-  // result as it was.
+  // Checked before the result takes the job's id and name: a refused run would otherwise leave
+  // the result's old rows under this job's id and name, and they would merge as this job's.
   if (!create && !assign && !merge) {
     throw ert_Error("%s:\ninvalid cluster function (%s)", kRunSignature, function);
   }

@@ -43,7 +43,8 @@ void vcr_SimCache::create(float threshold, const vcr_CueInfoBase& base) {
         continue;
       }
       const float sim = base.sim(k, j);
-      if (sim <= threshold) continue;
+      // Only a similarity above the threshold is kept, so a NaN one never is.
+      if (!(sim > threshold)) continue;
       row.push_back({j, sim});
       ++mirrored[j];
     }

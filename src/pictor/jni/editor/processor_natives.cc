@@ -21,7 +21,9 @@ using kelvra_editing_mobile_jni_util::CopyIntoArgb8888Bitmap;
 using kelvra_editing_mobile_jni_util::NewEmptyArgb8888Bitmap;
 using kelvra_editing_mobile_jni_util::PixelBytesAndroidBitmap;
 
-// Larger thumbnails would be finer than the working copy of the photo, and cost memory for nothing.
+// Every look's thumbnail is held at once, four bytes a pixel, before any reaches Java: at 800
+// pixels a side the 15 looks take 38 MB. A larger size is refused before anything is made, so that
+// a careless size (20,000 asks for 24 GB) cannot have the system kill the app for its memory.
 constexpr int kMaxLookThumbnailSize = 800;
 
 // A native's way to fail: a log line and a null result.

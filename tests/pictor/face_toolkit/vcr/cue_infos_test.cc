@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "pictor/face_toolkit/ebs/values/boxed.h"
@@ -90,6 +91,10 @@ TEST(CueInfoBase, ChecksRepelOrderAndIdMaps) {
   EXPECT_TOOLKIT_ERROR(base.checkConsistency(), "incorrect repel id (0) at position 2");
   withRepelIds({-2});
   EXPECT_TOOLKIT_ERROR(base.checkConsistency(), "incorrect repel id (-2) at position 0");
+  // The cues are checked first, the repel order after.
+  withRepelIds({-2, 0});
+  base[1].cueE = nullptr;
+  EXPECT_TOOLKIT_ERROR(base.checkConsistency(), "cue pointer is NULL at index position 1");
 
   base[0].idE = 1;
   EXPECT_TOOLKIT_ERROR(base.testIdMap(ebs_Int64Arr{5}), "id 1 is out of range");
@@ -159,6 +164,14 @@ TEST(SimCache, StopsAfterTheRowThatPassesTheByteLimit) {
   for (const vcr_IdxSim& pair : cache.row(1)) row1.push_back(pair.idxE);
   EXPECT_EQ(row1, (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(cache.bytes(), 32);
+
+  // A NaN similarity is not above the threshold.
+  cues.relator.set(1, 3, NAN);
+  cache.create(0.7f, base);
+  row1.clear();
+  for (const vcr_IdxSim& pair : cache.row(1)) row1.push_back(pair.idxE);
+  EXPECT_EQ(row1, (std::vector<int32_t>{2}));
+  EXPECT_EQ(cache.row(3).end() - cache.row(3).begin(), 0);
 }
 
 }  // namespace

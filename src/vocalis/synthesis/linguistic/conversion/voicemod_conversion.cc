@@ -9,14 +9,18 @@
 #undef LOG_SOURCE
 #define LOG_SOURCE "convert_voicemod"
 
+namespace speech::tts {
+
+std::ostream& operator<<(std::ostream& stream, const AdvancedVoiceMod& advanced) {
+  return stream << ProtoToTextString(advanced);
+}
+
+}  // namespace speech::tts
+
 namespace speech::fenra {
 namespace {
 
 using tts::AdvancedVoiceMod;
-
-std::string Described(const AdvancedVoiceMod& advanced) {
-  return ". message: " + tts::ProtoToTextString(advanced);
-}
 
 const char* FactorName(tts::VoiceModFactorType factor) {
   switch (factor) {
@@ -43,7 +47,7 @@ TreeMap* UnitMap(const AdvancedVoiceMod& advanced, TreeMap* voicemod) {
     case tts::SYLLABLE:
       if (advanced.item_index() < 0) {
         LOG(ERROR) << "condition failed: advanced.item_index() (" << advanced.item_index()
-                   << ") >= 0 (0)" << Described(advanced);
+                   << ") >= 0 (0). message: " << advanced;
         return nullptr;
       }
       return voicemod->GetOrCreateSubMap(advanced.item() == tts::PHONEME ? "phoneme" : "syllable")
@@ -69,8 +73,8 @@ std::vector<float> Flattened(const Samples& samples) {
 
 bool RequireF0(const AdvancedVoiceMod& advanced) {
   if (advanced.factor() == tts::F0) return true;
-  LOG(ERROR) << "condition failed: advanced.factor() (" << advanced.factor() << ") == tts::F0 (0)"
-             << Described(advanced);
+  LOG(ERROR) << "condition failed: advanced.factor() (" << advanced.factor()
+             << ") == tts::F0 (0). message: " << advanced;
   return false;
 }
 
@@ -87,7 +91,7 @@ bool StoreTransform(const AdvancedVoiceMod& advanced, TreeMap* target) {
     case tts::RANDOM_OPERATOR:
       if (advanced.operator_params_size() <= 0) {
         LOG(ERROR) << "condition failed: advanced.operator_params_size() ("
-                   << advanced.operator_params_size() << ") > 0 (0)" << Described(advanced);
+                   << advanced.operator_params_size() << ") > 0 (0). message: " << advanced;
         return false;
       }
       SetFloatList(target, advanced.transform() == tts::OPERATOR ? factor : "random_" + factor,
@@ -95,7 +99,7 @@ bool StoreTransform(const AdvancedVoiceMod& advanced, TreeMap* target) {
       return true;
     case tts::MEAN:
       if (!advanced.has_mean_params()) {
-        LOG(ERROR) << "Error: (!(advanced.has_mean_params()))" << Described(advanced);
+        LOG(ERROR) << "Error: (!(advanced.has_mean_params())). message: " << advanced;
         return false;
       }
       if (advanced.factor() != tts::F0 && advanced.factor() != tts::DURATION) {
@@ -110,7 +114,7 @@ bool StoreTransform(const AdvancedVoiceMod& advanced, TreeMap* target) {
     case tts::PIECEWISE_LINEAR: {
       if (!RequireF0(advanced)) return false;
       if (!advanced.has_piecewise_params()) {
-        LOG(ERROR) << "Error: (!(advanced.has_piecewise_params()))" << Described(advanced);
+        LOG(ERROR) << "Error: (!(advanced.has_piecewise_params())). message: " << advanced;
         return false;
       }
       std::vector<float> values = Flattened(advanced.piecewise_params().sample());
@@ -124,7 +128,7 @@ bool StoreTransform(const AdvancedVoiceMod& advanced, TreeMap* target) {
     case tts::COPYCAT:
       if (!RequireF0(advanced)) return false;
       if (!advanced.has_copycat_params()) {
-        LOG(ERROR) << "Error: (!(advanced.has_copycat_params()))" << Described(advanced);
+        LOG(ERROR) << "Error: (!(advanced.has_copycat_params())). message: " << advanced;
         return false;
       }
       SetFloatList(target,
@@ -154,7 +158,7 @@ bool ConvertVoicemodAdvanced(const AdvancedVoiceMod& advanced, bool allow_advanc
     return true;
   }
   if (!advanced.has_factor()) {
-    LOG(ERROR) << "Error: (!(advanced.has_factor()))" << Described(advanced);
+    LOG(ERROR) << "Error: (!(advanced.has_factor())). message: " << advanced;
     return false;
   }
   return StoreTransform(advanced, target);

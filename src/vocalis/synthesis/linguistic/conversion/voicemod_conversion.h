@@ -6,6 +6,7 @@
 // key made of its transform and factor, such as "f0", "random_dur" or "model_f0_mean".
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "vocalis/schemas/markup/advanced_voice_mod.pb.h"
 #include "vocalis/synthesis/common/tree_map.h"
 #include "vocalis/synthesis/linguistic/items/linguistic_item.h"
+
+namespace speech::tts {
+
+// Its one-line text form, as the conversion's error lines quote it.
+std::ostream& operator<<(std::ostream& stream, const AdvancedVoiceMod& advanced);
+
+}  // namespace speech::tts
 
 namespace speech::fenra {
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <google/protobuf/text_format.h>
 
+#include <sstream>
+
 #include "platform/android/host_log.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/lexicon/small_language.h"
@@ -186,7 +188,7 @@ TEST_F(UtteranceConversionTest, RefusesMalformedAdvancedModifications) {
       {"factor: F0", "advanced.operator_params_size() (0) > 0 (0)"},
       {"operator_params { time: 0 value: 1 }", "advanced.has_factor()"},
       {"item: PHONEME factor: F0 operator_params { time: 0 value: 1 }",
-       "advanced.item_index() (-1) >= 0 (0)"},
+       "advanced.item_index() (-1) >= 0 (0). message: word_index: 0 item: PHONEME"},
       {"transform: COPYCAT factor: DURATION", "advanced.factor() (1) == tts::F0 (0)"},
       {"transform: COPYCAT factor: F0", "advanced.has_copycat_params()"},
   };
@@ -200,6 +202,15 @@ TEST_F(UtteranceConversionTest, RefusesMalformedAdvancedModifications) {
     EXPECT_TRUE(log.Contains(c.error)) << c.advanced;
     EXPECT_TRUE(log.Contains("Error: !(ConvertVoicemodAtWordLevel(")) << c.advanced;
   }
+}
+
+TEST_F(UtteranceConversionTest, WritesAnAdvancedModificationAsItsOneLineText) {
+  tts::AdvancedVoiceMod advanced;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "word_index: 2 factor: F0 operator_params { time: 0 value: 1.5 }", &advanced));
+  std::ostringstream text;
+  text << advanced;
+  EXPECT_EQ(text.str(), "word_index: 2 factor: F0 operator_params { time: 0 value: 1.5 } ");
 }
 
 }  // namespace
