@@ -148,9 +148,10 @@ bool Inverted(const Mat3& m, Mat3* inverse) {
   return true;
 }
 
-// Runs `action`, which answers whether it succeeded. No exception may leave the detector: a
+// Runs `action`, which answers whether it succeeded. No exception may leave the detector: its
+// callers run it on worker threads and below JNI, where an exception would end the process. A
 // damaged module fails with the toolkit's error, and one whose sizes ask for more than the
-// library can give with the library's own.
+// library can give with the library's own; either is logged and answered with false.
 template <typename Action>
 bool Contained(Action&& action) {
   try {
