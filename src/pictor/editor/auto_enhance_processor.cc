@@ -167,7 +167,8 @@ bool AutoEnhanceProcessor::ComputePopImage(const EditListFaceData& faces) {
   }
   auto pop_image = std::make_unique<PixelBytes>();
   if (!PopBlenderUtil::ComputePopAndFaceProtectionMask(
-          input_image_->buffer(), PopSettings(), face_boxes.boxes->buffer(), pop_image.get())) {
+          input_image_->buffer(), /*use_structure_mask=*/1, /*remapping_offset_from_top=*/7,
+          /*strength=*/2.25f, face_boxes.boxes->buffer(), pop_image.get())) {
     return FAIL_WITH("ComputePopAndFaceProtectionMask failed");
   }
   pop_image_ = std::move(pop_image);

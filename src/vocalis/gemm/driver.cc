@@ -51,15 +51,15 @@ class SideScratch {
 // Only the runs that cover the real block are computed: entries beyond it would never be unpacked.
 void ComputeBlock(const KernelFormat& format, int l1_rows, const BlockBounds& bounds,
                   const PackedBlock& lhs, const PackedBlock& rhs, int32_t* sums) {
-  const ptrdiff_t col_stride = lhs.l2_width;
+  const int col_stride = lhs.l2_width;
   for (int d = 0; d < lhs.l2_depth; d += lhs.l1_depth) {
     const int levels = std::min(lhs.l1_depth, lhs.l2_depth - d);
     for (int top = 0; top < bounds.rows; top += l1_rows) {
       const int bottom = std::min(top + l1_rows, bounds.rows);
       for (int col = 0; col < bounds.cols; col += format.kernel_cols) {
         for (int row = top; row < bottom; row += kKernelRows) {
-          format.run(lhs.RunAt(row, d), rhs.RunAt(col, d), levels, /*accumulate=*/d > 0,
-                     sums + row + col * col_stride, col_stride);
+          format.kernel.Run(sums + row + col * col_stride, /*dst_row_stride=*/1, col_stride,
+                            lhs.RunAt(row, d), rhs.RunAt(col, d), /*start_depth=*/d, levels);
         }
       }
     }

@@ -23,17 +23,31 @@ GemmContext& Context() {
 
 MapOrder OrderOf(bool transpose) { return transpose ? MapOrder::RowMajor : MapOrder::ColMajor; }
 
-struct QuantizeDownToUint8 {
-  uint8_t operator()(int32_t value) const {
+// ((value + result_offset) * result_multiplier) / 2^result_shift in 32 bits that wrap, rounded to
+// the nearest, ties upward.
+struct OutputStageQuantizeDownInt32ToUint8Scale {
+  int32_t Eval(int32_t value) const {
     const int32_t scaled =
         base::WrappingMul(base::WrappingAdd(value, result_offset), result_multiplier);
     const int32_t rounding = (uint32_t{1} << result_shift) / 2;
-    return std::clamp(base::WrappingAdd(scaled, rounding) >> result_shift, 0, 255);
+    return base::WrappingAdd(scaled, rounding) >> result_shift;
   }
 
   int32_t result_offset;
   int32_t result_multiplier;
   int32_t result_shift;
+};
+
+struct OutputStageSaturatingCastToUint8 {
+  uint8_t Eval(int32_t value) const { return std::clamp(value, 0, 255); }
+};
+
+// The stages of a byte result, in this order.
+struct QuantizeDownToUint8 {
+  uint8_t operator()(int32_t value) const { return cast.Eval(quantize_down.Eval(value)); }
+
+  OutputStageQuantizeDownInt32ToUint8Scale quantize_down;
+  OutputStageSaturatingCastToUint8 cast;
 };
 
 // Stores the sums in a matrix, each through the output stage.
@@ -79,7 +93,7 @@ void EightBitIntGemm(bool transpose_a, bool transpose_b, bool transpose_c, int m
                      BitDepthSetting bit_depth) {
   // Shifts of 32 bits or more, or negative ones, are undefined in the language; 31 already takes
   // every sum to its sign.
-  const QuantizeDownToUint8 stage = {c_offset, c_multiplier, std::clamp(c_shift, 0, 31)};
+  const QuantizeDownToUint8 stage = {{c_offset, c_multiplier, std::clamp(c_shift, 0, 31)}, {}};
   Multiply(transpose_a, transpose_b, m, n, k, a, a_offset, lda, b, b_offset, ldb,
            MatrixSink(c, OrderOf(transpose_c), ldc, stage), bit_depth);
 }

@@ -78,24 +78,50 @@ constexpr KernelFormat::Kernel* kNeonFourColumns = nullptr;
 constexpr KernelFormat::Kernel* kNeonRequantized = nullptr;
 #endif
 
-template <int kCols, CellOrder kOrder, int kLhsMax, int kRhsMax>
-constexpr KernelFormat Format(const char* name, KernelFormat::Kernel* neon) {
-  return {name,
-          kCols,
-          kLhsMax != 255,
-          PackSideBlock<kKernelRows, kOrder, kLhsMax>,
-          PackSideBlock<kCols, kOrder, kRhsMax>,
-          neon ? neon : RunGenericVectors<kCols, kOrder>};
+// The NEON form where the target has one, else the generic-vector form of the same format.
+template <int kCols, CellOrder kOrder>
+void RunFastestForm(KernelFormat::Kernel* neon, int32_t* dst, int dst_col_stride,
+                    const uint8_t* lhs, const uint8_t* rhs, int start_depth, int run_depth) {
+  KernelFormat::Kernel* const kernel = neon ? neon : RunGenericVectors<kCols, kOrder>;
+  kernel(lhs, rhs, run_depth, /*accumulate=*/start_depth != 0, dst, dst_col_stride);
 }
+
+template <int kCols, CellOrder kOrder, int kLhsMax, int kRhsMax>
+constexpr KernelFormat Format(const KernelBase& kernel) {
+  return {kernel, kCols, kLhsMax != 255, PackSideBlock<kKernelRows, kOrder, kLhsMax>,
+          PackSideBlock<kCols, kOrder, kRhsMax>};
+}
+
+const NEONKernel4Nx1Depth2 kOneColumnKernel;
+const NEON_32_Kernel12x4Depth2 kFourColumnKernel;
+const NEON_32_Kernel12x4Depth2Assuming12BitProducts kRequantizedKernel;
 
 }  // namespace
 
-const KernelFormat kOneColumnFormat =
-    Format<1, CellOrder::kDepthMajor, 255, 255>("NEON intrinsics, 4Nx1, depth 2", kNeonOneColumn);
+void NEON_32_Kernel12x4Depth2::Run(int32_t* dst, int, int dst_col_stride, const uint8_t* lhs,
+                                   const uint8_t* rhs, int start_depth, int run_depth) const {
+  RunFastestForm<4, CellOrder::kDepthMajor>(kNeonFourColumns, dst, dst_col_stride, lhs, rhs,
+                                            start_depth, run_depth);
+}
+
+void NEON_32_Kernel12x4Depth2Assuming12BitProducts::Run(int32_t* dst, int, int dst_col_stride,
+                                                        const uint8_t* lhs, const uint8_t* rhs,
+                                                        int start_depth, int run_depth) const {
+  RunFastestForm<4, CellOrder::kWidthMajor>(kNeonRequantized, dst, dst_col_stride, lhs, rhs,
+                                            start_depth, run_depth);
+}
+
+void NEONKernel4Nx1Depth2::Run(int32_t* dst, int, int, const uint8_t* lhs, const uint8_t* rhs,
+                               int start_depth, int run_depth) const {
+  RunFastestForm<1, CellOrder::kDepthMajor>(kNeonOneColumn, dst, /*dst_col_stride=*/0, lhs, rhs,
+                                            start_depth, run_depth);
+}
+
+const KernelFormat kOneColumnFormat = Format<1, CellOrder::kDepthMajor, 255, 255>(kOneColumnKernel);
 const KernelFormat kFourColumnFormat =
-    Format<4, CellOrder::kDepthMajor, 255, 255>("NEON, 12x4, depth 2", kNeonFourColumns);
-const KernelFormat kRequantizedFormat = Format<4, CellOrder::kWidthMajor, 127, 31>(
-    "NEON, 12x4, depth 2, assuming 12-bit products", kNeonRequantized);
+    Format<4, CellOrder::kDepthMajor, 255, 255>(kFourColumnKernel);
+const KernelFormat kRequantizedFormat =
+    Format<4, CellOrder::kWidthMajor, 127, 31>(kRequantizedKernel);
 
 KernelForms FormsOf(const KernelFormat& format) {
   if (&format == &kOneColumnFormat) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -184,9 +185,9 @@ TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
 }
 
 TEST(Kernels, EachFormatIsNamedAfterItsKernel) {
-  EXPECT_STREQ(kFourColumnFormat.Name(), "NEON, 12x4, depth 2");
-  EXPECT_STREQ(kRequantizedFormat.Name(), "NEON, 12x4, depth 2, assuming 12-bit products");
-  EXPECT_STREQ(kOneColumnFormat.Name(), "NEON intrinsics, 4Nx1, depth 2");
+  EXPECT_STREQ(kFourColumnFormat.kernel.Name(), "NEON, 12x4, depth 2");
+  EXPECT_STREQ(kRequantizedFormat.kernel.Name(), "NEON, 12x4, depth 2, assuming 12-bit products");
+  EXPECT_STREQ(kOneColumnFormat.kernel.Name(), "NEON intrinsics, 4Nx1, depth 2");
 }
 
 // Each form of each kernel against sums taken straight from the packed cells.
@@ -215,9 +216,17 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
       if (cols == 1) return pair * 2 + e;
       return pair * 8 + (order == CellOrder::kDepthMajor ? e * 4 + j : 2 * j + e);
     };
+    // Each form, and the kernel as the driver calls it: with a row stride that it must not read,
+    // and a start depth that only says whether to add.
     const KernelForms forms = FormsOf(format);
-    for (KernelFormat::Kernel* kernel : {forms.generic_vectors, forms.neon}) {
-      if (kernel == nullptr) continue;
+    const auto through_kernel = [&, &format = format](const uint8_t* lhs, const uint8_t* rhs,
+                                                      int depth, bool accumulate, int32_t* sums,
+                                                      ptrdiff_t col_stride) {
+      format.kernel.Run(sums, /*dst_row_stride=*/99, col_stride, lhs, rhs,
+                        /*start_depth=*/accumulate ? 16 : 0, depth);
+    };
+    const std::function<KernelFormat::Kernel> kernels[] = {forms.generic_vectors, through_kernel};
+    for (const auto& kernel : kernels) {
       // Random levels, then only the largest, which take the narrowest partial sums to their top.
       for (const auto& [depth, largest] : {std::pair{2, false},
                                            {6, false},
@@ -236,7 +245,7 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
           SCOPED_TRACE(testing::Message()
                        << cols << " columns, " << lhs_max << " x " << rhs_max << ", depth " << depth
                        << (largest ? " of the largest levels" : "") << ", accumulate " << accumulate
-                       << (kernel == forms.neon ? ", NEON" : ""));
+                       << (&kernel == &kernels[1] ? ", through the kernel" : ""));
           std::vector<int32_t> sums(4 * kColStride, kUntouched), expected = sums;
           for (int j = 0; j < cols; ++j) {
             for (int row = 0; row < kRows; ++row) {

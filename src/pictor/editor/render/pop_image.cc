@@ -84,15 +84,15 @@ bool PopBlenderUtil::GetBufferAlphaChannel(const buffer_t& buffer, buffer_t* vie
   return true;
 }
 
-bool PopBlenderUtil::ComputePopOnly(const buffer_t& input, const PopSettings& settings,
+bool PopBlenderUtil::ComputePopOnly(const buffer_t& input, int use_structure_mask,
+                                    int remapping_offset_from_top, float strength,
                                     PixelBytes* out) {
   if (!PrepareOutput(input, out)) return false;
   buffer_t details;
   if (!GetBufferRGBChannels(out->buffer(), &details)) return FAIL_WITH("Failed to get pop buffer.");
   buffer_t photo = input;
-  return pipelines::pop_details(&photo, settings.use_structure_mask,
-                                settings.remapping_offset_from_top, settings.strength,
-                                &details) == 0 ||
+  return pipelines::pop_details(&photo, use_structure_mask != 0, remapping_offset_from_top,
+                                strength, &details) == 0 ||
          FAIL_WITH("Failed to compute pop image.");
 }
 
@@ -111,10 +111,12 @@ bool PopBlenderUtil::ComputeFaceProtectionMask(const buffer_t& input, const buff
          FAIL_WITH("Failed to compute face protection mask.");
 }
 
-bool PopBlenderUtil::ComputePopAndFaceProtectionMask(const buffer_t& input,
-                                                     const PopSettings& settings,
+bool PopBlenderUtil::ComputePopAndFaceProtectionMask(const buffer_t& input, int use_structure_mask,
+                                                     int remapping_offset_from_top, float strength,
                                                      const buffer_t& face_boxes, PixelBytes* out) {
-  if (!ComputePopOnly(input, settings, out)) return FAIL_WITH("ComputePopOnly failed");
+  if (!ComputePopOnly(input, use_structure_mask, remapping_offset_from_top, strength, out)) {
+    return FAIL_WITH("ComputePopOnly failed");
+  }
   return ComputeFaceProtectionMask(input, face_boxes, out);
 }
 

@@ -21,19 +21,17 @@ struct FaceBoundingBoxes {
 // Keeps the ten largest faces, and none whose record lacks an image size.
 bool ComputeFaceBoundingBoxes(FaceBoundingBoxes* out, const pictor::EditListFaceData& faces);
 
-// The arguments of the pop_details pipeline.
-struct PopSettings {
-  bool use_structure_mask = true;
-  int remapping_offset_from_top = 7;
-  float strength = 2.25f;
-};
-
 class PopBlenderUtil {
  public:
   // Each makes `out` a pop image of the planar input's size, unless it is one, and fills its part.
-  static bool ComputePopAndFaceProtectionMask(const buffer_t& input, const PopSettings& settings,
+  // The three numbers go to the pop_details pipeline: whether flat areas are masked (non-zero
+  // masks them), the remapping offset from the top and the strength; the editor passes 1, 7 and
+  // 2.25.
+  static bool ComputePopAndFaceProtectionMask(const buffer_t& input, int use_structure_mask,
+                                              int remapping_offset_from_top, float strength,
                                               const buffer_t& face_boxes, pictor::PixelBytes* out);
-  static bool ComputePopOnly(const buffer_t& input, const PopSettings& settings,
+  static bool ComputePopOnly(const buffer_t& input, int use_structure_mask,
+                             int remapping_offset_from_top, float strength,
                              pictor::PixelBytes* out);
   static bool ComputeFaceProtectionMask(const buffer_t& input, const buffer_t& face_boxes,
                                         pictor::PixelBytes* out);

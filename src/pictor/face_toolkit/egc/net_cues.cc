@@ -63,9 +63,25 @@ ebs_ObjectPtr egc_AbsNetCue::paramPtr(int32_t precision) const {
 
 void egc_AbsNetCueArr::describe(ebs_Schema<Self>& s) {
   s.version(100);
-  s.field(
-      "gabor param = ", [](Self & self) -> auto& { return self.workingE.gaborParamE; });
-  s.field("net arr = ", &Self::netArrE);
+  s.custom(&Self::writeArr, &Self::readArr);
+  s.copied(&Self::netArrE);
+  s.afterAssign([](Self& self, const Self& source) {
+    self.workingE.gaborParamE = source.workingE.gaborParamE;
+  });
+}
+
+void egc_AbsNetCueArr::writeArr(esm_OutStream& out) const {
+  out.field("gabor param = ", workingE.gaborParamE);
+  out.field("net arr = ", netArrE);
+}
+
+// The bank is kept aside until the networks have been read, so that a stream that breaks off in
+// them leaves the array with the bank of its own networks.
+void egc_AbsNetCueArr::readArr(esm_InStream& in) {
+  egc_GaborParam gaborParam;
+  in.field("gabor param =", gaborParam);
+  in.field("net arr =", netArrE);
+  workingE.gaborParamE = gaborParam;
 }
 
 const evc_Cue& egc_AbsNetCueArr::cue(int32_t index) const {

@@ -63,6 +63,9 @@ class egc_AbsNetCueArr : public evc_CueCollection {
   ebs_ObjectArr netArrE;
 
  private:
+  void writeArr(esm_OutStream& out) const;
+  void readArr(esm_InStream& in);
+
   mutable egc_AbsNetCue workingE;  // holds the bank
 };
 

@@ -1,5 +1,6 @@
 #include "pictor/face_toolkit/eim/tone_down.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -77,6 +78,15 @@ constexpr const char* kRectError =
 constexpr const char* kPolygonError =
     "eim_ToneDownBckSpp::computeAvgBackgroundGrayValue( const eim_Image&, const ets_IntPolygon& "
     "): image type ";
+
+// The first and last index of a run from `first` or to `last` within 0 ... size - 1; the run is
+// empty when it lies outside.
+int32_t clippedFirst(int64_t first, int32_t size) {
+  return static_cast<int32_t>(std::clamp<int64_t>(first, 0, size));
+}
+int32_t clippedLast(int64_t last, int32_t size) {
+  return static_cast<int32_t>(std::clamp<int64_t>(last, -1, size - 1));
+}
 
 // The mean of the image's outermost rows and columns, corners counted twice.
 double imageBorderAverage(const Pixels& p, int32_t w, int32_t h) {
@@ -158,19 +168,21 @@ void eim_ToneDownBckSpp::computeAvgBackgroundGrayValue(const eim_Image& image,
   const Pixels p = pixelsOf(image, kRectError);
   const int32_t w = image.width();
   const int32_t h = image.height();
-  const int32_t xs = std::max(rect.x1() + r, 0);
-  const int32_t xe = std::min(rect.x2() - r, w - 1);
-  const int32_t ys = std::max(rect.y1() + r, 0);
-  const int32_t ye = std::min(rect.y2() - r, h - 1);
+  // In 64 bits: a negative distance moves the ring outward, past the ends of int32 for a
+  // rectangle far out.
+  const int64_t x1 = int64_t{rect.x1()} + r, x2 = int64_t{rect.x2()} - r;
+  const int64_t y1 = int64_t{rect.y1()} + r, y2 = int64_t{rect.y2()} - r;
+  const int32_t xs = clippedFirst(x1, w), xe = clippedLast(x2, w);
+  const int32_t ys = clippedFirst(y1, h), ye = clippedLast(y2, h);
   double sum = 0;
   int64_t count = 0;
-  for (const int32_t y : {rect.y1() + r, rect.y2() - r}) {
+  for (const int64_t y : {y1, y2}) {
     if (y < 0 || y >= h) continue;
-    for (int32_t x = xs; x <= xe; ++x, ++count) sum += p.at(x, y);
+    for (int32_t x = xs; x <= xe; ++x, ++count) sum += p.at(x, static_cast<int32_t>(y));
   }
-  for (const int32_t x : {rect.x1() + r, rect.x2() - r}) {
+  for (const int64_t x : {x1, x2}) {
     if (x < 0 || x >= w) continue;
-    for (int32_t y = ys; y <= ye; ++y, ++count) sum += p.at(x, y);
+    for (int32_t y = ys; y <= ye; ++y, ++count) sum += p.at(static_cast<int32_t>(x), y);
   }
   backgroundGrayE = count > 0 ? sum / static_cast<double>(count) : imageBorderAverage(p, w, h);
 }
@@ -234,6 +246,8 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, int32_t width, eim_Im
   const int32_t h = source.height();
   const int32_t n = std::min({width, w >> 1, h >> 1});
   if (&source != &target) target = source;
+  // A negative band width stops here too: its ring would lie outside the image and read beyond
+  // its pixels, and no band would be faded anyway.
   if (n <= 0 || source.size() == 0) return;
   computeAvgBackgroundGrayValue(target, ringDistance(n));
   Pixels p = pixelsOf(target, kBorderError);
@@ -262,21 +276,26 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntRect& re
   const int32_t h = source.height();
   const int32_t n = std::min({rect.width() >> 1, rect.height() >> 1, width});
   if (&source != &target) target = source;
-  if (n <= 0 || source.size() == 0) return;
+  // A negative width (or a rectangle turned inside out) widens the inner rectangle instead; its
+  // ring and bands are clipped to the image.
+  if (n == 0 || source.size() == 0) return;
   computeAvgBackgroundGrayValue(target, rect, ringDistance(n));
   Pixels p = pixelsOf(target, kRectError);
   const double bg = backgroundGrayE;
-  const int32_t x1 = rect.x1() + n, x2 = rect.x2() - n, y1 = rect.y1() + n, y2 = rect.y2() - n;
+  // The inner rectangle in 64 bits, as it can lie beyond the ends of int32.
+  const int64_t x1 = int64_t{rect.x1()} + n, x2 = int64_t{rect.x2()} - n;
+  const int64_t y1 = int64_t{rect.y1()} + n, y2 = int64_t{rect.y2()} - n;
   const double factor = toneDecFactorE;
   // Bands around the inner rectangle, one step further out each, starting inside the image.
-  const auto band = [&](int32_t from, int32_t direction, int32_t end, auto paint) {
-    const int32_t skip = direction < 0 ? std::max(0, from - (end - 1)) : std::max(0, -from);
+  const auto band = [&](int64_t from, int64_t direction, int32_t end, auto paint) {
+    const int64_t skip =
+        direction < 0 ? std::max<int64_t>(0, from - (end - 1)) : std::max<int64_t>(0, -from);
     // The weight of a band outside the image is formed all the same, by the same products, so
     // that the first band inside has the weight it has when the bands start inside.
     // Once the products repeat every second step (0, an infinity or a factor of magnitude 1),
     // only the parity of the steps left matters, so a band far outside costs no more.
     double weight = factor;
-    for (int32_t k = 0; k < skip; ++k) {
+    for (int64_t k = 0; k < skip; ++k) {
       if (std::isnan(weight)) break;
       if (weight * factor * factor == weight) {
         if ((skip - k) % 2 != 0) weight *= factor;
@@ -284,21 +303,19 @@ void eim_ToneDownBckSpp::suppress(const eim_Image& source, const ets_IntRect& re
       }
       weight *= factor;
     }
-    for (int32_t k = skip;; ++k, weight *= factor) {
-      const int32_t line = from + direction * k;
+    for (int64_t k = skip;; ++k, weight *= factor) {
+      const int64_t line = from + direction * k;
       if (line < 0 || line >= end) break;
-      paint(line, k, weight);
+      paint(static_cast<int32_t>(line), k, weight);
     }
   };
-  const auto rowBand = [&](int32_t y, int32_t k, double weight) {
-    for (int32_t x = std::max(x1 - k, 0); x <= std::min(x2 + k, w - 1); ++x) {
-      p.set(x, y, faded(bg, weight, p.at(x, y)));
-    }
+  const auto rowBand = [&](int32_t y, int64_t k, double weight) {
+    const int32_t first = clippedFirst(x1 - k, w), last = clippedLast(x2 + k, w);
+    for (int32_t x = first; x <= last; ++x) p.set(x, y, faded(bg, weight, p.at(x, y)));
   };
-  const auto columnBand = [&](int32_t x, int32_t k, double weight) {
-    for (int32_t y = std::max(y1 - k + 1, 0); y <= std::min(y2 + k - 1, h - 1); ++y) {
-      p.set(x, y, faded(bg, weight, p.at(x, y)));
-    }
+  const auto columnBand = [&](int32_t x, int64_t k, double weight) {
+    const int32_t first = clippedFirst(y1 - k + 1, h), last = clippedLast(y2 + k - 1, h);
+    for (int32_t y = first; y <= last; ++y) p.set(x, y, faded(bg, weight, p.at(x, y)));
   };
   band(y1, -1, h, rowBand);
   band(y2, 1, h, rowBand);
@@ -503,10 +520,8 @@ void eim_ToneDownBckSpp::readSuppressor(esm_InStream& in) {
     name.readWord(in);
     name >> pixelAvgTypeE;
   } else {
-    const auto type = in.value<int32_t>();
-    ebs_String name;
-    name << static_cast<eim_PixelAvgType>(type);  // throws for an unknown type
-    pixelAvgTypeE = static_cast<eim_PixelAvgType>(type);
+    // Taken as stored: an unknown type is refused by the suppression that uses it.
+    pixelAvgTypeE = static_cast<eim_PixelAvgType>(in.value<int32_t>());
   }
 }
 

@@ -63,7 +63,6 @@ bool MainLpPreprocessor::RunSteps(LinearProgram& lp) {
 }
 
 bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
-  if (IS_NULL_ARGUMENT(time_limit(), "time_limit")) return false;
   given_magnitude_ = MagnitudeOfTerms(lp);
   if (parameters().enable_presolve()) Simplify(lp);
   if (!kept_steps_.empty() && IsUndecided()) {
@@ -196,7 +195,12 @@ void MainLpPreprocessor::WidenByErrors(LinearProgram& lp) const {
   }
 }
 
+// Without a time limit every step is skipped, each saying so.
 bool MainLpPreprocessor::RunStep(std::unique_ptr<Preprocessor> step, LinearProgram& lp) {
+  if (IS_NULL_ARGUMENT(step.get(), "preprocessor") ||
+      IS_NULL_ARGUMENT(time_limit(), "time_limit")) {
+    return false;
+  }
   if (!IsUndecided() || time_limit()->IsOverLimit()) return false;
   if (lp.num_cols() == 0 && lp.num_rows() == 0) return Conclude(ProblemStatus::OPTIMAL);
 

@@ -17,7 +17,8 @@
 namespace optimization::trelp {
 namespace {
 
-// Undoing a shift or a scaling rounds, but a column at a bound must be there exactly.
+// Undoing a shift or a scaling rounds, but a column at a bound must be there exactly. A column at
+// FIXED_VALUE has equal bounds, so the lower one serves for it as well as the upper one.
 void SnapToBounds(const std::vector<Bounds>& bounds, SolutionRecord& solution) {
   for (int col = 0; col < Size(bounds); ++col) {
     const VariableStatus status = solution.variable_statuses[col];

@@ -22,6 +22,8 @@ class DualEdgeNorms {
   bool NeedsRecompute() const { return recompute_; }
 
   // Comes before the basis changes. Has the norms recomputed when the leaving row's was far off.
+  // The entering column takes no part: the rows of the inverse change by the direction and the
+  // leaving row alone.
   void UpdateForPivot(int leaving_row, const IndexedVector& direction,
                       const IndexedVector& unit_row_left_inverse);
 

@@ -72,6 +72,9 @@ void PrimalEdgeNorms::UpdateForPivot(int entering_col, int leaving_col, int leav
   }
 }
 
+// w = B^-T d. A sparse direction is solved along its list, a dense one whole. The entries that the
+// last solve left are cleared one by one where they were few, else all at once; how they are
+// cleared changes no entry of w.
 void PrimalEdgeNorms::ComputeDirectionLeftInverse(const IndexedVector& direction) {
   IndexedVector& result = direction_left_inverse_;
   if (direction.non_zeros.size() < IndexedVector::kSparseRatio * direction.size()) {

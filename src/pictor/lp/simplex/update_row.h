@@ -18,7 +18,10 @@ class UpdateRow {
 
   void ApplyParameters(const TrelpParameters& parameters) { parameters_ = parameters; }
 
-  // Does nothing when it was done for this row since the last Invalidate().
+  // Does nothing when it was done for this row since the last Invalidate(). The row is part of
+  // the key: a pivot that was turned down leaves the basis as it was, and should the next choice
+  // of the leaving row fall on another row of equal merit, the row of the first would otherwise be
+  // taken for it.
   void Compute(int leaving_row);
 
   // For when the basis or its factors changed. The results stay readable.

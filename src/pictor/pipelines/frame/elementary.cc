@@ -40,6 +40,8 @@ float FastLog(float x) {
                      {0.076403186f, 0.20625219f, 0.33320466f, 1.0f});
 }
 
+// The exponent is compared before the bias is added: k saturates at the int limits, and adding
+// the bias to the upper one would wrap and turn e^x for a huge x into 0 rather than infinity.
 float TimesPowerOfTwo(float value, float k) {
   const int exponent = base::SaturatingCast<int32_t>(k);
   if (exponent <= -kExponentBias) return 0.0f;

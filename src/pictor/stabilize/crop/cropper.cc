@@ -96,6 +96,9 @@ Homography Cropper::GetCropHomography(const CropTransform& crop_transform, int o
   const Homography output_to_frame =
       HomographyAdapter::FromParameters(static_cast<float>(frame_width_) / output_width, 0, 0, 0,
                                         static_cast<float>(frame_height_) / output_height, 0, 0, 0);
+  // The window is always the cropper's own. A transform that carries its frame's crop scale has
+  // that scale folded in already, as a zoom about the centre; shrinking the window to it as well
+  // would apply it twice and let the window reach beyond the frame.
   const CenteredCrop window(crop_scale_x_, crop_scale_y_, frame_width_, frame_height_);
   return HomographyAdapter::Compose3(crop_transform.transform(),
                                      HomographyAdapter::From(CenteredCropToAffine(window)),

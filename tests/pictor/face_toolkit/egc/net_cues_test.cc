@@ -90,6 +90,17 @@ TEST(AbsNetCueArr, CopiesAndStreamsKeepTheirOwnNetworks) {
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read.cue(1).sim(jet), judges.cue(1).sim(jet));
   }
+
+  // Assignment takes the bank along; a stream that breaks off in the networks leaves it.
+  egc_AbsNetCueArr kept;
+  kept.assignFrom(judges);
+  EXPECT_EQ(kept.gaborParam(), bank);
+  kept.gaborParam(FaceBank());
+  std::string cut = TextOf(ThreeJudges(bank));
+  cut.resize(cut.find("net arr = ") + 40);
+  esm_InMemStream in(cut, esm_IO_ASCII);
+  EXPECT_ANY_THROW(kept.read(in));
+  EXPECT_EQ(kept.gaborParam(), FaceBank());
 }
 
 TEST(AbsNetGraph, TakesItsBankFromANetworkCollectionOnly) {

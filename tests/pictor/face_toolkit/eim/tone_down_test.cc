@@ -82,6 +82,17 @@ TEST(ToneDownBckSpp, FadesOutsideARectangle) {
     suppressor.suppress(image, far, 2, faded);
     EXPECT_EQ(faded, static_cast<const eim_Image&>(Filled(10, 10, suppressor.backgroundGray())));
   }
+
+  // A negative width widens the inner rectangle by as much: (5, 5, 15, 15) with -2 keeps 3 ... 17,
+  // averages the ring on its outline and fades from there, row 0 with 0.8^4.
+  eim_ByteImage outside = Filled(20, 20, 0);
+  for (int32_t i = 3; i <= 17; ++i) {
+    outside.at(i, 3) = outside.at(i, 17) = outside.at(3, i) = outside.at(17, i) = 100;
+  }
+  suppressor.suppress(outside, ets_IntRect(5, 5, 15, 15), -2, faded);
+  EXPECT_EQ(suppressor.backgroundGray(), 100);
+  EXPECT_EQ(faded.at(10, 0), 59);  // 1 - 0.8^4 of the background
+  EXPECT_EQ(faded.at(10, 10), 0);
 }
 
 TEST(ToneDownBckSpp, FadesOutsideAPolygonOfEitherOrientation) {
@@ -236,6 +247,15 @@ TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
     EXPECT_NEAR(back.toneDecFactorE, 0.7, 1e-6);
     EXPECT_EQ(back.pixelAvgTypeE, eim_PixelAvgNodes);
   }
+  // Binary data holds the type as a number, taken as it is; the suppression refuses an unknown one.
+  std::string unknown = BinaryOf(suppressor);
+  unknown[unknown.size() - 4] = 5;
+  auto stored = Parse<eim_ToneDownBckSpp>(unknown);
+  EXPECT_EQ(stored.pixelAvgTypeE, 5);
+  eim_ByteImage image = Filled(20, 20, 9), faded;
+  EXPECT_TOOLKIT_ERROR(stored.suppress(image, Square(false), faded),
+                       "undefined pixel average type");
+
   const WarningRecorder warnings;
   eim_ToneDownBckSpp unchanged;
   const std::string other = TextOf(eim_HistEqualization());

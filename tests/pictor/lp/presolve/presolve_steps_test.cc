@@ -976,6 +976,23 @@ TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
   MainLpPreprocessor on_empty;
   EXPECT_FALSE(on_empty.Run(&empty, &time_limit));
   EXPECT_EQ(on_empty.status(), ProblemStatus::OPTIMAL);
+
+  // Without a time limit each of the three steps is skipped, and says so.
+  LinearProgram untouched;
+  untouched.CopyFrom(given);
+  MainLpPreprocessor without_limit;
+  without_limit.SetParameters(parameters);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(without_limit.Run(&untouched, nullptr));
+  const std::string log = testing::internal::GetCapturedStderr();
+  int null_lines = 0;
+  for (size_t at = log.find("time_limit == NULL"); at != std::string::npos;
+       at = log.find("time_limit == NULL", at + 1)) {
+    ++null_lines;
+  }
+  EXPECT_EQ(null_lines, 3) << log;
+  EXPECT_EQ(untouched.num_cols(), 2);
+  EXPECT_EQ(without_limit.status(), ProblemStatus::INIT);
 }
 
 // Where no entry is rounded, the doubleton steps note the errors of a merged line, and the costs

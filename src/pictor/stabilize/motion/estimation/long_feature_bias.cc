@@ -49,13 +49,13 @@ Weights LongFeatureBias::BiasWeights(const FlowFrame& frame, int model_index) co
 }
 
 void LongFeatureBias::BiasLongFeatures(int model_index, ClipFrame* frame) const {
-  PriorFeatureWeights* prior_weights = &frame->prior;
-  // Set before a duplicated frame returns as well: every frame under the bias is estimated with the
-  // full prior, and a duplicated one left without it would be weighed by a prior it never got.
-  const bool had_full_prior = std::exchange(prior_weights->use_full_prior, true);
+  // Nothing moves in a duplicated frame, so its tracks cannot tell the background from the rest.
   if (frame->flow.is_duplicated) return;
-  LOG_IF(WARNING, !had_full_prior)
-      << "Use full prior overriden to true, no initialization used. Atypical usage.";
+  PriorFeatureWeights* prior_weights = &frame->prior;
+  if (!prior_weights->use_full_prior) {
+    LOG(WARNING) << "Use full prior overriden to true, no initialization used. Atypical usage.";
+    prior_weights->use_full_prior = true;
+  }
 
   const int num_features = frame->flow.size();
   if (prior_weights->priors.empty() && num_features > 0) {

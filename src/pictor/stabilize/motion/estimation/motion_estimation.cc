@@ -286,7 +286,13 @@ void MotionEstimation::EstimateWithBias(const EstimateModelOptions& model_option
         initialization.InitializeIrls(k);
         feature_bias_->BiasLongFeatures(model_index, frame);
       }
-      frame->prior.alphas = PriorAlphas(0, iterations, iterations, /*final_alpha=*/1);
+      if (model_options.Includes(frame->motion)) {
+        // The bias leaves a duplicated frame alone, full prior or not; held to it as well, every
+        // still frame of a clip would end the process.
+        CHECK_WITH_TEXT(frame->flow.is_duplicated || frame->prior.use_full_prior,
+                        "clip_data.prior_weights[k].use_full_prior");
+        frame->prior.alphas = PriorAlphas(0, iterations, iterations, /*final_alpha=*/1);
+      }
       EstimateFrame(model_options, {iterations, /*compute_statistics=*/true}, frame);
       if (model_options.check_stability) CheckModelStability(context_, model_options, frame);
 

@@ -471,5 +471,27 @@ TEST_F(EstimationSteps, ABiasFollowsItsTrackRestartsAndIsForgotten) {
   EXPECT_EQ(bias.BiasWeights(probe, 1)[1], 1);
 }
 
+// A duplicated frame keeps its prior and weights as they are; any other frame is weighed by the
+// biases of its tracks and is estimated with the full prior from then on.
+TEST_F(EstimationSteps, TheBiasWeighsEveryFrameButADuplicatedOne) {
+  LongFeatureBias bias(context_);
+  FlowFrame seen = FrameWith({0.1f});
+  bias.UpdateFeatureBias(1, true, false, &seen);
+  const float track_weight = bias.BiasWeights(FrameWith({1}), 1)[0];
+  ASSERT_LT(track_weight, 1);
+
+  for (const bool duplicated : {false, true}) {
+    ClipFrame frame;
+    frame.flow = FrameWith({1, 1});
+    frame.flow.is_duplicated = duplicated;
+    frame.prior.priors = {0.5f, 0.5f};
+    bias.BiasLongFeatures(1, &frame);
+    EXPECT_EQ(frame.prior.use_full_prior, !duplicated);
+    const float first = duplicated ? 1 : track_weight;
+    EXPECT_THAT(frame.prior.priors, ElementsAre(FloatNear(0.5f * first, 1e-6), 0.5f));
+    EXPECT_THAT(frame.flow.GetWeights(), ElementsAre(FloatNear(first, 1e-6), 1));
+  }
+}
+
 }  // namespace
 }  // namespace video::stabilization
