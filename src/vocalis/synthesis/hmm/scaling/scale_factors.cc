@@ -83,7 +83,7 @@ float ReadCoefficient(const std::string& piece, const ScaleLine& line, long n) {
 
 }  // namespace
 
-bool LoadScaleFile(const std::string& path, ScaleTable* table) {
+bool LoadScaleFile(ScaleTable* table, const std::string& path) {
   auto file = tts::SimpleFileResource::Open(path);
   if (file == nullptr) {
     FENRA_LOG_ERROR("failed to open scale file %s for reading", path.c_str());

@@ -24,7 +24,7 @@ using ScaleTable = std::map<std::string, std::vector<std::vector<float>>>;
 // Reads the lines that begin with "{"; the others are skipped. A value that is not a finite
 // number becomes 0, after an ERROR line; of a list of coefficients, one written "nan" or "inf" is
 // reported only for state 2. False, after an ERROR line, when the file cannot be opened.
-bool LoadScaleFile(const std::string& path, ScaleTable* table);
+bool LoadScaleFile(ScaleTable* table, const std::string& path);
 void ReadScaleLines(tts::FileResource& file, ScaleTable* table);
 
 // The label from its second character up to its first "=", and the phone between its "-" and

@@ -232,7 +232,7 @@ bool GenerateParameters(HmmSynthesisState* state, const TreeMap* options,
   if (const Val* scale_file =
           options != nullptr ? options->Find("param_scale_factors_file") : nullptr) {
     ScaleTable table;
-    if (!LoadScaleFile(scale_file->AsString(), &table)) return false;
+    if (!LoadScaleFile(&table, scale_file->AsString())) return false;
     AssignScaleRows(table, *state->models, &set->mcp_scale_rows);
   }
   if (set->has_me() &&

@@ -118,7 +118,7 @@ TEST(ScaleFactorsTest, GivesEveryFrameItsStatesScale) {
 TEST(ScaleFactorsTest, AMissingFileFails) {
   EngineLogCapture log;
   ScaleTable table;
-  EXPECT_FALSE(LoadScaleFile("/nonexistent/scales", &table));
+  EXPECT_FALSE(LoadScaleFile(&table, "/nonexistent/scales"));
   EXPECT_THAT(log.Take(), HasSubstr("failed to open scale file /nonexistent/scales"));
 }
 
