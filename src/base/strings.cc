@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "base/c_locale.h"
 #include "base/logging.h"
@@ -31,10 +33,26 @@ int AppendReplaced(StringPiece text, StringPiece old, StringPiece replacement, b
   return count;
 }
 
-// Grows the string once, to its final size.
+// Grows the string once, to its final size. A piece may view the string itself: when it has to
+// grow, its bytes would move from under such a piece, so the whole is then joined in a new string.
 void AppendAll(std::string* text, const StringPiece* pieces, size_t count) {
   size_t size = text->size();
-  for (size_t i = 0; i < count; ++i) size += pieces[i].size();
+  bool inside = false;
+  const std::less_equal<const char*> at_or_after;
+  const std::less<const char*> before;
+  for (size_t i = 0; i < count; ++i) {
+    size += pieces[i].size();
+    inside = inside || (!pieces[i].empty() && at_or_after(text->data(), pieces[i].data()) &&
+                        before(pieces[i].data(), text->data() + text->size()));
+  }
+  if (size > text->capacity() && inside) {
+    std::string joined;
+    joined.reserve(size);
+    joined.append(*text);
+    for (size_t i = 0; i < count; ++i) joined.append(pieces[i]);
+    *text = std::move(joined);
+    return;
+  }
   if (size > text->capacity()) text->reserve(size);
   for (size_t i = 0; i < count; ++i) text->append(pieces[i]);
 }

@@ -28,7 +28,7 @@ constexpr StringPiece NullSafePiece(const char* text) {
 // One shared empty text, never freed.
 const std::string& EmptyString();
 
-// Both grow the string once. The pieces must not point into `text`.
+// Both grow the string once. The pieces may view `text` itself.
 void AppendPieces(std::string* text, std::initializer_list<StringPiece> pieces);
 std::string ConcatPieces(std::initializer_list<StringPiece> pieces);
 

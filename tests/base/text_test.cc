@@ -129,6 +129,14 @@ TEST(Strings, FormatsEscapesAndReplaces) {
   AppendPieces3(&text, "", "c", "d");
   AppendPieces4(&text, "e", "", "f", long_text);
   EXPECT_EQ(text, "zabcdef" + long_text);
+  // The pieces may view the string itself, whether it has to grow or not.
+  std::string own = "0123456789abcdefghij";
+  own.shrink_to_fit();
+  AppendPieces3(&own, own, "-", StringPiece(own).substr(1, 3));
+  EXPECT_EQ(own, "0123456789abcdefghij0123456789abcdefghij-123");
+  own.reserve(4 * own.size());
+  AppendPieces2(&own, StringPiece(own).substr(0, 2), StringPiece(own).substr(40));
+  EXPECT_EQ(own, "0123456789abcdefghij0123456789abcdefghij-12301-123");
 }
 
 TEST(Strings, MemoryEqualFindsADifferenceInAnyByteAtAnyLength) {
