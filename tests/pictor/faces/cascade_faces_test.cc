@@ -55,17 +55,14 @@ cv::Mat Grey(const RgbPhoto& photo) {
 }
 
 // The converted feature alone at scale 1: every window that it accepts, unmerged, normalised by
-// the deviation of the whole window (inset 0), as the modules' detector does, or of the window's
-// inner area, as the trained cascade does and as a detector of the later stored form may ask.
-vpf_SatDetector WindowDetector(int dev_inset) {
+// the deviation of the whole window, as the modules' detector does.
+vpf_SatDetector WindowDetector() {
   return test_support::Parse<vpf_SatDetector>(
-      "vpf_SatDetector 1.07\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
+      "vpf_SatDetector 1.06\npatch width = -1\npatch height = -1\nmin def scale = 1\n"
       "max def scale = 1\nscale step = 1.1\noverlap thr = 1\nborder width = 0\n"
       "border height = 0\nref graph = NULL\nref id 1 = 0\nref id 2 = 1\nhit limit = 1\n"
       "feature = ebs_ObjectRef to " +
-      samples::CascadeRectFeatureText(Cascade()) +
-      "compact features = false\nmin contrast = 10\ndev inset = " + std::to_string(dev_inset) +
-      "\n");
+      samples::CascadeRectFeatureText(Cascade()) + "compact features = false\nmin contrast = 10\n");
 }
 
 using Positions = std::set<std::pair<int, int>>;
@@ -82,17 +79,17 @@ double DecidedAlike(const Agreement& agreement) {
                  static_cast<double>(agreement.windows);
 }
 
-// One photo's windows, normalised by the whole window's deviation and by its inner area's.
+// One photo's windows.
 struct PhotoAgreement {
   bool read = false;
-  Agreement whole, inner;
+  Agreement whole;
 };
 
-// The trained detector and both converted ones decide on the windows of one picture at scale 1,
+// The trained detector and the converted one decide on the windows of one picture at scale 1,
 // where all read the same pixels. The trained tool visits every second position below scale 2, so
 // only those count.
-void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& whole,
-             const vpf_SatDetector& inner, PhotoAgreement* agreement) {
+void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatDetector& converted,
+             PhotoAgreement* agreement) {
   const int size = Cascade().width;
   // At scale 1 the scanner leaves out the picture's last column and row, and its walk stops one
   // window short of its own last column and row: the windows that both visit end two pixels short.
@@ -115,25 +112,23 @@ void Compare(const cv::Mat& grey, cv::CascadeClassifier& trained, const vpf_SatD
     std::copy_n(grey.ptr<uint8_t>(y), grey.cols, image.data() + static_cast<size_t>(y) * grey.cols);
   }
   const long windows = static_cast<long>(last_x / 2 + 1) * (last_y / 2 + 1);
-  for (const auto& [converted, tally] :
-       {std::pair(&whole, &agreement->whole), std::pair(&inner, &agreement->inner)}) {
-    vde_DetInfoArr detections;
-    converted->process(image, detections);
-    Positions ours;
-    for (const vde_DetInfo& window : detections) {
-      const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
-      if (window.actE >= 0 && counted(x, y)) ours.insert({x, y});
-    }
-    tally->windows += windows;
-    for (const auto& position : theirs) {
-      if (ours.count(position)) {
-        ++tally->both;
-      } else {
-        ++tally->trained_only;
-      }
-    }
-    for (const auto& position : ours) tally->converted_only += theirs.count(position) == 0;
+  Agreement* tally = &agreement->whole;
+  vde_DetInfoArr detections;
+  converted.process(image, detections);
+  Positions ours;
+  for (const vde_DetInfo& window : detections) {
+    const int x = static_cast<int>(window.ulsE.x), y = static_cast<int>(window.ulsE.y);
+    if (window.actE >= 0 && counted(x, y)) ours.insert({x, y});
   }
+  tally->windows += windows;
+  for (const auto& position : theirs) {
+    if (ours.count(position)) {
+      ++tally->both;
+    } else {
+      ++tally->trained_only;
+    }
+  }
+  for (const auto& position : ours) tally->converted_only += theirs.count(position) == 0;
 }
 
 void Print(const char* name, const Agreement& agreement) {
@@ -160,8 +155,7 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   std::atomic<size_t> next_photo{0};
   const auto compare_photos = [&] {
     cv::CascadeClassifier trained(samples::FrontalFaceCascadePath());
-    const vpf_SatDetector whole_window = WindowDetector(0);
-    const vpf_SatDetector inner_area = WindowDetector(1);
+    const vpf_SatDetector converted = WindowDetector();
     for (size_t i; (i = next_photo++) < photos.size();) {
       const RgbPhoto photo = test_support::ReadRgbPhoto(photos[i]);
       if (photo.width <= 0) continue;
@@ -175,7 +169,7 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
         for (const int shift : {0, 1}) {
           const cv::Mat shifted =
               level(cv::Rect(shift, shift, level.cols - shift, level.rows - shift)).clone();
-          Compare(shifted, trained, whole_window, inner_area, &per_photo[i]);
+          Compare(shifted, trained, converted, &per_photo[i]);
         }
       }
     }
@@ -190,25 +184,17 @@ TEST(CascadeModules, TheConvertedCascadeDecidesAsTheTrainedOneOnTheSameWindows) 
   std::vector<std::thread> threads;
   for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(compare_photos);
   for (std::thread& thread : threads) thread.join();
-  Agreement whole, inner;
+  Agreement whole;
   for (size_t i = 0; i < photos.size(); ++i) {
     ASSERT_TRUE(per_photo[i].read) << photos[i];
     Add(per_photo[i].whole, &whole);
-    Add(per_photo[i].inner, &inner);
   }
   Print("whole window's deviation", whole);
-  Print("inner area's deviation", inner);
-  const long accepted_by_trained = inner.both + inner.trained_only;
+  const long accepted_by_trained = whole.both + whole.trained_only;
   ASSERT_GT(accepted_by_trained, 100);
-  // Normalised as it was trained, by the inner area, the converted cascade accepts every window
-  // that the trained one accepts (14.4 M windows, 135 accepted), one either way leaving room for a
-  // float rounding on another machine; and a few more (10), which pass a stage only on what the
-  // earlier stages carry into the running sum, where the trained cascade judges each stage by its
-  // own stumps.
-  EXPECT_LE(inner.trained_only, 1);
-  EXPECT_LE(inner.converted_only, accepted_by_trained / 10);
-  // By the whole window's deviation, as the modules scan, about one accepted window in seven moves
-  // either way (116 of the 135 accepted, and 45 others).
+  // The trained cascade normalises a window by the deviation of its inner area, the modules by the
+  // whole window's: of 14.4 M windows, about one accepted window in seven moves either way (116 of
+  // the 135 that the trained one accepts, and 45 others).
   EXPECT_GT(DecidedAlike(whole), 0.9999);
   EXPECT_GT(whole.trained_only, accepted_by_trained / 20);
   EXPECT_GT(whole.converted_only, accepted_by_trained / 20);

@@ -171,6 +171,23 @@ TEST(LibraryRegistrations, KnowNoOtherName) {
   }
 }
 
+TEST(LibraryRegistrations, BuildersSayWhetherTheyBorrowFromTheManager) {
+  const struct {
+    const char* name;
+    bool self_contained;
+  } builders[] = {
+      {"AcousticFrameConfigResourceBuilder", true},
+      {"CompositeAudioResourceResourceBuilder", true},
+      {"TreeMapConfigResourceResourceBuilder", false},
+      {"Fenra1HybridSynthesizerResourceResourceBuilder", false},
+  };
+  for (const auto& builder : builders) {
+    std::unique_ptr<sarno::ResourceBuilder> object;
+    ASSERT_THAT(sarno::InstantiateRegistered(builder.name, &object), IsOk()) << builder.name;
+    EXPECT_EQ(object->IsSelfContained(), builder.self_contained) << builder.name;
+  }
+}
+
 // Each registered transducer type, by the arc types it is registered for.
 struct TransducerType {
   std::string name;

@@ -54,7 +54,6 @@ void vpf_PyramidSatDetector::describe(ebs_Schema<Self>& s) {
     self.featureE = source.featureE;
     self.compactFeaturesE = source.compactFeaturesE;
     self.minContrastE = source.minContrastE;
-    self.devInsetE = source.devInsetE;
     self.channelsE.size(0);
     self.invalidateScan();
   });

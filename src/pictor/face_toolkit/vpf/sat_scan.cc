@@ -76,7 +76,6 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   scannerE.scaleStepE = scaleStepE;
   scannerE.borderWidthE = borderWidthE;
   scannerE.borderHeightE = borderHeightE;
-  scannerE.devInsetE = devInsetE;
 
   const int32_t width = scanPatchWidth();
   const int32_t height = scanPatchHeight();
@@ -93,10 +92,6 @@ bool vpf_SatScan::prepareScan(const char* signature, bool compact) const {
   }
   scannerE.patchWidthE = width;
   scannerE.patchHeightE = height;
-  if (!vpf_insetLeavesInnerArea(devInsetE, width, height)) {
-    throw ert_Error("%s:\ndeviation inset %i leaves no inner area of a %i x %i patch", signature,
-                    devInsetE, width, height);
-  }
 
   // Every entry must be a feature: the scan evaluates each as one, and anything else in a model
   // file would be taken for one.
@@ -146,8 +141,7 @@ int32_t vpf_SatScan::scan(const eim_ByteImage& image, const ets_IntRect& region,
   if (!nothingToScan) scannerE.assign(image, section);
   const int32_t width = scanPatchWidth();
   const int32_t height = scanPatchHeight();
-  const float contrastLimit =
-      vpf_contrastLimit(minContrastE, width - 2 * devInsetE, height - 2 * devInsetE);
+  const float contrastLimit = vpf_contrastLimit(minContrastE, width, height);
   if (featureArrE.size() == 0) throw ert_Error("%s:\nfeature missing", signature);
 
   while (!nothingToScan && scannerE.windowCount() > 0) {

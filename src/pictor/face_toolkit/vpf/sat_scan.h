@@ -49,13 +49,9 @@ class vpf_SatScan {
   ebs_ObjectRef featureE;  // a vpf_Feature, or an ebs_ObjectCollection of them
   bool compactFeaturesE = false;
   float minContrastE = 0;  // windows of no larger standard deviation are not evaluated
-  // Read from models stored as version 1.07, which may normalise a window by the deviation of
-  // its inner area, this many pixels in from every side; such a model is scanned so and written
-  // as 1.07 again. Every other model has 0 and is written as 1.06.
-  int32_t devInsetE = 0;
 
-  // The stored layout, version 1.06, whose older versions the reader takes, and 1.07 (above);
-  // `read` is the signature of the messages for retired fields.
+  // The stored layout, version 1.06, whose older versions the reader takes; `read` is the
+  // signature of the messages for retired fields.
   template <class Self>
   static void describeFields(ebs_Schema<Self>& s, const char* read);
 
@@ -112,7 +108,6 @@ class vpf_SatScan {
 template <class Self>
 void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
   s.version(106);
-  s.newerVersion(107, [](const Self& self) { return self.devInsetE != 0; });
   s.field("patch width =   ", &Self::patchWidthE);
   s.field("patch height =  ", &Self::patchHeightE);
   s.field("min def scale = ", &Self::minDefScaleE);
@@ -140,7 +135,6 @@ void vpf_SatScan::describeFields(ebs_Schema<Self>& s, const char* read) {
   s.template dropped<ebs_ObjectRef>("feature r45 =").since(103).until(103);
   s.field("compact features = ", &Self::compactFeaturesE).since(105);
   s.field("min contrast = ", &Self::minContrastE).since(105);
-  s.field("dev inset = ", &Self::devInsetE).since(107);
 }
 
 }  // namespace pictor

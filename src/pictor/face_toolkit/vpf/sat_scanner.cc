@@ -72,12 +72,6 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
     throw ert_Error("%s:\npatch size %i x %i or border %i x %i is not allowed", kSignature,
                     patchWidthE, patchHeightE, borderWidthE, borderHeightE);
   }
-  // An inset that leaves no inner area would normalise by the deviation of no pixels at all (or,
-  // doubled past the integer range, by pixels far outside the image).
-  if (!vpf_insetLeavesInnerArea(devInsetE, patchWidthE, patchHeightE)) {
-    throw ert_Error("%s:\ndeviation inset %i leaves no inner area of a %i x %i patch", kSignature,
-                    devInsetE, patchWidthE, patchHeightE);
-  }
   if (region.area() == 0) {
     sourceE = image;
   } else {
@@ -166,20 +160,11 @@ void vpf_SatScanner::windowSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& s
             squareSatE[p + down + patchWidthE];
 }
 
-void vpf_SatScanner::normalisingSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& squares) const {
-  const int64_t p = int64_t{y + devInsetE} * stride() + x + devInsetE;
-  const int32_t width = patchWidthE - 2 * devInsetE;
-  const int64_t down = int64_t{patchHeightE - 2 * devInsetE} * stride();
-  sum = satE[p] - satE[p + width] - satE[p + down] + satE[p + down + width];
-  squares =
-      squareSatE[p] - squareSatE[p + width] - squareSatE[p + down] + squareSatE[p + down + width];
-}
-
 float vpf_SatScanner::windowInvDev(float contrastLimit) const {
   uint32_t sum = 0;
   uint32_t squares = 0;
-  normalisingSums(xE, yE, sum, squares);
-  const auto count = static_cast<float>(normalisedArea());
+  windowSums(xE, yE, sum, squares);
+  const auto count = static_cast<float>(patchWidthE * patchHeightE);
   const auto s = static_cast<float>(sum);
   const float variance = static_cast<float>(squares) * count - s * s;
   if (!(variance > contrastLimit)) return -1;
@@ -251,8 +236,8 @@ float vpf_SatScanner::angDeg(const vpf_RollEstimator& estimator, int32_t x, int3
   }
   uint32_t sum = 0;
   uint32_t squares = 0;
-  normalisingSums(x, y, sum, squares);
-  const auto inverseCount = static_cast<float>(1.0 / normalisedArea());
+  windowSums(x, y, sum, squares);
+  const auto inverseCount = static_cast<float>(1.0 / (patchWidthE * patchHeightE));
   const float mean = static_cast<float>(sum) * inverseCount;
   const float variance = static_cast<float>(squares) * inverseCount - mean * mean;
   const double root = std::sqrt(static_cast<double>(variance));

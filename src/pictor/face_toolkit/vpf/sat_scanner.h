@@ -28,12 +28,6 @@ class vpf_RollEstimator;
 void vpf_integralImages(const uint8_t* image, int32_t width, int32_t height, uint32_t* sums,
                         uint32_t* squareSums);
 
-// Whether a window of that size keeps pixels `inset` in from every side.
-inline bool vpf_insetLeavesInnerArea(int32_t inset, int32_t width, int32_t height) {
-  return inset >= 0 && inset < width && inset < height && width - inset > inset &&
-         height - inset > inset;
-}
-
 class vpf_SatScanner : public ebs_Object {
   EBS_CLASS(vpf_SatScanner, ebs_Object);
 
@@ -57,9 +51,7 @@ class vpf_SatScanner : public ebs_Object {
   bool goTo(int32_t x, int32_t y) const;
 
   // The window's activity by the feature, or -1 without asking it when the window's variance
-  // (times the squared pixel count) is not above `contrastLimit`. Both the variance and the
-  // feature's normalisation are those of the window's inner area, `devInsetE` pixels in from
-  // every side; so is the roll estimators' in angDeg.
+  // (times the squared pixel count) is not above `contrastLimit`.
   float evaluate(const vpf_Feature& feature, float contrastLimit) const;
   // The same in two steps, for several features on one window: the window's normalisation, or -1
   // when its variance is not above the limit, and a feature's activity with it.
@@ -97,11 +89,6 @@ class vpf_SatScanner : public ebs_Object {
   const uint8_t* workImage() const { return workE.data(); }
   // The window sum and square sum at a work position.
   void windowSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& squares) const;
-  // The pixels whose deviation normalises a window.
-  int32_t normalisedArea() const {
-    return (patchWidthE - 2 * devInsetE) * (patchHeightE - 2 * devInsetE);
-  }
-
   int32_t patchWidthE = 24;
   int32_t patchHeightE = 24;
   float minScaleE = 1;
@@ -109,11 +96,8 @@ class vpf_SatScanner : public ebs_Object {
   float scaleStepE = 1.1f;
   int32_t borderWidthE = 0;
   int32_t borderHeightE = 0;  // at most 31
-  int32_t devInsetE = 0;      // less than half the patch's width and height
 
  private:
-  // The sums of the pixels whose deviation normalises the window at a work position.
-  void normalisingSums(int32_t x, int32_t y, uint32_t& sum, uint32_t& squares) const;
   void prepareScale() const;
   void createWorkImage() const;
 

@@ -32,6 +32,9 @@ class ResourceBuilderBase : public ResourceBuilder {
     return AddToManager(name, params, std::move(value), manager);
   }
 
+  // Its one create function takes no manager.
+  bool IsSelfContained() const override { return true; }
+
  protected:
   virtual Res Create(const Params& params, const DataPaths& data_paths, std::unique_ptr<T>* out) {
     return create_(params, data_paths, out);
@@ -122,6 +125,9 @@ class CompoundResource : public sarno::ResourceBuilder {
                             sarno::BaseDirectory(data_paths), &value));
     return manager->AddResource(name, std::move(value));
   }
+
+  // Create() may borrow resources from the manager.
+  bool IsSelfContained() const override { return false; }
 
  protected:
   virtual sarno::Res Create(const sarno::Params& params, const ParamsMessage& own_params,

@@ -28,6 +28,10 @@ class ResourceBuilder : public Object {
   // Makes the resource and adds it to the manager under `name`.
   virtual Res Build(const std::string& name, const Params& params, const DataPaths& data_paths,
                     ResourceManager* manager) = 0;
+
+  // Whether the value is made without the manager, from the parameters and files alone. The build
+  // itself never asks.
+  virtual bool IsSelfContained() const = 0;
 };
 
 class SessionResourceBuilder : public Object {

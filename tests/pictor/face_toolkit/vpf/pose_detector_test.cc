@@ -300,31 +300,19 @@ TEST(PoseDetector, WithoutAMaximumOnlyTheSmallestFaceIsSet) {
   EXPECT_EQ(Positive(detections).size(), 2u);
 }
 
-// The pyramid detector is written as version 1.06 too. One stored as 1.07 reads; with an inset it
-// is written as 1.07 again in both forms, without one as 1.06. A later version is refused.
-TEST(PoseDetector, IsWrittenAsVersion106UnlessItsStoredInsetNeeds107) {
+// The pyramid detector has one stored form, version 1.06, as the detector has; a later version is
+// refused.
+TEST(PoseDetector, IsReadAndWrittenAsVersion106Only) {
   const std::string text = samples::SamplePoseDetectorText();
-  const std::string plain = TextOf(Parse<vpf_PyramidSatDetector>(text));
+  const auto read = Parse<vpf_PyramidSatDetector>(text);
+  const std::string plain = TextOf(read);
   ASSERT_EQ(plain.rfind("vpf_PyramidSatDetector 1.06\n", 0), 0u) << plain;
-  EXPECT_EQ(plain.find("dev inset"), std::string::npos);
-  const auto stored = [&](const char* version, const char* inset) {
-    std::string later = text + "dev inset = " + inset + "\n";
-    later.replace(0, std::strlen("vpf_PyramidSatDetector 1.06"), version);
-    return later;
-  };
-  EXPECT_EQ(TextOf(Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.07", "0"))),
-            plain);
-  const auto inset = Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.07", "1"));
-  EXPECT_EQ(inset.devInsetE, 1);
-  const std::string written = TextOf(inset);
-  EXPECT_EQ(written.rfind("vpf_PyramidSatDetector 1.07\n", 0), 0u) << written;
-  EXPECT_NE(written.find("dev inset = 1\n"), std::string::npos);
-  for (const std::string& again : {written, BinaryOf(inset)}) {
-    EXPECT_EQ(TextOf(Parse<vpf_PyramidSatDetector>(again)), written);
-  }
+  EXPECT_EQ(TextOf(Parse<vpf_PyramidSatDetector>(BinaryOf(read))), plain);
+  std::string later = text + "dev inset = 1\n";
+  later.replace(0, std::strlen("vpf_PyramidSatDetector 1.06"), "vpf_PyramidSatDetector 1.07");
   EXPECT_TOOLKIT_ERROR(
-      Parse<vpf_PyramidSatDetector>(stored("vpf_PyramidSatDetector 1.08", "1")),
-      "version number '108' of stream data is newer than version number '107' of class");
+      Parse<vpf_PyramidSatDetector>(later),
+      "version number '107' of stream data is newer than version number '106' of class");
 }
 
 TEST(PoseDetector, PoseFeaturesNeedPyramidFeatures) {

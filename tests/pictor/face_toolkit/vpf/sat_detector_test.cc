@@ -109,47 +109,17 @@ TEST(SatDetector, FindsTheSameAfterSetRangeAndFromTheBinaryForm) {
   }
 }
 
-// Models are written as version 1.06. Those stored as 1.07 may normalise a window by the
-// deviation of its inner area: they read and scan so, and are written as 1.07 again, while a 1.07
-// model without an inset is written as 1.06. Normalised by the inner area, the drawn face is still
-// found once where it is.
-TEST(SatDetector, KeepsTheInnerNormalisationOfVersion107Models) {
+// The detector has one stored form, version 1.06; a later version is refused.
+TEST(SatDetector, IsReadAndWrittenAsVersion106Only) {
   const std::string plain = TextOf(SampleDetector());
   ASSERT_NE(plain.find("vpf_SatDetector 1.06"), std::string::npos);
-  EXPECT_EQ(plain.find("dev inset"), std::string::npos);
-  // The sample detector as version 1.07 stored it.
-  std::string older = std::string(samples::SampleFaceDetectorText()) + "dev inset = 0\n";
-  older.replace(older.find("vpf_SatDetector 1.06"), std::strlen("vpf_SatDetector 1.06"),
+  EXPECT_EQ(TextOf(Parse<vpf_SatDetector>(BinaryOf(SampleDetector()))), plain);
+  std::string later = std::string(samples::SampleFaceDetectorText()) + "dev inset = 1\n";
+  later.replace(later.find("vpf_SatDetector 1.06"), std::strlen("vpf_SatDetector 1.06"),
                 "vpf_SatDetector 1.07");
-  const vpf_SatDetector old = Parse<vpf_SatDetector>(older);
-  EXPECT_EQ(old.devInsetE, 0);
-  EXPECT_EQ(TextOf(old), plain);
-  EXPECT_EQ(BinaryOf(old), BinaryOf(SampleDetector()));
-  vpf_SatDetector detector = SampleDetector();
-  detector.devInsetE = 1;
-  const std::string text = TextOf(detector);
-  ASSERT_NE(text.find("vpf_SatDetector 1.07"), std::string::npos);
-  for (const vpf_SatDetector& read :
-       {Parse<vpf_SatDetector>(text), Parse<vpf_SatDetector>(BinaryOf(detector))}) {
-    EXPECT_EQ(read.devInsetE, 1);
-  }
-  // A stored inset that leaves no inner area is refused when the model is prepared, however large.
-  for (const char* inset : {"dev inset = 12", "dev inset = 1851880563"}) {
-    std::string refused = text;
-    const size_t at = refused.find("dev inset = 1");
-    ASSERT_NE(at, std::string::npos);
-    refused.replace(at, std::strlen("dev inset = 1"), inset);
-    EXPECT_TOOLKIT_ERROR(Parse<vpf_SatDetector>(refused).init(), "leaves no inner area");
-  }
-  const eim_ByteImage image = ToImage(FacePicture(40, 20, 2));
-  vde_DetInfoArr inner, whole;
-  detector.process(image, inner);
-  old.process(image, whole);
-  ASSERT_EQ(Faces(inner).size(), 1u);
-  ASSERT_EQ(Faces(whole).size(), 1u);
-  EXPECT_NEAR(Faces(inner)[0].ulsE.x, Faces(whole)[0].ulsE.x, 4);
-  EXPECT_NEAR(Faces(inner)[0].ulsE.y, Faces(whole)[0].ulsE.y, 4);
-  EXPECT_NEAR(Faces(inner)[0].ulsE.z, Faces(whole)[0].ulsE.z, 0.4f);
+  EXPECT_TOOLKIT_ERROR(
+      Parse<vpf_SatDetector>(later),
+      "version number '107' of stream data is newer than version number '106' of class");
 }
 
 TEST(SatDetector, ScansAClampedRegionAndAnswersInImageCoordinates) {

@@ -155,10 +155,9 @@ double Deviation(const eim_ByteImage& image, int x, int y, int w, int h) {
   return std::sqrt(squares / n - (sum / n) * (sum / n));
 }
 
-// A window normalised by its inner area takes the deviation of that area alone: on a frame of
-// strong contrast around a nearly flat inside the two differ fivefold, and a contrast limit
-// judges the inside too.
-TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
+// A window is normalised by the deviation of all its pixels: on a frame of strong contrast around
+// a nearly flat inside, the frame decides both the normalisation and the contrast test.
+TEST(SatScanner, NormalisesByTheDeviationOfTheWholeWindow) {
   // One window at scale 1 takes a picture a column and a row larger; they lie outside it.
   eim_ByteImage image(10, 8);
   image.fill(0);
@@ -171,24 +170,15 @@ TEST(SatScanner, NormalisesByTheInnerAreaOfTheWindowWhenAskedTo) {
   const double inner = Deviation(image, 1, 1, 6, 4);
   const double whole = Deviation(image, 0, 0, 8, 6);
   ASSERT_GT(whole, 5 * inner);
-  for (const int inset : {0, 1}) {
-    vpf_SatScanner scanner = Scanner(0);
-    scanner.devInsetE = inset;
-    scanner.assign(image, ets_IntRect());
-    ASSERT_EQ(scanner.windowCount(), 1);
-    EXPECT_NEAR(scanner.windowInvDev(0), 1 / (inset ? inner : whole), 1e-5) << inset;
-    // A limit between the two variances (times the squared pixel count) passes only the frame.
-    const double count = inset ? 24 : 48;
-    const double between = 2 * inner * inner * count * count;
-    EXPECT_EQ(scanner.windowInvDev(static_cast<float>(between)) < 0, inset == 1) << inset;
-  }
-  // An inset must leave an inner area; one whose double lies past the integer range is refused
-  // too, rather than wrapping round to pass and normalising by pixels outside the image.
   vpf_SatScanner scanner = Scanner(0);
-  for (const int32_t inset : {3, -1, 1851880563, INT32_MAX}) {
-    scanner.devInsetE = inset;
-    EXPECT_TOOLKIT_ERROR(scanner.assign(image, ets_IntRect()), "leaves no inner area");
-  }
+  scanner.assign(image, ets_IntRect());
+  ASSERT_EQ(scanner.windowCount(), 1);
+  EXPECT_NEAR(scanner.windowInvDev(0), 1 / whole, 1e-5);
+  // A limit between the inside's variance and the window's (times the squared pixel count) passes
+  // the window.
+  const double between = 2 * inner * inner * 48 * 48;
+  EXPECT_GT(scanner.windowInvDev(static_cast<float>(between)), 0);
+  EXPECT_LT(scanner.windowInvDev(static_cast<float>(whole * whole * 48 * 48 * 1.01)), 0);
 }
 
 eim_ByteImage Noise(int width, int height, uint32_t seed) {

@@ -1,6 +1,7 @@
 // A module file must read the same whichever compiler built the library: the GCC and the clang
 // builds both run this test against the same stored bytes, so each reads what the other wrote and
 // writes it again unchanged.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,8 +36,8 @@ constexpr const char* kStoredFinder =
     "00000000803f000000000000002041000000000000b44100000000000000031a1000000000000000000000000000"
     "0000000000";
 
-// The same module as version 1.07 of the detector and 1.02 of its feature stored it, with an
-// inset of 0 and running stage sums.
+// The same module with its detector stored as version 1.07 and its feature as 1.02, forms that
+// are no longer read.
 constexpr const char* kStoredFinderOf107 =
     "000301104000c90000000000000001680000000003170000000100030dc041006b000000ffffffffffffffff000080"
     "3f000080bfcdcc8c3f0000803e06000000080000000003170000000100030e70000065000000000000030d10000000"
@@ -96,13 +97,14 @@ TEST(StoredModule, WritesTheStoredFinderAgainInBothForms) {
   }
 }
 
-// A module of the later form that holds nothing the current one lacks reads as before and is
-// written in the current form.
-TEST(StoredModule, ReadsTheFinderOfTheLaterFormAsBefore) {
+// A module whose detector is stored in a later form is refused, however little it holds beyond
+// the current one.
+TEST(StoredModule, RefusesTheFinderOfALaterForm) {
   const std::string binary = FromHex(kStoredFinderOf107);
   vtk_GeneralModule finder;
-  ASSERT_EQ(VtkErrorOf([&] { finder.read(binary.data(), binary.size()); }), "no error");
-  EXPECT_EQ(ToHex(test_support::BinaryOf(finder.module())), kStoredFinder);
+  EXPECT_THAT(VtkErrorOf([&] { finder.read(binary.data(), binary.size()); }),
+              ::testing::HasSubstr("class 'vpf_SatDetector'\nversion number '107' of stream data "
+                                   "is newer than version number '106' of class"));
 }
 
 }  // namespace

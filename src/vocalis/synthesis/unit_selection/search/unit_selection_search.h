@@ -161,9 +161,7 @@ class UnitSelectionSearch {
   const TreeMap& config_;
   JoinCost<Traits> join_;
   std::vector<LatticeSlot> slots_;
-  // The name of the voice's first base type is not kept: no search step reads it, and the voice
-  // gives it whenever it is wanted.
-  std::string first_basetype_name_;
+  std::string first_basetype_name_;  // empty for a voice without base types
   bool phone_units_ = false;
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;
