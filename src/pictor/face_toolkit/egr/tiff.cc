@@ -276,8 +276,16 @@ void egr_Tiff::memSeek(int32_t offset) {
 }
 
 void egr_Tiff::readFromMemory(char* buffer, int32_t numberOfBytes) {
+  if (regionE == nullptr) {
+    throw ert_Error(
+        "void egr_Tiff::readFromMemory( char* bufferA, int32 numberOfBytesA ): pointer is not "
+        "resolvable: \n    dataPtr                = %d\n    start of pre IFD data  = %d\n    end "
+        "of pre IFD data   = %d\n    start of post IFD data = %d\n    end of post IFD data  = %d",
+        positionE, kHeaderBytes, kHeaderBytes + static_cast<int64_t>(preE.size()) - 1, postStartE,
+        postStartE + static_cast<int64_t>(postE.size()) - 1);
+  }
   const int64_t start = regionE == &postE ? postStartE : kHeaderBytes;
-  const auto regionSize = regionE ? static_cast<int64_t>(regionE->size()) : 0;
+  const auto regionSize = static_cast<int64_t>(regionE->size());
   if (numberOfBytes < 0 || numberOfBytes > regionSize - positionE) {
     throw ert_Error(
         "void egr_Tiff::readFromMemory( char* bufferA, int32 numberOfBytesA ): end of data "

@@ -213,6 +213,11 @@ TEST(Tiff, TheStepsOfAReadFollowTheHeadersByteOrder) {
     const uint32_t value = tiff.swap32(base::LoadLittleEndian<uint32_t>(field.data()));
     EXPECT_EQ(tiff.shortValue({258, kShort, 1, value}), 8) << big;
     EXPECT_TOOLKIT_ERROR(tiff.memSeek(8), "offset points to unresolvable position");
+    // Before any seek the position lies in neither region, so nothing can be copied from it.
+    char byte = 0;
+    for (const int32_t count : {0, 1}) {
+      EXPECT_TOOLKIT_ERROR(tiff.readFromMemory(&byte, count), "pointer is not resolvable");
+    }
   }
 }
 
