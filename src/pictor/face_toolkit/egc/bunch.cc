@@ -184,6 +184,8 @@ void egc_APhBunchCueArr::init(int32_t nodes, const egc_GaborParam& gaborParam) {
   if (nodes < 0) {
     throw ert_RangeError("void egc_APhBunchCueArr::init( int32 sizeA, ... ): sizeA = %i", nodes);
   }
+  // Every node starts with an empty bunch: the sizes of a grown array would otherwise be unset,
+  // and the working bunch would show jets that no block holds.
   nodeDataE.assign(nodes, ebs_AbsPhaseArr());
   bunchSizeArrE.size(nodes);
   std::fill(bunchSizeArrE.begin(), bunchSizeArrE.end(), 0);

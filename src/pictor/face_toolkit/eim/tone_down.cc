@@ -122,6 +122,27 @@ const ebs_String& operator>>(const ebs_String& text, eim_PixelAvgType& type) {
       text);
 }
 
+// A binary stream holds the number: the name's characters alone could not be read back from
+// binary data, where the reader's word runs on into the bytes that follow.
+esm_OutStream& operator<<(esm_OutStream& out, eim_PixelAvgType type) {
+  if (!out.isText()) return out << static_cast<int32_t>(type);
+  ebs_String name;
+  name << type;
+  return out << name.c_str();
+}
+
+esm_InStream& operator>>(esm_InStream& in, eim_PixelAvgType& type) {
+  if (!in.isText()) {
+    // Taken as stored: an unknown type is refused by the suppression that uses it.
+    type = static_cast<eim_PixelAvgType>(in.value<int32_t>());
+    return in;
+  }
+  ebs_String name;
+  name.readWord(in);
+  name >> type;
+  return in;
+}
+
 EBS_DEFINE_CLASS(eim_ToneDownBckSpp);
 
 void eim_ToneDownBckSpp::describe(ebs_Schema<Self>& s) {
@@ -493,13 +514,7 @@ void eim_ToneDownBckSpp::writeSuppressor(esm_OutStream& out) const {
   ebs_Object::write(out);
   out << ebs_Version(kVersion);
   out.field("tone decrease factor per pixel = ", toneDecFactorE);
-  if (out.isText()) {
-    ebs_String name;
-    name << pixelAvgTypeE;
-    out.field("pixel average type = ", name.c_str());
-  } else {
-    out << static_cast<int32_t>(pixelAvgTypeE);
-  }
+  out.field("pixel average type = ", pixelAvgTypeE);
 }
 
 void eim_ToneDownBckSpp::readSuppressor(esm_InStream& in) {
@@ -514,15 +529,7 @@ void eim_ToneDownBckSpp::readSuppressor(esm_InStream& in) {
   ebs_Object::read(in);
   ebs_Version(kVersion).readStored(in, classId());
   in.field("tone decrease factor per pixel =", toneDecFactorE);
-  if (in.isText()) {
-    ebs_String name;
-    in.label("pixel average type =");
-    name.readWord(in);
-    name >> pixelAvgTypeE;
-  } else {
-    // Taken as stored: an unknown type is refused by the suppression that uses it.
-    pixelAvgTypeE = static_cast<eim_PixelAvgType>(in.value<int32_t>());
-  }
+  in.field("pixel average type =", pixelAvgTypeE);
 }
 
 }  // namespace pictor

@@ -12,8 +12,13 @@ namespace pictor {
 // at the corners themselves.
 enum eim_PixelAvgType : int32_t { eim_PixelAvgBackground = 0, eim_PixelAvgNodes = 1 };
 
+// Append or parse the name; both throw for what is none.
 ebs_String& operator<<(ebs_String& text, eim_PixelAvgType type);
 const ebs_String& operator>>(const ebs_String& text, eim_PixelAvgType& type);
+
+// The name as one word in text, the number as an int32 in binary.
+esm_OutStream& operator<<(esm_OutStream& out, eim_PixelAvgType type);
+esm_InStream& operator>>(esm_InStream& in, eim_PixelAvgType& type);
 
 class eim_ToneDownBckSpp : public eim_BackgrSuppr {
   EBS_CLASS(eim_ToneDownBckSpp, eim_BackgrSuppr);

@@ -247,6 +247,23 @@ TEST(ToneDownBckSpp, StoresItsFactorAndAverageType) {
     EXPECT_NEAR(back.toneDecFactorE, 0.7, 1e-6);
     EXPECT_EQ(back.pixelAvgTypeE, eim_PixelAvgNodes);
   }
+  // The type alone: its name in text, its number in binary.
+  for (const esm_IOType form : {esm_IO_ASCII, esm_IO_BINARY}) {
+    esm_OutMemStream out(form);
+    out << eim_PixelAvgNodes;
+    out.label(" ") << eim_PixelAvgBackground;
+    esm_InMemStream in(out.bytes(), form);
+    eim_PixelAvgType first = eim_PixelAvgBackground, second = eim_PixelAvgNodes;
+    in >> first >> second;
+    EXPECT_EQ(first, eim_PixelAvgNodes);
+    EXPECT_EQ(second, eim_PixelAvgBackground);
+  }
+  {
+    esm_OutMemStream out(esm_IO_ASCII);
+    out << eim_PixelAvgNodes;
+    EXPECT_EQ(out.bytes(), "PixelAvgNodes");
+  }
+
   // Binary data holds the type as a number, taken as it is; the suppression refuses an unknown one.
   std::string unknown = BinaryOf(suppressor);
   unknown[unknown.size() - 4] = 5;
