@@ -39,7 +39,8 @@ class Tokenizing : public testing::Test {
 
   bool SetUp(std::unique_ptr<tts::GrmManager> grammar, const std::string& params = "",
              const tts::PhonologyDefinitions& definitions = samples::EnglishPhonology()) {
-    return algorithm_.Setup(std::move(grammar), FromText<tts::TextnormParams>(params), definitions,
+    return algorithm_.Setup(grammar.release(), /*borrowed=*/false,
+                            FromText<tts::TextnormParams>(params), definitions,
                             &english_.lexicon());
   }
 
@@ -162,6 +163,29 @@ TEST_F(Tokenizing, AppliesTheListedRulesInOrderAndNeedsTheDefaultOne) {
   EXPECT_FALSE(SetUp(MakeGrammar({{"TOKENIZE_AND_CLASSIFY", Copy("a")}}),
                      "tokenization_rule { name: 'OTHER' }"));
   EXPECT_THAT(log.Take(), HasSubstr("Grammar doesn't contain required rule OTHER"));
+}
+
+TEST_F(Tokenizing, LeavesABorrowedGrammarToItsOwner) {
+  const std::unique_ptr<tts::GrmManager> grammar =
+      MakeGrammar({{"TOKENIZE_AND_CLASSIFY", OneTokenRule("tokens { name: \"", "\" } ")}});
+  for (const std::string params : {"", "tokenization_rule { name: 'OTHER' }"}) {
+    SCOPED_TRACE(params);
+    EngineLogCapture log;
+    for (int round = 0; round < 2; ++round) {
+      TokenizeAndClassifyGrm borrower;
+      if (!borrower.Setup(grammar.get(), /*borrowed=*/true, FromText<tts::TextnormParams>(params),
+                          samples::EnglishPhonology(), &english_.lexicon())) {
+        EXPECT_FALSE(params.empty());
+        EXPECT_THAT(log.Take(), HasSubstr("Grammar doesn't contain required rule OTHER"));
+        continue;
+      }
+      ModuleUtterance utterance;
+      *utterance.message().mutable_input() = FromText<tts::Sentence>("say { text: 'zebra' }");
+      EXPECT_TRUE(borrower.Process(&utterance));
+      EXPECT_THAT(Inner(utterance.message()), ElementsAre(HasSubstr("name: \"zebra\"")));
+    }
+  }
+  EXPECT_NE(grammar->GetFst("TOKENIZE_AND_CLASSIFY"), nullptr);
 }
 
 // A look-ahead rule reads the text once it is renumbered for it; a text that cannot be renumbered

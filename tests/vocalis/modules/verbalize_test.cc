@@ -27,8 +27,9 @@ Rule SpeakVerbatim(const std::vector<std::pair<std::string, std::string>>& words
 class Verbalizing : public testing::Test {
  protected:
   bool SetUp(const std::vector<NamedRule>& rules, const std::string& params = "") {
-    return algorithm_.Setup(MakeGrammar(rules), FromText<tts::TextnormParams>(params),
-                            &english_.phonology(), &english_.lexicon());
+    return algorithm_.Setup(MakeGrammar(rules).release(), /*borrowed=*/false,
+                            FromText<tts::TextnormParams>(params), &english_.phonology(),
+                            &english_.lexicon());
   }
 
   // The words made from the tokens, given as text.
@@ -73,6 +74,29 @@ TEST_F(Verbalizing, LinksWordsToTokensAndMergesPauses) {
   EXPECT_EQ(zebra.type(), Word::EXL);
   EXPECT_EQ(zebra.spelling_with_stress(), "ze`bra");
   EXPECT_EQ(zebra.variant(), "en-US.0");
+}
+
+TEST_F(Verbalizing, LeavesABorrowedGrammarToItsOwner) {
+  const std::unique_ptr<tts::GrmManager> grammar =
+      MakeGrammar({{"ALL", SpeakVerbatim({{"hi", "cat"}})}});
+  const UtteranceP tokens = FromText<UtteranceP>("tokens { type: SEMIOTIC_CLASS verbatim: 'hi' }");
+  for (const std::string params : {"", "number_factorization: 'Roman'"}) {
+    SCOPED_TRACE(params);
+    EngineLogCapture log;
+    for (int round = 0; round < 2; ++round) {
+      VerbalizeGrm borrower;
+      if (!borrower.Setup(grammar.get(), /*borrowed=*/true, FromText<tts::TextnormParams>(params),
+                          &english_.phonology(), &english_.lexicon())) {
+        EXPECT_FALSE(params.empty());
+        EXPECT_THAT(log.Take(), HasSubstr("Unknown number factorization: Roman"));
+        continue;
+      }
+      ModuleUtterance utterance(tokens);
+      EXPECT_TRUE(borrower.Process(&utterance));
+      EXPECT_THAT(Words(utterance.message()), ElementsAre("cat@0", "sil@0"));
+    }
+  }
+  EXPECT_NE(grammar->GetFst("ALL"), nullptr);
 }
 
 TEST_F(Verbalizing, GivesAtLeastOneSilenceUnderTheLastToken) {

@@ -24,6 +24,14 @@ void GrmAlgorithm::SetGrammarManager(std::unique_ptr<tts::GrmManager> owned) {
   owned_manager_ = std::move(owned);
 }
 
+void GrmAlgorithm::SetGrammarManager(tts::GrmManager* manager, bool borrowed) {
+  if (borrowed) {
+    SetGrammarManager(manager);
+  } else {
+    SetGrammarManager(std::unique_ptr<tts::GrmManager>(manager));
+  }
+}
+
 bool GrmAlgorithm::HasRule(const std::string& name) const {
   return manager_ != nullptr && manager_->GetFst(name) != nullptr;
 }

@@ -22,6 +22,8 @@ class GrmAlgorithm {
   // the algorithm; when it is the one that the algorithm owns, the caller takes it back.
   void SetGrammarManager(tts::GrmManager* borrowed);
   void SetGrammarManager(std::unique_ptr<tts::GrmManager> owned);
+  // One of the two above: the algorithm takes the manager over unless it is borrowed.
+  void SetGrammarManager(tts::GrmManager* manager, bool borrowed);
 
   void SetRuleName(std::string name) { rule_name_ = std::move(name); }
 

@@ -38,11 +38,11 @@ bool StressedOn(const tts::LexicalWord& entry, int syllable) {
 
 }  // namespace
 
-bool TokenizeAndClassifyGrm::Setup(std::unique_ptr<tts::GrmManager> manager,
+bool TokenizeAndClassifyGrm::Setup(tts::GrmManager* manager, bool borrowed,
                                    const tts::TextnormParams& params,
                                    const tts::PhonologyDefinitions& definitions,
                                    const tts::Lexicon* lexicon) {
-  SetGrammarManager(std::move(manager));
+  SetGrammarManager(manager, borrowed);
   rule_core_.SetGrmManager(grammar_manager());
   SetRuleName(kDefaultRule);
   if (!Check()) return false;

@@ -22,11 +22,12 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
  public:
   TokenizeAndClassifyGrm() : rule_core_("tokenize_and_classify") {}
 
-  // Takes the manager, whatever the outcome. Needs the rule "TOKENIZE_AND_CLASSIFY" and each listed
-  // tokenisation rule, which are applied in order, or that rule alone when none is listed. A rule
-  // stored as an input look-ahead transducer is converted here, once, in the manager. The lexicon
-  // must outlive the algorithm.
-  bool Setup(std::unique_ptr<tts::GrmManager> manager, const tts::TextnormParams& params,
+  // Takes the manager over unless it is borrowed, whatever the outcome; a borrowed manager must
+  // outlive the algorithm, which never deletes it. Needs the rule "TOKENIZE_AND_CLASSIFY" and each
+  // listed tokenisation rule, which are applied in order, or that rule alone when none is listed. A
+  // rule stored as an input look-ahead transducer is converted here, once, in the manager. The
+  // lexicon must outlive the algorithm.
+  bool Setup(tts::GrmManager* manager, bool borrowed, const tts::TextnormParams& params,
              const tts::PhonologyDefinitions& definitions, const tts::Lexicon* lexicon);
 
   // False at the first say that cannot be tokenised; the tokens before it stay.

@@ -10,8 +10,8 @@ bool TokenizeAndClassifyGrmModule::Init(const ProjectFile& project) {
   std::unique_ptr<tts::GrmManager> manager =
       LoadGrammarAndSettings(project, "tokenize_and_classify", &params);
   if (manager == nullptr) return false;
-  return algorithm_.Setup(std::move(manager), params, system()->phonology().GetDefinitions(),
-                          &system()->lexicon());
+  return algorithm_.Setup(manager.release(), /*borrowed=*/false, params,
+                          system()->phonology().GetDefinitions(), &system()->lexicon());
 }
 
 REGISTER_TTS_MODULE("tokenize_and_classify_morwick", TokenizeAndClassifyGrmModule);

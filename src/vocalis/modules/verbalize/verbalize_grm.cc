@@ -93,11 +93,10 @@ void Duplicate(const std::set<std::string>& duplicated, Token* copy) {
 
 }  // namespace
 
-bool VerbalizeGrm::Setup(std::unique_ptr<tts::GrmManager> manager,
-                         const tts::TextnormParams& params, const tts::Phonology* phonology,
-                         const tts::Lexicon* lexicon) {
+bool VerbalizeGrm::Setup(tts::GrmManager* manager, bool borrowed, const tts::TextnormParams& params,
+                         const tts::Phonology* phonology, const tts::Lexicon* lexicon) {
   SetRuleName(kAll);
-  SetGrammarManager(std::move(manager));
+  SetGrammarManager(manager, borrowed);
   if (!Check()) return false;
   lexicon_ = lexicon;
   phonology_ = phonology;

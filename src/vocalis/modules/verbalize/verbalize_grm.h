@@ -19,12 +19,13 @@ namespace speech::fenra {
 
 class VerbalizeGrm : public GrmAlgorithm {
  public:
-  // Takes the manager, whatever the outcome. Needs the rule "ALL" and each listed verbalisation
-  // rule with its parenthesis and reduplication rules; without a listed rule it applies "ALL"
-  // alone, with "REDUP" and "PARENS" when the grammar has them. Without listed pauses it uses
-  // "short" 0.05 s, "medium" 0.08 s, "long" 0.19 s and "none" 0 s. The phonology and the lexicon
-  // must outlive the algorithm; the lexicon may be null.
-  bool Setup(std::unique_ptr<tts::GrmManager> manager, const tts::TextnormParams& params,
+  // Takes the manager over unless it is borrowed, whatever the outcome; a borrowed manager must
+  // outlive the algorithm, which never deletes it. Needs the rule "ALL" and each listed
+  // verbalisation rule with its parenthesis and reduplication rules; without a listed rule it
+  // applies "ALL" alone, with "REDUP" and "PARENS" when the grammar has them. Without listed pauses
+  // it uses "short" 0.05 s, "medium" 0.08 s, "long" 0.19 s and "none" 0 s. The phonology and the
+  // lexicon must outlive the algorithm; the lexicon may be null.
+  bool Setup(tts::GrmManager* manager, bool borrowed, const tts::TextnormParams& params,
              const tts::Phonology* phonology, const tts::Lexicon* lexicon);
 
   // A token that cannot be verbalised costs only its own words, after a log line; the utterance

@@ -8,7 +8,8 @@ bool VerbalizeGrmModule::Init(const ProjectFile& project) {
   tts::TextnormParams params;
   std::unique_ptr<tts::GrmManager> manager = LoadGrammarAndSettings(project, "verbalize", &params);
   if (manager == nullptr) return false;
-  return algorithm_.Setup(std::move(manager), params, &system()->phonology(), &system()->lexicon());
+  return algorithm_.Setup(manager.release(), /*borrowed=*/false, params, &system()->phonology(),
+                          &system()->lexicon());
 }
 
 REGISTER_TTS_MODULE("verbalize_morwick", VerbalizeGrmModule);
