@@ -340,6 +340,10 @@ void eim_SegmLCByteImage::sampleHeightDownBy2(const eim_SegmLCByteImage& source,
         "eim_SegmLCByteImage& )");
 }
 
+// The halvings work in place on the scratch image instead of passing each step through this
+// image and back. The result, the scratch image and the dropped count, is the same either way; a
+// pass through this image would only leave an intermediate step in it, and rescale, which is what
+// halves, overwrites this image right after. A direct call leaves this image as it was.
 int32_t eim_SegmLCByteImage::halveScratch(int32_t target, bool columns, const char* signature) {
   if (!aligned()) throw ert_Error(kAlignedOnly, signature);
   if (!workE) workE = ert_make<eim_SegmLCByteImage>();

@@ -209,6 +209,9 @@ bool LinearProgram::IsInEquationsForm() const {
   }
   for (int row = 0; row < num_rows(); ++row) {
     if (constraint_lower_bounds_[row] != 0.0 || constraint_upper_bounds_[row] != 0.0) return false;
+    // Each slack's 1.0 must sit in its own row, not merely somewhere in the last columns: the
+    // simplex starts from the basis that gives row i the slack first + i, and slacks in permuted
+    // rows would make that basis wrong.
     const SparseVector& slack = Column(SlackVariable(row));
     if (slack.size() != 1 || slack.CoefficientAt(row) != 1.0) return false;
   }

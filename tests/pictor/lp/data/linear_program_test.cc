@@ -85,6 +85,15 @@ TEST(LinearProgram, SlacksCarryTheRowBoundsOnce) {
   EXPECT_TRUE(lp.IsInEquationsForm());
   lp.AddMissingSlacks(true);
   EXPECT_EQ(lp.num_cols(), 3);
+
+  // Slacks that each hold one 1.0, but in each other's rows, are no basis the simplex can start
+  // from: it takes row i's slack to be column first + i.
+  lp.MutableColumn(1).Clear();
+  lp.MutableColumn(1).SetCoefficient(1, 1.0);
+  lp.MutableColumn(2).Clear();
+  lp.MutableColumn(2).SetCoefficient(0, 1.0);
+  lp.CleanUp();
+  EXPECT_FALSE(lp.IsInEquationsForm());
 }
 
 TEST(LinearProgram, GroupsProportionalColumnsUnderTheSmallest) {

@@ -107,8 +107,10 @@ void Psola::PlaceSynthesisPitchmarks() {
       } else if (voiced_before && !voiced) {
         increment = shortened(period, a - 1);
       } else if (!voiced_before) {
+        // The factor is a float, the bounds are doubles: a factor of exactly 1.2 lies above
+        // 1.2 and moves the pitch.
         const auto u = static_cast<float>(pitch_[a] / s);
-        const bool pitch_moves = u > 1.2f || u < 0.85f;
+        const bool pitch_moves = u > 1.2 || u < 0.85;
         increment = pitch_moves && a < n - 1 && voicing_[a + 1]
                         ? std::round(static_cast<float>(pm[a + 1] - pm[a]) / u)
                         : period;
@@ -353,9 +355,9 @@ bool Psola::OverLapAdd() {
         output_.resize(centre + frame.ts_right, 0.0);
       }
       // The frame reads the input around its own analysis mark, as far as the input reaches.
-      // Bounding every frame by the unit's first period and its last instead would cut the
-      // windows of longer periods short, so that even all factors 1 would not give back a unit
-      // whose periods grow.
+      // Bounding every frame by the first mark's offset and the last mark's tail instead would
+      // cut short the window of every period longer than those, so that even all factors 1
+      // would not give back a unit whose periods grow.
       const int left = std::min({frame.ts_left, pm[a], centre});
       const int right =
           std::min({frame.ts_right, length - 1 - pm[a], static_cast<int>(output_.size()) - centre});

@@ -111,6 +111,34 @@ TEST(PsolaTest, PitchFactorShortensThePeriods) {
   EXPECT_NEAR(span / (unit.pitchmarks.back() - unit.pitchmarks.front()), 1.0, 0.1);
 }
 
+// At the first voiced mark after unvoiced ones the period follows the pitch factor only when the
+// factor lies outside [0.85, 1.2]; the float factor is compared with the bounds in double, so a
+// factor of 1.2 already moves the pitch and 0.85 does not.
+TEST(PsolaTest, FirstVoicedPeriodFollowsAPitchFactorOutsideItsBounds) {
+  struct Case {
+    float factor;
+    int period;
+  };
+  const Case cases[] = {
+      {1.15f, kPeriod}, {1.2f, 107}, {1.25f, 102}, {0.85f, kPeriod}, {0.8f, 160},
+  };
+  for (const Case& c : cases) {
+    UnitAudio unit = VoicedUnit(10);
+    for (int k = 0; k < 4; ++k) unit.voicing[k] = false;
+    Psola psola;
+    ASSERT_TRUE(psola.Initialize(unit));
+    ASSERT_TRUE(psola.SetProsodyScaleFactors(std::vector<float>{}, std::vector<float>{c.factor},
+                                             std::vector<float>{}, true));
+    ASSERT_TRUE(psola.Process());
+    const std::vector<int>& map = psola.map_frames();
+    const std::vector<int>& marks = psola.synthesis_pitchmarks();
+    const auto first_voiced = std::find(map.begin(), map.end(), 4) - map.begin();
+    ASSERT_LT(first_voiced, static_cast<long>(map.size()));
+    ASSERT_EQ(map[first_voiced - 1], 3);
+    EXPECT_EQ(marks[first_voiced] - marks[first_voiced - 1], c.period) << c.factor;
+  }
+}
+
 TEST(PsolaTest, DurationFactorTwoRepeatsEachPeriod) {
   const UnitAudio unit = VoicedUnit(16);
   Psola psola;
