@@ -105,7 +105,7 @@ sarno::PipelineDef LstmVoicePipeline() {
       [speech.tts.DataSourceParams.id] { path: 'lstm_frames.txt' } } }
     resource { name: 'lstm_engine' classname: 'EngineConfig' params {
       [speech.tts.DataSourceParams.id] { path: 'lstm_engine.txt' } } }
-    resource { name: 'lstm_vocoding' classname: 'VocodingResourceBuilder' params {
+    resource { name: 'lstm_vocoding' classname: 'Vocoding' params {
       [speech.tts.VocodingResourceParams.id] {
         acoustic_frame_config_ref: 'lstm_frames' engine_config_ref: 'lstm_engine' } } }
     resource { name: 'lstm_durations' classname: 'PortableLstmPredictDurationsResource' params {

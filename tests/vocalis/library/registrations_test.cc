@@ -162,9 +162,10 @@ TEST(LibraryRegistrations, CreateEveryClassByItsNameAsItsKind) {
 }
 
 TEST(LibraryRegistrations, KnowNoOtherName) {
-  // A builder's name is its resource's class followed by "ResourceBuilder", never less.
-  for (const char* name : {"HomographDefinitionsResourceBuilder", "LstmSynthesizer",
-                           "Fenra1JoinCost", "vocodingstream"}) {
+  // A builder's name is its resource's class followed by "ResourceBuilder", never less nor more.
+  for (const char* name :
+       {"HomographDefinitionsResourceBuilder", "LstmSynthesizer", "Fenra1JoinCost",
+        "vocodingstream", "VocodingResourceBuilderResourceBuilder"}) {
     std::unique_ptr<sarno::Object> object;
     EXPECT_EQ(sarno::InstantiateRegistered(name, &object).code(), sarno::kStatusUnregisteredClass)
         << name;

@@ -2,9 +2,11 @@
 // base that the grammar modules share.
 #include <gmock/gmock.h>
 
+#include "platform/android/host_assets.h"
 #include "tests/support/engine_log/engine_log_capture.h"
 #include "tests/support/grammar/rule_builder.h"
 #include "tests/vocalis/modules/english_system.h"
+#include "vocalis/framework/file/asset_file_resource.h"
 #include "vocalis/modules/controller/utterance_converters.h"
 #include "vocalis/modules/grammar/fst_module.h"
 #include "vocalis/modules/grammar/grm_algorithm.h"
@@ -180,6 +182,12 @@ TEST(ReadProjectProto, ReadsABinaryMessageAndNamesWhatFails) {
                                     english.folder().path() + "/not_a_message\""));
 }
 
+// The text of a single logged line, without the "[file:line] " that it starts with.
+std::string MessageOf(const std::string& line) {
+  const size_t end = line.find("] ");
+  return !line.empty() && line[0] == '[' && end != std::string::npos ? line.substr(end + 2) : line;
+}
+
 TEST(LoadGrammar, NeedsTheKeyAndAnArchive) {
   EnglishSystem english;
   const ProjectFile project =
@@ -188,11 +196,43 @@ TEST(LoadGrammar, NeedsTheKeyAndAnArchive) {
   EXPECT_NE(module.Load(project, "verbalize"), nullptr);
   EngineLogCapture log;
   EXPECT_EQ(module.Load(project, "undefined"), nullptr);
-  EXPECT_THAT(log.Take(), HasSubstr("Project must contain a definition for \"undefined\""));
-  EXPECT_EQ(module.Load(project, "absent"), nullptr);
-  EXPECT_THAT(log.Take(), HasSubstr("Couldn't open \"absent\" from"));
-  EXPECT_EQ(module.Load(project, "lexicon"), nullptr);
-  EXPECT_THAT(log.Take(), HasSubstr("Error loading \"lexicon\" from"));
+  EXPECT_EQ(MessageOf(log.Take()), "Project must contain a definition for \"undefined\"\n");
+}
+
+// The lines name the resource: a file that failed to open has no path, and an asset has its
+// normalised one, not the project's spelling of it.
+TEST(LoadGrammar, NamesTheResourceThatFailed) {
+  EnglishSystem english;
+  AAssetManager* assets = host::AssetManagerForFolder(english.folder().path());
+  TtsSystem asset_system(&english.phonology(), &english.lexicon(), [assets] {
+    return std::make_unique<tts::AndroidAssetFileResource>(assets);
+  });
+  TreeMap asset_definitions;
+  asset_definitions.SetString("absent", "no_such.far");
+  asset_definitions.SetString("lexicon", "lexicon.txt");
+  const ProjectFile asset_project(std::move(asset_definitions), "voice/../");
+  const ProjectFile file_project =
+      english.Project({{"absent", "no_such.far"}, {"lexicon", "lexicon.txt"}});
+  LoadingModule file_module(english.system());
+  LoadingModule asset_module(&asset_system);
+
+  const struct {
+    LoadingModule* module;
+    const ProjectFile* project;
+    const char* key;
+    std::string line;
+  } kCases[] = {
+      {&file_module, &file_project, "absent", "Couldn't open \"absent\" from \"\""},
+      {&file_module, &file_project, "lexicon",
+       "Error loading \"lexicon\" from \"" + english.folder().path() + "/lexicon.txt\""},
+      {&asset_module, &asset_project, "absent", "Couldn't open \"absent\" from \"no_such.far\""},
+      {&asset_module, &asset_project, "lexicon", "Error loading \"lexicon\" from \"lexicon.txt\""},
+  };
+  EngineLogCapture log;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.module->Load(*c.project, c.key), nullptr) << c.line;
+    EXPECT_EQ(MessageOf(log.Take()), c.line + "\n");
+  }
 }
 
 TEST(ConvertSayToToken, TakesTheFirstClassOfTheSay) {

@@ -18,6 +18,10 @@ class FaceDetectionMultiThreads {
                    const CollagePhotos& photos);
 
  private:
+  // The task for one picture: finds its faces, scales them to the picture's size and answers
+  // whether both worked. It returns its result, which the caller counts, instead of clearing a
+  // flag that several workers share, and reads the model that DetectFaces holds for the pool's
+  // whole life instead of a copy for each task.
   bool DetectFacesInPhoto(std::string_view model, int target_size, bool landmarks_3d,
                           CollagePhoto* photo);
 

@@ -38,6 +38,9 @@ HuffmanSpec StandardAcSpec(std::array<uint8_t, kMaxCodeLength> counts,
 }
 
 // Huffman's algorithm. Of two subtrees of equal count, that with the lower first symbol is rarer.
+// The lengths are kept whole, however long the tree grows. Cutting them at some bound before the
+// limit below would give more codes of that length than the tree has room for, and the table
+// would no longer be a prefix code.
 CodeLengths UnlimitedCodeLengths(const SymbolCounts& counts) {
   struct Subtree {
     uint64_t count;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "pictor/face_toolkit/ert/list.h"
@@ -99,9 +98,6 @@ struct ebs_Layout::Entries {
   const ebs_Action* basePart;
 
   int32_t version = 0;
-  // A newer version that is read, and written only for the objects that need what it adds.
-  int32_t newerVersion = 0;
-  std::function<bool(const ebs_Object&)> newerWrittenFor;
   ebs_VersionForm versionForm = ebs_VersionForm::kShort;
   std::string versionLabel;
 
@@ -127,12 +123,6 @@ void ebs_Layout::addVersion(int32_t version, ebs_VersionForm form, const char* l
   entriesE.versionForm = form;
   entriesE.versionLabel = label ? label : ert_format("%s version = ", entriesE.classId.name());
   addText("").isVersionE = true;
-}
-
-void ebs_Layout::addNewerVersion(int32_t version,
-                                 std::function<bool(const ebs_Object&)> writtenFor) {
-  entriesE.newerVersion = version;
-  entriesE.newerWrittenFor = std::move(writtenFor);
 }
 
 ebs_Field& ebs_Layout::addField(const char* label, const ebs_Action* action) {
@@ -212,41 +202,35 @@ void ebs_Layout::write(const ebs_Object& object, esm_OutStream& out) const {
 
 void ebs_Layout::writeListed(const ebs_Object& object, esm_OutStream& out) const {
   entriesE.basePart->write(object, out);
-  const int32_t version = writtenVersion(object);
-  writeFields(object, out, 0, entriesE.orderedCount, version);
+  writeFields(object, out, 0, entriesE.orderedCount);
   if (!entriesE.braced) return;
   out.label("{\n").indent();
-  writeFields(object, out, entriesE.orderedCount, entriesE.fields.size(), version);
+  writeFields(object, out, entriesE.orderedCount, entriesE.fields.size());
   out.outdent();
   out.label("}\n");
 }
 
 void ebs_Layout::writeFields(const ebs_Object& object, esm_OutStream& out, int32_t begin,
-                             int32_t end, int32_t version) const {
+                             int32_t end) const {
   for (int32_t i = begin; i < end; ++i) {
     const ebs_Field& field = entriesE.fields[i];
     if (field.isVersionE) {
-      writeVersion(out, version);
-    } else if (field.writtenE && field.standsIn(out.isText(), version)) {
+      writeVersion(out);
+    } else if (field.writtenE && field.standsIn(out.isText(), entriesE.version)) {
       field.actionE->write(object, out.label(field.labelE));
       out.label(field.suffixE);
     }
   }
 }
 
-int32_t ebs_Layout::writtenVersion(const ebs_Object& object) const {
-  const bool newer = entriesE.newerWrittenFor && entriesE.newerWrittenFor(object);
-  return newer ? entriesE.newerVersion : entriesE.version;
-}
-
-void ebs_Layout::writeVersion(esm_OutStream& out, int32_t version) const {
+void ebs_Layout::writeVersion(esm_OutStream& out) const {
   const ebs_VersionForm form = entriesE.versionForm;
   if (form == ebs_VersionForm::kBareValue) {
-    out << ebs_Version(version);
+    out << ebs_Version(entriesE.version);
   } else if (form == ebs_VersionForm::kLabelledValue) {
-    out.field(entriesE.versionLabel, ebs_Version(version));
+    out.field(entriesE.versionLabel, ebs_Version(entriesE.version));
   } else {
-    ebs_version(out, entriesE.classId, version, form == ebs_VersionForm::kShort);
+    ebs_version(out, entriesE.classId, entriesE.version, form == ebs_VersionForm::kShort);
   }
 }
 
@@ -329,12 +313,11 @@ const ebs_Field* ebs_Layout::nextBracedField(esm_InStream& in, int32_t version) 
 
 int32_t ebs_Layout::readVersion(esm_InStream& in) const {
   const ebs_VersionForm form = entriesE.versionForm;
-  const int32_t newest = std::max(entriesE.version, entriesE.newerVersion);
   if (form == ebs_VersionForm::kShort || form == ebs_VersionForm::kLabelled) {
-    return ebs_version(in, entriesE.classId, newest, form == ebs_VersionForm::kShort);
+    return ebs_version(in, entriesE.classId, entriesE.version, form == ebs_VersionForm::kShort);
   }
   if (form == ebs_VersionForm::kLabelledValue) in.label(entriesE.versionLabel);
-  return ebs_Version(newest).readStored(in, entriesE.classId);
+  return ebs_Version(entriesE.version).readStored(in, entriesE.classId);
 }
 
 void ebs_Layout::assign(ebs_Object& object, const ebs_Object& source) const {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "pictor/face_toolkit/ebs/object.h"
 #include "pictor/face_toolkit/ebs/version.h"
@@ -92,7 +91,6 @@ class ebs_Layout {
   // Building; ebs_Schema says what each step means.
 
   void addVersion(int32_t version, ebs_VersionForm form, const char* label);
-  void addNewerVersion(int32_t version, std::function<bool(const ebs_Object&)> writtenFor);
   ebs_Field& addField(const char* label, const ebs_Action* action);
   ebs_Field& addDropped(const char* label, const ebs_Action* action);
   ebs_Field& addUnlabelled(const ebs_Action* action);
@@ -130,13 +128,11 @@ class ebs_Layout {
  private:
   struct Entries;
 
-  void writeFields(const ebs_Object& object, esm_OutStream& out, int32_t begin, int32_t end,
-                   int32_t version) const;
+  void writeFields(const ebs_Object& object, esm_OutStream& out, int32_t begin, int32_t end) const;
   int32_t readInOrder(ebs_Object& object, esm_InStream& in, int32_t end) const;
   void readBraced(ebs_Object& object, esm_InStream& in, int32_t version) const;
   const ebs_Field* nextBracedField(esm_InStream& in, int32_t version) const;
-  int32_t writtenVersion(const ebs_Object& object) const;
-  void writeVersion(esm_OutStream& out, int32_t version) const;
+  void writeVersion(esm_OutStream& out) const;
   int32_t readVersion(esm_InStream& in) const;
 
   Entries& entriesE;

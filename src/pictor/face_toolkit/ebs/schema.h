@@ -120,16 +120,6 @@ class ebs_Schema {
     layoutE.addVersion(number, ebs_VersionForm::kLabelledValue, label);
   }
 
-  // A later version that is read as well, but written only for an object for which
-  // writtenFor(self) holds: one that holds what only that version's fields can store. Every other
-  // object is written in the version above, which older readers take.
-  template <class WrittenFor>
-  void newerVersion(int32_t number, WrittenFor writtenFor) {
-    layoutE.addNewerVersion(number, [writtenFor](const ebs_Object& object) {
-      return static_cast<bool>(schema_internal::call(writtenFor, static_cast<const T&>(object)));
-    });
-  }
-
   // Text has the remaining fields indented between "{" and "}" lines. The reader takes them in any
   // order, and a missing one keeps its value. Every entry in braces needs a label.
   void braced() { layoutE.openBraces(); }

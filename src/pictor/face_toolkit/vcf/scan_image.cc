@@ -202,6 +202,11 @@ void vcf_Image3C::describe(ebs_Schema<Self>& s) {
   s.field("color format = ", &Self::colorFormatE);
   s.assignFrom<eim_RGBByteImage>(&Self::takeRgb);
   s.assignFrom<eim_SegmLCByteImage>(&Self::takeLumaChroma);
+  // Of any other class, this class's own text: the message on a line of its own.
+  s.assignFrom<ebs_Object>([](Self&, const ebs_Object& source) {
+    throw ert_Error("%s:\ncannot convert class '%s&' into '%s&'", kAssign, source.className(),
+                    staticClassId().name());
+  });
   // Stored sizes that the data does not hold would have the pixels read beyond it.
   s.afterRead([](Self& self) {
     if (self.widthE < 0 || self.heightE < 0 ||

@@ -44,7 +44,9 @@ void forEachInside(const eim_ByteImage& picture, const ets_FloatPolygon& polygon
   }
 }
 
-// The pixels of the 3 x 3 block around the point that lie in the picture.
+// The pixels of the 3 x 3 block around the point that lie in the picture. A landmark on the
+// border, or one the alignment puts outside the frame, would otherwise read past the picture's
+// rows; its block then counts only the pixels that exist.
 template <class Visit>
 void forEachAround(const eim_ByteImage& picture, const ets_Float3DVec& point, Visit visit) {
   const auto cx = static_cast<int32_t>(point.x);

@@ -12,15 +12,16 @@ std::unique_ptr<tts::GrmManager> FstModule::LoadGrammar(const ProjectFile& proje
     FENRA_LOG_ERROR("Project must contain a definition for \"%s\"", key.c_str());
     return nullptr;
   }
-  const std::string path = ProjectPath(project, key);
+  // Both lines name the resource itself, as ReadProjectProto does: a file that failed to open has
+  // no path yet, so its line ends in "", and an asset is named by its normalised path.
   const std::unique_ptr<tts::FileResource> file = system()->NewFileResource();
   if (!project.Open(*file, key, 0)) {
-    FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(), path.c_str());
+    FENRA_LOG_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(), file->path().c_str());
     return nullptr;
   }
   auto manager = std::make_unique<tts::GrmManager>();
   if (!manager->LoadArchive(file.get())) {
-    FENRA_LOG_ERROR("Error loading \"%s\" from \"%s\"", key.c_str(), path.c_str());
+    FENRA_LOG_ERROR("Error loading \"%s\" from \"%s\"", key.c_str(), file->path().c_str());
     return nullptr;
   }
   return manager;

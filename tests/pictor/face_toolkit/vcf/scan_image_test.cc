@@ -232,7 +232,9 @@ TEST(Image3C, TakesColourImagesButNoSubsampledChroma) {
   EXPECT_EQ(image.widthE, 16385);
   EXPECT_EQ(image.pixel(16384, 1024)[1], 8);
   EXPECT_TOOLKIT_ERROR(image = RandomPicture(4, 4, 1, 1), "log2SizeRatio != 0");
-  EXPECT_TOOLKIT_ERROR(image = eim_ByteImage(2, 2), "cannot convert class 'eim_ByteImage&'");
+  EXPECT_TOOLKIT_ERROR(image = eim_ByteImage(2, 2),
+                       "vcf_Image3C::operator=( const ebs_Object& objectA ):\ncannot convert class "
+                       "'eim_ByteImage&' into 'vcf_Image3C&'");
   EXPECT_TOOLKIT_ERROR(image.create(eim_ByteImage(4, 4), 0, ets_Int2DVec(0, 0),
                                     ets_IntRect(0, 0, 4, 4), 1, vcf_YUV0, 0),
                        "unhandled image format");

@@ -102,12 +102,8 @@ class VocodingResourceBuilder : public CompoundResource<VocodingResourceParams, 
   }
 };
 
-// Voice definitions name the resource's class "VocodingResourceBuilder", to which the registry
-// adds its own suffix.
-using VocodingResourceBuilderResourceBuilder = VocodingResourceBuilder;
-
+// Built for a resource definition of class "Vocoding".
 REGISTER_CLASS(VocodingResourceBuilder);
-REGISTER_CLASS(VocodingResourceBuilderResourceBuilder);
 
 }  // namespace
 }  // namespace speech::tts

@@ -1,6 +1,6 @@
 // What the vocoding stage reads and shares between its streams: the acoustic frame layout, the
-// harmonic vocoder's parameters and tables, and the palette of morphing targets. The resource
-// "VocodingResourceBuilder" builds it once per pipeline definition.
+// harmonic vocoder's parameters and tables, and the palette of morphing targets. A resource of
+// class "Vocoding" builds it once per pipeline definition.
 #pragma once
 
 #include <cstdint>

@@ -312,7 +312,7 @@ TEST(VocodingResource, BuildsFromTheEngineAndFrameConfigs) {
   const auto build = [&](const std::string& name, const std::string& params) {
     auto def = FromText<sarno::ResourceDef>("params {" + params + "}");
     def.set_name(name);
-    def.set_classname("VocodingResourceBuilder");
+    def.set_classname("Vocoding");
     return sarno::BuildResource(def, {""}, &manager);
   };
   NativeLogCapture log;
