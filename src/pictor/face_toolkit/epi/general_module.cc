@@ -3,7 +3,18 @@
 
 namespace pictor {
 
-EBS_DEFINE_CLASS(epi_GeneralModule);
+// The copies are the class-checked assignment's: they wrap a copy of the other's module and leave
+// this wrapper's own module fields as they were (a copy starts from the defaults).
+EBS_DEFINE_VALUE_CLASS(epi_GeneralModule);
+
+epi_GeneralModule::epi_GeneralModule(const epi_GeneralModule& other) : epi_GeneralModule() {
+  wrapCopyOf(other);
+}
+
+epi_GeneralModule& epi_GeneralModule::operator=(const epi_GeneralModule& other) {
+  wrapCopyOf(other);
+  return *this;
+}
 
 // The stream holds the wrapped module alone, or nothing; assignment never changes the wrapper's
 // own module fields.
@@ -16,7 +27,6 @@ void epi_GeneralModule::describe(ebs_Schema<Self>& s) {
     if (ebs_ClassId::peek(in) == staticClassId()) self.ebs_Object::read(in);
     self.wrappedE = in.value<ebs_ObjectPtr>();
   });
-  s.afterAssign([](Self& self, const Self& source) { self.wrapCopyOf(source); });
   s.assigner([](Self& self, const ebs_Object& source) {
     if (!ebs_isKindOf(source, epi_Module::staticClassId())) {
       ebs_throwCannotConvert(source, staticClassId(), ebs_ConvertText::kSpaced);

@@ -174,6 +174,30 @@ TEST(ModuleListTest, GeneralModuleWrapsACopy) {
                        "class 'ebs_IntObj&'");
 }
 
+// However a wrapper is copied, it wraps a copy of the other's module and keeps its own fields.
+TEST(ModuleListTest, GeneralModuleCopiesKeepTheirOwnFields) {
+  TestModule module(0.5f, true, "set range");
+  epi_GeneralModule source;
+  source.assignFrom(module);
+  source.moduleIdE = 7;
+  source.processApprovedOnlyE = false;
+  epi_GeneralModule assigned;
+  assigned = source;
+  epi_GeneralModule checked;
+  checked.assignFrom(source);
+  const epi_GeneralModule constructed(source);
+  const epi_GeneralModule* const copies[] = {&assigned, &checked, &constructed};
+  for (const epi_GeneralModule* copy : copies) {
+    EXPECT_EQ(copy->moduleIdE, 0);
+    EXPECT_TRUE(copy->processApprovedOnlyE);
+    ASSERT_TRUE(copy->wrapped());
+    EXPECT_NE(copy->wrapped().get(), source.wrapped().get());
+    EXPECT_TRUE(copy->canExecute("set range"));
+  }
+  assigned = epi_GeneralModule();
+  EXPECT_FALSE(assigned.wrapped());
+}
+
 TEST(ModuleListTest, BannersAreEightyColumnsWide) {
   epi_ModuleList list;
   list.append(epi_DataChannel());
