@@ -23,7 +23,7 @@ bool BufferedSynthesisState::Init(int buffer_size, int frame_period, int16_t* ou
   return true;
 }
 
-bool BufferedSynthesisState::StartChunk(bool finished) {
+bool BufferedSynthesisState::CarryOver(bool finished) {
   filled_ = has_leftover() ? frame_period_ - read_position_ : 0;
   std::copy_n(frame_samples_.begin() + read_position_, filled_, output_);
   read_position_ = 0;

@@ -14,7 +14,7 @@ class BufferedSynthesisState {
   bool Init(int buffer_size, int frame_period, int16_t* output);
 
   // Begins a piece with what is left of the last frame. Returns `finished` unchanged.
-  bool StartChunk(bool finished);
+  bool CarryOver(bool finished);
 
   // Adds a frame, truncated to 16 bits, and tells whether the piece is ready: it is full, or the
   // frame is the last. A frame that is not shorter than a piece is logged and dropped, with false.
@@ -23,7 +23,7 @@ class BufferedSynthesisState {
   // The number of samples in the piece.
   int filled() const { return filled_; }
 
-  // Whether the next StartChunk() has anything to carry.
+  // Whether the next CarryOver() has anything to carry.
   bool has_leftover() const { return read_position_ > 0; }
 
  private:

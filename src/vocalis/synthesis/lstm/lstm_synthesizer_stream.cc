@@ -65,7 +65,7 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
   // The utterance is done once its last frame is predicted and every queued frame vocoded; the
   // chunk then holds what is left of the last frame's samples. Ending at the last prediction alone
   // would drop the frames still queued when a chunk filled up.
-  *finished = buf_state_.StartChunk(last_frame_ && frame_queue_.empty());
+  *finished = buf_state_.CarryOver(last_frame_ && frame_queue_.empty());
   if (*finished) return true;
 
   std::vector<AcousticFrame> frames(frames_per_step_);

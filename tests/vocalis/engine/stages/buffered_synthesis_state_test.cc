@@ -11,15 +11,15 @@ TEST(BufferedSynthesisState, TheOverflowOfAFrameOpensTheNextPiece) {
   int16_t piece[4] = {};
   BufferedSynthesisState state;
   ASSERT_TRUE(state.Init(4, 3, piece));
-  EXPECT_FALSE(state.StartChunk(false));
+  EXPECT_FALSE(state.CarryOver(false));
   EXPECT_FALSE(state.AddSamples({1.9f, -2.9f, 1e9f}, /*last=*/false));
   EXPECT_TRUE(state.AddSamples({4, 5, 6}, /*last=*/false));
   EXPECT_THAT(piece, ElementsAre(1, -2, 32767, 4));
 
-  EXPECT_TRUE(state.StartChunk(true));
+  EXPECT_TRUE(state.CarryOver(true));
   EXPECT_TRUE(state.AddSamples({7}, /*last=*/true));
   EXPECT_THAT(std::vector(piece, piece + state.filled()), ElementsAre(5, 6, 7));
-  state.StartChunk(true);
+  state.CarryOver(true);
   EXPECT_EQ(state.filled(), 0);
 }
 

@@ -68,7 +68,7 @@ bool VocodingStream::Run() { return algo_.Run(output_.get()); }
 bool VocodingStream::FillBuffer(bool* finished) {
   const ParametricSynthesisData& data = output_->parametric_synthesis_data();
   const int n = data.output_size() > 0 ? data.output(0).frame_size() : 0;
-  *finished = buf_state_.StartChunk(frame_index_ == n);
+  *finished = buf_state_.CarryOver(frame_index_ == n);
   if (*finished) return true;
   std::vector<float> sample;
   bool full = false;

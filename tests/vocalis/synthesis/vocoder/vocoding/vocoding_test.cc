@@ -288,7 +288,7 @@ TEST(BufferedSynthesisState, ChunksFramesAsTheStageDoes) {
   int frame_index = 0;
   std::vector<int> sizes;
   while (true) {
-    const bool finished = state.StartChunk(frame_index == kFrames);
+    const bool finished = state.CarryOver(frame_index == kFrames);
     bool full = finished;
     while (!full) {
       full = state.AddSamples(frame, frame_index + 1 == kFrames);
