@@ -52,10 +52,14 @@ bool LoadMoraPhonemes(FileResource* file, MoraTable* table, EmptyPhonemes empty)
   std::string line;
   while (fenra::ReadLine(*file, &line)) {
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = base::Split(line, base::ByChar{'\t'}, base::kSkipEmpty);
+    // The phrase pronouncer takes the fields by position, so an empty field between two tabs
+    // counts there; the word pronouncer passes over it.
+    const bool strict = empty == EmptyPhonemes::kMalformed;
+    const std::vector<std::string> fields =
+        base::Split(line, base::ByChar{'\t'}, strict ? base::kKeepEmpty : base::kSkipEmpty);
     std::vector<std::string> phonemes;
     if (fields.size() >= 2) phonemes = base::Split(fields[1], base::ByChar{' '}, base::kSkipEmpty);
-    if (fields.size() < 2 || (phonemes.empty() && empty == EmptyPhonemes::kMalformed)) {
+    if (fields.size() < 2 || (strict && (fields[1].empty() || phonemes.empty()))) {
       LOG(ERROR) << "Malformed line[" << line
                  << "]. The format should be \"hiragana <tab> space separated phonemes\"";
       return false;

@@ -79,6 +79,15 @@ TEST(MoraTable, ReadsTheFirstLineOfEveryMoraAndRefusesMalformedLines) {
   EXPECT_THAT(blank.at("か"), testing::IsEmpty());
   EXPECT_FALSE(LoadMoraPhonemes(test_support::OpenBytes("か\t \tk a\n").get(), &blank,
                                 EmptyPhonemes::kMalformed));
+  // An empty phoneme field between two tabs: the word pronouncer passes over it, the phrase
+  // pronouncer refuses the line.
+  MoraTable gap;
+  EXPECT_TRUE(
+      LoadMoraPhonemes(test_support::OpenBytes("か\t\tk a\n").get(), &gap, EmptyPhonemes::kKept));
+  EXPECT_THAT(gap.at("か"), ElementsAre("k", "a"));
+  EXPECT_FALSE(LoadMoraPhonemes(test_support::OpenBytes("か\t\tk a\n").get(), &gap,
+                                EmptyPhonemes::kMalformed));
+  EXPECT_TRUE(log.Contains("Malformed line[か\t\tk a]."));
   EXPECT_TRUE(log.Contains(
       "Malformed line[か k a]. The format should be \"hiragana <tab> space separated phonemes\""));
 }
@@ -130,8 +139,11 @@ TEST(JapanesePronounceStep, GoesOnWithoutPhonemesButStopsAtAWordWithoutReading) 
 }
 
 TEST(JapanesePhrasePronounceStep, StopsAtAMoraWithoutPhonemes) {
+  // Less the last line, whose empty phoneme field the phrase pronouncer refuses.
+  std::string table = kTable;
+  table.erase(table.find("  し"));
   JapanesePhrasePronounceData data;
-  ASSERT_TRUE(data.Load(test_support::OpenBytes(kTable).get()));
+  ASSERT_TRUE(data.Load(test_support::OpenBytes(table).get()));
   std::string reading;
   int32_t accent;
   ASSERT_TRUE(data.GetPronunciationAndAccent("かさ", &reading, &accent));
