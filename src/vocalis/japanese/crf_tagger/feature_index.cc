@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/logging.h"
 #include "base/strings.h"
 #include "vocalis/framework/file/memory_file_resource.h"
 #include "vocalis/framework/file/simple_file_resource.h"
@@ -112,8 +113,8 @@ bool DecoderFeatureIndex::OpenFromFileResource(tts::FileResource* fr) {
   if (fr->is_memory()) file_ = fr->clone();
   REQUIRE_AS(trie_.Read(*fr), "trie_.Load(fr)");
   REQUIRE_AS(fpc_.Read(*fr), "fpc_.Load(fr)");
-  // Every weight the model claims must be stored, so that decodeWeights cannot run short.
-  REQUIRE(int64_t{maxid_} <= fpc_.num_values());
+  // A model may claim more weights than it stores: those beyond the array weigh 0 when used, and
+  // only decodeWeights, which must hold them all, fails on them.
   return true;
 }
 
@@ -234,6 +235,10 @@ bool DecoderFeatureIndex::decodeWeights() {
   if (!weights_.empty()) return true;
   std::vector<float> all;
   REQUIRE(fpc_.GetAll(&all));
+  if (all.size() < maxid_) {
+    LOG(ERROR) << "Failed to read val " << all.size();
+    return false;
+  }
   all.resize(maxid_);
   weights_ = std::move(all);
   return true;

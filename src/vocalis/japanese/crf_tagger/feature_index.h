@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,8 @@ class DecoderFeatureIndex {
   size_t ysize() const { return y_.size(); }
   const std::string& labelName(size_t label) const { return y_[label]; }
   const std::string& templateText() const { return templateText_; }
+  // The index's own error text, added to a model's when the model cannot be read.
+  std::string what() const { return what_.str(); }
   double costFactor() const { return cost_factor_; }
   void setCostFactor(double factor) { cost_factor_ = factor; }
 
@@ -97,6 +100,7 @@ class DecoderFeatureIndex {
   std::vector<std::string> bigram_templs_;
   std::vector<std::string> y_;
   std::string templateText_;
+  std::ostringstream what_;
   fenra::MarisaKeyValueTrie trie_;
   fenra::FixedPointCoderArray fpc_;
   // The file whose memory the trie and the weights may borrow.

@@ -55,7 +55,7 @@ bool Model::open(const Param& param, bool parsed, const char* call, const char* 
   const bool opened =
       buffer ? index->openFromArray(buffer, size) : index->openFromFile(param.getString("model"));
   if (!opened) {
-    what_ << "cannot read the model";
+    what_ << index->what();
     return false;
   }
   // The option replaces the stored factor whatever its sign; only a tagger opening its own model
@@ -68,7 +68,7 @@ bool Model::open(const Param& param, bool parsed, const char* call, const char* 
 bool Model::openFromFileResource(tts::FileResource* file) {
   auto index = std::make_unique<DecoderFeatureIndex>();
   if (!index->OpenFromFileResource(file)) {
-    what_ << "cannot read the model";
+    what_ << index->what();
     return false;
   }
   feature_index_ = std::move(index);

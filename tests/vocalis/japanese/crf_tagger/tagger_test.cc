@@ -418,7 +418,6 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
       {with_int(24, 0x7fffffff), "fr->read(&size, sizeof(size), 1) == 1"},
       {with_int(24, 0), "fr->read(&size, sizeof(size), 1) == 1"},
       {with_int(28, 1 << 20), "speech::tts::ReadString(fr, &tag)"},
-      {with_int(16, 3), "int64_t{maxid_} <= fpc_.num_values()"},
       {good.substr(0, good.size() - 4), "fpc_.Load(fr)"},
   };
   for (const Case& c : cases) {
@@ -428,12 +427,30 @@ TEST(CrfModel, RefusesDamagedFilesWithTheFailedStep) {
     EXPECT_EQ(Load(c.bytes, &file), nullptr) << c.step;
     const std::string logged = testing::internal::GetCapturedStderr() + log.Take();
     EXPECT_THAT(logged, HasSubstr(std::string("Error: !(") + c.step + ")"));
-    EXPECT_STREQ(LastModelError(), "cannot read the model");
+    // Reading logs its failed step; the index keeps no text of its own for it.
+    EXPECT_STREQ(LastModelError(), "");
   }
   for (const int32_t version : {100, 199}) {
     std::unique_ptr<tts::FileResource> file;
     EXPECT_NE(Load(with_int(0, version), &file), nullptr) << version;
   }
+}
+
+TEST(CrfModel, ClaimingMoreWeightsThanStoredLoadsButCannotDecodeThemAll) {
+  // The echo model stores two weights; this one claims three.
+  std::string bytes = WriteCrfModel(EchoModel({"w:%x[0,0]"}));
+  const int32_t claimed = 3;
+  memcpy(&bytes[16], &claimed, sizeof claimed);
+  std::unique_ptr<tts::FileResource> file;
+  const auto model = Load(bytes, &file);
+  ASSERT_NE(model, nullptr) << LastModelError();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(model->decodeWeights());
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Failed to read val 2"));
+  std::unique_ptr<Tagger> tagger = model->createTagger();
+  ASSERT_TRUE(tagger->addLine("one"));
+  ASSERT_TRUE(tagger->parse()) << tagger->what();
+  EXPECT_DOUBLE_EQ(tagger->emissionCost(0, 0), 1.0) << "the weights are still read on use";
 }
 
 TEST(CrfTagger, PenaltiesOutlastClear) {
