@@ -145,10 +145,20 @@ void LuFactorization::SolveLeft(DenseVector& y) {
   SolveLowerTransposed(y);
 }
 
+// The result is listed in the order of the elimination's steps, which is the order in which
+// callers that sum over the list add its terms.
 void LuFactorization::SolveLeftIndexed(IndexedVector& y) {
-  if (is_identity_) return;
-  SolveLeft(y.values);
-  y.ListNonZeros();
+  if (is_identity_) return y.ListNonZeros();
+  SolveUpperTransposed(y.values);
+  lower_.SolveBackwardByRows(y.values);
+  y.values.swap(zeros_);
+  y.non_zeros.clear();
+  for (int step = 0; step < Size(zeros_); ++step) {
+    if (zeros_[step] == 0.0) continue;
+    const int row = row_of_step_[step];
+    y[row] = std::exchange(zeros_[step], 0.0);
+    y.non_zeros.push_back(row);
+  }
 }
 
 void LuFactorization::SolveLowerPermuting(DenseVector& x) {

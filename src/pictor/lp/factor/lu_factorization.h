@@ -35,6 +35,8 @@ class LuFactorization {
   // The entries of L and U, diagonals included; 0 for the identity.
   int CountEntries() const;
 
+  // P, as the step of each row.
+  const Permutation& row_steps() const { return row_steps_; }
   // Q, as the step of each column. A caller that reorders its columns by it calls
   // ClearColumnPermutation(), which spares all later solves that permutation.
   const Permutation& col_steps() const { return col_steps_; }
@@ -48,7 +50,7 @@ class LuFactorization {
   void SolveRight(DenseVector& x);
   void SolveRightSparse(const SparseVector& b, int num_rows, DenseVector& x);
   void SolveLeft(DenseVector& y);
-  // The list must be complete, and is again.
+  // The list must be complete, and is again, in the order of the steps.
   void SolveLeftIndexed(IndexedVector& y);
 
   // The first half of a right solve. An output must be zero on entry, and may end without a list.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,43 @@ TEST(LuFactorization, RefusesSingularBasesNamingThePivot) {
     lu.SolveRight(x);
     EXPECT_EQ(x, (DenseVector{1.0, 2.0, 3.0})) << singular.name;
   }
+}
+
+// The indexed left solve gives the dense one's values, listed in the order of the elimination's
+// steps, which is the order in which the update row sums them. Without factors it lists the
+// values as they stand.
+TEST(LuFactorization, SolveLeftIndexedListsNonZerosInEliminationOrder) {
+  base::MTRandom random("left indexed");
+  const SparseMatrix basis = MakeBasis(random);
+  LuFactorization lu;
+  ASSERT_TRUE(lu.Factorize(ColumnListView(basis)).ok());
+  const DenseVector rhs = RandomVector(random);
+  DenseVector dense = rhs;
+  lu.SolveLeft(dense);
+  IndexedVector y;
+  y.values = rhs;
+  y.ListNonZeros();
+  lu.SolveLeftIndexed(y);
+  EXPECT_EQ(y.values, dense);
+  IndexList listed;
+  for (int row = 0; row < kRows; ++row) {
+    if (dense[row] != 0.0) listed.push_back(row);
+  }
+  IndexList sorted = y.non_zeros;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, listed);
+  for (int i = 1; i < Size(y.non_zeros); ++i) {
+    EXPECT_LT(lu.row_steps()[y.non_zeros[i - 1]], lu.row_steps()[y.non_zeros[i]]) << i;
+  }
+  EXPECT_FALSE(std::is_sorted(y.non_zeros.begin(), y.non_zeros.end()));
+
+  LuFactorization identity;
+  IndexedVector unit;
+  unit.values = {0.0, 2.0, 0.0, 1.0};
+  unit.non_zeros = {3, 1, 2};
+  identity.SolveLeftIndexed(unit);
+  EXPECT_EQ(unit.values, (DenseVector{0.0, 2.0, 0.0, 1.0}));
+  EXPECT_EQ(unit.non_zeros, (IndexList{1, 3}));
 }
 
 }  // namespace
