@@ -14,17 +14,7 @@ constexpr int kMaxGeometricRounds = 4;
 constexpr double kMaxRangeForGeometricScaling = 1e20;
 constexpr double kAcceptableVariance = 10.0;
 
-// The geometric passes divide by the power of two nearest, in ratio, to the geometric mean of the
-// extreme magnitudes, the max passes by the least power of two not below the largest one, in
-// place of the mean and the largest magnitude themselves. Dividing by a power of two is exact, and
-// so is undoing it: with the plain factors every scaled entry, bound and value was rounded twice,
-// and a presolved program of integers lost its exact answer (the mean of 16,383 integers came
-// back 5e-5 off and IMPRECISE).
-double NearestPowerOfTwo(double factor) {
-  int exponent = 0;
-  const double mantissa = std::frexp(factor, &exponent);  // factor = mantissa * 2^exponent
-  return std::ldexp(1.0, mantissa < M_SQRT1_2 ? exponent - 1 : exponent);
-}
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 
 // The extreme non-zero magnitudes of one row or column.
 struct Extremes {
@@ -37,18 +27,30 @@ struct Extremes {
     largest = std::max(largest, std::abs(coefficient));
   }
   bool empty() const { return largest == 0.0; }
-  double GeometricFactor() const { return NearestPowerOfTwo(std::sqrt(largest * smallest)); }
-  // Dividing by the largest entry would carry one of 1e-100 beside 1e270 below the smallest
-  // normal double, where it loses its digits or vanishes, and what it asks of its column with it:
-  // the factor stops short of that, leaving the largest above 1. An entry that is already below
-  // the normal doubles keeps no digit to spare, so a row or column that holds one is divided by
-  // nothing larger than 1 (5e-324 over 4 is 0).
+
+  // The geometric mean of the extremes. Where their product leaves the normal doubles it is taken
+  // as the product of their roots: entries of 1e300 and 1e290 have a product of 1e590, whose root
+  // is infinite and would leave the row all zeros, and entries of 1e-200 one of 0, whose root
+  // would leave them infinite.
+  double GeometricFactor() const {
+    const double product = largest * smallest;
+    return std::isnormal(product) ? std::sqrt(product) : std::sqrt(largest) * std::sqrt(smallest);
+  }
+
+  // The largest magnitude. Dividing by it would carry an entry of 1e-100 beside 1e270 below the
+  // smallest normal double, where it loses its digits or vanishes, and with it what it asks of
+  // its column: the factor stops short of that, at the smallest entry over the smallest normal
+  // double, leaving the largest above 1. An entry that is already below the normal doubles keeps
+  // no digit to spare, so a row or column that holds one is divided by nothing larger than 1
+  // (5e-324 over 4 is 0).
   double LargestFactor() const {
-    const double factor = PowerOfTwoAtLeast(largest);
-    if (!(factor > 1.0)) return factor;
-    const double room = smallest / std::numeric_limits<double>::min();
-    if (!(room < factor)) return factor;
-    return std::max(1.0, std::ldexp(1.0, std::ilogb(room)));
+    if (!(largest > 1.0) || smallest / largest >= kSmallestNormal) return largest;
+    double factor = smallest / kSmallestNormal;
+    // That quotient rounds, and may round up: a step down keeps the smallest entry normal.
+    while (factor > 1.0 && smallest / factor < kSmallestNormal) {
+      factor = std::nextafter(factor, 0.0);
+    }
+    return std::max(1.0, factor);
   }
 };
 
@@ -61,16 +63,6 @@ void ApplyFactors(const DenseVector& factors, bool multiply, DenseVector* vector
 }
 
 }  // namespace
-
-double PowerOfTwoAtLeast(double factor) {
-  int exponent = 0;
-  const double mantissa = std::frexp(factor, &exponent);
-  // Above the largest power of two that a double holds the next one is infinite, and dividing by
-  // it would leave a column or row of entries up to 1.8e308 all zeros: the largest finite one
-  // takes their place, leaving what is divided by it below 2.
-  return std::ldexp(1.0, std::min(mantissa == 0.5 ? exponent - 1 : exponent,
-                                  std::numeric_limits<double>::max_exponent - 1));
-}
 
 void MatrixScaler::Attach(SparseMatrix* matrix) {
   matrix_ = matrix;

@@ -3,20 +3,15 @@
 // With row factors r and column factors s, entry (i, j) becomes a / (r[i] * s[j]). A variable then
 // stands for x * s[j], its cost becomes c / s[j], and the bounds of a row are divided by r[i].
 //
-// Every factor is a power of two, which changes exponents and never a mantissa: the scaled program
-// is exactly the given one, and the values brought back from it are exactly those found. A factor
-// that rounds makes a program of integers inexact, and presolve recovers some values as sums over
-// long rows, in which an error that all the terms share adds up.
+// The geometric passes divide each row or column by the geometric mean of its extreme magnitudes,
+// the max passes by its largest magnitude, so that the largest of each non-empty column ends at 1.
+// Each division rounds: a scaled entry, bound or value is the given one to within a unit in its
+// last place, and so is what is brought back.
 #pragma once
 
 #include "pictor/lp/data/sparse_matrix.h"
 
 namespace optimization::trelp {
-
-// The least power of two that is not below a positive number, or the largest finite one above
-// it: what is divided by it keeps its mantissa and ends in ]0.5, 1] in magnitude (below 2 past
-// 2^1023).
-double PowerOfTwoAtLeast(double factor);
 
 class MatrixScaler {
  public:
@@ -24,8 +19,8 @@ class MatrixScaler {
   void Attach(SparseMatrix* matrix);
 
   // Computes the factors and divides the matrix by them. Afterwards the largest magnitude of each
-  // non-empty column lies in ]0.5, 1], but where that would carry a normal entry below the
-  // smallest normal double: no factor does that.
+  // non-empty column is 1, but where that would carry a normal entry below the smallest normal
+  // double: no factor does that, and none divides an entry already below it by more than 1.
   void ComputeAndApply();
 
   // Multiplies or divides by the row or column factors, as far as both reach. A null vector is

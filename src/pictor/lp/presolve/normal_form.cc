@@ -34,15 +34,21 @@ std::vector<Bounds> AllConstraintBounds(const LinearProgram& lp) {
   return bounds;
 }
 
-// A finite bound that became endless, or a normal one that became too small for a normal double,
-// and so lost what it says.
+// Whether scaling lost what a finite number says: it became endless, or 0 where it was not, or it
+// was a normal double and came out below the smallest normal one, where it keeps too few of its
+// digits to say where it lies. Each factor rounds what it scales, and that alone loses nothing.
+bool ScalingLost(double before, double after) {
+  if (!std::isfinite(before)) return false;
+  return !std::isfinite(after) || (before != 0.0 && after == 0.0) ||
+         (std::isnormal(before) && !std::isnormal(after));
+}
+
 bool LostBound(const std::vector<Bounds>& before, const std::vector<Bounds>& after) {
-  const auto lost = [](double old_bound, double new_bound) {
-    if (!std::isfinite(old_bound)) return false;
-    return !std::isfinite(new_bound) || (std::isnormal(old_bound) && !std::isnormal(new_bound));
-  };
   for (int i = 0; i < Size(before); ++i) {
-    if (lost(before[i].lower, after[i].lower) || lost(before[i].upper, after[i].upper)) return true;
+    if (ScalingLost(before[i].lower, after[i].lower) ||
+        ScalingLost(before[i].upper, after[i].upper)) {
+      return true;
+    }
   }
   return false;
 }
@@ -145,20 +151,17 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   lp.Scale(scaler_);
   // A bound that the factors carry past the largest double would vanish, and with it what it
   // stops; one that they carry below the smallest normal double keeps too few of its digits to
-  // say where it lies, and one already there loses what it had left (a bound of 5e-324 over 2 is
-  // 0).
+  // say where it lies, and one already there may be lost to 0 (a bound of 5e-324 over 2 is 0).
   if (LostBound(old_bounds_, lp.AllVariableBounds()) ||
-      LostBound(old_row_bounds, AllConstraintBounds(lp)) ||
-      !ScalesBackExactly(lp, old_bounds_, old_row_bounds)) {
+      LostBound(old_row_bounds, AllConstraintBounds(lp))) {
     LOG(ERROR) << "Scaling carries a bound of the program past the largest double or below the "
                << "smallest normal one; the program is not decided.";
     return Conclude(ProblemStatus::ABNORMAL);
   }
 
-  // A power of two, like the scaler's factors, so that costs and duals survive the round trip.
+  // Costs past the largest double leave no largest magnitude to divide by: they are refused below.
   const double largest_cost = InfinityNorm(lp.objective_coefficients());
-  cost_factor_ =
-      largest_cost == 0.0 || !std::isfinite(largest_cost) ? 1.0 : PowerOfTwoAtLeast(largest_cost);
+  cost_factor_ = largest_cost == 0.0 || !std::isfinite(largest_cost) ? 1.0 : largest_cost;
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetObjectiveCoefficient(col, lp.Cost(col) / cost_factor_);
   }
@@ -169,9 +172,6 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   // claims that rest on the costs, not a proof that the rows and bounds have no point, and only
   // on a column of endless range: over a finite one the answer's own reduced costs, priced on the
   // program as given, show what the lost digits are worth.
-  DenseVector costs_back = lp.objective_coefficients();
-  for (double& cost : costs_back) cost *= cost_factor_;
-  scaler_.ApplyToColumnVector(/*multiply=*/true, &costs_back);
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!std::isfinite(lp.Cost(col))) {
       LOG(ERROR) << "Scaling carries a cost of the program past the largest double; the program "
@@ -180,44 +180,20 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
     }
     const Bounds bounds = lp.VariableBounds(col);
     if (bounds.HasLower() && bounds.HasUpper()) continue;
-    costs_lost_ |= costs_back[col] != old_costs[col] ||
-                   (std::isnormal(old_costs[col]) && !std::isnormal(lp.Cost(col)));
+    costs_lost_ |= ScalingLost(old_costs[col], lp.Cost(col));
   }
   return true;
 }
 
-// Whether every finite bound, taken back through the factors, is what it was: a power of two
-// changes no digit of a normal double, but takes some from one below the normal ones.
-bool ScalingPreprocessor::ScalesBackExactly(const LinearProgram& lp,
-                                            const std::vector<Bounds>& old_bounds,
-                                            const std::vector<Bounds>& old_row_bounds) const {
-  DenseVector lower = lp.variable_lower_bounds();
-  DenseVector upper = lp.variable_upper_bounds();
-  scaler_.ApplyToColumnVector(/*multiply=*/false, &lower);
-  scaler_.ApplyToColumnVector(/*multiply=*/false, &upper);
-  DenseVector row_lower(lp.num_rows());
-  DenseVector row_upper(lp.num_rows());
-  for (int row = 0; row < lp.num_rows(); ++row) {
-    row_lower[row] = lp.ConstraintBounds(row).lower;
-    row_upper[row] = lp.ConstraintBounds(row).upper;
-  }
-  scaler_.ApplyToRowVector(/*multiply=*/true, &row_lower);
-  scaler_.ApplyToRowVector(/*multiply=*/true, &row_upper);
-  const auto same = [](double back, double old_bound) {
-    return !std::isfinite(old_bound) || back == old_bound;
+bool ScalingPreprocessor::rounds() const {
+  const auto exact = [](double factor) {
+    int exponent = 0;
+    return std::frexp(factor, &exponent) == 0.5;
   };
-  for (int col = 0; col < Size(old_bounds); ++col) {
-    if (!same(lower[col], old_bounds[col].lower) || !same(upper[col], old_bounds[col].upper)) {
-      return false;
-    }
-  }
-  for (int row = 0; row < Size(old_row_bounds); ++row) {
-    if (!same(row_lower[row], old_row_bounds[row].lower) ||
-        !same(row_upper[row], old_row_bounds[row].upper)) {
-      return false;
-    }
-  }
-  return true;
+  const DenseVector& rows = row_factors();
+  const DenseVector& cols = col_factors();
+  return !exact(cost_factor_) || !std::all_of(rows.begin(), rows.end(), exact) ||
+         !std::all_of(cols.begin(), cols.end(), exact);
 }
 
 void ScalingPreprocessor::Recover(SolutionRecord& solution) {

@@ -32,16 +32,17 @@ class ScalingPreprocessor : public ContinuousPreprocessor {
   const DenseVector& row_factors() const { return scaler_.row_factors(); }
   // What each column was multiplied by (see MatrixScaler::col_factors).
   const DenseVector& col_factors() const { return scaler_.col_factors(); }
-  // Whether a cost of a column of endless range came out of the factors below the smallest
-  // normal double, or lost digits there: the scaled program's optima and rays are then not the
-  // program's.
+  // Whether a cost of a column of endless range came out of the factors as 0, or below the
+  // smallest normal double where it was a normal one: the scaled program's optima and rays are
+  // then not the program's.
   bool costs_lost() const { return costs_lost_; }
+  // Whether some factor is not a power of two, so that the scaled program is the given one only to
+  // within the rounding of its entries, bounds and costs.
+  bool rounds() const;
 
  private:
   bool Reduce(LinearProgram& lp) override;
   void Recover(SolutionRecord& solution) override;
-  bool ScalesBackExactly(const LinearProgram& lp, const std::vector<Bounds>& old_bounds,
-                         const std::vector<Bounds>& old_row_bounds) const;
 
   std::vector<Bounds> old_bounds_;
   MatrixScaler scaler_;

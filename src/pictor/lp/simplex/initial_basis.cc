@@ -16,8 +16,8 @@
 namespace optimization::trelp {
 namespace {
 
-// A column whose entry on a row that no chosen column touches is this close to its largest
-// magnitude is taken without more ado.
+// A scaled column whose entry on a row that no chosen column touches is this large is taken without
+// more ado.
 constexpr double kNearlyOne = 0.99;
 // The share of a neighbouring entry below which an entry counts as negligible.
 constexpr double kNegligibleRatio = 0.01;
@@ -32,17 +32,11 @@ SparseEntry LargestMarkedEntry(const SparseVector& column, const BitSet& marked_
   return largest;
 }
 
-// Whether every entry, divided by the column's largest magnitude, is within its row's cap.
-bool ColumnFitsUnder(const SparseVector& column, double largest, const DenseVector& row_cap) {
+bool ColumnFitsUnder(const SparseVector& column, const DenseVector& row_cap) {
   return std::all_of(column.begin(), column.end(), [&](const SparseEntry& entry) {
-    return std::abs(entry.coefficient) / largest <= row_cap[entry.index];
+    return std::abs(entry.coefficient) <= row_cap[entry.index];
   });
 }
-
-// Scaling leaves the largest magnitude of a column in ]0.5, 1], at a power of two that keeps the
-// column exact, where dividing by the largest magnitude itself left it at 1.0: a test for exactly
-// 1.0 would now take almost no column. Bixby's thresholds are relative to it.
-bool IsScaled(double largest) { return largest > 0.5 && largest <= 1.0; }
 
 void UnmarkRowsOf(const SparseVector& column, BitSet& marked_rows) {
   for (const auto [row, a] : column) {
@@ -69,18 +63,18 @@ void InitialBasis::BixbyCompletion(int num_candidates, IndexList& basis) {
 
   for (const int col : BixbyCandidates(num_candidates)) {
     const SparseVector& column = Column(col);
-    const double largest = InfinityNorm(column);
-    if (!IsScaled(largest)) continue;
+    // Scaling leaves the largest magnitude of every column at 1: one that is not was not scaled.
+    if (InfinityNorm(column) != 1.0) continue;
     SparseEntry pivot = LargestMarkedEntry(column, untouched_rows);
-    if (pivot.coefficient <= kNearlyOne * largest) {
-      if (!ColumnFitsUnder(column, largest, row_cap)) continue;
+    if (pivot.coefficient <= kNearlyOne) {
+      if (!ColumnFitsUnder(column, row_cap)) continue;
       pivot = LargestMarkedEntry(column, open_rows);
       if (pivot.index == kNone) continue;
     }
     basis[pivot.index] = col;
     open_rows.Clear(pivot.index);
     UnmarkRowsOf(column, untouched_rows);
-    row_cap[pivot.index] = kNegligibleRatio * pivot.coefficient / largest;
+    row_cap[pivot.index] = kNegligibleRatio * pivot.coefficient;
   }
 }
 

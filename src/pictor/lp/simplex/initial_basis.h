@@ -15,8 +15,7 @@ class InitialBasis {
   InitialBasis(const SimplexProblem& problem, const std::vector<VariableType>& variable_types)
       : problem_(problem), variable_types_(variable_types) {}
 
-  // Takes only columns that come scaled, with a largest magnitude in ]0.5, 1], and judges each
-  // entry against that largest one.
+  // Takes only columns that come scaled, with a largest magnitude of exactly 1.
   void BixbyCompletion(int num_candidates, IndexList& basis);
 
   // These return false when they stopped because the product of the pivots became tiny. The dual

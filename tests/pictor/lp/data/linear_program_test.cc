@@ -9,6 +9,7 @@
 
 #include "pictor/lp/data/column_comparison.h"
 #include "pictor/lp/data/matrix_scaler.h"
+#include "pictor/lp/data/norms.h"
 
 namespace optimization::trelp {
 namespace {
@@ -324,6 +325,32 @@ TEST(LinearProgram, DeletedLinesLeaveTheColumnsAndTheTransposeCurrent) {
   }
 }
 
+// Each scaled entry, times its column's and its row's factor, is the given one within the rounding
+// of the divisions and products that made it, and none is lost to 0, to infinity, or below the
+// smallest normal double where it was a normal one.
+void ExpectScaledBack(const SparseMatrix& original, const SparseMatrix& scaled,
+                      const MatrixScaler& scaler) {
+  DenseVector row_factor(original.num_rows(), 1.0), col_factor(original.num_cols(), 1.0);
+  scaler.ApplyToRowVector(true, &row_factor);
+  scaler.ApplyToColumnVector(true, &col_factor);
+  for (int col = 0; col < original.num_cols(); ++col) {
+    EXPECT_TRUE(std::isfinite(col_factor[col]) && col_factor[col] > 0.0) << col;
+    for (int i = 0; i < scaled.column(col).size(); ++i) {
+      const SparseEntry entry = scaled.column(col)[i];
+      const double given = original.column(col)[i].coefficient;
+      EXPECT_TRUE(std::isfinite(entry.coefficient) && entry.coefficient != 0.0)
+          << col << " " << i << ": " << entry.coefficient;
+      if (std::isnormal(given)) {
+        EXPECT_TRUE(std::isnormal(entry.coefficient)) << col << " " << i;
+      }
+      const double back = entry.coefficient * col_factor[col] * row_factor[entry.index];
+      EXPECT_NEAR(back, given,
+                  std::max(1e-14 * std::abs(given), std::numeric_limits<double>::denorm_min()))
+          << col << " " << i;
+    }
+  }
+}
+
 TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   SparseMatrix matrix;
   matrix.Reset(1, 1);
@@ -332,11 +359,12 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   scaler.Attach(&matrix);
   scaler.ComputeAndApply();
   EXPECT_EQ(matrix.column(0)[0].coefficient, 1.0);
-  // A factor keeps the mantissa: 3 becomes 3/4, not 1.
   matrix.mutable_column(0).begin()->coefficient = 3.0;
   scaler.Attach(&matrix);
   scaler.ComputeAndApply();
-  EXPECT_EQ(matrix.column(0)[0].coefficient, 0.75);
+  EXPECT_EQ(matrix.column(0)[0].coefficient, 1.0);
+  EXPECT_EQ(scaler.row_factors()[0], 3.0);
+  EXPECT_EQ(scaler.col_factors()[0], 1.0);
 
   SparseMatrix wide;
   wide.Reset(2, 2);
@@ -349,21 +377,12 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   scaler.ComputeAndApply();
   double least = 0.0, most = 0.0;
   wide.MagnitudeRange(&least, &most);
-  // The ratio a00 a11 / (a01 a10) survives any scaling, so sqrt(1 / 5e-8) is the best there is;
-  // factors that are powers of two come within a factor of 2 of it.
-  EXPECT_LT(most / least, 2 * 4473);
-  // Each entry is the original divided by its row's and its column's factor.
-  for (int col = 0; col < 2; ++col) {
-    for (int i = 0; i < 2; ++i) {
-      DenseVector row_factor(2, 1.0), col_factor(2, 1.0);
-      scaler.ApplyToRowVector(true, &row_factor);
-      scaler.ApplyToColumnVector(true, &col_factor);
-      // Exactly: the factors are powers of two.
-      EXPECT_EQ(
-          wide.column(col)[i].coefficient * row_factor[wide.column(col)[i].index] * col_factor[col],
-          original.column(col)[i].coefficient);
-    }
-  }
+  // The ratio a00 a11 / (a01 a10) survives any scaling, so sqrt(1 / 5e-8) is the best there is.
+  EXPECT_LT(most / least, 4473);
+  // The max passes leave every column's largest magnitude at exactly 1.
+  for (int col = 0; col < 2; ++col) EXPECT_EQ(InfinityNorm(wide.column(col)), 1.0) << col;
+  ExpectScaledBack(original, wide, scaler);
+
   DenseVector shorter = {1.0};
   scaler.ApplyToColumnVector(true, &shorter);
   EXPECT_EQ(shorter.size(), 1u);
@@ -375,93 +394,47 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   EXPECT_NE(log.find("vector_to_scale == NULL"), std::string::npos) << log;
 }
 
-// Entries of 1e-100 and 1e270 on one row, the first the only one of its column: dividing the row
-// by its largest would leave 1e-370, which no double holds.
-TEST(MatrixScaler, CarriesNoEntryBelowTheNormalDoubles) {
-  SparseMatrix matrix;
-  matrix.Reset(2, 3);
-  matrix.mutable_column(0).SetCoefficient(0, 1e-100);
-  matrix.mutable_column(1).SetCoefficient(0, -1e270);
-  matrix.mutable_column(1).SetCoefficient(1, 3.0);
-  matrix.mutable_column(2).SetCoefficient(1, 1e-300);
-  const SparseMatrix original = matrix;
-  MatrixScaler scaler;
-  scaler.Attach(&matrix);
-  scaler.ComputeAndApply();
-  DenseVector row_factor(2, 1.0), col_factor(3, 1.0);
-  scaler.ApplyToRowVector(true, &row_factor);
-  scaler.ApplyToColumnVector(true, &col_factor);
-  for (int col = 0; col < 3; ++col) {
-    for (int i = 0; i < matrix.column(col).size(); ++i) {
-      const SparseEntry entry = matrix.column(col)[i];
-      EXPECT_TRUE(std::isnormal(entry.coefficient)) << col << " " << entry.coefficient;
-      EXPECT_EQ(entry.coefficient * row_factor[entry.index] * col_factor[col],
-                original.column(col)[i].coefficient);
-    }
-  }
-}
-
-// Entries of 5e-324 beside 3 and 2.9999999999999991: dividing their rows by 4 would take them to
-// 0. A row or column that holds an entry below the normal doubles keeps it whole; the column of
-// such entries alone may still be multiplied up, which is exact.
-TEST(MatrixScaler, KeepsEntriesBelowTheNormalDoublesWhole) {
+// Matrices at the edges of the doubles, each given as (row, column, entry):
+// - entries of 1e-100 and 1e270 on one row, the first the only one of its column: dividing the row
+//   by its largest would leave 1e-370, which no double holds;
+// - entries of 5e-324 beside 3 and 2.9999999999999991: dividing their rows by 3 would take them to
+//   0, so a row or column that holds an entry below the normal doubles is divided by nothing above
+//   1 (the column of such entries alone may still be multiplied up);
+// - entries of 1.8e308 beside -3e38 and 1;
+// - entries of 1e300 and 1e290 (a range the geometric passes take), whose product, 1e590, has an
+//   infinite root, and entries of 1e-200 and 1e-190, whose product is 0.
+TEST(MatrixScaler, LosesNoEntryAtTheEdgesOfTheDoubles) {
   constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
-  SparseMatrix matrix;
-  matrix.Reset(3, 3);
-  matrix.mutable_column(0).SetCoefficient(0, 3.0);
-  matrix.mutable_column(0).SetCoefficient(1, 2.9999999999999991);
-  matrix.mutable_column(1).SetCoefficient(0, -kSmallest);
-  matrix.mutable_column(1).SetCoefficient(1, -kSmallest);
-  matrix.mutable_column(2).SetCoefficient(2, 1e-310);
-  matrix.mutable_column(2).SetCoefficient(1, 5.0);
-  const SparseMatrix original = matrix;
-  MatrixScaler scaler;
-  scaler.Attach(&matrix);
-  scaler.ComputeAndApply();
-  DenseVector row_factor(3, 1.0), col_factor(3, 1.0);
-  scaler.ApplyToRowVector(true, &row_factor);
-  scaler.ApplyToColumnVector(true, &col_factor);
-  for (int col = 0; col < 3; ++col) {
-    for (int i = 0; i < matrix.column(col).size(); ++i) {
-      const SparseEntry entry = matrix.column(col)[i];
-      EXPECT_NE(entry.coefficient, 0.0) << col << " " << i;
-      // The column's factor first: the row's alone leads back below the normal doubles.
-      EXPECT_EQ(entry.coefficient * col_factor[col] * row_factor[entry.index],
-                original.column(col)[i].coefficient)
-          << col << " " << i;
-    }
-  }
-}
-
-// Entries of 1.8e308: the least power of two above them is infinite, and dividing by it would
-// leave their column or row all zeros (a free column so lost made a feasible program look
-// infeasible). They are divided by 2^1023 and keep their digits.
-TEST(MatrixScaler, DividesEntriesNearTheLargestDoubleByAFiniteFactor) {
   constexpr double kLargest = std::numeric_limits<double>::max();
-  EXPECT_EQ(PowerOfTwoAtLeast(kLargest), std::ldexp(1.0, 1023));
-  EXPECT_EQ(PowerOfTwoAtLeast(std::ldexp(1.0, 1023)), std::ldexp(1.0, 1023));
-  SparseMatrix matrix;
-  matrix.Reset(3, 2);
-  matrix.mutable_column(0).SetCoefficient(0, kLargest);
-  matrix.mutable_column(0).SetCoefficient(1, -3e38);
-  matrix.mutable_column(1).SetCoefficient(1, 1.0);
-  matrix.mutable_column(1).SetCoefficient(2, -kLargest);
-  const SparseMatrix original = matrix;
-  MatrixScaler scaler;
-  scaler.Attach(&matrix);
-  scaler.ComputeAndApply();
-  DenseVector row_factor(3, 1.0), col_factor(2, 1.0);
-  scaler.ApplyToRowVector(true, &row_factor);
-  scaler.ApplyToColumnVector(true, &col_factor);
-  for (int col = 0; col < 2; ++col) {
-    EXPECT_TRUE(std::isfinite(col_factor[col])) << col;
-    for (int i = 0; i < matrix.column(col).size(); ++i) {
-      const SparseEntry entry = matrix.column(col)[i];
-      EXPECT_NE(entry.coefficient, 0.0) << col << " " << i;
-      EXPECT_EQ(entry.coefficient * row_factor[entry.index] * col_factor[col],
-                original.column(col)[i].coefficient)
-          << col << " " << i;
+  struct Entry {
+    int row, col;
+    double value;
+  };
+  const std::vector<std::vector<Entry>> kMatrices = {
+      {{0, 0, 1e-100}, {0, 1, -1e270}, {1, 1, 3.0}, {1, 2, 1e-300}},
+      {{0, 0, 3.0},
+       {1, 0, 2.9999999999999991},
+       {0, 1, -kSmallest},
+       {1, 1, -kSmallest},
+       {1, 2, 5.0},
+       {2, 2, 1e-310}},
+      {{0, 0, kLargest}, {1, 0, -3e38}, {1, 1, 1.0}, {2, 1, -kLargest}},
+      {{0, 0, 1e300}, {1, 0, -1e290}, {1, 1, 3e295}, {2, 1, 1e299}},
+      {{0, 0, 1e-200}, {1, 0, -1e-190}, {1, 1, 3e-195}, {2, 1, 1e-199}},
+  };
+  for (int m = 0; m < Size(kMatrices); ++m) {
+    SCOPED_TRACE(m);
+    SparseMatrix matrix;
+    matrix.Reset(3, 3);
+    for (const Entry& entry : kMatrices[m]) {
+      matrix.mutable_column(entry.col).SetCoefficient(entry.row, entry.value);
     }
+    matrix.CleanUp();
+    const SparseMatrix original = matrix;
+    MatrixScaler scaler;
+    scaler.Attach(&matrix);
+    scaler.ComputeAndApply();
+    ExpectScaledBack(original, matrix, scaler);
   }
 }
 

@@ -958,6 +958,48 @@ TEST(PresolveSteps, RoundedEntriesMoveTheirRowsByTheirErrorOverTheirColumnsReach
   EXPECT_TRUE(RowMovesOfRoundedEntries(lp, BoundErrors()).empty());
 }
 
+// The costs are divided by their largest magnitude, and the objective's scaling factor takes it up;
+// costs of 0 leave it at 1.
+TEST(PresolveSteps, ScalingDividesTheCostsByTheLargestMagnitude) {
+  const struct {
+    DenseVector costs;
+    DenseVector scaled;
+    double factor;
+  } kCases[] = {{{3, -6}, {0.5, -1}, 6}, {{0, 0}, {0, 0}, 1}, {{-0.3, 0.1}, {-1, 0.1 / 0.3}, 0.3}};
+  for (const auto& [costs, scaled, factor] : kCases) {
+    LinearProgram lp =
+        MakeProgram(costs, {{0, 4}, {0, 4}}, {{{1, kInf}, {1, 1}}, {{-kInf, 5}, {1, -1}}});
+    lp.SetObjectiveOffset(12);
+    ScalingPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit));
+    EXPECT_EQ(lp.objective_coefficients(), scaled) << factor;
+    EXPECT_EQ(lp.objective_scaling_factor(), factor);
+    EXPECT_EQ(lp.objective_offset(), 12 / factor);
+  }
+}
+
+// A row bound divided by its row's factor that rounds goes on; one lost to 0, or carried from the
+// normal doubles below them, leaves the program undecided.
+TEST(PresolveSteps, ScalingRefusesOnlyABoundThatItLoses) {
+  constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+  const struct {
+    double bound;
+    double entry;
+    bool refused;
+  } kCases[] = {{0.1, 3, false},
+                {3 * kSmallest, 2, false},  // 1.5 units of the smallest double round to 2.
+                {kSmallest, 4, true},       // 5e-324 over 4 is 0.
+                {1e-300, 1e10, true}};      // 1e-310 keeps some 13 of its digits.
+  for (const auto& [bound, entry, refused] : kCases) {
+    LinearProgram lp = MakeProgram({1}, {{0, 10}}, {{{bound, kInf}, {entry}}});
+    ScalingPreprocessor step;
+    TimeLimit time_limit;
+    step.Run(&lp, &time_limit);
+    EXPECT_EQ(ProblemStatusName(step.status()), refused ? "ABNORMAL" : "INIT") << bound;
+  }
+}
+
 TEST(PresolveSteps, WithoutPresolveOnlyTheNormalFormIsMade) {
   // A fixed column would be removed by presolve.
   const LinearProgram given = MakeProgram({1, 1}, {{2, 2}, {0, 4}}, {{{3, 5}, {1, 1}}});

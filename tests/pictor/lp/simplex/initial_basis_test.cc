@@ -42,22 +42,19 @@ IndexList Complete(const LinearProgram& lp) {
 }
 
 // A takes row 3 and caps it at 0.01; B fails the 0.99 test on the only untouched row, 7, fits the
-// caps and takes row 5; C's 0.5 on row 3 is over the cap. Scaling leaves a column's largest
-// magnitude in ]0.5, 1] and Bixby's thresholds are relative to it, so a factor of 0.75 changes
-// nothing. D, unscaled, never fills row 7, though nothing else can.
-TEST(InitialBasis, BixbyJudgesEachColumnAgainstItsLargestEntry) {
-  const struct {
-    double factor;
-    double d_largest;
-  } kCases[] = {{1.0, 0.5}, {0.75, 0.5}, {1.0, 1.0000001}, {0.5000001, 2.0}};
-  for (const auto& [factor, d_largest] : kCases) {
-    const IndexList basis = Complete(BixbyExample(factor, d_largest));
-    EXPECT_EQ(basis[3], 0) << factor;
-    EXPECT_EQ(basis[5], 1) << factor;
-    EXPECT_EQ(basis[7], kNone) << factor << ", D's largest " << d_largest;
+// caps and takes row 5; C's 0.5 on row 3 is over the cap. D, whose largest magnitude is not 1 and
+// so was not scaled, never fills row 7, though nothing else can; nor does any column of A, B and C
+// taken at other than its scale.
+TEST(InitialBasis, BixbyTakesOnlyColumnsScaledToALargestMagnitudeOfOne) {
+  for (const double d_largest : {0.5, 0.75, 1.0000001, 2.0}) {
+    const IndexList basis = Complete(BixbyExample(1.0, d_largest));
+    EXPECT_EQ(basis[3], 0) << d_largest;
+    EXPECT_EQ(basis[5], 1) << d_largest;
+    EXPECT_EQ(basis[7], kNone) << "D's largest " << d_largest;
   }
-  // With a largest magnitude in ]0.5, 1], D is taken where the others leave row 7 open.
-  EXPECT_EQ(Complete(BixbyExample(1.0, 0.75))[7], 3);
+  EXPECT_EQ(Complete(BixbyExample(1.0, 1.0))[7], 3);
+  const IndexList unscaled = Complete(BixbyExample(0.75, 0.5));
+  for (const int row : {3, 5, 7}) EXPECT_EQ(unscaled[row], kNone) << row;
 }
 
 }  // namespace
