@@ -679,7 +679,24 @@ ProblemStatus LPSolver::SolveAgainByThePrimalSimplex(const LinearProgram& lp,
 }
 
 ProblemStatus LPSolver::SolveOnce(const LinearProgram& lp, TimeLimit& time_limit) {
-  return AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
+  const ProblemStatus status = AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
+  // The proofs of the simplex, exact or weighed against rounding, are of the program that it
+  // solved: scaled by factors that round, that program differs from the given one in the last
+  // digits of its entries, bounds and costs, and rows that are multiples of each other only to
+  // within those digits may be exact multiples there (a ray that gains 1e-7 a unit, below the
+  // tolerance, stopped at an optimum of -4.8e9, was called unbounded). A claim of no optimum
+  // stands only as the program as given, unscaled, makes it.
+  const bool claims_no_optimum = MakesAClaim(status) && status != ProblemStatus::OPTIMAL &&
+                                 status != ProblemStatus::PRIMAL_FEASIBLE &&
+                                 status != ProblemStatus::DUAL_FEASIBLE;
+  if (!claims_no_optimum || !scaling_rounded_ || time_limit.IsOverLimit()) return status;
+  LOG(WARNING) << "The scaled program ends " << ProblemStatusName(status)
+               << ", which scaling's rounding may make; the program is solved again unscaled.";
+  const bool scaled = parameters_.enable_scaling();
+  parameters_.set_enable_scaling(false);
+  const ProblemStatus unscaled = AdoptSolution(lp, PresolveAndSolve(lp, time_limit));
+  parameters_.set_enable_scaling(scaled);
+  return unscaled;
 }
 
 SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit) {
@@ -692,6 +709,7 @@ SolutionRecord LPSolver::PresolveAndSolve(const LinearProgram& lp, TimeLimit& ti
   MainLpPreprocessor preprocessor;
   preprocessor.SetParameters(parameters_);
   const bool needs_recovery = preprocessor.Run(&current_linear_program_, &time_limit);
+  scaling_rounded_ = preprocessor.scaling_rounded();
   solved_dual_ = preprocessor.dualized();
   // Presolve's own ABNORMAL is a doubt of the numbers that its steps worked out (a cost within
   // rounding of zero on a column of endless range, a bound that overflowed), which the program as

@@ -168,6 +168,8 @@ class LPSolver {
   bool simplex_solves_program_as_given_ = false;
   // Whether the simplex stopped at its iteration limit or turn budget.
   bool stopped_short_ = false;
+  // Whether scaling rounded the program that the simplex solved.
+  bool scaling_rounded_ = false;
   // What the simplex concluded, before postsolve; INIT when it did not run.
   ProblemStatus simplex_status_ = ProblemStatus::INIT;
   // Whether the simplex's proof of infeasibility may hold of the scaled program alone.

@@ -78,6 +78,7 @@ bool MainLpPreprocessor::Reduce(LinearProgram& lp) {
     row_units_ = scaled.row_factors();
     column_units_ = scaled.col_factors();
     scaling_lost_costs_ = scaled.costs_lost();
+    scaling_rounded_ = scaled.rounds();
   }
   scaling_gave_up_ = undecided_before_scaling && status() == ProblemStatus::ABNORMAL;
   RunSteps<AddSlackVariablesPreprocessor>(lp);

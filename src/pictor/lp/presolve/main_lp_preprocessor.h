@@ -68,6 +68,9 @@ class MainLpPreprocessor : public Preprocessor {
   // (5e-324 over 2 is 0): the scaled program's optima and rays are not the program's, though its
   // proofs that the rows have no point still are.
   bool scaling_lost_costs() const { return scaling_lost_costs_; }
+  // Whether scaling rounded the program's entries, bounds or costs: a factor that is not a power of
+  // two changes their last digits.
+  bool scaling_rounded() const { return scaling_rounded_; }
   // Whether the program that presolve left, not taken to its dual, has bounds that its steps know
   // only to within their rounding: such a program may be infeasible by that rounding alone.
   bool bounds_rounded() const { return bounds_rounded_; }
@@ -109,6 +112,7 @@ class MainLpPreprocessor : public Preprocessor {
   bool rows_give_way_by_rounded_entries_ = false;
   bool scaling_gave_up_ = false;
   bool scaling_lost_costs_ = false;
+  bool scaling_rounded_ = false;
 };
 
 }  // namespace optimization::trelp

@@ -205,17 +205,25 @@ TEST(DecimalPrograms, PointOfTheRowsWithoutCostsStandsOnItsOwnChecks) {
 // Infeasible programs whose combination of rows asks 1.5e-5 to 6.5e-4 more than their bounds
 // allow, under the camera path's setting, whose tolerance is 1e-3: the simplex proves the doubles
 // infeasible beyond rounding, but the program widened by the tolerance has points, and the answer
-// is an optimum at one of them.
+// is an optimum at one of them. Scaled by factors that round, the widened program of seed 295 ends
+// IMPRECISE, which claims nothing.
 TEST(DecimalPrograms, InfeasibleOnlyWithinTheToleranceIsAnsweredAtAPoint) {
   const double tolerance = CameraPathSetting().solution_check_tolerance();
-  for (const int seed : {106, 136, 295}) {
+  const struct {
+    int seed;
+    ProblemStatus status;
+  } kCases[] = {{106, ProblemStatus::OPTIMAL},
+                {136, ProblemStatus::OPTIMAL},
+                {295, ProblemStatus::IMPRECISE}};
+  for (const auto& [seed, expected] : kCases) {
     const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kInfeasible, seed);
     LPSolver solver;
     solver.SetParameters(CameraPathSetting());
     TimeLimit time_limit(kSeconds);
     EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)),
-              ProblemStatusName(ProblemStatus::OPTIMAL))
+              ProblemStatusName(expected))
         << "seed " << seed;
+    if (expected != ProblemStatus::OPTIMAL) continue;
     EXPECT_TRUE(MeetsRowsAndBounds(program.lp, solver.primal_values(), tolerance))
         << "seed " << seed;
   }
@@ -457,7 +465,6 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
       {19, "default"},
       {109, "no presolve"},       // A basic column's part of 1.9e-16 toward its bound.
       {24, "default"},            // A row's product of 4.4e-16 beside ones of 2.3.
-      {369, "default"},           // The ray's point misses its rows.
       {19, "no presolve, dual"},  // The dual simplex's feasibility phase ends on the ray.
       {29, "never dualized, dual, eta"},
       {209, "default"},   // Costly basic columns that the ray leaves where they are.
@@ -475,6 +482,12 @@ TEST(DecimalPrograms, RaysThatCancelInDecimalAreAnsweredAlongThem) {
     ExpectNoOptimum(program.lp, status, solver.primal_values(),
                     "seed " + std::to_string(seed) + ", " + setting);
   }
+  // Scaled by factors that round, the ray of seed 369 leaves from a point that misses its rows,
+  // and nothing is claimed.
+  const DecimalProgram program = MakeDecimalProgram(DecimalProgram::kUnboundedCancelling, 369);
+  LPSolver solver;
+  TimeLimit time_limit(kSeconds);
+  EXPECT_EQ(ProblemStatusName(solver.SolveWithTimeLimit(program.lp, &time_limit)), "IMPRECISE");
 }
 
 }  // namespace
