@@ -65,10 +65,10 @@ void egp_StdRigidFit::describe(ebs_Schema<Self>& s) {
   s.field("limit dst to xy = ", &Self::limitDstToXYE).optional();
 }
 
-ets_Float3DAlt egp_StdRigidFit::alt(const egp_SpatialGraph& from,
-                                    const egp_SpatialGraph& to) const {
+ets_Float3DAlt egp_StdRigidFit::alt(const egp_SpatialGraph& src,
+                                    const egp_SpatialGraph& dst) const {
   if (!limitSrcToXYE) {
-    return limitDstToXYE ? egp_rigidAlt3D(from, to) : egp_alt3D(from, to, ets_RIGID);
+    return limitDstToXYE ? egp_rigidAlt3D(src, dst) : egp_alt3D(src, dst, ets_RIGID);
   }
   if (!limitDstToXYE) {
     throw ert_Error(
@@ -76,7 +76,7 @@ ets_Float3DAlt egp_StdRigidFit::alt(const egp_SpatialGraph& from,
         "egp_SpatialGraph& dstA ) const:\nlimitSrcToXYE && !limitDstToXYE is not implemented");
   }
   // Depths take the scale of the plane.
-  ets_Float3DAlt fit(egp_alt2D(from, to, ets_RIGID));
+  ets_Float3DAlt fit(egp_alt2D(src, dst, ets_RIGID));
   fit.mat.m[2][2] = std::sqrt(std::max(0.0f, fit.mat.det()));
   return fit;
 }

@@ -13,6 +13,10 @@ class egp_GraphMetric : public ebs_Object {
  public:
   egp_GraphMetric() = default;
 
+  // The metric called as a function of the two graphs: the same as sim.
+  virtual float operator()(const egp_Graph& graph1, const egp_Graph& graph2) const {
+    return sim(graph1, graph2);
+  }
   virtual float sim(const egp_Graph& graph1, const egp_Graph& graph2) const = 0;
 };
 
@@ -35,7 +39,9 @@ class egp_GraphMerger : public ebs_Object {
 
   virtual void merge(const egp_SpatialGraph& graph1, const egp_SpatialGraph& graph2,
                      egp_SpatialGraph& merged) const = 0;
-  egp_SpatialGraph merge(const egp_SpatialGraph& graph1, const egp_SpatialGraph& graph2) const;
+  // A new graph, filled by the merge above.
+  virtual egp_SpatialGraph merge(const egp_SpatialGraph& graph1,
+                                 const egp_SpatialGraph& graph2) const;
 };
 
 // Changes a graph. Each form is defined by the other, so a subclass overrides at least one.
@@ -56,7 +62,7 @@ class egp_RigidFit : public ebs_Object {
  public:
   egp_RigidFit() = default;
 
-  virtual ets_Float3DAlt alt(const egp_SpatialGraph& from, const egp_SpatialGraph& to) const = 0;
+  virtual ets_Float3DAlt alt(const egp_SpatialGraph& src, const egp_SpatialGraph& dst) const = 0;
 };
 
 // Fits over the common landmarks.
@@ -67,7 +73,7 @@ class egp_StdRigidFit : public egp_RigidFit {
   egp_StdRigidFit() = default;
 
   // Throws when only the source is limited.
-  ets_Float3DAlt alt(const egp_SpatialGraph& from, const egp_SpatialGraph& to) const override;
+  ets_Float3DAlt alt(const egp_SpatialGraph& src, const egp_SpatialGraph& dst) const override;
 
   // Whether the z of that graph is ignored.
   bool limitSrcToXYE = false;

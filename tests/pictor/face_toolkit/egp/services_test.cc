@@ -37,6 +37,12 @@ TEST(GraphServicesTest, SimilarityComparesCommonLandmarks) {
 
   EXPECT_TOOLKIT_ERROR(egp_StdGraphMetric().sim(square, egp_RawGraph()),
                        "both graphs must be egp_SpatialGraph");
+
+  // Called as a function, a metric is its sim.
+  const egp_StdGraphMetric standard;
+  const egp_GraphMetric& metric = standard;
+  EXPECT_NEAR(metric(square, moved), 0.5, 1e-6);
+  EXPECT_TOOLKIT_ERROR(metric(square, egp_RawGraph()), "both graphs must be egp_SpatialGraph");
 }
 
 TEST(GraphServicesTest, TransformMatrixCompletesPlanarTargets) {

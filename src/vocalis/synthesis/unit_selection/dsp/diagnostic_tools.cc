@@ -16,8 +16,7 @@ void DumpItemList(const LinguisticItem* first) {
 
 void DumpUtterance(const LinguisticUtterance& utterance) {
   for (const LinguisticStream* stream :
-       {&utterance.tokens(), &utterance.words(), &utterance.syllables(), &utterance.phonemes(),
-        &utterance.specifications(), &utterance.phrases()}) {
+       {&utterance.words(), &utterance.syllables(), &utterance.phonemes(), &utterance.phrases()}) {
     DumpItemList(stream->head());
   }
 }

@@ -12,10 +12,9 @@ namespace speech::fenra {
 
 // One info line "position: features" for each item from `first` on.
 void DumpItemList(const LinguisticItem* first);
-// DumpItemList of each of the utterance's streams in the order it keeps them: tokens, words,
-// syllables, phonemes, specifications and phrases. Every stream that an utterance fills is
-// dumped, phrases and tokens too, since a dump that left some out would not show the whole
-// utterance; the utterance's first stream is never filled and is not dumped.
+// DumpItemList of each of the utterance's four item lists, those that voice-modification
+// instructions are written on: words, syllables, phonemes and phrases, in the order the
+// utterance keeps them. Tokens and the specification items (the selected units) are not dumped.
 void DumpUtterance(const LinguisticUtterance& utterance);
 
 // There is no writer of unit-audio files: logs the file that the queue's first unit would have
