@@ -96,8 +96,8 @@ class GrmAlgorithm : public TextnormAlgorithm {
   // An empty name passes.
   bool CheckOptionalRule(const std::string& name) const;
 
-  // Makes `fst` the linear byte acceptor of the text. Every byte string compiles, so this is
-  // true; callers still treat false as a text that reached no rule.
+  // Makes `fst` the linear byte acceptor of the text. Every byte string compiles, so the answer is
+  // always true; a caller that checks it fails its text on false.
   static bool CompileString(const std::string& text, nlp_fst::StdVectorFst* fst) {
     CompileBytes(text, fst);
     return true;
