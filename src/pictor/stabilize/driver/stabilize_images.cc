@@ -390,11 +390,12 @@ bool StabilizeImages::CloseLoop(const cvx::Mat& from_frame, const cvx::Mat& to_f
   }
   // The loop motion bridges the whole burst.
   const int span = static_cast<int>(camera_motions_.size()) - 1;
+  if (!sequence_selection_->IsContinuous(loop_motions[1], span)) return true;
   // When the last and the first frame share no feature, motion estimation has nothing to measure
   // and answers with a valid identity, which passes any continuity bound: closing the loop on it
-  // would claim that the burst came back exactly to where it started, unmeasured.
+  // would claim that the burst came back exactly to where it started, unmeasured, and bend the
+  // path of a pan back to its start, leaving the output shakier than the input.
   if (loop_flows[1].feature_size() == 0) return true;
-  if (!sequence_selection_->IsContinuous(loop_motions[1], span)) return true;
   *closed = true;
   camera_motions_[0] = loop_motions[1];
   region_flows_[0] = loop_flows[1];

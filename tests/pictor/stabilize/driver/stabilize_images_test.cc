@@ -172,9 +172,12 @@ TEST(StabilizeImagesOptions, ThePlainTypesAreKnownByNameFromStartUp) {
                "Attempting to redefine value for key");
 }
 
-// A driver with the application's options that has taken a burst in and kept its frames.
+// A driver, with the application's options unless others are given, that has taken a burst in
+// and kept its frames.
 struct Analysed {
-  explicit Analysed(const std::vector<cvx::Mat>& frames) : driver(ApplicationOptions()) {
+  explicit Analysed(const std::vector<cvx::Mat>& frames,
+                    const StabilizeImagesOptions& options = ApplicationOptions())
+      : driver(options) {
     for (const cvx::Mat& frame : frames) EXPECT_TRUE(driver.AddFrame(frame));
     EXPECT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
   }
@@ -258,8 +261,9 @@ struct Road {
   Lists lists;
 };
 
-Road StabilizeFrameByFrame(const std::vector<cvx::Mat>& frames, bool with_ends) {
-  Analysed analysed(frames);
+Road StabilizeFrameByFrame(const std::vector<cvx::Mat>& frames, bool with_ends,
+                           const StabilizeImagesOptions& options = ApplicationOptions()) {
+  Analysed analysed(frames, options);
   StabilizeImages& driver = analysed.driver;
   Road road;
   std::vector<int> selected;
@@ -329,6 +333,37 @@ TEST(StabilizeImages, TheLoopClosesWhenTheWayBackIsContinuousOverTheBurst) {
     } else {
       // A loop left open leaves the burst as if no frames had been handed in.
       ExpectSameFrames(with_ends.outputs, StabilizeFrameByFrame(burst.frames, false).outputs);
+    }
+  }
+}
+
+// Under sequence selection the stabilised burst is judged again: a closed loop whose drift, left
+// after stabilisation, exceeds its share of the frame's diagonal is opened, and the burst comes
+// out without the way back to its first frame.
+TEST(StabilizeImages, SequenceSelectionOpensALoopThatDriftsTooFar) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  const size_t n = frames.size();
+  for (const float drift_fraction : {0.0f, 0.3f}) {
+    SCOPED_TRACE(drift_fraction);
+    StabilizeImagesOptions options = ApplicationOptions();
+    options.set_selection_mode(StabilizeImagesOptions::SELECTION_SEQUENCE);
+    options.mutable_sequence_selection_options()->set_max_loop_drift_fraction(drift_fraction);
+    const bool stays_closed = drift_fraction > 0;
+    StabilizeFramesResult all_at_once;
+    ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &all_at_once));
+    EXPECT_EQ(all_at_once.closed_loop, stays_closed);
+    EXPECT_FALSE(all_at_once.sequence_rejected);
+    EXPECT_EQ(all_at_once.selected_indices.size(), n);
+
+    const Road with_ends = StabilizeFrameByFrame(frames, true, options);
+    EXPECT_EQ(with_ends.closed_loop, stays_closed);
+    ExpectSameFrames(with_ends.outputs, all_at_once.output_frames);
+    const size_t positions = stays_closed ? n + 1 : n;
+    EXPECT_EQ(with_ends.lists.motions, positions);
+    ASSERT_EQ(with_ends.lists.crops.size(), positions);
+    EXPECT_EQ(with_ends.lists.crops.back().virtual_frame(), stays_closed);
+    if (!stays_closed) {
+      ExpectSameFrames(with_ends.outputs, StabilizeFrameByFrame(frames, false, options).outputs);
     }
   }
 }
