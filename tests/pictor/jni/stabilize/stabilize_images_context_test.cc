@@ -207,7 +207,8 @@ const RealBurstCase kBursts[] = {
     {"stuff_5px_pan", "stuff.jpg", 24, Pan(5, 300), false, false},
     {"leuvenA_6px_pan", "leuvenA.jpg", 20, Pan(6, 180), false, false},
     {"squirrel_cls_7px_pan", "squirrel_cls.jpg", 24, Pan(7, 45), false, false},
-    // Short pans, whose ends lie closer than a tenth of the frame's diagonal: the loop closes.
+    // Short pans: like the 3 px pan above, their way back fits the continuity bounds over the
+    // whole burst, so the loop closes.
     {"stuff_5px_short_pan", "stuff.jpg", 8, Pan(5, 300), false, true},
     {"board_3px_short_pan", "board.jpg", 14, Pan(3, 90), false, true},
     {"aero1_7px_short_pan", "aero1.jpg", 6, Pan(7, 0), false, true},
