@@ -2,6 +2,8 @@
 // block.
 #pragma once
 
+#include "vocalis/gemm/bit_depth_params.h"
+#include "vocalis/gemm/kernels.h"
 #include "vocalis/gemm/product.h"
 #include "vocalis/gemm/worker_pool.h"
 
@@ -17,7 +19,13 @@ struct GemmContext {
 // At least 1. Each thread must have enough rows and enough work.
 int HowManyThreads(const GemmContext& context, int rows, int cols, int depth);
 
-// `may_requantize` takes effect only for results so large that it saves time.
-void GemmWithOutputPipelinePC(GemmContext* context, const Product& product, bool may_requantize);
+// The kernel of a result of this shape, with the packing of the bit depths that take effect:
+// fewer bits only for results so large that they save time, else all 8.
+template <typename BitDepthParams>
+const KernelChoice& ChooseKernel(int64_t rows, int64_t cols);
+
+// Runs the product with the kernel of its shape.
+template <typename BitDepthParams>
+void GemmWithOutputPipelinePC(GemmContext* context, const Product& product);
 
 }  // namespace vennick

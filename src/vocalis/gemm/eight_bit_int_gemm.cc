@@ -75,14 +75,21 @@ class MatrixSink final : public ResultSink {
 void Multiply(bool transpose_a, bool transpose_b, int m, int n, int k, const uint8_t* a,
               int a_offset, int lda, const uint8_t* b, int b_offset, int ldb,
               const ResultSink& sink, BitDepthSetting bit_depth) {
-  if (bit_depth != BitDepthSetting::L8R8 && bit_depth != BitDepthSetting::L7R5) std::abort();
   const Product product = {{a, m, k, lda, /*depth_contiguous=*/transpose_a},
                            {b, n, k, ldb, /*depth_contiguous=*/!transpose_b},
                            a_offset,
                            b_offset,
                            sink};
   sarno::MutexLock lock(&library_mutex);
-  GemmWithOutputPipelinePC(&Context(), product, bit_depth == BitDepthSetting::L7R5);
+  switch (bit_depth) {
+    case BitDepthSetting::L8R8:
+      GemmWithOutputPipelinePC<DefaultL8R8BitDepthParams>(&Context(), product);
+      return;
+    case BitDepthSetting::L7R5:
+      GemmWithOutputPipelinePC<DefaultL7R5BitDepthParams>(&Context(), product);
+      return;
+  }
+  std::abort();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The generic-vector kernels, which become SSE2 instructions on x86-64, and the table of formats.
+// The generic-vector kernels, which become SSE2 instructions on x86-64.
 #include "vocalis/gemm/kernels.h"
 
 #ifdef __SSE2__
@@ -69,39 +69,37 @@ void RunGenericVectors(const uint8_t* lhs, const uint8_t* rhs, int depth, bool a
 }
 
 #ifdef __ARM_NEON
-constexpr KernelFormat::Kernel* kNeonOneColumn = RunNeonOneColumn;
-constexpr KernelFormat::Kernel* kNeonFourColumns = RunNeonFourColumns;
-constexpr KernelFormat::Kernel* kNeonRequantized = RunNeonRequantized;
+constexpr KernelFunction* kNeonOneColumn = RunNeonOneColumn;
+constexpr KernelFunction* kNeonFourColumns = RunNeonFourColumns;
+constexpr KernelFunction* kNeonRequantized = RunNeonRequantized;
 #else
-constexpr KernelFormat::Kernel* kNeonOneColumn = nullptr;
-constexpr KernelFormat::Kernel* kNeonFourColumns = nullptr;
-constexpr KernelFormat::Kernel* kNeonRequantized = nullptr;
+constexpr KernelFunction* kNeonOneColumn = nullptr;
+constexpr KernelFunction* kNeonFourColumns = nullptr;
+constexpr KernelFunction* kNeonRequantized = nullptr;
 #endif
 
 // The NEON form where the target has one, else the generic-vector form of the same format.
 template <int kCols, CellOrder kOrder>
-void RunFastestForm(KernelFormat::Kernel* neon, int32_t* dst, int dst_col_stride,
-                    const uint8_t* lhs, const uint8_t* rhs, int start_depth, int run_depth) {
-  KernelFormat::Kernel* const kernel = neon ? neon : RunGenericVectors<kCols, kOrder>;
+void RunFastestForm(KernelFunction* neon, int32_t* dst, int dst_col_stride, const uint8_t* lhs,
+                    const uint8_t* rhs, int start_depth, int run_depth) {
+  KernelFunction* const kernel = neon ? neon : RunGenericVectors<kCols, kOrder>;
   kernel(lhs, rhs, run_depth, /*accumulate=*/start_depth != 0, dst, dst_col_stride);
 }
 
-template <int kCols, CellOrder kOrder, int kLhsMax, int kRhsMax>
-constexpr KernelFormat Format(const KernelBase& kernel) {
-  return {kernel, kCols, kLhsMax != 255, PackSideBlock<kKernelRows, kOrder, kLhsMax>,
-          PackSideBlock<kCols, kOrder, kRhsMax>};
-}
-
-const NEONKernel4Nx1Depth2 kOneColumnKernel;
-const NEON_32_Kernel12x4Depth2 kFourColumnKernel;
-const NEON_32_Kernel12x4Depth2Assuming12BitProducts kRequantizedKernel;
-
 }  // namespace
+
+KernelForms NEON_32_Kernel12x4Depth2::Forms() {
+  return {RunGenericVectors<4, CellOrder::kDepthMajor>, kNeonFourColumns};
+}
 
 void NEON_32_Kernel12x4Depth2::Run(int32_t* dst, int, int dst_col_stride, const uint8_t* lhs,
                                    const uint8_t* rhs, int start_depth, int run_depth) const {
   RunFastestForm<4, CellOrder::kDepthMajor>(kNeonFourColumns, dst, dst_col_stride, lhs, rhs,
                                             start_depth, run_depth);
+}
+
+KernelForms NEON_32_Kernel12x4Depth2Assuming12BitProducts::Forms() {
+  return {RunGenericVectors<4, CellOrder::kWidthMajor>, kNeonRequantized};
 }
 
 void NEON_32_Kernel12x4Depth2Assuming12BitProducts::Run(int32_t* dst, int, int dst_col_stride,
@@ -111,26 +109,19 @@ void NEON_32_Kernel12x4Depth2Assuming12BitProducts::Run(int32_t* dst, int, int d
                                             start_depth, run_depth);
 }
 
-void NEONKernel4Nx1Depth2::Run(int32_t* dst, int, int, const uint8_t* lhs, const uint8_t* rhs,
-                               int start_depth, int run_depth) const {
+template <int N>
+KernelForms NEONKernel4Nx1Depth2<N>::Forms() {
+  static_assert(N == kLhsCells, "the forms take runs of 12 rows");
+  return {RunGenericVectors<1, CellOrder::kDepthMajor>, kNeonOneColumn};
+}
+
+template <int N>
+void NEONKernel4Nx1Depth2<N>::Run(int32_t* dst, int, int, const uint8_t* lhs, const uint8_t* rhs,
+                                  int start_depth, int run_depth) const {
   RunFastestForm<1, CellOrder::kDepthMajor>(kNeonOneColumn, dst, /*dst_col_stride=*/0, lhs, rhs,
                                             start_depth, run_depth);
 }
 
-const KernelFormat kOneColumnFormat = Format<1, CellOrder::kDepthMajor, 255, 255>(kOneColumnKernel);
-const KernelFormat kFourColumnFormat =
-    Format<4, CellOrder::kDepthMajor, 255, 255>(kFourColumnKernel);
-const KernelFormat kRequantizedFormat =
-    Format<4, CellOrder::kWidthMajor, 127, 31>(kRequantizedKernel);
-
-KernelForms FormsOf(const KernelFormat& format) {
-  if (&format == &kOneColumnFormat) {
-    return {RunGenericVectors<1, CellOrder::kDepthMajor>, kNeonOneColumn};
-  }
-  if (&format == &kFourColumnFormat) {
-    return {RunGenericVectors<4, CellOrder::kDepthMajor>, kNeonFourColumns};
-  }
-  return {RunGenericVectors<4, CellOrder::kWidthMajor>, kNeonRequantized};
-}
+template class NEONKernel4Nx1Depth2<3>;
 
 }  // namespace vennick

@@ -36,8 +36,10 @@ struct RegisterBlock {
   uint8_t lines[kLines][kLineLength];
 };
 
-// Requantises register blocks. The offsets run through the multiples of 97 modulo 255, in an order
-// that depends on the source's orientation; padding draws offsets too.
+// Requantises register blocks. The offsets run through the multiples of 97 modulo 255: taken 16 at
+// a time, one width after the other, where a width's 16 levels lie together in the source and a
+// run has more than one width; else one by one in the order of the packed pairs. Padding draws
+// offsets too.
 template <int kWidth, bool kDepthContiguous, int kMax>
 class Requantizer {
  public:
@@ -46,8 +48,7 @@ class Requantizer {
   void Apply(RegisterBlock<kWidth, kDepthContiguous>& block) {
     for (int w = 0; w < kWidth; ++w) {
       for (int d = 0; d < kRegisterDepth; ++d) {
-        const int draw =
-            kDepthContiguous ? w * kRegisterDepth + d : d / 2 * 2 * kWidth + 2 * w + d % 2;
+        const int draw = kByWidth ? w * kRegisterDepth + d : d / 2 * 2 * kWidth + 2 * w + d % 2;
         const int offset = varied_ ? (next_offset_ + kStep * draw) % kFullRange : kFullRange / 2;
         block.at(w, d) = (block.at(w, d) * kMax + offset) / kFullRange;
       }
@@ -57,9 +58,12 @@ class Requantizer {
 
  private:
   static constexpr int kStep = 97;
+  static constexpr bool kByWidth = kDepthContiguous && kWidth > 1;
 
   const bool varied_;
-  int next_offset_ = kDepthContiguous ? 150 : 98;
+  // The first offset of each way: the 16 start from 128, and each width first moves them on by
+  // 16 steps; one by one starts from 1 and moves on before each draw.
+  int next_offset_ = kByWidth ? 150 : 98;
 };
 
 template <int kWidth, CellOrder kOrder, typename Block>
@@ -120,5 +124,8 @@ template void PackSideBlock<4, CellOrder::kDepthMajor, 255>(const SideView&, con
 template void PackSideBlock<1, CellOrder::kDepthMajor, 255>(const SideView&, const PackedBlock&);
 template void PackSideBlock<12, CellOrder::kWidthMajor, 127>(const SideView&, const PackedBlock&);
 template void PackSideBlock<4, CellOrder::kWidthMajor, 31>(const SideView&, const PackedBlock&);
+// A single column never requantises (see the driver), but its kernel serves any bit depth.
+template void PackSideBlock<12, CellOrder::kDepthMajor, 127>(const SideView&, const PackedBlock&);
+template void PackSideBlock<1, CellOrder::kDepthMajor, 31>(const SideView&, const PackedBlock&);
 
 }  // namespace vennick

@@ -102,10 +102,8 @@ bool GrmManagerSpec<Arc>::Rewrite(const std::string& rule, std::string_view inpu
 
 template <class Arc>
 bool GrmManagerSpec<Arc>::Rewrite(const std::string& rule, const Fst& input, std::string* output,
-                                  const std::string& pdt_parens_rule,
-                                  const std::string& mpdt_assignments_rule) const {
-  std::optional<nlp_fst::VectorFst<Arc>> lattice =
-      Apply(rule, input, pdt_parens_rule, mpdt_assignments_rule);
+                                  const std::string& pdt_parens_rule) const {
+  std::optional<nlp_fst::VectorFst<Arc>> lattice = Apply(rule, input, pdt_parens_rule, "");
   if (!lattice) return false;
   BestPathOutput(&*lattice);
   return nlp_fst::StringPrinter(nlp_fst::TokenType::BYTE).Print(*lattice, output);

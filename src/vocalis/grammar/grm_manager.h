@@ -58,15 +58,14 @@ class GrmManagerSpec : public AbstractGrmManager<Arc> {
 
   // Each Rewrite composes its input with the named rule; a text is taken byte by byte. The rule is
   // a pushdown transducer if `pdt_parens_rule` is named, with two stacks if `mpdt_assignments_rule`
-  // is too. A rule that is missing or cannot be applied is logged, and the result is false. On
-  // false the output is unchanged.
+  // is too (only a rewrite into a transducer takes one). A rule that is missing or cannot be
+  // applied is logged, and the result is false. On false the output is unchanged.
 
   // These give the output of the best path, and fail if the rule does not accept the input.
   virtual bool Rewrite(const std::string& rule, std::string_view input, std::string* output,
                        const std::string& pdt_parens_rule = "") const;
   virtual bool Rewrite(const std::string& rule, const Fst& input, std::string* output,
-                       const std::string& pdt_parens_rule = "",
-                       const std::string& mpdt_assignments_rule = "") const;
+                       const std::string& pdt_parens_rule = "") const;
 
   // These give all paths, trimmed: no states if the rule does not accept the input.
   virtual bool Rewrite(const std::string& rule, std::string_view input, MutableFst* output,

@@ -127,7 +127,8 @@ bool FinnishPronounce::Process(Utterance* utterance, bool collect_diagnostics) c
     spellings.push_back(word.spelling());
     after.push_back(WordPronunciationString(*utterance, word));
   }
-  sandhi_->ApplyToPhrase(spellings, &after, GetTextnormDiagnostics(utterance, collect_diagnostics));
+  sandhi_->ApplyToPhrase(spellings, &after,
+                         GetTextnormDiagnostics(this, utterance, collect_diagnostics));
   // Every word is written again from its text, changed or not, so that all of them carry the
   // syllable names and vowel flags that writing from a text gives. A word whose pronunciation
   // has no syllable has nothing to write.

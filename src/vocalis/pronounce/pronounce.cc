@@ -18,7 +18,7 @@ bool Pronounce::Process(Utterance* utterance, bool collect_diagnostics) const {
     LOG(WARNING) << "Utterance already has phonemes, skipping pronounce module";
     return true;
   }
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = 0; i < structure->words_size(); ++i) {
     Word* word = structure->mutable_words(i);

@@ -55,7 +55,7 @@ bool PronounceGrm::Process(Utterance* utterance, bool collect_diagnostics) const
     LOG(WARNING) << "Utterance already has phonemes, skipping pronounce module";
     return true;
   }
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   PronUtterance pron;
   std::vector<LexicalWord> entries;

@@ -76,7 +76,7 @@ std::vector<std::string> SelectVariants::ExtractFeatures(const Utterance& uttera
 }
 
 bool SelectVariants::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   const LinguisticStructure& structure = utterance->linguistic();
   if (structure.words_size() == 3 && SelectSingleWordVariant(utterance, 1, record)) return true;
   for (int i = structure.words_size() - 2; i >= 1; --i) {

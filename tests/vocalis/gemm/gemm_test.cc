@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <type_traits>
 
 #include "vocalis/gemm/block_allocator.h"
 #include "vocalis/gemm/block_sizes.h"
@@ -174,7 +175,7 @@ TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
   std::vector<uint8_t> bytes(source.size());
   int32_t sums[12];
   const auto first_cell = [&](int depth, bool depth_contiguous) {
-    kRequantizedFormat.pack_lhs(
+    KernelChoiceOf<KernelFamily::kGeneral, DefaultL7R5BitDepthParams>().pack_lhs(
         {source.data(), 12, depth, depth_contiguous ? kDepth : 12, depth_contiguous},
         {kDepth, 12, kDepth, bytes.data(), sums});
     return std::vector(bytes.begin(), bytes.begin() + 4);
@@ -182,29 +183,102 @@ TEST(Requantizing, DeepProductsDrawTheirOffsetsInPackingOrder) {
   EXPECT_THAT(first_cell(383, false), ElementsAre(100, 100, 100, 100));
   EXPECT_THAT(first_cell(384, false), ElementsAre(99, 100, 99, 100));  // 98, 195, 37, 134
   EXPECT_THAT(first_cell(384, true), ElementsAre(100, 100, 100, 99));  // 150, 247, 172, 14
+
+  // A single column draws one by one even where its levels lie together: 98, 195, 37, 134, where
+  // by width the last would be 186 and give 25. 200 * 31 = 24 * 255 + 80.
+  KernelChoiceOf<KernelFamily::kSingleColumn, DefaultL7R5BitDepthParams>().pack_rhs(
+      {source.data(), 1, kDepth, kDepth, /*depth_contiguous=*/true},
+      {kDepth, 1, kDepth, bytes.data(), sums});
+  EXPECT_THAT(std::vector(bytes.begin(), bytes.begin() + 4), ElementsAre(24, 25, 24, 24));
 }
 
-TEST(Kernels, EachFormatIsNamedAfterItsKernel) {
-  EXPECT_STREQ(kFourColumnFormat.kernel.Name(), "NEON, 12x4, depth 2");
-  EXPECT_STREQ(kRequantizedFormat.kernel.Name(), "NEON, 12x4, depth 2, assuming 12-bit products");
-  EXPECT_STREQ(kOneColumnFormat.kernel.Name(), "NEON intrinsics, 4Nx1, depth 2");
+// Each family and product size names its kernel, and each kernel its format.
+template <KernelFamily kFamily, int kProductBits, typename Kernel>
+constexpr bool kSelects = std::is_base_of_v<Kernel, DefaultKernelImpl<kFamily, kProductBits>>;
+template <typename Kernel, int kLhsCells, int kRhsWidth, CellOrder kOrder>
+constexpr bool kHasFormat =
+    std::is_same_v<typename Kernel::Format,
+                   KernelFormat<KernelSideFormat<CellFormat<4, 2, kOrder>, kLhsCells>,
+                                KernelSideFormat<CellFormat<kRhsWidth, 2, kOrder>, 1>>>;
+
+TEST(Kernels, EachSelectorNamesItsKernelAndFormat) {
+  using General = NEON_32_Kernel12x4Depth2;
+  using Small = NEON_32_Kernel12x4Depth2Assuming12BitProducts;
+  using Column = NEONKernel4Nx1Depth2<3>;
+  static_assert(kSelects<KernelFamily::kGeneral, 16, General>);
+  static_assert(kSelects<KernelFamily::kGeneral, 12, Small>);
+  static_assert(kSelects<KernelFamily::kSingleColumn, 16, Column>);
+  static_assert(kSelects<KernelFamily::kSingleColumn, 15, Column>);
+  static_assert(kSelects<KernelFamily::kSingleColumn, 14, Column>);
+  static_assert(kSelects<KernelFamily::kSingleColumn, 13, Column>);
+  static_assert(kSelects<KernelFamily::kSingleColumn, 12, Column>);
+  static_assert(
+      std::is_base_of_v<DefaultKernelImpl<KernelFamily::kGeneral, 16>,
+                        DefaultKernel<KernelFamily::kGeneral, DefaultL8R8BitDepthParams>>);
+  static_assert(
+      std::is_base_of_v<DefaultKernelImpl<KernelFamily::kGeneral, 12>,
+                        DefaultKernel<KernelFamily::kGeneral, DefaultL7R5BitDepthParams>>);
+  static_assert(
+      std::is_base_of_v<DefaultKernelImpl<KernelFamily::kSingleColumn, 12>,
+                        DefaultKernel<KernelFamily::kSingleColumn, DefaultL7R5BitDepthParams>>);
+  static_assert(kHasFormat<General, 3, 4, CellOrder::kDepthMajor>);
+  static_assert(kHasFormat<Small, 3, 4, CellOrder::kWidthMajor>);
+  static_assert(kHasFormat<Column, 3, 1, CellOrder::kDepthMajor>);
+
+  EXPECT_STREQ(General().Name(), "NEON, 12x4, depth 2");
+  EXPECT_STREQ(Small().Name(), "NEON, 12x4, depth 2, assuming 12-bit products");
+  EXPECT_STREQ(Column().Name(), "NEON intrinsics, 4Nx1, depth 2");
+}
+
+// One column takes the single-column kernel at any bit depth; fewer bits take effect from a
+// harmonic mean of the sides of 50 on, with the kernel that relies on them.
+TEST(Kernels, EachProductPicksTheKernelOfItsShapeAndBitDepths) {
+  struct {
+    bool requantize;
+    int rows, cols;
+    const char* kernel;
+    int kernel_cols;
+    bool requantizes;
+  } cases[] = {
+      {false, 500, 1, "NEON intrinsics, 4Nx1, depth 2", 1, false},
+      {true, 1 << 30, 1, "NEON intrinsics, 4Nx1, depth 2", 1, false},
+      {false, 5, 2, "NEON, 12x4, depth 2", 4, false},
+      {false, 1000, 1000, "NEON, 12x4, depth 2", 4, false},
+      {true, 99, 99, "NEON, 12x4, depth 2", 4, false},
+      {true, 100, 100, "NEON, 12x4, depth 2, assuming 12-bit products", 4, true},
+      {true, 2, 1 << 30, "NEON, 12x4, depth 2", 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << ", " << c.requantize);
+    const KernelChoice& choice = c.requantize
+                                     ? ChooseKernel<DefaultL7R5BitDepthParams>(c.rows, c.cols)
+                                     : ChooseKernel<DefaultL8R8BitDepthParams>(c.rows, c.cols);
+    EXPECT_STREQ(choice.kernel.Name(), c.kernel);
+    EXPECT_EQ(choice.kernel_cols, c.kernel_cols);
+    EXPECT_EQ(choice.requantizes, c.requantizes);
+  }
 }
 
 // Each form of each kernel against sums taken straight from the packed cells.
 TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
   struct Format {
-    const KernelFormat& format;
+    const KernelChoice& format;
+    KernelForms forms;
     CellOrder order;
     int lhs_max, rhs_max;
   };
-  const Format formats[] = {{kOneColumnFormat, CellOrder::kDepthMajor, 255, 255},
-                            {kFourColumnFormat, CellOrder::kDepthMajor, 255, 255},
-                            {kRequantizedFormat, CellOrder::kWidthMajor, 127, 31}};
+  const Format formats[] = {
+      {KernelChoiceOf<KernelFamily::kSingleColumn, DefaultL8R8BitDepthParams>(),
+       NEONKernel4Nx1Depth2<3>::Forms(), CellOrder::kDepthMajor, 255, 255},
+      {KernelChoiceOf<KernelFamily::kGeneral, DefaultL8R8BitDepthParams>(),
+       NEON_32_Kernel12x4Depth2::Forms(), CellOrder::kDepthMajor, 255, 255},
+      {KernelChoiceOf<KernelFamily::kGeneral, DefaultL7R5BitDepthParams>(),
+       NEON_32_Kernel12x4Depth2Assuming12BitProducts::Forms(), CellOrder::kWidthMajor, 127, 31}};
   constexpr int kRows = 12;
   constexpr ptrdiff_t kColStride = 15;  // more than 12, so that the kernel must skip entries
   constexpr int32_t kUntouched = -77;
   std::minstd_rand random(5);
-  for (const auto& [format, order, lhs_max, rhs_max] : formats) {
+  for (const auto& [format, forms, order, lhs_max, rhs_max] : formats) {
     const int cols = format.kernel_cols;
     // Levels e of row i in a cell, and of column j on the right. A lambda cannot capture a
     // structured binding before C++20, hence `order`'s own capture.
@@ -218,14 +292,13 @@ TEST(Kernels, EveryFormSumsThePackedCellsOverEveryDepth) {
     };
     // Each form, and the kernel as the driver calls it: with a row stride that it must not read,
     // and a start depth that only says whether to add.
-    const KernelForms forms = FormsOf(format);
     const auto through_kernel = [&, &format = format](const uint8_t* lhs, const uint8_t* rhs,
                                                       int depth, bool accumulate, int32_t* sums,
                                                       ptrdiff_t col_stride) {
       format.kernel.Run(sums, /*dst_row_stride=*/99, col_stride, lhs, rhs,
                         /*start_depth=*/accumulate ? 16 : 0, depth);
     };
-    const std::function<KernelFormat::Kernel> kernels[] = {forms.generic_vectors, through_kernel};
+    const std::function<KernelFunction> kernels[] = {forms.generic_vectors, through_kernel};
     for (const auto& kernel : kernels) {
       // Random levels, then only the largest, which take the narrowest partial sums to their top.
       for (const auto& [depth, largest] : {std::pair{2, false},

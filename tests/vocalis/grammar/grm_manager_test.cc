@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "platform/android/host_log.h"
 #include "tests/support/damage/damage.h"
@@ -97,14 +99,20 @@ TEST(GrmManagerTest, PushdownRulesTakeTheirParenthesesFromOtherRules) {
   EXPECT_TRUE(log.Contains("MPdtCompose: left parenthesis 1 has no stack assignment."));
   ASSERT_TRUE(manager->Rewrite("NESTED", Copy("ab"), &lattice, "PARENS", "STACK_2"));
   EXPECT_EQ(RelationOf(lattice), (Relation{{{{'a', 'b'}, {'<', '>'}}, 0}}));
-
-  // The best path's output, with two stacks as well.
-  std::string text = "unchanged";
-  EXPECT_FALSE(manager->Rewrite("NESTED", Copy("ab"), &text, "PARENS", "NO_STACK"));
-  EXPECT_EQ(text, "unchanged");
-  ASSERT_TRUE(manager->Rewrite("NESTED", Copy("ab"), &text, "PARENS", "STACK_2"));
-  EXPECT_EQ(text, "<>");
 }
+
+// Whether a rewrite of a transducer into `Output` can be given a rule of stack assignments.
+template <class Output, class = void>
+struct TakesAssignmentsRule : std::false_type {};
+template <class Output>
+struct TakesAssignmentsRule<
+    Output, std::void_t<decltype(std::declval<const GrmManager&>().Rewrite(
+                ""s, std::declval<const StdFst&>(), std::declval<Output*>(), ""s, ""s))>>
+    : std::true_type {};
+
+// Two stacks are for rewrites into a transducer; a rewrite into text has one at the most.
+static_assert(TakesAssignmentsRule<StdVectorFst>::value);
+static_assert(!TakesAssignmentsRule<std::string>::value);
 
 TEST(GrmManagerTest, ThreadsShareACompactRule) {
   Rule rule = Closure(rules::Union({Cross("a", "bc"), Copy(" ")}));

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/android/host_log.h"
 #include "tests/support/grammar/rule_builder.h"
@@ -38,15 +41,42 @@ TEST(GrmAlgorithm, NeedsAManagerAndItsRuleOnlyWhenItRequiresOne) {
 }
 
 TEST(GrmAlgorithm, CompilesTextsIntoByteAcceptors) {
-  nlp_fst::StdVectorFst fst;
-  GrmAlgorithm::CompileString("ab", &fst);
-  ASSERT_EQ(fst.NumStates(), 3);
-  EXPECT_EQ(nlp_fst::Arcs(fst, 0).Value().ilabel, 'a');
-  EXPECT_EQ(nlp_fst::Arcs(fst, 1).Value().olabel, 'b');
-  EXPECT_EQ(fst.Final(2), nlp_fst::TropicalWeight::One());
-  std::string text;
-  EXPECT_TRUE(GrmAlgorithm::PrintOutput(fst, &text));
-  EXPECT_EQ(text, "ab");
+  // Bytes of 0x80 and above are labels 128 to 255, never negative.
+  const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+      {"ab", {97, 98}},
+      {"", {}},
+      {"\xe3\x81\x82", {0xe3, 0x81, 0x82}},
+  };
+  for (const auto& [text, labels] : cases) {
+    SCOPED_TRACE(text);
+    nlp_fst::StdVectorFst fst;
+    ASSERT_TRUE(GrmAlgorithm::CompileString(text, &fst));
+    ASSERT_EQ(fst.NumStates(), static_cast<int>(labels.size()) + 1);
+    EXPECT_EQ(fst.Start(), 0);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const nlp_fst::StdArc arc = nlp_fst::Arcs(fst, static_cast<int>(i)).Value();
+      EXPECT_EQ(arc.ilabel, labels[i]);
+      EXPECT_EQ(arc.olabel, labels[i]);
+      EXPECT_EQ(arc.nextstate, static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(fst.Final(static_cast<int>(labels.size())), nlp_fst::TropicalWeight::One());
+    std::string printed;
+    EXPECT_TRUE(GrmAlgorithm::PrintOutput(fst, &printed));
+    EXPECT_EQ(printed, text);
+  }
+}
+
+TEST(GrmAlgorithm, DiagnosticsAreTheUtterancesRecordOnlyWhenAskedFor) {
+  Step first("first");
+  Step second("second");
+  Utterance utterance;
+  EXPECT_EQ(GetTextnormDiagnostics(&first, &utterance, false), nullptr);
+  EXPECT_FALSE(utterance.has_diagnostics());
+  TextnormDiagnostics* record = GetTextnormDiagnostics(&first, &utterance, true);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record, utterance.mutable_diagnostics()->mutable_textnorm());
+  EXPECT_EQ(GetTextnormDiagnostics(&second, &utterance, true), record);
+  EXPECT_EQ(GetTextnormDiagnostics(nullptr, &utterance, true), record);
 }
 
 TEST(GrmAlgorithm, RecordsApplicationsByComponent) {

@@ -38,6 +38,11 @@ float basis(ege_RBFType type, float squaredDistance, float squaredWidth, float s
             const char* where = "estimateRBFTransform", bool quote = true) {
   // A function that is 1 at r = 0 is taken as 1 there also for a zero width or sigma, where its
   // quotient 0 / 0 would put NaN into the system or the mapped point.
+  //
+  // The float root of the float squared length: the same value as its double root rounded to
+  // float, since a float's root is rounded correctly either way. The thin-plate logarithm, the
+  // Gaussian exponential and the spline's cube are taken in double; every other function, and the
+  // mapping's sums, in float.
   const float r = std::sqrt(squaredDistance);
   switch (type) {
     case ege_RBF_LINEAR:

@@ -126,7 +126,13 @@ ebs_ObjectRef& epi_CommonDCR::set(uint32_t id) {
 }
 
 void epi_CommonDCR::setObject(uint32_t id, const ebs_Object& object) {
-  set(id, object.classId()).assignFrom(object);
+  checkUsed(id, "ebs_Object& epi_CommonDCR::set( uint32 dcrIDA, ebs_ClassId pidA )");
+  // Always a new object: the stored one may be shared with a holder outside the carrier (an image
+  // put in by pointer), who would see it overwritten. It is made whole before it replaces the
+  // stored one, which may be `object` itself.
+  ebs_ObjectPtr copy;
+  copy.create(object.classId())->assignFrom(object);
+  itemsE->set(id).share(std::move(copy));
 }
 
 egp_SpatialGraph& epi_CommonDCR::spatialGraph(uint32_t id) {

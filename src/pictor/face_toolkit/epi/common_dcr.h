@@ -75,7 +75,8 @@ class epi_CommonDCR : public ebs_DataCarrier {
   // carrier.
   ebs_ObjectRef& set(uint32_t id);
 
-  // Stores a copy of the object: an object of its class under the id, assigned from it.
+  // Stores a copy of the object: a new object of its class under the id, assigned from it, in
+  // place of what was there.
   void setObject(uint32_t id, const ebs_Object& object);
 
   // Stores a clone of the object, of the object's own class, under the id and returns it: a

@@ -44,6 +44,8 @@ class esm_OutStreamRef : public esm_OutStream {
   static constexpr int32_t kNoFallback = 3;
 
   esm_OutStreamRef() = default;
+  // Attaches the same stream and copies the fallback. The base part's assignment carries no
+  // state, so the reference keeps its own io type and indentation.
   esm_OutStreamRef& operator=(const esm_OutStreamRef&) = default;
 
   void attach(ert_TmplPtr<esm_OutStream> stream) { streamE = std::move(stream); }

@@ -40,6 +40,11 @@ const auto kTable = [] {
 }  // namespace
 
 float ets_fastFermi(float x) {
+  // The index is formed in single precision: 2x is exact, and 0.49999 is taken as a float. Formed
+  // in double, it would pick the neighbouring piece for some inputs within a few float steps of a
+  // piece's start, where the two pieces meet to within 6e-7. Every piece is then evaluated in
+  // single precision from its float constants.
+  //
   // The segment index stays a float: narrowed to 16 bits, an input of which twice lies near a
   // multiple of 65536 would wrap into the table and give an activity far outside (0, 1).
   const float k = std::rint(2 * x - 0.49999f);

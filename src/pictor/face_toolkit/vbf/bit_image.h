@@ -98,7 +98,8 @@ int32_t vbf_resampledSize(int32_t size, uint32_t step);
 
 // Resamples `source` by the 16.16 step into width x height pixels of `target`, rows
 // `targetStride` apart, bilinearly in unsigned fixed point with a 16-bit row buffer. A step
-// below 1.0 (enlarging) repeats the last row and column instead of reading past them.
+// below 1.0 (enlarging) repeats the last row and column instead of reading past them: the row
+// buffer holds one entry beyond the source width for that repeated column.
 void vbf_resample(const eim_ByteImage& source, uint32_t step, int32_t width, int32_t height,
                   uint8_t* target, int32_t targetStride, ert_TmplArr<uint16_t>& rowBuffer);
 

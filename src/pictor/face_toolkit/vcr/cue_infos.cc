@@ -76,7 +76,9 @@ uint32_t vcr_CueInfo::tmplHash() const {
     for (uint32_t i = 0; i < bytes / 4; ++i) hash = vcr_mix(hash, external->dataPtrE[i]);
     return hash;
   }
-  // A cue without a template form hashes as an empty one.
+  // A cue without a template form (export size 0) hashes as an empty one, rather than failing in
+  // the export it lacks: a job over such cues still gets its id, and they cluster by their
+  // similarities alone.
   std::vector<uint32_t> words(cueE->exportSize());
   const int32_t written =
       words.empty() ? 0 : cueE->exportArr(words.data(), static_cast<int32_t>(words.size()));

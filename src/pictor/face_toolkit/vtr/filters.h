@@ -55,7 +55,10 @@ class vtr_KalmanScalarFilter : public vtr_ScalarFilter {
 
   float xE = 0;
   float vE = 0;
-  double lastTimeE = 0;
+  // A new filter starts as a reset one does. Starting at time 0 would fold its first measurement
+  // into a made-up state at position 0 with no covariance, and with the default settings it would
+  // then never leave 0.
+  double lastTimeE = kNoTime;
   float p00E = 0;
   float p11E = 0;
   float p01E = 0;

@@ -102,23 +102,6 @@ RegionFlowFeatureList ConcatenateFlows(const std::vector<RegionFlowFeatureList>&
   return flow;
 }
 
-// The step from the last frame back to the first is as long as the burst's own steps: no more
-// than kLoopStepFactor times their median magnitude, or below a pixel. The continuity bounds
-// have a floor of a tenth of the frame's diagonal, which the whole of a short pan fits in.
-constexpr float kLoopStepFactor = 3;
-constexpr float kLoopStepFloor = 1;
-
-bool IsLoopStepLikeTheOthers(const CameraMotion& loop_motion,
-                             const std::vector<CameraMotion>& motions) {
-  std::vector<float> magnitudes;
-  for (size_t k = 1; k < motions.size(); ++k) magnitudes.push_back(motions[k].average_magnitude());
-  if (magnitudes.empty()) return true;
-  std::nth_element(magnitudes.begin(), magnitudes.begin() + magnitudes.size() / 2,
-                   magnitudes.end());
-  const float median = magnitudes[magnitudes.size() / 2];
-  return loop_motion.average_magnitude() <= std::max(kLoopStepFactor * median, kLoopStepFloor);
-}
-
 }  // namespace
 
 StabilizeImages::StabilizeImages(const StabilizeImagesOptions& options) : options_(options) {
@@ -408,16 +391,11 @@ bool StabilizeImages::CloseLoop(const cvx::Mat& from_frame, const cvx::Mat& to_f
   // The loop motion bridges the whole burst.
   const int span = static_cast<int>(camera_motions_.size()) - 1;
   if (!sequence_selection_->IsContinuous(loop_motions[1], span)) return true;
-  // Judged against the whole burst, the loop motion of a steady pan passes, and so does the
-  // identity that stands for a motion that no feature bears out (the ends of a pan share no
-  // features). Closing such a loop bends the path back to its start and shakes every frame on
-  // the way. The burst has returned to its start only when the last frame leads to the first as
-  // one frame leads to the next, and takes a step as long as theirs.
-  if (loop_flows[1].feature_size() == 0 || !sequence_selection_->IsContinuous(loop_motions[1], 1) ||
-      !IsLoopStepLikeTheOthers(loop_motions[1], camera_motions_)) {
-    LOG(INFO) << "The last frame is not where the burst started: the loop stays open.";
-    return true;
-  }
+  // When the last and the first frame share no feature, motion estimation has nothing to measure
+  // and answers with a valid identity, which passes any continuity bound: closing the loop on it
+  // would claim that the burst came back exactly to where it started, unmeasured, and bend the
+  // path of a pan back to its start, leaving the output shakier than the input.
+  if (loop_flows[1].feature_size() == 0) return true;
   *closed = true;
   camera_motions_[0] = loop_motions[1];
   region_flows_[0] = loop_flows[1];

@@ -57,7 +57,8 @@ class StabilizeImages {
   bool StabilizeAll(int* first_index, int* last_index, bool* can_loop_close);
 
   // Everything after selection. The frames, which may be empty, serve loop closing by comparison:
-  // the loop is closed when the last frame leads back to the first as one frame leads to the next.
+  // the loop is closed when the motion from the last frame back to the first, measured on
+  // features the two share, stays within the continuity bounds of the whole burst.
   bool Stabilize(const cvx::Mat& first_frame, const cvx::Mat& last_frame, bool can_loop_close,
                  std::vector<int>* selected_indices, bool* closed_loop,
                  bool* sequence_rejected = nullptr);
@@ -84,10 +85,14 @@ class StabilizeImages {
   int output_height() const { return output_height_; }
 
  private:
+  friend struct StabilizeImagesTestPeer;  // Reads the per-frame lists in tests.
+
   void Reset();
   // Once the lists hold a closed loop, nothing more can be added or stabilised: ERROR and true.
-  // The lists then end in the way back to the first frame: a frame added after it would follow
-  // the virtual copy of the first, and stabilising again would close the loop a second time.
+  // The lists then end in the way back to the first frame. Stabilising again would append a
+  // second copy of the first frame and solve the earlier copy as a frame that is shown, and a
+  // frame added after it would follow the copy, so that the kept indices would name copies of
+  // the first frame in place of input frames.
   bool RefusedAfterLoop(const char* operation) const;
   void InitializeForSize(int width, int height);
   void FlushMotionAnalysis(bool flush, std::vector<CameraMotion>* camera_motions,

@@ -16,6 +16,8 @@ class JapanesePronounce : public Pronounce {
   JapanesePronounce() : Pronounce("japanese_pronounce") {}
 
   // Keeps a copy of the table; the phonology must outlive the step. Not while Process runs.
+  // False only when the mora splitter's trie cannot be built: without it every reading would be
+  // cut into single characters, and the step refuses to set up rather than mispronounce.
   bool Init(const Phonology* phonology, const MoraTable& table);
 
   // False at the first word without a reading: the words before it keep their syllables, and no

@@ -37,8 +37,10 @@ class JapanesePronounceResourceBuilder
       return Res(sarno::kStatusInvalidParams, "Failed to load mora phonemes table!");
     }
     auto pronounce = std::make_unique<JapanesePronounce>();
-    // Set-up fails only when the mora splitter's trie cannot be built: a pronouncer without it
-    // would fail every utterance, so the voice fails to load instead.
+    // Set-up fails only when the mora splitter's trie cannot be built (the trie logs why). A
+    // pronouncer without it would load and then cut every reading into single characters, so
+    // that a mora such as きゃ loses its phonemes in every utterance; the voice fails to load
+    // instead, with the status of a table that does not load.
     if (!pronounce->Init(phonology, table)) {
       return Res(sarno::kStatusInvalidParams, "Failed to initialize the algorithm!");
     }

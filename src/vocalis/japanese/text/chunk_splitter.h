@@ -14,9 +14,9 @@ namespace speech::japanese {
 
 class ChunkSplitter {
  public:
-  // Null when the trie cannot be built (logged): a splitter without its trie would cut every word
-  // into single characters, and the readings that callers build from its pieces would be wrong
-  // without a word of warning, so they refuse to set up instead.
+  // Null when the trie cannot be built (logged). A splitter without its trie would cut every word
+  // into single characters, so every reading built from its pieces would be wrong long after the
+  // one line at set-up; callers refuse to set up instead.
   static std::unique_ptr<ChunkSplitter> Create(const std::set<std::string>& keys);
 
   // The pieces of `word`; an empty word logs an error and has none.

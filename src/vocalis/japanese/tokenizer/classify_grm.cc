@@ -41,7 +41,7 @@ bool ClassifyGrm::Init(const GrmManager* manager, const Phonology* phonology,
 }
 
 bool ClassifyGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   const int count = utterance->linguistic().tokens_size();
   for (int i = 0; i < count;) {
     Token* token = utterance->mutable_linguistic()->mutable_tokens(i);
@@ -68,7 +68,10 @@ int ClassifyGrm::ClassifyWindow(int first, Utterance* utterance,
     std::string chunk;
     if (!BuildChunk(*utterance, first, end, &chunk)) continue;
     nlp_fst::StdVectorFst input;
-    CompileString(chunk, &input);
+    if (!CompileString(chunk, &input)) {
+      LOG(ERROR) << "Failed to compile chunk [" << chunk << "] into FST";
+      return -1;
+    }
     nlp_fst::StdVectorFst output;
     if (!RewriteFst(kClassifyRule, input, &output, record)) continue;
     nlp_fst::StdVectorFst best;

@@ -47,7 +47,7 @@ bool TokenizerGrm::Init(const GrmManager* manager) {
 }
 
 bool TokenizerGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   AddBoundaryToken(utterance);
   const Sentence& sentence = utterance->sentence();
   bool verbal = false;
@@ -113,7 +113,10 @@ bool TokenizerGrm::TokenizeInputs(const std::vector<InputText>& inputs, Utteranc
                                   TextnormDiagnostics* record) const {
   for (const InputText& input : inputs) {
     nlp_fst::StdVectorFst text;
-    CompileString(input.text(), &text);
+    if (!CompileString(input.text(), &text)) {
+      LOG(ERROR) << "Failed to compile input into FST: [" << input.text() << "]";
+      return false;
+    }
     nlp_fst::StdVectorFst tokenized;
     if (!RewriteFst(kTokenizeRule, text, &tokenized, record)) {
       LOG(ERROR) << "Failed to tokenize input: [" << input.text() << "]";

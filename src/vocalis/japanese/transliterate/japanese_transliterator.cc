@@ -46,7 +46,7 @@ bool JapaneseTransliterator::TransliterateWord(const std::string& word, std::str
 }
 
 bool JapaneseTransliterator::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   for (Token& token : *utterance->mutable_linguistic()->mutable_tokens()) {
     if (token.type() != Token::SEMIOTIC_CLASS || token.skip() || !token.has_verbatim() ||
         !IsRomanWord(token.verbatim())) {

@@ -32,8 +32,8 @@ class FeaturesMaker {
   // Replaces `features` with one set per token. The two lists must have the same size; anything
   // else is fatal. `context` is handed on to AddContextFeatures. The languages here change the
   // features through the steps below; a maker of another kind may make them its own way. There is
-  // no second form with an argument that it would ignore, nor a query that answers 0: nothing
-  // would call them.
+  // no second form with a leading argument that it would ignore, nor a query that answers 0:
+  // neither has a name or an argument type that a caller could use, and nothing would call them.
   virtual void MakeFeatures(const TokenAnalyses& token_analyses,
                             const std::vector<std::string>& surface_forms, int context,
                             std::vector<FeatureSet>* features) const;

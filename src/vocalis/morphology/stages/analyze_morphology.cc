@@ -38,7 +38,7 @@ void AnalyzeMorphology::Init(std::shared_ptr<const nlp::morphology::BaseSequence
 }
 
 bool AnalyzeMorphology::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
 
   std::vector<TokenWord> words;

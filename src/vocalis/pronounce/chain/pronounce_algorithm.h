@@ -110,7 +110,8 @@ class PronounceAlgorithm : public Interface {
 
   // With `diagnostics` and an utterance, the utterance's textnorm record is created when absent.
   bool Init(bool diagnostics, Utterance* utterance) {
-    diagnostics_ = utterance != nullptr ? GetTextnormDiagnostics(utterance, diagnostics) : nullptr;
+    diagnostics_ =
+        utterance != nullptr ? GetTextnormDiagnostics(nullptr, utterance, diagnostics) : nullptr;
     utterance_ = utterance;
     structure_.reset();
     if (utterance != nullptr) {

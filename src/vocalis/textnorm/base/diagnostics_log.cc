@@ -50,7 +50,8 @@ TextnormOperation* AddOperationAt(const std::string& component, TextnormDiagnost
 
 }  // namespace
 
-TextnormDiagnostics* GetTextnormDiagnostics(Utterance* utterance, bool collect) {
+TextnormDiagnostics* GetTextnormDiagnostics(const TextnormAlgorithm* /*algorithm*/,
+                                            Utterance* utterance, bool collect) {
   if (!collect) return nullptr;
   return utterance->mutable_diagnostics()->mutable_textnorm();
 }

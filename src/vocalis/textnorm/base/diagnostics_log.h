@@ -11,9 +11,13 @@
 
 namespace speech::tts {
 
-// The utterance's record, created when absent; null unless `collect` is set. It takes no step:
-// every entry names its component when it is added.
-TextnormDiagnostics* GetTextnormDiagnostics(Utterance* utterance, bool collect);
+class TextnormAlgorithm;
+
+// The utterance's record, created when absent; null unless `collect` is set. The record is the
+// utterance's, whichever step asks: `algorithm` names the caller and may be null (a member of a
+// pronunciation chain is no text algorithm), and every entry names its component when it is added.
+TextnormDiagnostics* GetTextnormDiagnostics(const TextnormAlgorithm* algorithm,
+                                            Utterance* utterance, bool collect);
 
 // A new, empty operation under the component: in the record's last StreamDiagnostics when that is
 // the component's, else in a new one. A record marked `append_recursively` is descended first.

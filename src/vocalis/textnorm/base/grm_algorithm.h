@@ -96,8 +96,11 @@ class GrmAlgorithm : public TextnormAlgorithm {
   // An empty name passes.
   bool CheckOptionalRule(const std::string& name) const;
 
-  static void CompileString(const std::string& text, nlp_fst::StdVectorFst* fst) {
+  // Makes `fst` the linear byte acceptor of the text. Every byte string compiles, so the answer is
+  // always true; a caller that checks it fails its text on false.
+  static bool CompileString(const std::string& text, nlp_fst::StdVectorFst* fst) {
     CompileBytes(text, fst);
+    return true;
   }
 
   bool RewriteString(const std::string& rule, const std::string& input, std::string* output,

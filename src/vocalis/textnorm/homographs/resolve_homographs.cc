@@ -74,7 +74,7 @@ void ResolveHomographsSimple::Init(const HomographIndex& index, const TextnormPa
 }
 
 bool ResolveHomographsSimple::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   for (int i = 0; i < utterance->linguistic().words_size(); ++i) {
     const Word& word = utterance->linguistic().words(i);
     if (word.type() != Word::HOMOGRAPH || word.has_id()) continue;
@@ -278,7 +278,7 @@ bool ResolveTokenHomographs::Init(const GrmManager* manager, const HomographInde
 }
 
 bool ResolveTokenHomographs::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   for (int i = 0; i < utterance->linguistic().tokens_size(); ++i) {
     Token* token = utterance->mutable_linguistic()->mutable_tokens(i);
     if (token->skip() && !token->wordid().empty()) {

@@ -304,7 +304,7 @@ void LseqClassifier::NormalizeDomain(Token* token, TextnormDiagnostics* record) 
 }
 
 bool LseqClassifier::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   for (int i = utterance->linguistic().tokens_size() - 1; i >= 0; --i) {
     Token* token = utterance->mutable_linguistic()->mutable_tokens(i);
     if (token->type() == Token::EXL && !token->spelling().empty()) {

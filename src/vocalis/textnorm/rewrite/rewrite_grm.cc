@@ -29,7 +29,7 @@ bool RewriteGrm::Init(const TextnormParams& params, const GrmManager* manager) {
 }
 
 bool RewriteGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   for (Say& say : *utterance->mutable_sentence()->mutable_say()) {
     if (!say.has_text()) continue;
     std::string text = say.text();
@@ -62,7 +62,7 @@ bool TransliterateGrm::Init(const TextnormParams& params, const Lexicon* lexicon
 }
 
 bool TransliterateGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   if (lexicon_ == nullptr) {
     LOG(ERROR) << "No lexicon supplied!";

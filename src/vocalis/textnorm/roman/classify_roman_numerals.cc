@@ -50,7 +50,7 @@ std::string ClassifyRomanNumerals::NumeralValue(const Token& token,
 }
 
 bool ClassifyRomanNumerals::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   auto* tokens = utterance->mutable_linguistic()->mutable_tokens();
   const int n = tokens->size();
   for (int i = 0; i < n; ++i) {

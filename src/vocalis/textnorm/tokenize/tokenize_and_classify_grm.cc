@@ -105,7 +105,7 @@ bool TokenizeAndClassifyGrm::AddRule(const FstRule& rule, GrmManager* manager) {
 }
 
 bool TokenizeAndClassifyGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   AppendPhraseBreak(utterance);
   const Sentence& sentence = utterance->sentence();
   for (int i = 0; i < sentence.say_size(); ++i) {

@@ -168,7 +168,7 @@ bool VerbalizeGrm::Init(const GrmManager* manager, const TextnormParams& params,
 }
 
 bool VerbalizeGrm::Process(Utterance* utterance, bool collect_diagnostics) const {
-  TextnormDiagnostics* record = GetTextnormDiagnostics(utterance, collect_diagnostics);
+  TextnormDiagnostics* record = GetTextnormDiagnostics(this, utterance, collect_diagnostics);
   if (utterance->sentence().has_style()) CopyStyles(utterance->sentence().style(), utterance);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = 0; i < structure->tokens_size(); ++i) {

@@ -58,6 +58,24 @@ TEST(CommonDcrTest, SetKeepsOnlyAnObjectOfExactlyTheClass) {
   EXPECT_FALSE(carrier.contains(epi_UNUSED));
 }
 
+TEST(CommonDcrTest, SetObjectStoresANewCopyAndLeavesASharedItemAlone) {
+  epi_CommonDCR carrier;
+  const ebs_ObjectPtr outside = ert_make<egp_SpatialGraph>();
+  carrier.set(epi_MAIN_SPATIAL_GRAPH).share(outside);
+  egp_SpatialGraph measured;
+  measured.appendNode(3, {1, 2, 0});
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, measured);
+  EXPECT_EQ(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 1);
+  EXPECT_EQ(ebs_checkedCast<egp_SpatialGraph>(*outside).nodeCount(), 0);
+
+  // The stored object itself may be given.
+  carrier.setObject(epi_MAIN_SPATIAL_GRAPH, carrier.item(epi_MAIN_SPATIAL_GRAPH));
+  EXPECT_EQ(carrier.spatialGraph(epi_MAIN_SPATIAL_GRAPH).nodeCount(), 1);
+
+  EXPECT_TOOLKIT_ERROR(carrier.setObject(epi_UNUSED, measured), "attempt to set drc id epi_UNUSED");
+  EXPECT_FALSE(carrier.contains(epi_UNUSED));
+}
+
 TEST(CommonDcrTest, TypedAccessNamesTheStoredClass) {
   epi_CommonDCR carrier;
   carrier.set<ebs_IntObj>(epi_MAIN_SPATIAL_GRAPH);

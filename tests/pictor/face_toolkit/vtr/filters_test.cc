@@ -32,6 +32,17 @@ TEST(KalmanScalarFilter, WithoutNoiseFollowsTheMeasurements) {
   EXPECT_EQ(filter.process(3.0, -2.0f), -2.0f);
 }
 
+TEST(KalmanScalarFilter, ANewFilterTakesItsFirstMeasurementAsIs) {
+  vtr_KalmanScalarFilter withDefaults;
+  EXPECT_EQ(withDefaults.process(5.0, 8.0f), 8.0f);
+  EXPECT_EQ(withDefaults.predict(6.0), 8.0f);
+
+  vtr_KalmanScalarFilter noiseless;
+  noiseless.pInitE = {1, 1, 0};
+  EXPECT_EQ(noiseless.process(2.0, 5.0f), 5.0f);
+  EXPECT_FLOAT_EQ(noiseless.process(3.0, 7.0f), 7.0f);
+}
+
 TEST(KalmanScalarFilter, OneStepByHand) {
   vtr_KalmanScalarFilter filter = Kalman({2, 1, 0.5f}, {0.25f, 0.5f, 0.125f}, 4);
   filter.process(0.0, 1.0f);

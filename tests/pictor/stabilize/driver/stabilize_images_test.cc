@@ -172,9 +172,12 @@ TEST(StabilizeImagesOptions, ThePlainTypesAreKnownByNameFromStartUp) {
                "Attempting to redefine value for key");
 }
 
-// A driver with the application's options that has taken a burst in and kept its frames.
+// A driver, with the application's options unless others are given, that has taken a burst in
+// and kept its frames.
 struct Analysed {
-  explicit Analysed(const std::vector<cvx::Mat>& frames) : driver(ApplicationOptions()) {
+  explicit Analysed(const std::vector<cvx::Mat>& frames,
+                    const StabilizeImagesOptions& options = ApplicationOptions())
+      : driver(options) {
     for (const cvx::Mat& frame : frames) EXPECT_TRUE(driver.AddFrame(frame));
     EXPECT_TRUE(driver.StabilizeAll(&first, &last, &can_loop_close));
   }
@@ -231,23 +234,43 @@ std::vector<cvx::Mat> Frames(const std::vector<cv::Mat>& images) {
   return frames;
 }
 
+// The per-frame lists after Stabilize.
+struct Lists {
+  size_t motions = 0;
+  size_t flows = 0;
+  size_t tones = 0;
+  size_t gain_biases = 0;
+  std::vector<CropTransform> crops;
+};
+
+}  // namespace
+
+struct StabilizeImagesTestPeer {
+  static Lists ListsOf(const StabilizeImages& driver) {
+    return {driver.camera_motions_.size(), driver.region_flows_.size(), driver.tone_changes_.size(),
+            driver.gain_bias_models_.size(), driver.crop_transforms_};
+  }
+};
+
+namespace {
+
 // What the driver makes of a burst, handed the first and last frame or not.
 struct Road {
   std::vector<cvx::Mat> outputs;
   bool closed_loop = false;
-  std::string log;
+  Lists lists;
 };
 
-Road StabilizeFrameByFrame(const std::vector<cvx::Mat>& frames, bool with_ends) {
-  Analysed analysed(frames);
+Road StabilizeFrameByFrame(const std::vector<cvx::Mat>& frames, bool with_ends,
+                           const StabilizeImagesOptions& options = ApplicationOptions()) {
+  Analysed analysed(frames, options);
   StabilizeImages& driver = analysed.driver;
   Road road;
   std::vector<int> selected;
-  road.log = Logged([&] {
-    EXPECT_TRUE(driver.Stabilize(with_ends ? frames[analysed.first] : cvx::Mat(),
-                                 with_ends ? frames[analysed.last] : cvx::Mat(),
-                                 analysed.can_loop_close, &selected, &road.closed_loop));
-  });
+  EXPECT_TRUE(driver.Stabilize(with_ends ? frames[analysed.first] : cvx::Mat(),
+                               with_ends ? frames[analysed.last] : cvx::Mat(),
+                               analysed.can_loop_close, &selected, &road.closed_loop));
+  road.lists = StabilizeImagesTestPeer::ListsOf(driver);
   for (const int index : selected) {
     cvx::Mat output;
     EXPECT_TRUE(driver.WarpOutputFrame(index, frames[index], &output));
@@ -261,43 +284,93 @@ void ExpectSameFrames(const std::vector<cvx::Mat>& a, const std::vector<cvx::Mat
   for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(cv::norm(a[k], b[k], cv::NORM_INF), 0) << k;
 }
 
-// Both roads that hand the driver the first and the last frame close the loop of a burst that
-// returns to its start, and only of such a burst. Pans are cut from real photos: the ends of the
-// first lie one pan apart, those of the second share no features at all, and the whole of the
-// third is shorter than the longest step that the continuity bounds let through.
-TEST(StabilizeImages, OnlyABurstThatReturnsToItsStartClosesItsLoop) {
+// Both roads that hand the driver the first and the last frame close the loop when the motion
+// from the last frame back to the first, measured on the features the two share, is continuous
+// over the span of the whole burst. Bursts that return to their start close; so does a pan short
+// enough for its way back to fit the bounds, whose path is then bent back to its start. A pan
+// whose way back is beyond the bounds stays open, and so does one whose ends share no feature,
+// for which motion estimation answers with an identity that nothing measured.
+TEST(StabilizeImages, TheLoopClosesWhenTheWayBackIsContinuousOverTheBurst) {
   const struct {
     const char* name;
     std::vector<cvx::Mat> frames;
-    bool returns;
+    bool closes;
   } bursts[] = {
       {"shaking in place", ShakyBurst(), true},
       {"circling", Frames(RealBurst("fruits.jpg", kSize, 12, Circle(25), 12)), true},
-      {"panning 3 pixels a frame", Frames(RealBurst("fruits.jpg", kSize, 24, Pan(3, 0), 24)),
-       false},
-      {"panning 5 pixels a frame", Frames(RealBurst("baboon.jpg", kSize, 20, Pan(5, 200), 20)),
-       false},
+      {"panning 3 pixels a frame for 24 frames",
+       Frames(RealBurst("fruits.jpg", kSize, 24, Pan(3, 0), 24)), true},
       {"panning 5 pixels a frame for 8 frames",
-       Frames(RealBurst("stuff.jpg", kSize, 8, Pan(5, 300), 8)), false},
+       Frames(RealBurst("stuff.jpg", kSize, 8, Pan(5, 300), 8)), true},
+      {"panning 4 pixels a frame beyond the bounds",
+       Frames(RealBurst("orange.jpg", kSize, 20, Pan(4, 30), 20)), false},
+      {"panning until the ends share no feature",
+       Frames(RealBurst("baboon.jpg", kSize, 20, Pan(5, 200), 20)), false},
   };
   for (const auto& burst : bursts) {
     SCOPED_TRACE(burst.name);
+    const size_t n = burst.frames.size();
     StabilizeFramesResult all_at_once;
     ASSERT_TRUE(StabilizeImages::StabilizeFrames(ApplicationOptions(), burst.frames, nullptr,
                                                  &all_at_once));
-    EXPECT_EQ(all_at_once.closed_loop, burst.returns);
+    EXPECT_EQ(all_at_once.closed_loop, burst.closes);
+    EXPECT_EQ(all_at_once.selected_indices.size(), n);
+
     const Road with_ends = StabilizeFrameByFrame(burst.frames, true);
-    EXPECT_EQ(with_ends.closed_loop, burst.returns);
-    EXPECT_EQ(with_ends.log.find("the loop stays open") != std::string::npos, !burst.returns);
+    EXPECT_EQ(with_ends.closed_loop, burst.closes);
     ExpectSameFrames(with_ends.outputs, all_at_once.output_frames);
-    // A loop left open leaves the burst as if no frames had been handed in.
-    if (!burst.returns)
+    // A closed loop ends in a virtual copy of the first frame, which is not shown.
+    const Lists& lists = with_ends.lists;
+    const size_t positions = burst.closes ? n + 1 : n;
+    EXPECT_EQ(lists.motions, positions);
+    EXPECT_EQ(lists.flows, positions);
+    EXPECT_EQ(lists.tones, positions);
+    EXPECT_EQ(lists.gain_biases, positions);
+    ASSERT_EQ(lists.crops.size(), positions);
+    EXPECT_EQ(lists.crops.back().virtual_frame(), burst.closes);
+    if (burst.closes) {
+      EXPECT_FALSE(lists.crops[n - 1].clip_boundary());
+    } else {
+      // A loop left open leaves the burst as if no frames had been handed in.
       ExpectSameFrames(with_ends.outputs, StabilizeFrameByFrame(burst.frames, false).outputs);
+    }
+  }
+}
+
+// Under sequence selection the stabilised burst is judged again: a closed loop whose drift, left
+// after stabilisation, exceeds its share of the frame's diagonal is opened, and the burst comes
+// out without the way back to its first frame.
+TEST(StabilizeImages, SequenceSelectionOpensALoopThatDriftsTooFar) {
+  const std::vector<cvx::Mat> frames = ShakyBurst();
+  const size_t n = frames.size();
+  for (const float drift_fraction : {0.0f, 0.3f}) {
+    SCOPED_TRACE(drift_fraction);
+    StabilizeImagesOptions options = ApplicationOptions();
+    options.set_selection_mode(StabilizeImagesOptions::SELECTION_SEQUENCE);
+    options.mutable_sequence_selection_options()->set_max_loop_drift_fraction(drift_fraction);
+    const bool stays_closed = drift_fraction > 0;
+    StabilizeFramesResult all_at_once;
+    ASSERT_TRUE(StabilizeImages::StabilizeFrames(options, frames, nullptr, &all_at_once));
+    EXPECT_EQ(all_at_once.closed_loop, stays_closed);
+    EXPECT_FALSE(all_at_once.sequence_rejected);
+    EXPECT_EQ(all_at_once.selected_indices.size(), n);
+
+    const Road with_ends = StabilizeFrameByFrame(frames, true, options);
+    EXPECT_EQ(with_ends.closed_loop, stays_closed);
+    ExpectSameFrames(with_ends.outputs, all_at_once.output_frames);
+    const size_t positions = stays_closed ? n + 1 : n;
+    EXPECT_EQ(with_ends.lists.motions, positions);
+    ASSERT_EQ(with_ends.lists.crops.size(), positions);
+    EXPECT_EQ(with_ends.lists.crops.back().virtual_frame(), stays_closed);
+    if (!stays_closed) {
+      ExpectSameFrames(with_ends.outputs, StabilizeFrameByFrame(frames, false, options).outputs);
+    }
   }
 }
 
 // Closing the loop adds the way back to the first frame to the burst, so the driver refuses to
-// take it further, and keeps what it made.
+// take it further, and keeps what it made: stabilising again would add a second copy of the first
+// frame, and a frame added now would follow the copy.
 TEST(StabilizeImages, ABurstWhoseLoopIsClosedIsNotStabilizedAgain) {
   const std::vector<cvx::Mat> frames = ShakyBurst();
   Analysed analysed(frames);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/android/host_log.h"
 #include "tests/support/fst/relation.h"
 #include "tests/support/fst/sample_fsts.h"
@@ -105,7 +107,7 @@ TEST(ComposeTest, ItsOwnMatcherFindsTheArcsThatExpansionGives) {
 }
 
 // Counts the states that the matcher it wraps is asked about.
-class CountingMatcher final : public Matcher {
+class CountingMatcher : public Matcher {
  public:
   CountingMatcher(std::unique_ptr<Matcher> matcher, int* uses)
       : matcher_(std::move(matcher)), uses_(uses) {}
@@ -178,6 +180,32 @@ TEST(ComposeTest, TakesTheMatchersFilterAndStateTableItIsGiven) {
   handed.own_state_table = true;
   const ComposeFst owner(fst1, fst2, std::move(handed));
   EXPECT_EQ(owner.Start(), 0);
+}
+
+// A matcher of one's own that refuses to say how it matches.
+class RefusingMatcher final : public CountingMatcher {
+ public:
+  using CountingMatcher::CountingMatcher;
+  MatchType Type(bool /*test*/) const override { throw std::runtime_error("refused"); }
+};
+
+// A composition that throws while it is built still deletes the state table handed over to it.
+TEST(ComposeTest, DeletesAHandedOverStateTableWhenItsBuildThrows) {
+  const StdVectorFst fst = MakeFst({{0, 1, 1, 1}}, {{1, 0}});
+  for (const bool own_filter : {false, true}) {
+    int uses = 0;
+    ComposeOptions<> options;
+    auto refusing = std::make_unique<RefusingMatcher>(MakeMatcher(fst, kMatchOutput), &uses);
+    if (own_filter) {
+      options.filter = std::make_unique<SequenceComposeFilter<>>(std::move(refusing),
+                                                                 MakeMatcher(fst, kMatchInput));
+    } else {
+      options.matcher1 = std::move(refusing);
+    }
+    options.state_table = new ComposeStateTable<SequenceComposeFilter<>::FilterState>;
+    options.own_state_table = true;
+    EXPECT_THROW(ComposeFst(fst, fst, std::move(options)), std::runtime_error) << own_filter;
+  }
 }
 
 TEST(ComposeTest, RefusesUnsortedOperandsAndDisagreeingSymbols) {

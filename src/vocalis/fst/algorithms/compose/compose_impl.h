@@ -54,16 +54,16 @@ class ComposeFstImpl final : public ComposeFstImplBase {
  public:
   using StateTable = ComposeStateTable<FilterState>;
 
-  // Numbers the states with `state_table`, deleted here only with `own_table`; none: a table of
-  // its own.
+  // Numbers the states with `shared_table`, which must outlive every copy; without one, with
+  // `owned_table`, or else with a new table of its own. An owned table comes in as a parameter so
+  // that it is deleted also when the base throws.
   ComposeFstImpl(std::unique_ptr<Filter> filter, const CacheOptions& options,
-                 StateTable* state_table = nullptr, bool own_table = false)
+                 StateTable* shared_table = nullptr, std::unique_ptr<StateTable> owned_table = {})
       : ComposeFstImplBase(filter->matcher1(), filter->matcher2(), options),
         filter_(std::move(filter)),
-        owned_table_(!state_table ? std::make_unique<StateTable>()
-                     : own_table  ? std::unique_ptr<StateTable>(state_table)
-                                  : nullptr),
-        state_table_(state_table ? *state_table : *owned_table_) {
+        owned_table_(shared_table || owned_table ? std::move(owned_table)
+                                                 : std::make_unique<StateTable>()),
+        state_table_(shared_table ? *shared_table : *owned_table_) {
     SetProperties(filter_->Properties(StoredProperties()) & kCopyProperties);
   }
 
@@ -183,6 +183,10 @@ std::shared_ptr<DelayedFstImpl<StdArc>> MakeComposeImpl(const CacheOptions& opti
 template <class Filter>
 std::shared_ptr<DelayedFstImpl<StdArc>> MakeComposeImpl(const StdFst& fst1, const StdFst& fst2,
                                                         ComposeOptions<Filter> options) {
+  using StateTable = typename ComposeFstImpl<Filter>::StateTable;
+  // A table handed over is owned from here on, so that a build that throws deletes it.
+  std::unique_ptr<StateTable> owned_table;
+  if (options.own_state_table) owned_table.reset(std::exchange(options.state_table, nullptr));
   std::unique_ptr<Filter> filter = std::move(options.filter);
   if (!filter) {
     if (!options.matcher1) options.matcher1 = MakeMatcher(fst1, kMatchOutput);
@@ -190,7 +194,7 @@ std::shared_ptr<DelayedFstImpl<StdArc>> MakeComposeImpl(const StdFst& fst1, cons
     filter = std::make_unique<Filter>(std::move(options.matcher1), std::move(options.matcher2));
   }
   return std::make_shared<ComposeFstImpl<Filter>>(std::move(filter), options, options.state_table,
-                                                  options.own_state_table);
+                                                  std::move(owned_table));
 }
 
 }  // namespace nlp_fst

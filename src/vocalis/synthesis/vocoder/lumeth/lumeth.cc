@@ -25,14 +25,17 @@ bool SplitHeadFromVector(int count, std::vector<float>* source, std::vector<floa
   return true;
 }
 
-// The duration scale of the voice settings, -7 to 7, as a factor.
-float DurationScaleToFactor(float value) {
+// The duration scale of the voice settings, -7 to 7, as a factor. The table is fixed and always
+// accepted; a refusal would be logged and fail the caller.
+bool DurationScaleToFactor(float value, float* factor) {
   static const float kScale[] = {-7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7};
   static const float kFactor[] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f,
                                   1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f};
   InterpolatorLinear interpolator;
-  interpolator.Initialize(kScale, kFactor, 15);
-  return interpolator.Interpolate(value);
+  REQUIRE_AS(interpolator.Initialize(kScale, kFactor, 15),
+             "interpolator.Initialize(scale, factor)");
+  *factor = interpolator.Interpolate(value);
+  return true;
 }
 
 int CeilToInt(double x) { return static_cast<int>(std::ceil(x)); }
@@ -130,7 +133,7 @@ bool Lumeth::SetDurationScalingFactor(float value) {
   if (!allow_duration_scaling_) return true;
   REQUIRE_COMPARISON(value, "value", >=, 0.10f, "0.10f");
   REQUIRE_COMPARISON(value, "value", <=, 10.00f, "10.00f");
-  if (use_duration_scale_) value = DurationScaleToFactor(value);
+  if (use_duration_scale_ && !DurationScaleToFactor(value, &value)) return false;
   duration_scaling_factor_ = value;
   inverse_duration_scaling_factor_ = 1 / value;
   return true;

@@ -166,6 +166,20 @@ TEST(Lumeth, ChecksItsScalingFactors) {
   EXPECT_FALSE(lumeth.SetParams(params));
 }
 
+TEST(Lumeth, MapsADurationValueThroughTheScaleTableWhenAsked) {
+  Lumeth lumeth;
+  ASSERT_TRUE((LumethCreator<SpectralSamplerForMcepWithBandAperiodicitiesAndPostFilter>(
+      Tables(), kFramePeriod, kRate, 0, &lumeth)));
+  LumethParams params = PlainParams();
+  params.set_use_duration_scale(true);
+  ASSERT_TRUE(lumeth.SetParams(params));
+  // The scale -7 .. 7 maps to 0.3 .. 1.7 in steps of 0.1 and is held at its ends.
+  for (const float value : {0.1f, 1.0f, 3.5f, 7.0f, 10.0f}) {
+    ASSERT_TRUE(lumeth.SetDurationScalingFactor(value));
+    EXPECT_NEAR(lumeth.duration_scaling_factor(), std::min(1 + 0.1 * value, 1.7), 1e-6) << value;
+  }
+}
+
 TEST(SpectralSamplers, BandEnvelopeHasTransitionsAtTheEdges) {
   std::vector<float> frequencies;
   std::vector<float> values;
