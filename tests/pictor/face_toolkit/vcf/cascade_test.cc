@@ -324,6 +324,14 @@ TEST(Sequence, RunsItsMembersAsOneCascade) {
   opinion = vcf_Opinion();
   EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
   EXPECT_EQ(opinion.stageE, 8u);
+  // Any other active size below 1 counts and runs no member: the opinion is left as it was.
+  sequence.activeSizeE = -2;
+  EXPECT_EQ(sequence.activeStages(), 0);
+  opinion = vcf_Opinion();
+  opinion.statusE = 7;
+  EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), 7);
+  EXPECT_EQ(opinion.stagesE, 0u);
+  EXPECT_EQ(sequence.evaluate(window.patch), vcf_kRejected);
 
   // A rejecting first member ends the chain.
   vcf_Sequence rejecting;
