@@ -180,6 +180,30 @@ TEST(RectFeature, RotatesAndMirrorsItsWindow) {
   EXPECT_EQ(flipped.activity(mirrored.data(), 24, 0, 0.05f), expected);
 }
 
+// Corner indices are int16: a turn that would place a corner past 32767 in the new window's
+// layout is refused, and nothing moves.
+TEST(RectFeature, RefusesTurnsThatTakeACornerIndexPastInt16) {
+  vpf_RectFeature tall;
+  tall.patchWidthE = 10;
+  tall.patchHeightE = 3000;
+  tall.tblSizeE = 1;
+  for (const int16_t corner : {9, 10, 20, 21}) tall.idxArrE.append(corner);  // x 9 to 10, y 0 to 1
+  tall.cntArrE.append(1);
+  tall.wgtArrE.append(1);
+  tall.thrArrE.append(0);
+  tall.actArrE.append(1);
+  tall = Parse<vpf_RectFeature>(TextOf(tall));
+  const std::string before = TextOf(tall);
+  vpf_RectFeature moved = tall;
+  // Turned right the rectangle lies in rows 9 to 10 of a window 3001 entries wide: 33010.
+  EXPECT_TOOLKIT_ERROR(moved.rotateRight90(),
+                       "void vpf_RectFeature::rotateRight90():\ncorner index out of range");
+  EXPECT_EQ(TextOf(moved), before);
+  // Turned left it lies in rows 0 to 1.
+  moved.rotateLeft90();
+  EXPECT_EQ(moved.idxArrE[3], 1 * 3001 + 1);
+}
+
 TEST(RectFeature, RefusesCornersAndSizesThatDoNotFit) {
   const std::string text = TextOf(SampleFeature());
   const auto replaced = [&](const std::string& from, const std::string& to) {
