@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,9 @@ void vpf_RectFeature::describe(ebs_Schema<Self>& s) {
 
 void vpf_RectFeature::check() const {
   const auto fail = [](const char* what) { throw ert_Error("%s:\n%s", kRectRead, what); };
-  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > 4096 || patchHeightE > 4096) {
+  // The window's integral image of (w + 1) x (h + 1) entries is indexed with int32.
+  if (patchWidthE < 0 || patchHeightE < 0 ||
+      (int64_t{patchWidthE} + 1) * (int64_t{patchHeightE} + 1) > INT32_MAX) {
     fail("patch size out of range");
   }
   const int32_t classifiers = cntArrE.size();
@@ -266,7 +269,9 @@ void vpf_CompactRectFeature::describe(ebs_Schema<Self>& s) {
 
 void vpf_CompactRectFeature::check() const {
   const auto fail = [](const char* what) { throw ert_Error("%s:\n%s", kCompactRead, what); };
-  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > 4096 || patchHeightE > 4096) {
+  // Rectangles are stored in int16, and a turn or mirror places one at the window's side less
+  // its corner and size: a wider or higher window would wrap it.
+  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > INT16_MAX || patchHeightE > INT16_MAX) {
     fail("patch size out of range");
   }
   if (dataE.empty()) return;

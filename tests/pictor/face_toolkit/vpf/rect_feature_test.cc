@@ -269,6 +269,39 @@ TEST(CompactRectFeature, ScalesInFloatByTheLargestOfAllTables) {
   EXPECT_EQ(staged.dataE[10], 320);  // 2 less the stage threshold 1, times 32000 / 100
 }
 
+// A window is limited only where its numbers would wrap: the rectangle feature's integral image
+// of (w + 1) x (h + 1) entries is indexed with int32, the compact feature's rectangles are int16.
+TEST(RectFeature, ReadsWindowsUpToTheLimitsOfTheirIndices) {
+  struct Case {
+    int32_t width, height;
+    bool rectReads, compactReads;
+  };
+  for (const Case c : {Case{5000, 5000, true, true}, Case{32767, 32767, true, true},
+                       Case{32768, 1, true, false}, Case{46339, 46339, true, false},
+                       Case{46340, 46340, false, false}, Case{-1, 24, false, false}}) {
+    for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
+      vpf_RectFeature rect;
+      rect.patchWidthE = c.width;
+      rect.patchHeightE = c.height;
+      vpf_CompactRectFeature compact;
+      compact.patchWidthE = c.width;
+      compact.patchHeightE = c.height;
+      if (c.rectReads) {
+        EXPECT_EQ(Parse<vpf_RectFeature>(Written(rect, type)).patchWidth(), c.width) << c.width;
+      } else {
+        EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(Written(rect, type)),
+                             "patch size out of range");
+      }
+      if (c.compactReads) {
+        EXPECT_EQ(Parse<vpf_CompactRectFeature>(Written(compact, type)).patchHeight(), c.height);
+      } else {
+        EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(Written(compact, type)),
+                             "patch size out of range");
+      }
+    }
+  }
+}
+
 TEST(CompactRectFeature, RefusesWhatItCannotDo) {
   vpf_CompactRectFeature empty;
   EXPECT_TOOLKIT_ERROR(empty.rotateRight90(), "Feature is empty");
