@@ -390,7 +390,6 @@ TEST(WireFormsTest, MergingSearchParametersIntoThemselvesEndsTheProcess) {
   EXPECT_DEATH(params.MergeFrom(params), "CHECK failed: \\(&other\\) != \\(this\\): ");
 }
 
-
 // A length-delimited field whose body is shorter than 128 bytes.
 std::string Delimited(char tag, const std::string& body) {
   return std::string(1, tag) + static_cast<char>(body.size()) + body;
@@ -426,14 +425,13 @@ TEST(WireFormsTest, LinguisticUtteranceWritesEveryFieldUnderItsNumber) {
 
   const std::string one = "\x00\x00\x80\x3F"s;
   const std::string minus_two = "\x00\x00\x00\xC0"s;
-  const std::string val_bytes = "\x0A\x01n\x12\x01s\x1A\x01" "a\x25"s + one + "\x25" + minus_two +
+  const std::string val_bytes = "\x0A\x01n\x12\x01s\x1A\x01\x61\x25"s + one + "\x25" + minus_two +
                                 "\x28\x07\x28\x08" + Delimited('\x32', "\x0A\x01v") + "\x38\x03" +
                                 "\x40\x01\x4D" + one + Delimited('\x52', "\x0A\x01t");
-  const std::string item_bytes =
-      Delimited('\x0A', val_bytes) + "\x10\x01\x18\x02\x20\x04\x2A\x01x";
+  const std::string item_bytes = Delimited('\x0A', val_bytes) + "\x10\x01\x18\x02\x20\x04\x2A\x01x";
   const std::string stream_bytes = Delimited('\x0A', item_bytes) + "\x12\x01w";
-  const std::string bytes = "\x0A\x01u" + Delimited('\x12', stream_bytes) + "\x18\xFE" +
-                            kMinusOne.substr(1);
+  const std::string bytes =
+      "\x0A\x01u" + Delimited('\x12', stream_bytes) + "\x18\xFE" + kMinusOne.substr(1);
   EXPECT_EQ(utterance.SerializeAsString(), bytes);
 
   lu::Utterance parsed;
@@ -476,8 +474,8 @@ TEST(WireFormsTest, LinguisticUtteranceRefusesAMissingNameAtAnyDepth) {
   };
   for (const auto& [prototype, bytes, complete] : kCases) {
     const std::unique_ptr<google::protobuf::Message> message(prototype.New());
-    EXPECT_EQ(message->ParseFromString(bytes), complete) << prototype.GetTypeName() << " "
-                                                         << testing::PrintToString(bytes);
+    EXPECT_EQ(message->ParseFromString(bytes), complete)
+        << prototype.GetTypeName() << " " << testing::PrintToString(bytes);
     EXPECT_TRUE(message->ParsePartialFromString(bytes)) << prototype.GetTypeName();
     EXPECT_EQ(message->IsInitialized(), complete) << prototype.GetTypeName();
   }

@@ -116,8 +116,8 @@ TEST(GraphMeasuresTest, MergerAndSurfaceKeepTheirStoredForms) {
   EXPECT_EQ(BinaryOf(Parse<vde_StdGraphMerger>(TextOf(merger))), flipped);
 
   // In text each field may be left out and keeps its default.
-  const auto partial =
-      Parse<vde_StdGraphMerger>("vde_StdGraphMerger 1.00\nuse unmatched 2 = true\nmat balance = 1\n");
+  const auto partial = Parse<vde_StdGraphMerger>(
+      "vde_StdGraphMerger 1.00\nuse unmatched 2 = true\nmat balance = 1\n");
   EXPECT_TRUE(partial.useUnmatched1E);
   EXPECT_TRUE(partial.useUnmatched2E);
   EXPECT_EQ(partial.matBalanceE, 1.0f);
@@ -144,9 +144,8 @@ TEST(GraphMeasuresTest, MergerAndSurfaceKeepTheirStoredForms) {
   }
   EXPECT_EQ(TextOf(Parse<vde_StdSurfaceEstimator>("vde_StdSurfaceEstimator 1.00 { }")),
             TextOf(vde_StdSurfaceEstimator()));
-  EXPECT_TOOLKIT_ERROR(
-      Parse<vde_StdSurfaceEstimator>("vde_StdSurfaceEstimator 1.00 { model = 1 }"),
-      "'}' expected");
+  EXPECT_TOOLKIT_ERROR(Parse<vde_StdSurfaceEstimator>("vde_StdSurfaceEstimator 1.00 { model = 1 }"),
+                       "'}' expected");
 }
 
 TEST(GraphMeasuresTest, TrackArraysReadInPlace) {
