@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vcf/cascade.h"
 #include "pictor/face_toolkit/vcf/hit_groups.h"
 #include "pictor/face_toolkit/vcf/specs.h"
 
@@ -320,8 +321,15 @@ void vcf_PrecisionDetector::init() const {
   minHitsE =
       sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;
   const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
-  preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
-  mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  try {
+    preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+    mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  } catch (const ert_Error&) {
+    // Prepared anew by the next call, which refuses the model again rather than scanning with
+    // the channels taken so far.
+    initializedE = false;
+    throw;
+  }
   mainChannelsE.reduceStages(reduction);
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     if (channels->featureCount() > 0 &&
@@ -331,6 +339,12 @@ void vcf_PrecisionDetector::init() const {
       initializedE = false;
       throw ert_Error("%s:\npatch size mismatch", kInit);
     }
+  }
+  // The pre channels screen each window by its variance, from its square sum in 32 bits, which
+  // wraps over a larger window.
+  if (preChannelsE.featureCount() > 0 && !vcf_boxFits(patchWidth(), patchHeight())) {
+    initializedE = false;
+    throw ert_Error("%s:\npatch size too large for screening", kInit);
   }
   // The same refusal as on reading, for a split size set by assignment.
   if (splitSizeE < 1) {

@@ -184,5 +184,14 @@ TEST(FastFermi, UsesSixDigitSegmentConstants) {
   for (const auto& c : cases) EXPECT_NEAR(ets_fastFermi(c.x), c.expected, 1e-7) << c.x;
 }
 
+// The piece is the nearest integer of 2x - 0.49999 taken in double and then as a float. Just below
+// 0 that is -0.50001 and the piece below 0; the difference formed in float would land on -0.5 and
+// round to the piece above, 5e-7 higher.
+TEST(FastFermi, PicksThePieceFromTheDifferenceInDouble) {
+  for (const float x : {-0x1.51p-18f, -0x1.50ffeap-18f}) {
+    EXPECT_NEAR(ets_fastFermi(x), 0.377541f + (x + 0.5f) * 0.244919f, 1e-7) << x;
+  }
+}
+
 }  // namespace
 }  // namespace pictor

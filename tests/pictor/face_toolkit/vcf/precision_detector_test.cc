@@ -8,6 +8,7 @@
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vcf/quad_feature.h"
 #include "pictor/face_toolkit/vcf/rect_feature.h"
 #include "samples/pictor/faces/colour_face_samples.h"
 #include "samples/pictor/faces/face_samples.h"
@@ -238,6 +239,45 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
   for (int32_t call = 0; call < 2; ++call) {
     EXPECT_TOOLKIT_ERROR(mismatch.process(picture, ets_IntRect(), detections),
                          "patch size mismatch");
+  }
+}
+
+// A 600 x 600 quad feature with one atom at (x, y).
+vcf_QuadFeature WideQuad(uint8_t x, uint8_t y) {
+  vcf_QuadFeature feature;
+  feature.patchWidthE = feature.patchHeightE = 600;
+  vcf_QuadData atom;
+  atom.x = x;
+  atom.y = y;
+  atom.w = atom.h = 2;
+  feature.atomsE.push_back(atom);
+  feature.stageSizeArrE.append(1);
+  feature.rejThrArrE.append(0);
+  feature.activeStagesE = 1;
+  feature.specsE.rollDevE = 20;
+  return feature;
+}
+
+// A window of 600 pixels a side is scanned by main channels, but every call refuses what would
+// wrap: screening it by its variance, or turning an atom to a corner beyond its byte.
+TEST(PrecisionDetector, RefusesWhatAWideWindowCannotDoOnEveryCall) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(40, 30, 2));
+  vde_DetInfoArr detections;
+
+  vcf_PrecisionDetector plain;
+  plain.patchSizeE = vcf_PatchSize(600, 600);
+  plain.mainChannelsE.append(WideQuad(10, 20));
+  EXPECT_EQ(plain.process(picture, ets_IntRect(), detections), 1);  // the picture is too small
+
+  vcf_PrecisionDetector screened = plain;
+  screened.preChannelsE.append(WideQuad(10, 20));
+  vcf_PrecisionDetector turned = plain;
+  turned.maxRollE = 180;
+  for (int32_t call = 0; call < 2; ++call) {
+    EXPECT_TOOLKIT_ERROR(screened.process(picture, ets_IntRect(), detections),
+                         "patch size too large for screening");
+    EXPECT_TOOLKIT_ERROR(turned.process(picture, ets_IntRect(), detections),
+                         "an atom would move to a corner beyond 255");
   }
 }
 

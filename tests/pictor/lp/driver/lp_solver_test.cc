@@ -340,8 +340,8 @@ LinearProgram MeanOfIntegersProgram(int n, bool with_costs) {
 // The settings whose start already holds every free column, so that one iteration does. Without
 // costs every scaling factor is 1 and the answer is exact. With them the costs are divided by the
 // largest, 16383, which rounds them: the values and prices found are still the exact ones to within
-// 1e-9, but the prices miss the rounded costs by more than the dual tolerance in the program's
-// units, and a scaled setting calls the optimum IMPRECISE.
+// 1e-9, but the reduced cost of m, of cost 0, sums 16,383 of those prices and misses 0 by 1.6e-6,
+// beyond its allowance of 1e-6, and a scaled setting calls the optimum IMPRECISE.
 TEST(LPSolver, FindsTheExactMeanOfManyIntegers) {
   // 16384 rows.
   constexpr int kCount = (1 << 14) - 1;

@@ -959,13 +959,16 @@ TEST(PresolveSteps, RoundedEntriesMoveTheirRowsByTheirErrorOverTheirColumnsReach
 }
 
 // The costs are divided by their largest magnitude, and the objective's scaling factor takes it up;
-// costs of 0 leave it at 1.
+// costs of 0 leave it at 1, and so do costs over which the constant of 12 leaves the doubles.
 TEST(PresolveSteps, ScalingDividesTheCostsByTheLargestMagnitude) {
   const struct {
     DenseVector costs;
     DenseVector scaled;
     double factor;
-  } kCases[] = {{{3, -6}, {0.5, -1}, 6}, {{0, 0}, {0, 0}, 1}, {{-0.3, 0.1}, {-1, 0.1 / 0.3}, 0.3}};
+  } kCases[] = {{{3, -6}, {0.5, -1}, 6},
+                {{0, 0}, {0, 0}, 1},
+                {{-0.3, 0.1}, {-1, 0.1 / 0.3}, 0.3},
+                {{3e-308, -6e-308}, {3e-308, -6e-308}, 1}};
   for (const auto& [costs, scaled, factor] : kCases) {
     LinearProgram lp =
         MakeProgram(costs, {{0, 4}, {0, 4}}, {{{1, kInf}, {1, 1}}, {{-kInf, 5}, {1, -1}}});
