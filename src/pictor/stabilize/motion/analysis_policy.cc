@@ -3,9 +3,11 @@
 namespace video::stabilization {
 namespace {
 
-// Builds a preset from the traits that several policies share.
+// Writes a preset over the caller's options, from the traits that several policies share.
 class Preset {
  public:
+  explicit Preset(const MotionAnalysisOptions& options) : options_(options) {}
+
   const MotionAnalysisOptions& options() const { return options_; }
 
   void LongFeatureBiasPolicy() {
@@ -113,8 +115,8 @@ class Preset {
     bounds->set_limit_rotation(0.5f);
   }
 
-  // Only the sub-messages that some preset writes to are made here. No stage asks whether an
-  // options sub-message is present, so an absent one and an empty one read alike.
+  // The sub-messages that some preset writes to are made here for every preset. No stage asks
+  // whether an options sub-message is present, so an absent one and an empty one read alike.
   MotionAnalysisOptions options_;
   RegionFlowComputationOptions& flow_ = *options_.mutable_flow_options();
   TrackingOptions& tracking_ = *flow_.mutable_tracking_options();
@@ -126,10 +128,10 @@ class Preset {
 }  // namespace
 
 MotionAnalysisOptions ApplyAnalysisPolicy(const MotionAnalysisOptions& options) {
-  Preset preset;
+  Preset preset(options);
   switch (options.analysis_policy()) {
     case MotionAnalysisOptions::ANALYSIS_POLICY_AS_CONFIGURED:
-      break;
+      return options;
     case MotionAnalysisOptions::ANALYSIS_POLICY_LONG_FEATURE_BIAS:
       preset.LongFeatureBiasPolicy();
       break;
@@ -143,9 +145,7 @@ MotionAnalysisOptions ApplyAnalysisPolicy(const MotionAnalysisOptions& options) 
       preset.LargeMotionPolicy();
       break;
   }
-  MotionAnalysisOptions result = preset.options();
-  result.MergeFrom(options);
-  return result;
+  return preset.options();
 }
 
 }  // namespace video::stabilization
