@@ -109,9 +109,13 @@ void vcf_PrecisionDetector::Scan::run() {
   offsetE = ets_Int2DVec(0, 0);
   halvingsE = 0;
 
-  // The largest scale at which a window, less its border, still fits the region.
-  float limit = std::min(float(regionE.width()) / std::max(pw - 2 * d.borderWidthE + 1, pw / 2),
-                         float(regionE.height()) / std::max(ph - 2 * d.borderHeightE + 1, ph / 2));
+  // The largest scale at which a window, less its border, still fits the region. The window less
+  // its border is taken in 64 bits: a stored window or border near the ends of int32 would wrap it.
+  const auto span = [](int32_t side, int32_t border) {
+    return static_cast<float>(std::max(int64_t{side} - 2 * int64_t{border} + 1, int64_t{side / 2}));
+  };
+  float limit = std::min(float(regionE.width()) / span(pw, d.borderWidthE),
+                         float(regionE.height()) / span(ph, d.borderHeightE));
   if (d.maxScaleE >= 0) limit = std::min(limit, d.maxScaleE);
   // Equal smallest and largest scales are scanned at that one scale. Scanning only scales below
   // the largest would scan none, and so find no face at all, wherever a range of one face size is

@@ -324,6 +324,10 @@ void vpf_CompactRectFeature::check() const {
 }
 
 vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature& feature) {
+  // The window that reading refuses: a mirror or turn would wrap a rectangle's int16 corner.
+  if (feature.patchWidth() > INT16_MAX || feature.patchHeight() > INT16_MAX) {
+    throw ert_Error("%s:patch size out of range", kCompaction);
+  }
   const int32_t w = feature.patchWidth();
   const int32_t tableSize = feature.tblSizeE;
   const int32_t classifiers = feature.classifierCount();

@@ -2,19 +2,29 @@
 
 #include <cmath>
 
+#include "pictor/lp/data/lp_types.h"
+
 namespace optimization::trelp {
 namespace {
 
-// Without a cost every value within the bounds is as good. The bound nearer to zero, not the upper
-// one first, keeps the values that earlier steps work out from this one, in postsolve, as exact as
-// they can be: an upper bound of 1e18 made a free column worked out from it lose the optimum in
-// the rounding.
-double BestValue(Bounds bounds, double minimization_cost) {
+// Without a cost every value within the bounds is as good, and the column rests on its upper bound
+// where it has one. Its value may be what postsolve works out other columns from, though: a free
+// column of its former row takes what the row's bound leaves beside this column's term, with an
+// error of up to |u| times the unit roundoff. Where that error passes the feasibility tolerance
+// (an upper bound beyond about 9e9 at the default of 1e-6), the worked-out column misses its row,
+// or beside 1e18 loses the row's bound altogether, and the postsolved point is no optimum; the
+// lower bound, where it is nearer to zero, then keeps the error smaller.
+double BestValue(Bounds bounds, double minimization_cost, double feasibility_tolerance) {
   if (minimization_cost != 0.0) return minimization_cost > 0.0 ? bounds.lower : bounds.upper;
   if (bounds.IsFree()) return 0.0;
   if (!bounds.HasUpper()) return bounds.lower;
-  if (!bounds.HasLower()) return bounds.upper;
-  return std::abs(bounds.lower) < std::abs(bounds.upper) ? bounds.lower : bounds.upper;
+  const bool upper_rounds_too_coarsely =
+      std::abs(bounds.upper) * kUnitRoundoff > feasibility_tolerance;
+  if (bounds.HasLower() && upper_rounds_too_coarsely &&
+      std::abs(bounds.lower) < std::abs(bounds.upper)) {
+    return bounds.lower;
+  }
+  return bounds.upper;
 }
 
 }  // namespace
@@ -32,11 +42,12 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
-    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
+    const double tolerance = parameters().solution_check_tolerance();
+    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col), tolerance);
     if (std::isinf(value)) {
       // A free column goes without end whichever way its cost drives it.
       const bool either_way =
-          std::isinf(BestValue(lp.VariableBounds(col), -lp.MinimizationCost(col)));
+          std::isinf(BestValue(lp.VariableBounds(col), -lp.MinimizationCost(col), tolerance));
       if (!either_way && LeavesEndlessColumn(lp, col)) continue;
       return ConcludeEndlessColumn(lp, col);
     }

@@ -636,6 +636,18 @@ TEST(Cascade, RefusesMovesThatWouldTakeAnAtomsCornerBeyondAByte) {
       EXPECT_EQ(moved.atomsE[0].y, 20) << c.move;
     }
   }
+
+  // Channels that cover every roll take the feature itself, then refuse its turns: none is left.
+  auto wide = Cascade<vcf_QuadFeature>(QuadAt(10, 20, 2), 1, 0);
+  wide.patchWidthE = wide.patchHeightE = 600;
+  wide.specsE.rollDevE = 20;
+  vcf_ChannelArr channels;
+  channels.append(wide);
+  channels.init(-45, 90, 600, 600);
+  EXPECT_EQ(channels.activeCount(), 1);
+  EXPECT_TOOLKIT_ERROR(channels.init(-180, 360, 600, 600),
+                       "an atom would move to a corner beyond 255");
+  EXPECT_EQ(channels.activeCount(), 0);
 }
 
 }  // namespace

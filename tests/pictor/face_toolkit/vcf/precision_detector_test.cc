@@ -281,6 +281,31 @@ TEST(PrecisionDetector, RefusesWhatAWideWindowCannotDoOnEveryCall) {
   }
 }
 
+// The largest scale is the one at which the window less its border fits the picture. Taken in
+// full, a border far below 0 or a window at the end of int32 leaves no scale to scan; wrapped, it
+// left a small window that fits, and the scan went on over the far reaches of the border.
+TEST(PrecisionDetector, TakesTheWindowLessItsBorderInFull) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(23.5f, 17, 2));
+  for (const auto& [border, faces] : {std::pair(0, 1), {-(1 << 30), 0}}) {
+    vcf_PrecisionDetector detector = SampleDetector();
+    detector.borderWidthE = detector.borderHeightE = border;
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    EXPECT_EQ(Faces(detections).size(), faces) << border;
+  }
+  for (const auto& [width, height] : {std::pair(INT32_MAX, 600), {600, INT32_MAX}}) {
+    vcf_QuadFeature feature = WideQuad(10, 20);
+    feature.patchWidthE = width;
+    feature.patchHeightE = height;
+    vcf_PrecisionDetector detector;
+    detector.patchSizeE = vcf_PatchSize(width, height);
+    detector.mainChannelsE.append(feature);
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    EXPECT_TRUE(Faces(detections).empty()) << width << " x " << height;
+  }
+}
+
 TEST(PrecisionDetector, AveragesAGroupOverItsInliers) {
   vcf_PrecisionDetector detector;
   detector.patchSizeE = vcf_PatchSize(24, 24);

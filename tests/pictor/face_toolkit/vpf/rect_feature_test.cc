@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "pictor/face_toolkit/vpf/sat_detector.h"
@@ -322,6 +323,36 @@ TEST(RectFeature, ReadsWindowsUpToTheLimitsOfTheirIndices) {
         EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(Written(compact, type)),
                              "patch size out of range");
       }
+    }
+  }
+}
+
+// A compact feature keeps its rectangles in int16, and its mirrors place them at the window's
+// side less corner and size: a window beyond 32767 pixels a side is refused when compacted as it is
+// when read, where a mirror would wrap a rectangle to a place before the window.
+TEST(CompactRectFeature, CompactsWindowsUpTo32767PixelsASide) {
+  for (const auto& [width, height, compacts] :
+       {std::tuple(32767, 1, true), {40000, 1, false}, {1, 40000, false}}) {
+    vpf_RectFeature rect;
+    rect.patchWidthE = width;
+    rect.patchHeightE = height;
+    rect.tblSizeE = 1;
+    for (const int16_t corner : {0, 1, 0, 1}) rect.idxArrE.append(corner);  // x 0 to 1, no height
+    rect.cntArrE.append(1);
+    rect.wgtArrE.append(1);
+    rect.thrArrE.append(0);
+    rect.actArrE.append(1);
+    rect = Parse<vpf_RectFeature>(TextOf(rect));
+    if (compacts) {
+      vpf_CompactRectFeature compact(rect);
+      compact.mirrorX();
+      EXPECT_EQ(compact.dataE[4], width - 1);  // x0 of the one rectangle
+      EXPECT_EQ(Parse<vpf_CompactRectFeature>(TextOf(compact)).patchWidth(), width);
+    } else {
+      EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature{rect},
+                           "vpf_CompactRectFeature& vpf_CompactRectFeature::operator=( const "
+                           "vpf_RectFeature& rectFeatureA ):patch size out of range")
+          << width << " x " << height;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/driver/lp_solver.h"
@@ -30,6 +31,7 @@
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/oracles.h"
 #include "tests/support/lp/sample_programs.h"
+#include "tests/support/lp/settings.h"
 
 namespace optimization::trelp {
 namespace {
@@ -409,6 +411,65 @@ TEST(PresolveSteps, SmallCasesOfTheSimpleSteps) {
     solution.SetColumn(0, -2.0, VariableStatus::BASIC);
     step.Postsolve(&solution);
     EXPECT_EQ(solution.primal_values[0], 2.0);
+  }
+}
+
+// An empty column without a cost rests on its upper bound, else on its lower one, else at 0. Only
+// an upper bound so large that its rounding passes the feasibility tolerance gives way to a lower
+// bound nearer to zero.
+TEST(PresolveSteps, AnEmptyColumnWithoutCostRestsOnItsUpperBound) {
+  const struct {
+    Bounds bounds;
+    double value;
+    VariableStatus status;
+  } cases[] = {
+      {{0, 10}, 10, VariableStatus::AT_UPPER_BOUND},
+      {{-3, 10}, 10, VariableStatus::AT_UPPER_BOUND},
+      {{-10, 3}, 3, VariableStatus::AT_UPPER_BOUND},
+      {{0, 1e9}, 1e9, VariableStatus::AT_UPPER_BOUND},
+      {{2, kInf}, 2, VariableStatus::AT_LOWER_BOUND},
+      {{-kInf, -4}, -4, VariableStatus::AT_UPPER_BOUND},
+      {{-kInf, 1e18}, 1e18, VariableStatus::AT_UPPER_BOUND},
+      {{-kInf, kInf}, 0, VariableStatus::FREE},
+      {{-1e8, 1e18}, -1e8, VariableStatus::AT_LOWER_BOUND},
+      {{0, 1e10}, 0, VariableStatus::AT_LOWER_BOUND},
+  };
+  for (const auto& [bounds, value, status] : cases) {
+    const std::string name = std::to_string(bounds.lower) + ", " + std::to_string(bounds.upper);
+    LinearProgram lp = MakeProgram({0, 1}, {bounds, {0, 1}}, {{{-kInf, 1}, {0, 1}}});
+    EmptyColumnPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit)) << name;
+    ASSERT_EQ(lp.num_cols(), 1) << name;
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(Size(solution.primal_values), 2) << name;
+    EXPECT_EQ(solution.primal_values[0], value) << name;
+    EXPECT_EQ(VariableStatusName(solution.variable_statuses[0]), VariableStatusName(status))
+        << name;
+  }
+}
+
+// x0 + x1 <= 1 at the optimum, x0 free, x1 in [-1e8, u]. Presolve moves x0's cost onto x1 along
+// the row, which leaves x1 empty and without a cost, and works out x0 from the row's bound less
+// x1's term in postsolve. Beside x1 = 1e15 that loses 0.125 of the row, beside 1e18 all of it,
+// and the postsolved point is no optimum; from x1 = -1e8 it is exact. A bound of 1e6 is kept.
+TEST(PresolveSteps, AColumnWorkedOutBesideAHugeBoundOfAnEmptyOneMeetsItsRow) {
+  for (const auto& [setting, parameters] :
+       {std::pair{"default", TrelpParameters()}, {"camera path", CameraPathSetting()}}) {
+    for (const double upper : {1e6, 1e15, 1e18}) {
+      LinearProgram lp =
+          MakeProgram({-1e8, -1e8}, {{-kInf, kInf}, {-1e8, upper}}, {{{-1e8, 3}, {-1e8, -1e8}}});
+      lp.SetObjectiveOffset(-1);
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << setting << ", " << upper;
+      EXPECT_NEAR(solver.objective_value(), -100000001.0, 1e-6) << setting << ", " << upper;
+    }
   }
 }
 
