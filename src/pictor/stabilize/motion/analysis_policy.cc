@@ -3,11 +3,9 @@
 namespace video::stabilization {
 namespace {
 
-// Writes a preset over the caller's options, from the traits that several policies share.
+// Builds a preset from the traits that several policies share.
 class Preset {
  public:
-  explicit Preset(const MotionAnalysisOptions& options) : options_(options) {}
-
   const MotionAnalysisOptions& options() const { return options_; }
 
   void LongFeatureBiasPolicy() {
@@ -115,8 +113,8 @@ class Preset {
     bounds->set_limit_rotation(0.5f);
   }
 
-  // The sub-messages that some preset writes to are made here for every preset. No stage asks
-  // whether an options sub-message is present, so an absent one and an empty one read alike.
+  // Only the sub-messages that some preset writes to are made here. No stage asks whether an
+  // options sub-message is present, so an absent one and an empty one read alike.
   MotionAnalysisOptions options_;
   RegionFlowComputationOptions& flow_ = *options_.mutable_flow_options();
   TrackingOptions& tracking_ = *flow_.mutable_tracking_options();
@@ -128,10 +126,10 @@ class Preset {
 }  // namespace
 
 MotionAnalysisOptions ApplyAnalysisPolicy(const MotionAnalysisOptions& options) {
-  Preset preset(options);
+  Preset preset;
   switch (options.analysis_policy()) {
     case MotionAnalysisOptions::ANALYSIS_POLICY_AS_CONFIGURED:
-      return options;
+      break;
     case MotionAnalysisOptions::ANALYSIS_POLICY_LONG_FEATURE_BIAS:
       preset.LongFeatureBiasPolicy();
       break;
@@ -145,7 +143,9 @@ MotionAnalysisOptions ApplyAnalysisPolicy(const MotionAnalysisOptions& options) 
       preset.LargeMotionPolicy();
       break;
   }
-  return preset.options();
+  MotionAnalysisOptions result = preset.options();
+  result.MergeFrom(options);
+  return result;
 }
 
 }  // namespace video::stabilization

@@ -5,8 +5,7 @@
 
 namespace video::stabilization {
 
-// The options with their policy's preset written over them: a value that the preset sets replaces
-// the caller's, and every other field keeps it. Without a policy, the options as they are.
+// The options with their policy's preset in every field that they do not set themselves.
 MotionAnalysisOptions ApplyAnalysisPolicy(const MotionAnalysisOptions& options);
 
 }  // namespace video::stabilization

@@ -334,36 +334,12 @@ TEST(AnalysisPolicy, EachPolicySetsItsPresetValues) {
 
 #undef PRESET_VALUE
 
-// A policy's values replace those that the caller set, down in the sub-messages too; fields that
-// the policy leaves keep the caller's values.
-TEST(AnalysisPolicy, ThePresetOverridesWhatTheCallerSet) {
-  Options options;
-  options.set_analysis_policy(Options::ANALYSIS_POLICY_LOW_RESOLUTION);
-  options.set_estimation_clip_size(64);
-  options.set_max_transform_residual(5);
-  TrackingOptions& tracking = *options.mutable_flow_options()->mutable_tracking_options();
-  tracking.set_max_features(100);
-  tracking.set_tracking_window_size(20);
-  tracking.set_extraction_block_levels(2);
-  options.mutable_motion_options()->mutable_similarity_bounds()->set_inlier_threshold(7);
-
-  const Options preset = ApplyAnalysisPolicy(options);
-  EXPECT_EQ(preset.flow_options().tracking_options().max_features(), 500);
-  EXPECT_EQ(preset.flow_options().tracking_options().tracking_window_size(), 8);
-  EXPECT_EQ(preset.motion_options().similarity_bounds().inlier_threshold(), 2.0f);
-  EXPECT_EQ(preset.estimation_clip_size(), 64);
-  EXPECT_EQ(preset.max_transform_residual(), 5.0f);
-  EXPECT_EQ(preset.flow_options().tracking_options().extraction_block_levels(), 2);
-
-  // Without a policy the options stand as they are.
-  options.set_analysis_policy(Options::ANALYSIS_POLICY_AS_CONFIGURED);
-  EXPECT_EQ(ApplyAnalysisPolicy(options).SerializeAsString(), options.SerializeAsString());
-  EXPECT_FALSE(ApplyAnalysisPolicy(Options()).has_flow_options());
-}
-
-TEST(AnalysisPolicy, APresetThatDetectsOverlaysNeedsRgbFrames) {
+TEST(AnalysisPolicy, ExplicitOptionsBeatThePreset) {
   Options options;
   options.set_analysis_policy(Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS);
+  EXPECT_EQ(ApplyAnalysisPolicy(options).estimation_clip_size(), 32);
+  options.set_estimation_clip_size(16);
+  EXPECT_EQ(ApplyAnalysisPolicy(options).estimation_clip_size(), 16);
 
   // The preset detects overlays, which takes descriptors.
   options.mutable_flow_options()->set_image_format(RegionFlowComputationOptions::FORMAT_RGBA);
