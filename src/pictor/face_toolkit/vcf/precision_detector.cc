@@ -29,6 +29,11 @@ constexpr float kNoWindow = -std::numeric_limits<float>::max();
 
 int32_t roundToInt(double value) { return base::SaturatingCast<int32_t>(std::nearbyint(value)); }
 
+bool bordersFit(const vcf_PrecisionDetector& detector) {
+  return std::abs(int64_t{detector.borderWidthE}) <= kMaxBorder &&
+         std::abs(int64_t{detector.borderHeightE}) <= kMaxBorder;
+}
+
 // The column intervals [x1, x2) of one scan row that excluded regions cover.
 struct Interval {
   int32_t begin, end;
@@ -110,7 +115,7 @@ void vcf_PrecisionDetector::Scan::run() {
   halvingsE = 0;
 
   // The largest scale at which a window, less its border, still fits the region. The window less
-  // its border is taken in 64 bits: a stored window or border near the ends of int32 would wrap it.
+  // its border is taken in 64 bits: a window near the end of int32 would wrap it.
   const auto span = [](int32_t side, int32_t border) {
     return static_cast<float>(std::max(int64_t{side} - 2 * int64_t{border} + 1, int64_t{side / 2}));
   };
@@ -297,10 +302,7 @@ void vcf_PrecisionDetector::describe(ebs_Schema<Self>& s) {
     // Tiles of no width would come in a count without bound (the extent over a zero side).
     if (self.splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", read);
     // Beyond these the scan's pixel arithmetic would leave 32 bits.
-    if (std::abs(int64_t{self.borderWidthE}) > kMaxBorder ||
-        std::abs(int64_t{self.borderHeightE}) > kMaxBorder) {
-      throw ert_Error("%s:\nborder out of range", read);
-    }
+    if (!bordersFit(self)) throw ert_Error("%s:\nborder out of range", read);
     if (std::abs(int64_t{self.downscaleExpE}) > kMaxDownscaleExp) {
       throw ert_Error("%s:\ndownscale exp out of range", read);
     }
@@ -350,10 +352,14 @@ void vcf_PrecisionDetector::init() const {
     initializedE = false;
     throw ert_Error("%s:\npatch size too large for screening", kInit);
   }
-  // The same refusal as on reading, for a split size set by assignment.
+  // The same refusals as on reading, for a split size or border set by assignment.
   if (splitSizeE < 1) {
     initializedE = false;
     throw ert_Error("%s:\nsplit size must be positive", kInit);
+  }
+  if (!bordersFit(*this)) {
+    initializedE = false;
+    throw ert_Error("%s:\nborder out of range", kInit);
   }
 }
 

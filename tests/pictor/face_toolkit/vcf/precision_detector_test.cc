@@ -281,17 +281,28 @@ TEST(PrecisionDetector, RefusesWhatAWideWindowCannotDoOnEveryCall) {
   }
 }
 
-// The largest scale is the one at which the window less its border fits the picture. Taken in
-// full, a border far below 0 or a window at the end of int32 leaves no scale to scan; wrapped, it
-// left a small window that fits, and the scan went on over the far reaches of the border.
+// The largest scale is the one at which the window less its border fits the picture: a border
+// below 0 widens the window. Taken in full, a window at the end of int32 leaves no scale to scan;
+// wrapped, it left a small window that fits. A border set beyond what reading takes is refused on
+// either side, as the search area that it adds would leave 32 bits.
 TEST(PrecisionDetector, TakesTheWindowLessItsBorderInFull) {
   const eim_SegmLCByteImage picture = ToColour(FacePicture(23.5f, 17, 2));
-  for (const auto& [border, faces] : {std::pair(0, 1), {-(1 << 30), 0}}) {
+  for (const auto& [border, faces] : {std::pair(0, 1), {-4096, 0}}) {
     vcf_PrecisionDetector detector = SampleDetector();
     detector.borderWidthE = detector.borderHeightE = border;
     vde_DetInfoArr detections;
     detector.process(picture, ets_IntRect(), detections);
     EXPECT_EQ(Faces(detections).size(), faces) << border;
+  }
+  for (const int32_t border : {-(1 << 30), 4097, 1 << 30}) {
+    vcf_PrecisionDetector detector = SampleDetector();
+    detector.borderHeightE = border;
+    vde_DetInfoArr detections;
+    for (int32_t call = 0; call < 2; ++call) {
+      EXPECT_TOOLKIT_ERROR(detector.process(picture, ets_IntRect(), detections),
+                           "border out of range")
+          << border;
+    }
   }
   for (const auto& [width, height] : {std::pair(INT32_MAX, 600), {600, INT32_MAX}}) {
     vcf_QuadFeature feature = WideQuad(10, 20);
