@@ -55,10 +55,9 @@ class Preset {
     motion_.mutable_long_feature_initialization()->set_min_length_percentile(0.975f);
     motion_.mutable_long_feature_initialization()->set_upweight_multiplier(50);
 
-    auto& translation = *motion_.mutable_translation_bounds();
-    translation.set_frac_max_motion_magnitude(0.25f);
-    translation.set_max_motion_stdev(0.15f);
-    translation.set_max_acceleration(60);
+    translation_.set_frac_max_motion_magnitude(0.25f);
+    translation_.set_max_motion_stdev(0.15f);
+    translation_.set_max_acceleration(60);
 
     AllowLargeZoomAndRotation(&similarity_);
     similarity_.set_min_inlier_fraction(0.02f);
@@ -77,14 +76,14 @@ class Preset {
     flow_.set_verify_long_features(false);
     motion_.set_feature_density_normalization(true);
     motion_.mutable_irls_initialization()->set_activated(true);
-    motion_.mutable_long_feature_bias_options()->set_reuse_irls_weights(true);
+    long_feature_bias_.set_reuse_irls_weights(true);
     similarity_.set_min_inlier_fraction(0.15f);
   }
 
   void UseLongFeatureBias() {
     motion_.set_estimation_policy(MotionEstimationOptions::TEMPORAL_LONG_FEATURE_BIAS);
     motion_.mutable_long_feature_initialization()->set_activated(true);
-    motion_.mutable_long_feature_bias_options()->set_use_spatial_bias(false);
+    long_feature_bias_.set_use_spatial_bias(false);
   }
 
   void TrackThoroughly() {
@@ -113,12 +112,15 @@ class Preset {
     bounds->set_limit_rotation(0.5f);
   }
 
-  // Only the sub-messages that some preset writes to are made here. No stage asks whether an
-  // options sub-message is present, so an absent one and an empty one read alike.
+  // These sub-messages are made for every policy, the one that sets nothing too. No stage asks
+  // whether an options sub-message is present, so an absent one and an empty one read alike.
   MotionAnalysisOptions options_;
   RegionFlowComputationOptions& flow_ = *options_.mutable_flow_options();
   TrackingOptions& tracking_ = *flow_.mutable_tracking_options();
   MotionEstimationOptions& motion_ = *options_.mutable_motion_options();
+  MotionEstimationOptions::LongFeatureBiasOptions& long_feature_bias_ =
+      *motion_.mutable_long_feature_bias_options();
+  MotionEstimationOptions::TranslationBounds& translation_ = *motion_.mutable_translation_bounds();
   MotionEstimationOptions::SimilarityBounds& similarity_ = *motion_.mutable_similarity_bounds();
   MotionEstimationOptions::HomographyBounds& homography_ = *motion_.mutable_homography_bounds();
 };

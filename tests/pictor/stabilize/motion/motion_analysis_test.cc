@@ -341,6 +341,17 @@ TEST(AnalysisPolicy, ExplicitOptionsBeatThePreset) {
   options.set_estimation_clip_size(16);
   EXPECT_EQ(ApplyAnalysisPolicy(options).estimation_clip_size(), 16);
 
+  // Down in the sub-messages too, field by field: what the caller leaves comes from the preset.
+  Options low;
+  low.set_analysis_policy(Options::ANALYSIS_POLICY_LOW_RESOLUTION);
+  low.mutable_flow_options()->mutable_tracking_options()->set_max_features(100);
+  low.mutable_motion_options()->mutable_similarity_bounds()->set_inlier_threshold(7);
+  const Options merged = ApplyAnalysisPolicy(low);
+  EXPECT_EQ(merged.flow_options().tracking_options().max_features(), 100);
+  EXPECT_EQ(merged.flow_options().tracking_options().tracking_window_size(), 8);
+  EXPECT_EQ(merged.motion_options().similarity_bounds().inlier_threshold(), 7.0f);
+  EXPECT_EQ(merged.motion_options().similarity_bounds().min_inlier_fraction(), 0.15f);
+
   // The preset detects overlays, which takes descriptors.
   options.mutable_flow_options()->set_image_format(RegionFlowComputationOptions::FORMAT_RGBA);
   EXPECT_DEATH(MotionAnalysis(options, 64, 64), "only support RGB");
