@@ -222,6 +222,40 @@ TEST(CompactWaveFeature, AcceptsEarlyAboveTheAcceptanceThreshold) {
   EXPECT_EQ(read.process(window.patch, late), vlf_kPassed);
 }
 
+// Grids of more pixels than the 32-bit square sum holds measure over the variance of their pixels
+// as smaller grids do: 320 x 320 bright pixels, a quad atom and a wave atom of 4 x 4 cells of 80.
+TEST(CompactQuadWaveFeatures, GridsBeyondTheSquareSumLimitMeasureOverTheirVariance) {
+  constexpr int32_t kSide = 320, kCell = kSide / 4;
+  const Window window(RandomImage(kSide, kSide, 6, 200));
+  const eim_ByteImage& bright = window.image;
+  const double v = GridVariance(bright, 0, 0, kSide, kSide);
+
+  vlf_CompactQuadData quad;
+  quad.w = quad.h = kCell;
+  quad.sig = 0x0F0F;  // rows 0 and 2 count +1
+  quad.updateCoefficients();
+  double signedSum = 0;
+  for (int32_t r = 0; r < 4; ++r) {
+    signedSum += (r % 2 == 0 ? 1 : -1) * CellSum(bright, 0, r * kCell, kSide, kCell);
+  }
+  EXPECT_NEAR(quad.response(window.patch, 0), signedSum / std::sqrt(v),
+              1e-4 * std::abs(signedSum / std::sqrt(v)));
+
+  vlf_CompactWaveData wave;
+  wave.w = wave.h = kCell;
+  wave.kx = 64;  // a quarter turn per cell column, centred: phases -96, -32, 32, 96 in 1/256 turn
+  double c = 0, d = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    const double column =
+        CellSum(bright, j * kCell, 0, kCell, kSide) - CellSum(bright, 0, 0, kSide, kSide) / 4;
+    const double phase = 2 * kPi * (64 * j - 96) / 256;
+    c += column * std::cos(phase);
+    d += column * std::sin(phase);
+  }
+  const double energy = (c * c + d * d) / v;
+  EXPECT_NEAR(wave.response(window.patch, 4, 0), energy, 1e-3 * energy);
+}
+
 TEST(CompactQuadWaveFeatures, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {
   const vlf_CompactQuadFeature quad = RandomQuadFeature();
   const vlf_CompactWaveFeature wave = RandomWaveFeature(4);
