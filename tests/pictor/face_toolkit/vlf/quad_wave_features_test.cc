@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <type_traits>
 
+#include "pictor/face_toolkit/vlf/rect_feature.h"
 #include "tests/pictor/face_toolkit/vlf/windows.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -254,6 +258,66 @@ TEST(CompactQuadWaveFeatures, GridsBeyondTheSquareSumLimitMeasureOverTheirVarian
   }
   const double energy = (c * c + d * d) / v;
   EXPECT_NEAR(wave.response(window.patch, 4, 0), energy, 1e-3 * energy);
+}
+
+// A feature of one atom at (10, 20) whose pattern spans 8 x 8 pixels, in a window of the size.
+template <class Feature>
+Feature EightPixelAtomIn(int32_t width, int32_t height) {
+  Feature feature;
+  typename decltype(feature.atomsE)::value_type atom;
+  atom.x = 10;
+  atom.y = 20;
+  if constexpr (std::is_same_v<Feature, vlf_CompactRectFeature>) {
+    atom.type = 7;  // 2 x 2 cells
+    atom.w = atom.h = 4;
+  } else {
+    atom.w = atom.h = 2;  // 4 x 4 cells
+  }
+  if constexpr (std::is_same_v<Feature, vlf_CompactWaveFeature>) {
+    feature.colsE = 4;
+    feature.accThrArrE.append(1e9f);
+  }
+  feature.atomsE.push_back(atom);
+  feature.stageSizeArrE.append(1);
+  feature.rejThrArrE.append(-1e9f);
+  feature.patchWidthE = width;
+  feature.patchHeightE = height;
+  feature.resetActiveStages();
+  return feature;
+}
+
+// A move stores the atom's new corner in a byte: in a window beyond 256 pixels a move that would
+// take it past 255 is refused and leaves the atom where it was.
+template <class Feature>
+void ExpectMovesKeepCornersInAByte(const char* name) {
+  struct Case {
+    const char* move;
+    std::function<void(vlf_Feature&)> run;
+    int32_t width, height;  // the largest window in which the atom moves
+  };
+  const Case cases[] = {
+      {"mirror 0", [](vlf_Feature& f) { f.mirror(0); }, 255 + 10 + 8, 600},
+      {"mirror 90", [](vlf_Feature& f) { f.mirror(90); }, 600, 255 + 20 + 8},
+      {"roll 90", [](vlf_Feature& f) { f.roll(90); }, 600, 255 + 20 + 8},
+      {"roll -90", [](vlf_Feature& f) { f.roll(-90); }, 255 + 10 + 8, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << name << " " << c.move);
+    Feature moved = EightPixelAtomIn<Feature>(c.width, c.height);
+    c.run(moved);
+    EXPECT_EQ(std::max(moved.atomsE[0].x, moved.atomsE[0].y), 255);
+    Feature beyond =
+        EightPixelAtomIn<Feature>(c.width + (c.width < 600), c.height + (c.height < 600));
+    EXPECT_TOOLKIT_ERROR(c.run(beyond), "an atom would move to a corner beyond 255");
+    EXPECT_EQ(beyond.atomsE[0].x, 10);
+    EXPECT_EQ(beyond.atomsE[0].y, 20);
+  }
+}
+
+TEST(CompactFeatures, RefuseMovesThatWouldTakeAnAtomsCornerBeyondAByte) {
+  ExpectMovesKeepCornersInAByte<vlf_CompactRectFeature>("rect");
+  ExpectMovesKeepCornersInAByte<vlf_CompactQuadFeature>("quad");
+  ExpectMovesKeepCornersInAByte<vlf_CompactWaveFeature>("wave");
 }
 
 TEST(CompactQuadWaveFeatures, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {
