@@ -124,6 +124,17 @@ std::optional<ProgramTruths> ExactTruths(const LinearProgram& lp) {
   return ProgramTruths{*program, ExactTruth(WithoutConstant(lp))};
 }
 
+void SearchRaysOf(const LinearProgram& lp, ProgramTruths& truths) {
+  if (truths.program.kind != Truth::kUnbounded) {
+    truths.program.gains_along_a_ray_within = RayWithinTheToleranceOf(lp);
+  }
+  if (truths.without_constant && truths.without_constant->kind != Truth::kUnbounded) {
+    truths.without_constant->gains_along_a_ray_within =
+        lp.objective_offset() == 0.0 ? truths.program.gains_along_a_ray_within
+                                     : RayWithinTheToleranceOf(WithoutConstant(lp));
+  }
+}
+
 int CameraSetting() { return Size(Settings()) - 1; }
 
 std::string SettingName(int setting) {

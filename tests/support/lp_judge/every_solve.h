@@ -26,6 +26,12 @@ struct ProgramTruths {
 // Nothing where the program itself is undecided.
 std::optional<ProgramTruths> ExactTruths(const LinearProgram& lp);
 
+// Truths read back from text hold no search for a ray within a tolerance, which ExactTruths gives
+// every program that is not unbounded: without it, an answer of no optimum that is right within
+// the tolerance would be judged wrong after a run that kept the truths, and right after one that
+// found them. This gives them the searches of `lp` (and of `lp` without its constant).
+void SearchRaysOf(const LinearProgram& lp, ProgramTruths& truths);
+
 // Which solve: the facade's defaults, an index into AllSettings(), or the camera path's setting.
 inline constexpr int kFacadeSetting = -1;
 int CameraSetting();

@@ -5,6 +5,7 @@
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "vocalis/schemas/fenra2/item.pb.h"
 #include "vocalis/schemas/fenra2/stats.pb.h"
 #include "vocalis/schemas/interchange/fenra.pb.h"
+#include "vocalis/schemas/interchange/linguistic_utterance.pb.h"
 #include "vocalis/schemas/interchange/trevask_message_set.pb.h"
 #include "vocalis/schemas/linguistic/syllable.pb.h"
 #include "vocalis/schemas/linguistic/token.pb.h"
@@ -386,6 +388,97 @@ TEST(WireFormsTest, MergingSearchParametersIntoThemselvesEndsTheProcess) {
   speech_decoder::FstSearchParams params;
   params.set_max_arcs(5);
   EXPECT_DEATH(params.MergeFrom(params), "CHECK failed: \\(&other\\) != \\(this\\): ");
+}
+
+// A length-delimited field whose body is shorter than 128 bytes.
+std::string Delimited(char tag, const std::string& body) {
+  return std::string(1, tag) + static_cast<char>(body.size()) + body;
+}
+
+// Every field of the utterance form once, with its number and type on the wire; the lists of
+// numbers are written one tagged element at a time.
+TEST(WireFormsTest, LinguisticUtteranceWritesEveryFieldUnderItsNumber) {
+  namespace lu = speech::fenra::ling_utt;
+  lu::Utterance utterance;
+  utterance.set_name("u");
+  utterance.set_runtime_id(-2);
+  lu::Stream& stream = *utterance.add_streams();
+  stream.set_name("w");
+  lu::Item& item = *stream.add_items();
+  item.set_first_daughter(1);
+  item.set_last_daughter(2);
+  item.set_parent(4);
+  item.set_stream_name("x");
+  lu::Val& val = *item.add_val();
+  val.set_name("n");
+  val.set_sval("s");
+  val.add_svval("a");
+  val.add_fvval(1.0f);
+  val.add_fvval(-2.0f);
+  val.add_ivval(7);
+  val.add_ivval(8);
+  val.add_vvval()->set_name("v");
+  val.set_ival(3);
+  val.set_bval(true);
+  val.set_fval(1.0f);
+  val.add_tmval()->set_name("t");
+
+  const std::string one = "\x00\x00\x80\x3F"s;
+  const std::string minus_two = "\x00\x00\x00\xC0"s;
+  const std::string val_bytes = "\x0A\x01n\x12\x01s\x1A\x01\x61\x25"s + one + "\x25" + minus_two +
+                                "\x28\x07\x28\x08" + Delimited('\x32', "\x0A\x01v") + "\x38\x03" +
+                                "\x40\x01\x4D" + one + Delimited('\x52', "\x0A\x01t");
+  const std::string item_bytes = Delimited('\x0A', val_bytes) + "\x10\x01\x18\x02\x20\x04\x2A\x01x";
+  const std::string stream_bytes = Delimited('\x0A', item_bytes) + "\x12\x01w";
+  const std::string bytes =
+      "\x0A\x01u" + Delimited('\x12', stream_bytes) + "\x18\xFE" + kMinusOne.substr(1);
+  EXPECT_EQ(utterance.SerializeAsString(), bytes);
+
+  lu::Utterance parsed;
+  ASSERT_TRUE(parsed.ParseFromString(bytes));
+  EXPECT_EQ(parsed.SerializeAsString(), bytes);
+  EXPECT_EQ(parsed.runtime_id(), -2);
+
+  // The packed form of the same floats reads as the same value.
+  lu::Val packed;
+  ASSERT_TRUE(packed.ParseFromString("\x0A\x01n" + Delimited('\x22', one + minus_two)));
+  EXPECT_EQ(packed.SerializeAsString(), "\x0A\x01n\x25"s + one + "\x25" + minus_two);
+
+  lu::TreeMap map;
+  map.add_val()->set_name("m");
+  EXPECT_EQ(map.SerializeAsString(), "\x0A\x03\x0A\x01m");
+}
+
+// Every name is required, at whatever depth it stands; a partial parse still takes the bytes.
+TEST(WireFormsTest, LinguisticUtteranceRefusesAMissingNameAtAnyDepth) {
+  namespace lu = speech::fenra::ling_utt;
+  const struct {
+    const google::protobuf::Message& prototype;
+    std::string bytes;
+    bool complete;
+  } kCases[] = {
+      {lu::Utterance::default_instance(), "", false},
+      {lu::Utterance::default_instance(), "\x0A\x01u", true},
+      {lu::Utterance::default_instance(), "\x0A\x01u\x12\x00"s, false},
+      {lu::Utterance::default_instance(), "\x0A\x01u\x12\x03\x12\x01w", true},
+      {lu::Utterance::default_instance(), "\x0A\x01u\x12\x07\x0A\x02\x0A\x00\x12\x01w"s, false},
+      {lu::Stream::default_instance(), "\x0A\x00"s, false},
+      {lu::Item::default_instance(), "", true},
+      {lu::Item::default_instance(), "\x0A\x00"s, false},
+      {lu::Val::default_instance(), "\x0A\x01n", true},
+      {lu::Val::default_instance(), "\x38\x03", false},
+      {lu::Val::default_instance(), "\x0A\x01n\x32\x00"s, false},
+      {lu::Val::default_instance(), "\x0A\x01n\x52\x00"s, false},
+      {lu::TreeMap::default_instance(), "", true},
+      {lu::TreeMap::default_instance(), "\x0A\x05\x0A\x01n\x52\x00"s, false},
+  };
+  for (const auto& [prototype, bytes, complete] : kCases) {
+    const std::unique_ptr<google::protobuf::Message> message(prototype.New());
+    EXPECT_EQ(message->ParseFromString(bytes), complete)
+        << prototype.GetTypeName() << " " << testing::PrintToString(bytes);
+    EXPECT_TRUE(message->ParsePartialFromString(bytes)) << prototype.GetTypeName();
+    EXPECT_EQ(message->IsInitialized(), complete) << prototype.GetTypeName();
+  }
 }
 
 }  // namespace

@@ -321,6 +321,7 @@ void RunWorker(const std::vector<ProgramId>& programs, size_t first, size_t step
     CachedTruths truths;
     if (cached != kind_truths.end()) {
       truths = cached->second;
+      if (truths) SearchRaysOf(lp, *truths);
     } else {
       truths = ExactTruths(lp);
       std::fprintf(out, "truth %s %s\n", id.kind->name, CachedTruthsText(id.seed, truths).c_str());

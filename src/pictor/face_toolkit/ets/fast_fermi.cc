@@ -40,14 +40,16 @@ const auto kTable = [] {
 }  // namespace
 
 float ets_fastFermi(float x) {
-  // The index is formed in single precision: 2x is exact, and 0.49999 is taken as a float. Formed
-  // in double, it would pick the neighbouring piece for some inputs within a few float steps of a
-  // piece's start, where the two pieces meet to within 6e-7. Every piece is then evaluated in
-  // single precision from its float constants.
+  // The piece is the nearest integer of 2x - 0.49999 formed in double and then taken as a float.
+  // Every piece is then evaluated in single precision from its float constants.
   //
-  // The segment index stays a float: narrowed to 16 bits, an input of which twice lies near a
-  // multiple of 65536 would wrap into the table and give an activity far outside (0, 1).
-  const float k = std::rint(2 * x - 0.49999f);
+  // Inputs beyond the table (and NaN) are sorted out before the difference becomes a float, which
+  // one past the float range would not survive, and the index is never narrowed to 16 bits, where
+  // an input of which twice lies near a multiple of 65536 would wrap into the table and give an
+  // activity far outside (0, 1).
+  const double shifted = 2 * double{x} - 0.49999;
+  if (!(std::fabs(shifted) <= 2 * kSegments + 1)) return x < 0 ? 0.00001f : 0.99999f;
+  const float k = std::rint(static_cast<float>(shifted));
   if (!(k >= -kSegments && k < kSegments)) return x < 0 ? 0.00001f : 0.99999f;
   const Segment& segment = kTable[static_cast<int>(k) + kSegments];
   return segment.start + (x - 0.5f * k) * segment.slope;

@@ -74,16 +74,6 @@ inline bool vbf_borderFits(int32_t borderWidth, int32_t windowWidth, int32_t pic
   return borderWidth <= std::max(windowWidth, pictureWidth);
 }
 
-// The most scales that one scan visits. A step barely above 1 would give millions of them, all
-// alike; a trained module's steps give a few dozen.
-constexpr int32_t vbf_kMaxScales = 1000;
-
-// Whether the scales from `first` up to `limit`, each `step` times the one before, number more.
-inline bool vbf_tooManyScales(float first, float limit, float step) {
-  return step > 1 && limit > first &&
-         std::log(double{limit} / first) > vbf_kMaxScales * std::log(double{step});
-}
-
 // Halves a grey image in place: each pixel is the rounded mean of a 2 x 2 block, an odd last row
 // or column is dropped.
 void vbf_halveImage(eim_ByteImage& image);

@@ -90,15 +90,6 @@ void vbf_BitScanner::init(const eim_ByteImage& image, const vbf_BitParam& bitPar
   scaleE = minScaleE;
   bitParamE = bitParam;
   scaleLimitE = scaleLimit(image);
-  // A step barely above 1 would scan millions of scales, all alike.
-  if (vbf_tooManyScales(minScaleE, scaleLimitE, scaleStepE)) {
-    throw ert_Error(
-        "%s:\nscale step %g gives more than %i scales",
-        signature(
-            "void %s::init( const eim_ByteImage& imageA, const vbf_BitParam& bitParamA ) const")
-            .c_str(),
-        scaleStepE, vbf_kMaxScales);
-  }
   levelE = 0;
   prepareScale();
 }

@@ -3,6 +3,8 @@
 // mirrors that move every atom. An atom type provides
 //
 //   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t cells) const;
+//   int32_t spanX(int32_t cells) const;  // pixels from the atom's corner to its right edge
+//   int32_t spanY(int32_t cells) const;  // and to its bottom edge
 //   void rotateRight(int32_t patchHeight, int32_t cells);  // clockwise quarter turn
 //   void rotateLeft(int32_t patchWidth, int32_t cells);
 //   void mirrorX(int32_t patchWidth, int32_t cells);       // about the vertical axis
@@ -32,8 +34,17 @@
 
 namespace pictor {
 
-// Windows larger than this are refused when read: atoms address them with bytes.
-constexpr int32_t vcf_kMaxPatchSide = 512;
+// The most pixels of a box whose sum of squared 8-bit values always fits the 32-bit integrals,
+// (2^32 - 1) / 255^2. Over a larger box of bright pixels the square sum wraps, and the variance
+// taken from it is no variance: a 600 x 600 window of random pixels, of variance 5464, gives -6466.
+constexpr int64_t vcf_kMaxBoxPixels = 66051;
+
+inline bool vcf_boxFits(int64_t width, int64_t height) {
+  return width * height <= vcf_kMaxBoxPixels;
+}
+
+// The largest corner that an atom's byte holds.
+constexpr int32_t vcf_kMaxAtomCorner = 255;
 
 // Base is the feature interface that the cascade answers: vcf_Feature, or another library's
 // feature with the same operations and its own Specs and Opinion types.
@@ -125,16 +136,14 @@ class vcf_Cascade : public Base {
     }
   }
 
-  // Stored data must fit together before anything runs on it: the window size, one threshold per
-  // stage, no negative stage size, active stages within the stages, every atom in the window.
+  // Stored data must fit together before anything runs on it: a window size that is not
+  // negative, one threshold per stage, no negative stage size, active stages within the stages,
+  // every atom in the window.
   void checkStages(const char* signature, int32_t cells, const ebs_FloatArr* acceptance) const {
     const auto fail = [signature](const char* what) {
       throw ert_Error("%s:\n%s", signature, what);
     };
-    if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > vcf_kMaxPatchSide ||
-        patchHeightE > vcf_kMaxPatchSide) {
-      fail("patch size out of range");
-    }
+    if (patchWidthE < 0 || patchHeightE < 0) fail("patch size out of range");
     if (rejThrArrE.size() != stageCount()) fail("rej thr arr does not have one entry per stage");
     if (acceptance && acceptance->size() != stageCount()) {
       fail("acc thr arr does not have one entry per stage");
@@ -166,17 +175,45 @@ class vcf_Cascade : public Base {
     for (Atom& atom : atomsE) atom.read(in);
   }
 
+  // A move stores the atom's new corner in its byte. In a window wider or higher than 256 pixels
+  // the corner of an atom near the far edge may lie beyond 255, which the byte would wrap into
+  // another place of the window: such a move is refused before any atom moves. `corner` gives
+  // the corner that the move makes of an atom.
+  template <class Corner>
+  void checkMove(const char* signature, Corner corner) const {
+    for (const Atom& atom : atomsE) {
+      if (corner(atom) > vcf_kMaxAtomCorner) {
+        throw ert_Error("%s:\nan atom would move to a corner beyond %i", signature,
+                        vcf_kMaxAtomCorner);
+      }
+    }
+  }
+
+  // The new corners of a quarter turn to the right (x from y) and to the left (y from x).
+  int32_t cornerTurnedRight(const Atom& atom, int32_t cells) const {
+    return patchHeightE - atom.y - atom.spanY(cells);
+  }
+  int32_t cornerTurnedLeft(const Atom& atom, int32_t cells) const {
+    return patchWidthE - atom.x - atom.spanX(cells);
+  }
+
   void rollAtoms(float angle, int32_t cells, const char* signature) {
     if (angle == 0) return;
+    const auto right = [&](const Atom& atom) { return cornerTurnedRight(atom, cells); };
+    const auto left = [&](const Atom& atom) { return cornerTurnedLeft(atom, cells); };
     if (angle == 90 || angle == -270) {
+      checkMove(signature, right);
       for (Atom& atom : atomsE) atom.rotateRight(patchHeightE, cells);
       std::swap(patchWidthE, patchHeightE);
       specsE.addRoll(90);
     } else if (angle == -90 || angle == 270) {
+      checkMove(signature, left);
       for (Atom& atom : atomsE) atom.rotateLeft(patchWidthE, cells);
       std::swap(patchWidthE, patchHeightE);
       specsE.addRoll(-90);
     } else if (angle == 180 || angle == -180) {
+      // Two turns to the right: the first makes x of the old y, the second y of the old x.
+      checkMove(signature, [&](const Atom& atom) { return std::max(right(atom), left(atom)); });
       rollAtoms(90, cells, signature);
       rollAtoms(90, cells, signature);
     } else {
@@ -186,9 +223,12 @@ class vcf_Cascade : public Base {
 
   void mirrorAtoms(float angle, int32_t cells, const char* signature) {
     if (angle == 0) {
+      // x' = patch width - x - span, the corner that a left turn gives y.
+      checkMove(signature, [&](const Atom& atom) { return cornerTurnedLeft(atom, cells); });
       for (Atom& atom : atomsE) atom.mirrorX(patchWidthE, cells);
       specsE.mirrorVertically();
     } else if (angle == 90) {
+      checkMove(signature, [&](const Atom& atom) { return cornerTurnedRight(atom, cells); });
       for (Atom& atom : atomsE) atom.mirrorY(patchHeightE, cells);
       specsE.mirrorHorizontally();
     } else {

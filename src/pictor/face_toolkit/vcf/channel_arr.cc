@@ -82,6 +82,18 @@ void vcf_ChannelArr::init(float rollStart, float rollRange, int32_t patchWidthA,
   derivedE.clear();
   selectionE.clear();
   invAreaE = static_cast<float>(1.0 / (static_cast<double>(patchWidthA) * patchHeightA));
+  try {
+    takeFeatures(rollStart, rollRange);
+  } catch (const ert_Error&) {
+    // A feature that cannot be turned or mirrored leaves no channel half taken.
+    activeE.clear();
+    derivedE.clear();
+    throw;
+  }
+  selectionE.reserve(activeE.size());
+}
+
+void vcf_ChannelArr::takeFeatures(float rollStart, float rollRange) const {
   const float range = std::max(rollRange, kMinRollRange);
   for (int32_t i = 0; i < featureListE.size(); ++i) {
     // Stage counts are working state of the stored features too: reduceStages sets them.
@@ -103,7 +115,6 @@ void vcf_ChannelArr::init(float rollStart, float rollRange, int32_t patchWidthA,
     }
     addTurns(asFeature(mirrored), rollStart, range);
   }
-  selectionE.reserve(activeE.size());
 }
 
 void vcf_ChannelArr::reduceStages(int32_t n) const {

@@ -66,6 +66,8 @@ class vcf_ChannelArr : public ebs_Object {
  private:
   void addActive(vcf_Feature& feature) const;
   void addTurns(const vcf_Feature& feature, float rollStart, float range) const;
+  // The stored features, their turns and mirrors that cover the roll range.
+  void takeFeatures(float rollStart, float rollRange) const;
   void evaluate(const vcf_Patch& patch, int32_t index, vcf_Recorder& recorder) const;
 
   // Rebuilt by init.

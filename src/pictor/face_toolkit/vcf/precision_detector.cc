@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/egp/spatial_graph.h"
+#include "pictor/face_toolkit/vcf/cascade.h"
 #include "pictor/face_toolkit/vcf/hit_groups.h"
 #include "pictor/face_toolkit/vcf/specs.h"
 
@@ -108,9 +109,13 @@ void vcf_PrecisionDetector::Scan::run() {
   offsetE = ets_Int2DVec(0, 0);
   halvingsE = 0;
 
-  // The largest scale at which a window, less its border, still fits the region.
-  float limit = std::min(float(regionE.width()) / std::max(pw - 2 * d.borderWidthE + 1, pw / 2),
-                         float(regionE.height()) / std::max(ph - 2 * d.borderHeightE + 1, ph / 2));
+  // The largest scale at which a window, less its border, still fits the region. The window less
+  // its border is taken in 64 bits: a stored window or border near the ends of int32 would wrap it.
+  const auto span = [](int32_t side, int32_t border) {
+    return static_cast<float>(std::max(int64_t{side} - 2 * int64_t{border} + 1, int64_t{side / 2}));
+  };
+  float limit = std::min(float(regionE.width()) / span(pw, d.borderWidthE),
+                         float(regionE.height()) / span(ph, d.borderHeightE));
   if (d.maxScaleE >= 0) limit = std::min(limit, d.maxScaleE);
   // Equal smallest and largest scales are scanned at that one scale. Scanning only scales below
   // the largest would scan none, and so find no face at all, wherever a range of one face size is
@@ -320,8 +325,15 @@ void vcf_PrecisionDetector::init() const {
   minHitsE =
       sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;
   const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
-  preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
-  mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  try {
+    preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+    mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+  } catch (const ert_Error&) {
+    // Prepared anew by the next call, which refuses the model again rather than scanning with
+    // the channels taken so far.
+    initializedE = false;
+    throw;
+  }
   mainChannelsE.reduceStages(reduction);
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     if (channels->featureCount() > 0 &&
@@ -331,6 +343,12 @@ void vcf_PrecisionDetector::init() const {
       initializedE = false;
       throw ert_Error("%s:\npatch size mismatch", kInit);
     }
+  }
+  // The pre channels screen each window by its variance, from its square sum in 32 bits, which
+  // wraps over a larger window.
+  if (preChannelsE.featureCount() > 0 && !vcf_boxFits(patchWidth(), patchHeight())) {
+    initializedE = false;
+    throw ert_Error("%s:\npatch size too large for screening", kInit);
   }
   // The same refusal as on reading, for a split size set by assignment.
   if (splitSizeE < 1) {

@@ -51,6 +51,11 @@ void vcf_QuadData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   if (x + kCells * w > patchWidth || y + kCells * h > patchHeight) {
     throw ert_Error("%s:\nIntegrity test failed", signature);
   }
+  // The grid's variance comes from its square sum in 32 bits.
+  if (!vcf_boxFits(spanX(), spanY())) {
+    throw ert_Error("%s:\ngrid of %i x %i pixels too large for its square sum", signature, spanX(),
+                    spanY());
+  }
   // A stored channel past a pixel's entries would read the sums of the next pixel.
   if (color >= vcf_kChannelEntries) throw ert_Error("%s:\ninvalid color %i", signature, color);
 }

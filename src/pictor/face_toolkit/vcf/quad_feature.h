@@ -28,8 +28,11 @@ struct vcf_QuadData {
   float contrast(const Boxes& boxes, float minVariance) const;
   float activation(float response) const;
 
-  // Throws unless the grid lies in the window and reads one of the four integral channels.
+  // Throws unless the grid lies in the window, is small enough for its square sum, and reads one
+  // of the four integral channels.
   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t = 0) const;
+  int32_t spanX(int32_t = 0) const { return kCells * w; }
+  int32_t spanY(int32_t = 0) const { return kCells * h; }
   void rotateRight(int32_t patchHeight, int32_t = 0);
   void rotateLeft(int32_t patchWidth, int32_t = 0);
   void mirrorX(int32_t patchWidth, int32_t = 0);

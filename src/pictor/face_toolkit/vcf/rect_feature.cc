@@ -41,6 +41,14 @@ void vcf_RectData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   }
 }
 
+int32_t vcf_RectData::spanX(int32_t) const {
+  return type < kTypes ? vcf_rectShape(shape()).cols * w : 0;
+}
+
+int32_t vcf_RectData::spanY(int32_t) const {
+  return type < kTypes ? vcf_rectShape(shape()).rows * h : 0;
+}
+
 int32_t vcf_RectData::response(const vcf_Patch& patch) const {
   const vcf_RectShape& pattern = vcf_rectShape(shape());
   const int32_t sum = vcf_cornerSum(vcf_ChannelBoxes{patch, color()}, x, y, w, h, pattern.cols,
@@ -134,7 +142,13 @@ void vcf_RectFeature::describe(ebs_Schema<Self>& s) {
   s.field("active stages = ", &Self::activeStagesE);
   s.custom(&Self::writeAtoms, [](Self& self, esm_InStream& in) { self.readAtoms(in, kRead); });
   s.copied(&Self::atomsE);
-  s.afterRead([](Self& self) { self.checkStages(kRead, 0, nullptr); });
+  s.afterRead([](Self& self) {
+    self.checkStages(kRead, 0, nullptr);
+    // Every window is normalised by its variance, from its square sum in 32 bits.
+    if (!vcf_boxFits(self.patchWidthE, self.patchHeightE)) {
+      throw ert_Error("%s:\npatch size out of range", kRead);
+    }
+  });
 }
 
 float vcf_RectFeature::windowVariance(const vcf_Patch& patch) const {

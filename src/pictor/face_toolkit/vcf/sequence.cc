@@ -37,10 +37,11 @@ void vcf_Sequence::append(const vcf_Feature& feature) {
 
 // An active size of -1 stands for all members, here as in the count of active stages: were
 // evaluation to run none of them, a sequence that reports all its stages active would reject
-// every window.
+// every window. Any other active size below 1 leaves every member out of both.
 int32_t vcf_Sequence::activeMembers() const {
   const auto count = static_cast<int32_t>(membersE.size());
-  return activeSizeE < 0 ? count : std::min(activeSizeE, count);
+  if (activeSizeE == kAllMembers) return count;
+  return std::clamp(activeSizeE, 0, count);
 }
 
 int32_t vcf_Sequence::step() const { return membersE.empty() ? 1 : membersE[0]->step(); }

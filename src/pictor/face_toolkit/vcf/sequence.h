@@ -47,8 +47,9 @@ class vcf_Sequence : public vcf_Feature {
   // Appends a copy of the feature.
   void append(const vcf_Feature& feature);
 
-  ebs_ObjectArr arrE;       // the members, each a vcf_Feature
-  int32_t activeSizeE = 0;  // leading members that take part; -1 all
+  ebs_ObjectArr arrE;                         // the members, each a vcf_Feature
+  static constexpr int32_t kAllMembers = -1;  // as an active size
+  int32_t activeSizeE = 0;                    // leading members that take part; kAllMembers all
 
  private:
   void collectMembers();

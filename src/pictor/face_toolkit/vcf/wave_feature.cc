@@ -45,6 +45,11 @@ void vcf_WaveData::checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32
   if (x + n * w > patchWidth || y + n * h > patchHeight) {
     throw ert_Error("%s:\nIntegrity test failed", signature);
   }
+  // The grid's variance comes from its square sum in 32 bits.
+  if (!vcf_boxFits(spanX(n), spanY(n))) {
+    throw ert_Error("%s:\ngrid of %i x %i pixels too large for its square sum", signature, spanX(n),
+                    spanY(n));
+  }
   // A stored channel past a pixel's entries would read the sums of the next pixel, and
   // Gaussian weights past the table would be read from outside it.
   if (color >= uint32_t{vcf_kChannelEntries}) {

@@ -30,9 +30,11 @@ struct vcf_WaveData {
   float energy(const Boxes& boxes, int32_t cols, float minVariance) const;
   float activation(float response) const;
 
-  // Throws unless the grid lies in the window, reads one of the four integral channels and keeps
-  // its Gaussian weights within the table.
+  // Throws unless the grid lies in the window, is small enough for its square sum, reads one of
+  // the four integral channels and keeps its Gaussian weights within the table.
   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t cols) const;
+  int32_t spanX(int32_t cols) const { return cols * w; }
+  int32_t spanY(int32_t cols) const { return cols * h; }
   void rotateRight(int32_t patchHeight, int32_t cols);
   void rotateLeft(int32_t patchWidth, int32_t cols);
   void mirrorX(int32_t patchWidth, int32_t cols);

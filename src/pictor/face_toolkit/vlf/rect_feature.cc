@@ -30,6 +30,14 @@ void become(vlf_CompactRectData& atom, vcf_RectBecomes to) {
 
 }  // namespace
 
+int32_t vlf_CompactRectData::spanX(int32_t) const {
+  return type < kTypes ? vcf_rectShape(type).cols * w : 0;
+}
+
+int32_t vlf_CompactRectData::spanY(int32_t) const {
+  return type < kTypes ? vcf_rectShape(type).rows * h : 0;
+}
+
 bool vlf_CompactRectData::inside(int32_t patchWidth, int32_t patchHeight) const {
   if (type >= kTypes) {
     throw ert_Error("%s:\ninvalid type",

@@ -25,6 +25,10 @@ struct vlf_CompactRectData {
   // Whether the pattern lies in the window; throws for a type beyond the table.
   bool inside(int32_t patchWidth, int32_t patchHeight) const;
   void checkIntegrity(int32_t patchWidth, int32_t patchHeight, int32_t = 0) const;
+  // Pixels from the corner to the right and bottom edges of the pattern; 0 for a type beyond
+  // the table, which the integrity check refuses.
+  int32_t spanX(int32_t = 0) const;
+  int32_t spanY(int32_t = 0) const;
 
   // arg weight times the pattern's weighted cell sum, modulo 2^32.
   int32_t response(const vlf_Patch& patch) const;

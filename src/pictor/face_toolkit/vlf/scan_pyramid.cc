@@ -46,11 +46,6 @@ void vlf_ScanPyramid::start(const eim_ByteImage& base, const vlf_ScanParams& par
   }
   largestScaleE = params.boundedByImage ? std::min(sx, sy) : std::numeric_limits<float>::max();
   if (params.maxScale >= 0) largestScaleE = std::min(largestScaleE, params.maxScale);
-  if (vbf_tooManyScales(params.minScale, largestScaleE, params.scaleStep)) {
-    throw ert_Error("%s:\nscale step %g gives more than %i scales",
-                    (std::string("void ") + owner + "::start()").c_str(), double{params.scaleStep},
-                    vbf_kMaxScales);
-  }
   scaleE = params.minScale;
   octaveE = 0;
   octaveImageE = base;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,9 @@ void vpf_RectFeature::describe(ebs_Schema<Self>& s) {
 
 void vpf_RectFeature::check() const {
   const auto fail = [](const char* what) { throw ert_Error("%s:\n%s", kRectRead, what); };
-  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > 4096 || patchHeightE > 4096) {
+  // The window's integral image of (w + 1) x (h + 1) entries is indexed with int32.
+  if (patchWidthE < 0 || patchHeightE < 0 ||
+      (int64_t{patchWidthE} + 1) * (int64_t{patchHeightE} + 1) > INT32_MAX) {
     fail("patch size out of range");
   }
   const int32_t classifiers = cntArrE.size();
@@ -200,18 +203,26 @@ float vpf_RectFeature::activity(const uint8_t* patch, int32_t imageWidth, float,
 }
 
 template <class Map>
-void vpf_RectFeature::transform(int32_t newWidth, int32_t newHeight, Map map) {
+void vpf_RectFeature::transform(int32_t newWidth, int32_t newHeight, Map map,
+                                const char* signature) {
   const int32_t own = patchWidthE + 1;
-  const int32_t stride = newWidth + 1;
+  const int64_t stride = int64_t{newWidth} + 1;
+  // Corner indices are int16: in the new window's layout a corner past 32767 would wrap to
+  // another place, or to a negative index before the integral image, so such a move is refused
+  // before any corner moves.
+  std::vector<int16_t> moved(idxArrE.size());
   for (int32_t r = 0; r < idxArrE.size() / 4; ++r) {
-    int16_t* c = &idxArrE[4 * r];
+    const int16_t* c = &idxArrE[4 * r];
     int32_t x1 = c[0] % own, y1 = c[0] / own, x2 = c[3] % own, y2 = c[3] / own;
     map(x1, y1, x2, y2);
-    c[0] = static_cast<int16_t>(y1 * stride + x1);
-    c[1] = static_cast<int16_t>(y1 * stride + x2);
-    c[2] = static_cast<int16_t>(y2 * stride + x1);
-    c[3] = static_cast<int16_t>(y2 * stride + x2);
+    const int64_t corners[4] = {y1 * stride + x1, y1 * stride + x2, y2 * stride + x1,
+                                y2 * stride + x2};
+    for (int32_t k = 0; k < 4; ++k) {
+      if (corners[k] > INT16_MAX) throw ert_Error("%s:\ncorner index out of range", signature);
+      moved[4 * r + k] = static_cast<int16_t>(corners[k]);
+    }
   }
+  std::copy(moved.begin(), moved.end(), idxArrE.data());
   patchWidthE = newWidth;
   patchHeightE = newHeight;
   invalidate();
@@ -219,34 +230,42 @@ void vpf_RectFeature::transform(int32_t newWidth, int32_t newHeight, Map map) {
 
 void vpf_RectFeature::rotateRight90() {
   const int32_t h = patchHeightE;
-  transform(patchHeightE, patchWidthE, [h](int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    const int32_t nx1 = h - y2, nx2 = h - y1;
-    y1 = std::exchange(x1, nx1);
-    y2 = std::exchange(x2, nx2);
-  });
+  transform(
+      patchHeightE, patchWidthE,
+      [h](int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+        const int32_t nx1 = h - y2, nx2 = h - y1;
+        y1 = std::exchange(x1, nx1);
+        y2 = std::exchange(x2, nx2);
+      },
+      "void vpf_RectFeature::rotateRight90()");
 }
 
 void vpf_RectFeature::rotateLeft90() {
   const int32_t w = patchWidthE;
-  transform(patchHeightE, patchWidthE, [w](int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    const int32_t ny1 = w - x2, ny2 = w - x1;
-    x1 = std::exchange(y1, ny1);
-    x2 = std::exchange(y2, ny2);
-  });
+  transform(
+      patchHeightE, patchWidthE,
+      [w](int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+        const int32_t ny1 = w - x2, ny2 = w - x1;
+        x1 = std::exchange(y1, ny1);
+        x2 = std::exchange(y2, ny2);
+      },
+      "void vpf_RectFeature::rotateLeft90()");
 }
 
 void vpf_RectFeature::mirrorX() {
   const int32_t w = patchWidthE;
-  transform(patchWidthE, patchHeightE, [w](int32_t& x1, int32_t&, int32_t& x2, int32_t&) {
-    x1 = w - std::exchange(x2, w - x1);
-  });
+  transform(
+      patchWidthE, patchHeightE,
+      [w](int32_t& x1, int32_t&, int32_t& x2, int32_t&) { x1 = w - std::exchange(x2, w - x1); },
+      "void vpf_RectFeature::mirrorX()");
 }
 
 void vpf_RectFeature::mirrorY() {
   const int32_t h = patchHeightE;
-  transform(patchWidthE, patchHeightE, [h](int32_t&, int32_t& y1, int32_t&, int32_t& y2) {
-    y1 = h - std::exchange(y2, h - y1);
-  });
+  transform(
+      patchWidthE, patchHeightE,
+      [h](int32_t&, int32_t& y1, int32_t&, int32_t& y2) { y1 = h - std::exchange(y2, h - y1); },
+      "void vpf_RectFeature::mirrorY()");
 }
 
 // ---- vpf_CompactRectFeature
@@ -266,7 +285,9 @@ void vpf_CompactRectFeature::describe(ebs_Schema<Self>& s) {
 
 void vpf_CompactRectFeature::check() const {
   const auto fail = [](const char* what) { throw ert_Error("%s:\n%s", kCompactRead, what); };
-  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > 4096 || patchHeightE > 4096) {
+  // Rectangles are stored in int16, and a turn or mirror places one at the window's side less
+  // its corner and size: a wider or higher window would wrap it.
+  if (patchWidthE < 0 || patchHeightE < 0 || patchWidthE > INT16_MAX || patchHeightE > INT16_MAX) {
     fail("patch size out of range");
   }
   if (dataE.empty()) return;
@@ -303,6 +324,10 @@ void vpf_CompactRectFeature::check() const {
 }
 
 vpf_CompactRectFeature& vpf_CompactRectFeature::operator=(const vpf_RectFeature& feature) {
+  // The window that reading refuses: a mirror or turn would wrap a rectangle's int16 corner.
+  if (feature.patchWidth() > INT16_MAX || feature.patchHeight() > INT16_MAX) {
+    throw ert_Error("%s:patch size out of range", kCompaction);
+  }
   const int32_t w = feature.patchWidth();
   const int32_t tableSize = feature.tblSizeE;
   const int32_t classifiers = feature.classifierCount();

@@ -79,7 +79,7 @@ class vpf_RectFeature : public vpf_Feature {
                    float invDev) const;
   // Moves every rectangle by map(x1, y1, x2, y2) into a window of the new size.
   template <class Map>
-  void transform(int32_t newWidth, int32_t newHeight, Map map);
+  void transform(int32_t newWidth, int32_t newHeight, Map map, const char* signature);
 
   mutable int32_t strideE = -1;  // the stride that offsetsE was built for
   mutable ebs_IntArr offsetsE;   // corner offsets for that stride

@@ -82,11 +82,6 @@ void vpf_SatScanner::assign(const eim_ByteImage& image, const ets_IntRect& regio
   scaleLimitE = std::min(static_cast<float>(sourceE.width()) / (patchWidthE + 1),
                          static_cast<float>(sourceE.height()) / (patchHeightE + 1));
   if (maxScaleE >= 0) scaleLimitE = std::min(scaleLimitE, maxScaleE);
-  // A step barely above 1 would scan millions of scales, all alike, and never seem to end.
-  if (vbf_tooManyScales(minScaleE, scaleLimitE, scaleStepE)) {
-    throw ert_Error("%s:\nscale step %f gives more than %i scales", kSignature, double{scaleStepE},
-                    vbf_kMaxScales);
-  }
   halvingsE = 0;
   prepareScale();
   reset();

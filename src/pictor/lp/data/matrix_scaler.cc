@@ -28,13 +28,15 @@ struct Extremes {
   }
   bool empty() const { return largest == 0.0; }
 
-  // The geometric mean of the extremes. Where their product leaves the normal doubles it is taken
-  // as the product of their roots: entries of 1e300 and 1e290 have a product of 1e590, whose root
-  // is infinite and would leave the row all zeros, and entries of 1e-200 one of 0, whose root
-  // would leave them infinite.
+  // The geometric mean of the extremes. Where their product is endless or 0 it is taken as the
+  // product of their roots: entries of 1e300 and 1e290 have a product of 1e590, whose root is
+  // infinite and would leave the row all zeros, and entries of 1e-200 one of 0, whose root would
+  // leave them infinite. A product below the normal doubles but above 0 keeps its root, which is
+  // finite and not 0: it only rounds more.
   double GeometricFactor() const {
     const double product = largest * smallest;
-    return std::isnormal(product) ? std::sqrt(product) : std::sqrt(largest) * std::sqrt(smallest);
+    return std::isfinite(product) && product != 0.0 ? std::sqrt(product)
+                                                    : std::sqrt(largest) * std::sqrt(smallest);
   }
 
   // The largest magnitude. Dividing by it would carry an entry of 1e-100 beside 1e270 below the

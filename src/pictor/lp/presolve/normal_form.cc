@@ -162,6 +162,10 @@ bool ScalingPreprocessor::Reduce(LinearProgram& lp) {
   // Costs past the largest double leave no largest magnitude to divide by: they are refused below.
   const double largest_cost = InfinityNorm(lp.objective_coefficients());
   cost_factor_ = largest_cost == 0.0 || !std::isfinite(largest_cost) ? 1.0 : largest_cost;
+  // A constant that the largest cost would carry past the largest double (12 beside costs of
+  // 6e-308) would leave the scaled objective endless and the program undecided: the costs then
+  // keep their magnitudes.
+  if (!std::isfinite(lp.objective_offset() / cost_factor_)) cost_factor_ = 1.0;
   for (int col = 0; col < lp.num_cols(); ++col) {
     lp.SetObjectiveCoefficient(col, lp.Cost(col) / cost_factor_);
   }

@@ -1,20 +1,34 @@
 #include "pictor/lp/presolve/trivial_parts.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "pictor/lp/data/lp_types.h"
 
 namespace optimization::trelp {
 namespace {
 
-// Without a cost every value within the bounds is as good. The bound nearer to zero, not the upper
-// one first, keeps the values that earlier steps work out from this one, in postsolve, as exact as
-// they can be: an upper bound of 1e18 made a free column worked out from it lose the optimum in
-// the rounding.
-double BestValue(Bounds bounds, double minimization_cost) {
+// Without a cost every value within the bounds is as good, and the column rests on its upper bound
+// where it has one. Its value may be what postsolve works out other columns from, though: a free
+// column of its former row takes what the row's bound leaves beside this column's term a u, with
+// an error of up to |a u| times the unit roundoff. Where that error can pass the feasibility
+// tolerance, the worked-out column misses its row (beside a u of 1e13 by 8e-4, beside 1e18 by the
+// whole bound) and the postsolved point is no optimum; the lower bound, where it is nearer to
+// zero, then keeps the error smaller. The column's former entries are gone by now, so the
+// largest term of the program that presolve was given stands for a u, and u for it in a program
+// of small entries.
+double BestValue(Bounds bounds, double minimization_cost, double feasibility_tolerance,
+                 double magnitude_of_terms) {
   if (minimization_cost != 0.0) return minimization_cost > 0.0 ? bounds.lower : bounds.upper;
   if (bounds.IsFree()) return 0.0;
   if (!bounds.HasUpper()) return bounds.lower;
-  if (!bounds.HasLower()) return bounds.upper;
-  return std::abs(bounds.lower) < std::abs(bounds.upper) ? bounds.lower : bounds.upper;
+  const double largest_term = std::max(std::abs(bounds.upper), magnitude_of_terms);
+  const bool upper_rounds_too_coarsely = largest_term * kUnitRoundoff > feasibility_tolerance;
+  if (bounds.HasLower() && upper_rounds_too_coarsely &&
+      std::abs(bounds.lower) < std::abs(bounds.upper)) {
+    return bounds.lower;
+  }
+  return bounds.upper;
 }
 
 }  // namespace
@@ -32,11 +46,13 @@ bool EmptyColumnPreprocessor::Reduce(LinearProgram& lp) {
   columns_.Reset(lp.num_cols());
   for (int col = 0; col < lp.num_cols(); ++col) {
     if (!lp.Column(col).empty()) continue;
-    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col));
+    const double tolerance = parameters().solution_check_tolerance();
+    const double value = BestValue(lp.VariableBounds(col), lp.MinimizationCost(col), tolerance,
+                                   magnitude_of_terms());
     if (std::isinf(value)) {
       // A free column goes without end whichever way its cost drives it.
-      const bool either_way =
-          std::isinf(BestValue(lp.VariableBounds(col), -lp.MinimizationCost(col)));
+      const bool either_way = std::isinf(BestValue(
+          lp.VariableBounds(col), -lp.MinimizationCost(col), tolerance, magnitude_of_terms()));
       if (!either_way && LeavesEndlessColumn(lp, col)) continue;
       return ConcludeEndlessColumn(lp, col);
     }

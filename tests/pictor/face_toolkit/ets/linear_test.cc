@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <limits>
 
 #include "pictor/face_toolkit/ets/compact/banded_maps.h"
 #include "pictor/face_toolkit/ets/fast_fermi.h"
@@ -182,6 +183,28 @@ TEST(FastFermi, UsesSixDigitSegmentConstants) {
       {-0.5f, 0.377541f}, {-10.0f, 4.53979e-05f},
   };
   for (const auto& c : cases) EXPECT_NEAR(ets_fastFermi(c.x), c.expected, 1e-7) << c.x;
+}
+
+// The piece is the nearest integer of 2x - 0.49999 taken in double and then as a float. Just below
+// 0 that is -0.50001 and the piece below 0; the difference formed in float would land on -0.5 and
+// round to the piece above, 5e-7 higher.
+TEST(FastFermi, PicksThePieceFromTheDifferenceInDouble) {
+  for (const float x : {-0x1.51p-18f, -0x1.50ffeap-18f}) {
+    EXPECT_NEAR(ets_fastFermi(x), 0.377541f + (x + 0.5f) * 0.244919f, 1e-7) << x;
+  }
+}
+
+// Inputs beyond the pieces take the tail values, however far out: those of which twice does not
+// fit a float, infinities, and those of which twice lies just past a multiple of 65536.
+TEST(FastFermi, InputsBeyondThePiecesTakeTheTailValues) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  for (const float x : {-kInfinity, -kLargest, -32768.25f, -10.5f}) {
+    EXPECT_EQ(ets_fastFermi(x), 0.00001f) << x;
+  }
+  for (const float x : {10.0f, 32768.25f, 65536.25f, kLargest, kInfinity}) {
+    EXPECT_EQ(ets_fastFermi(x), 0.99999f) << x;
+  }
 }
 
 }  // namespace

@@ -142,10 +142,28 @@ TEST(BitScanner, RefusesRadiiBordersAndPicturesThatDoNotFit) {
   scanner.borderWidthE = 0;
   scanner.patchWidthE = 2147483647;
   EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)), "does not fit");
+}
+
+TEST(BitScanner, ScansEveryScaleOfAFineStep) {
+  // A step of 1.001 from scale 1 to 6: 1793 scales, each a bit image of the picture.
+  vbf_Scanner scanner;
   scanner.patchWidthE = 8;
-  scanner.scaleStepE = 1.0001f;  // once millions of scales, each scanned
-  EXPECT_TOOLKIT_ERROR(scanner.init(RandomImage(40, 40, 5), vbf_BitParam(1, 0)),
-                       "more than 1000 scales");
+  scanner.patchHeightE = 8;
+  scanner.minScaleE = 1;
+  scanner.maxScaleE = 6;
+  scanner.scaleStepE = 1.001f;
+  scanner.init(RandomImage(60, 60, 6), vbf_BitParam(1, 0));
+  int32_t scales = 1;
+  float last = scanner.scale();
+  while (scanner.nextScale()) {
+    ++scales;
+    last = scanner.scale();
+  }
+  EXPECT_EQ(scales, 1793);
+  EXPECT_LT(last, 6.0f);
+  EXPECT_GE(last * 1.001f, 6.0f);
+  // The last scale's bits cover the picture shrunk about 6 times.
+  EXPECT_EQ(scanner.bitWidth(), 10);
 }
 
 TEST(BitScanner, ANewBitParameterRebuildsTheWholeScale) {

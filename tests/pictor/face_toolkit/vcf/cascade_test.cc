@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -321,6 +324,14 @@ TEST(Sequence, RunsItsMembersAsOneCascade) {
   opinion = vcf_Opinion();
   EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), vcf_kPassed);
   EXPECT_EQ(opinion.stageE, 8u);
+  // Any other active size below 1 counts and runs no member: the opinion is left as it was.
+  sequence.activeSizeE = -2;
+  EXPECT_EQ(sequence.activeStages(), 0);
+  opinion = vcf_Opinion();
+  opinion.statusE = 7;
+  EXPECT_EQ(sequence.evaluate(window.patch, 1.0f, opinion), 7);
+  EXPECT_EQ(opinion.stagesE, 0u);
+  EXPECT_EQ(sequence.evaluate(window.patch), vcf_kRejected);
 
   // A rejecting first member ends the chain.
   vcf_Sequence rejecting;
@@ -488,6 +499,155 @@ TEST(QuadFeature, ReadingNoStagesReportsTheEmptySum) {
     EXPECT_EQ(recorder.warnings(),
               std::vector<std::string>{"int32 ebs_ShortArr::sum() const: array is empty"});
   }
+}
+
+// Random pixels of a w x h image, row by row.
+std::vector<uint8_t> RandomPixels(int32_t w, int32_t h, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::vector<uint8_t> pixels(size_t(w) * h);
+  for (uint8_t& pixel : pixels) pixel = uint8_t(engine() % 256);
+  return pixels;
+}
+
+double Variance(const std::vector<uint8_t>& pixels) {
+  double sum = 0, squares = 0;
+  for (const uint8_t pixel : pixels) {
+    sum += pixel;
+    squares += static_cast<double>(pixel) * pixel;
+  }
+  const double n = static_cast<double>(pixels.size());
+  return squares / n - (sum / n) * (sum / n);
+}
+
+vcf_QuadData QuadAt(uint8_t x, uint8_t y, uint8_t side) {
+  vcf_QuadData atom;
+  atom.x = x;
+  atom.y = y;
+  atom.w = atom.h = side;
+  atom.sig = 0x0F0F;
+  atom.updateCoefficients();
+  return atom;
+}
+
+// Windows wider than the bytes of the atoms' corners are read and scanned as any other; only a
+// box whose square sum could pass 32 bits is refused: the whole window of a rect feature, which
+// it normalises by, and the grid of a quad or wave atom.
+TEST(Cascade, ReadsWindowsBeyondAByteUpToTheSquareSumLimit) {
+  struct Case {
+    int32_t width, height;
+    uint8_t quadSide;  // cell side of the quad atom at (1, 1)
+    const char* rectError;
+    const char* quadError;
+  };
+  for (const Case c : {Case{600, 100, 16, nullptr, nullptr}, Case{257, 257, 64, nullptr, nullptr},
+                       Case{258, 257, 64, "patch size out of range", nullptr},
+                       Case{600, 600, 65, "patch size out of range",
+                            "grid of 260 x 260 pixels too large for its square sum"},
+                       Case{-1, 24, 1, "patch size out of range", "patch size out of range"}}) {
+    for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
+      auto rect = Cascade<vcf_RectFeature>(ConstantRect(2), 1, 0);
+      rect.patchWidthE = c.width;
+      rect.patchHeightE = c.height;
+      auto quad = Cascade<vcf_QuadFeature>(QuadAt(1, 1, c.quadSide), 1, 0);
+      quad.patchWidthE = c.width;
+      quad.patchHeightE = c.height;
+      const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
+      if (c.rectError) {
+        EXPECT_TOOLKIT_ERROR(Parse<vcf_RectFeature>(Written(rect, type)), c.rectError) << where;
+      } else {
+        EXPECT_EQ(Parse<vcf_RectFeature>(Written(rect, type)).patchWidth(), c.width) << where;
+      }
+      if (c.quadError) {
+        EXPECT_TOOLKIT_ERROR(Parse<vcf_QuadFeature>(Written(quad, type)), c.quadError) << where;
+      } else {
+        EXPECT_EQ(Parse<vcf_QuadFeature>(Written(quad, type)).patchWidth(), c.width) << where;
+      }
+    }
+  }
+  auto wave = Cascade<vcf_WaveFeature>(vcf_WaveData(), 1, 0);
+  wave.colsE = 4;
+  wave.accThrArrE.append(1e30f);
+  wave.atomsE[0].w = wave.atomsE[0].h = 65;
+  wave.patchWidthE = wave.patchHeightE = 600;
+  EXPECT_TOOLKIT_ERROR(Parse<vcf_WaveFeature>(Written(wave, esm_IO_BINARY)),
+                       "too large for its square sum");
+  wave.atomsE[0].w = wave.atomsE[0].h = 64;
+  EXPECT_EQ(Parse<vcf_WaveFeature>(Written(wave, esm_IO_BINARY)).patchHeight(), 600);
+}
+
+TEST(Cascade, ScansAWindowOf600Pixels) {
+  // A rect feature over 600 x 100 random pixels normalises by their variance: a minimal
+  // variance just below it passes the window, just above it rejects it.
+  const std::vector<uint8_t> wide = RandomPixels(600, 100, 11);
+  const Window wideWindow(600, 100, [&](int x, int y) { return wide[y * 600 + x]; });
+  auto stored = Cascade<vcf_RectFeature>(ConstantRect(2), 1, -100);
+  stored.patchWidthE = 600;
+  stored.patchHeightE = 100;
+  stored.invAreaE = 1.0f / 60000;
+  const double variance = Variance(wide);
+  for (const auto& [factor, status] : {std::pair(0.999, vcf_kPassed), {1.001, vcf_kRejected}}) {
+    stored.minVarianceE = static_cast<float>(variance * factor);
+    const auto rect = Parse<vcf_RectFeature>(Written(stored, esm_IO_BINARY));
+    EXPECT_EQ(rect.evaluate(wideWindow.patch), status) << factor;
+  }
+
+  // A quad atom at (200, 240) of a 600 x 600 window measures what it measures at (0, 0) of the
+  // 40 x 40 window cut there.
+  const std::vector<uint8_t> square = RandomPixels(600, 600, 12);
+  const Window whole(600, 600, [&](int x, int y) { return square[y * 600 + x]; });
+  const Window cut(40, 40, [&](int x, int y) { return square[(y + 240) * 600 + x + 200]; });
+  auto quad = Cascade<vcf_QuadFeature>(QuadAt(200, 240, 10), 1, 0);
+  quad.patchWidthE = quad.patchHeightE = 600;
+  quad = Parse<vcf_QuadFeature>(Written(quad, esm_IO_ASCII));
+  const float response = quad.atomsE[0].response(whole.patch, 0);
+  EXPECT_NE(response, 0);
+  EXPECT_EQ(response, QuadAt(0, 0, 10).response(cut.patch, 0));
+}
+
+// A turn or mirror stores each atom's new corner in a byte. Where a corner would lie beyond 255
+// the move is refused and no atom moves; the same atoms move in a window whose far edge is near.
+TEST(Cascade, RefusesMovesThatWouldTakeAnAtomsCornerBeyondAByte) {
+  struct Case {
+    const char* move;
+    std::function<void(vcf_QuadFeature&)> run;
+    int32_t width, height;  // the largest window in which the atom at (10, 20) moves
+  };
+  const std::vector<Case> cases{
+      {"mirror 0", [](vcf_QuadFeature& f) { f.mirror(0); }, 255 + 10 + 8, 600},
+      {"mirror 90", [](vcf_QuadFeature& f) { f.mirror(90); }, 600, 255 + 20 + 8},
+      {"roll 90", [](vcf_QuadFeature& f) { f.roll(90); }, 600, 255 + 20 + 8},
+      {"roll -90", [](vcf_QuadFeature& f) { f.roll(-90); }, 255 + 10 + 8, 600},
+      {"roll 180", [](vcf_QuadFeature& f) { f.roll(180); }, 255 + 10 + 8, 255 + 20 + 8},
+  };
+  for (const Case& c : cases) {
+    auto feature = Cascade<vcf_QuadFeature>(QuadAt(10, 20, 2), 1, 0);
+    feature.patchWidthE = c.width;
+    feature.patchHeightE = c.height;
+    vcf_QuadFeature moved = feature;
+    c.run(moved);
+    EXPECT_EQ(std::max(moved.atomsE[0].x, moved.atomsE[0].y), 255) << c.move;
+    for (const auto& [dw, dh] : {std::pair(1, 0), {0, 1}}) {
+      if ((dw && c.width == 600) || (dh && c.height == 600)) continue;
+      moved = feature;
+      moved.patchWidthE += dw;
+      moved.patchHeightE += dh;
+      EXPECT_TOOLKIT_ERROR(c.run(moved), "an atom would move to a corner beyond 255") << c.move;
+      EXPECT_EQ(moved.atomsE[0].x, 10) << c.move;
+      EXPECT_EQ(moved.atomsE[0].y, 20) << c.move;
+    }
+  }
+
+  // Channels that cover every roll take the feature itself, then refuse its turns: none is left.
+  auto wide = Cascade<vcf_QuadFeature>(QuadAt(10, 20, 2), 1, 0);
+  wide.patchWidthE = wide.patchHeightE = 600;
+  wide.specsE.rollDevE = 20;
+  vcf_ChannelArr channels;
+  channels.append(wide);
+  channels.init(-45, 90, 600, 600);
+  EXPECT_EQ(channels.activeCount(), 1);
+  EXPECT_TOOLKIT_ERROR(channels.init(-180, 360, 600, 600),
+                       "an atom would move to a corner beyond 255");
+  EXPECT_EQ(channels.activeCount(), 0);
 }
 
 }  // namespace

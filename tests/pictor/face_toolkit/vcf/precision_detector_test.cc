@@ -8,6 +8,7 @@
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
+#include "pictor/face_toolkit/vcf/quad_feature.h"
 #include "pictor/face_toolkit/vcf/rect_feature.h"
 #include "samples/pictor/faces/colour_face_samples.h"
 #include "samples/pictor/faces/face_samples.h"
@@ -238,6 +239,70 @@ TEST(PrecisionDetector, RefusesModelsThatDoNotFitTogether) {
   for (int32_t call = 0; call < 2; ++call) {
     EXPECT_TOOLKIT_ERROR(mismatch.process(picture, ets_IntRect(), detections),
                          "patch size mismatch");
+  }
+}
+
+// A 600 x 600 quad feature with one atom at (x, y).
+vcf_QuadFeature WideQuad(uint8_t x, uint8_t y) {
+  vcf_QuadFeature feature;
+  feature.patchWidthE = feature.patchHeightE = 600;
+  vcf_QuadData atom;
+  atom.x = x;
+  atom.y = y;
+  atom.w = atom.h = 2;
+  feature.atomsE.push_back(atom);
+  feature.stageSizeArrE.append(1);
+  feature.rejThrArrE.append(0);
+  feature.activeStagesE = 1;
+  feature.specsE.rollDevE = 20;
+  return feature;
+}
+
+// A window of 600 pixels a side is scanned by main channels, but every call refuses what would
+// wrap: screening it by its variance, or turning an atom to a corner beyond its byte.
+TEST(PrecisionDetector, RefusesWhatAWideWindowCannotDoOnEveryCall) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(40, 30, 2));
+  vde_DetInfoArr detections;
+
+  vcf_PrecisionDetector plain;
+  plain.patchSizeE = vcf_PatchSize(600, 600);
+  plain.mainChannelsE.append(WideQuad(10, 20));
+  EXPECT_EQ(plain.process(picture, ets_IntRect(), detections), 1);  // the picture is too small
+
+  vcf_PrecisionDetector screened = plain;
+  screened.preChannelsE.append(WideQuad(10, 20));
+  vcf_PrecisionDetector turned = plain;
+  turned.maxRollE = 180;
+  for (int32_t call = 0; call < 2; ++call) {
+    EXPECT_TOOLKIT_ERROR(screened.process(picture, ets_IntRect(), detections),
+                         "patch size too large for screening");
+    EXPECT_TOOLKIT_ERROR(turned.process(picture, ets_IntRect(), detections),
+                         "an atom would move to a corner beyond 255");
+  }
+}
+
+// The largest scale is the one at which the window less its border fits the picture. Taken in
+// full, a border far below 0 or a window at the end of int32 leaves no scale to scan; wrapped, it
+// left a small window that fits, and the scan went on over the far reaches of the border.
+TEST(PrecisionDetector, TakesTheWindowLessItsBorderInFull) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(23.5f, 17, 2));
+  for (const auto& [border, faces] : {std::pair(0, 1), {-(1 << 30), 0}}) {
+    vcf_PrecisionDetector detector = SampleDetector();
+    detector.borderWidthE = detector.borderHeightE = border;
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    EXPECT_EQ(Faces(detections).size(), faces) << border;
+  }
+  for (const auto& [width, height] : {std::pair(INT32_MAX, 600), {600, INT32_MAX}}) {
+    vcf_QuadFeature feature = WideQuad(10, 20);
+    feature.patchWidthE = width;
+    feature.patchHeightE = height;
+    vcf_PrecisionDetector detector;
+    detector.patchSizeE = vcf_PatchSize(width, height);
+    detector.mainChannelsE.append(feature);
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    EXPECT_TRUE(Faces(detections).empty()) << width << " x " << height;
   }
 }
 

@@ -93,6 +93,61 @@ TEST(GraphMeasuresTest, SurfaceTakesThePose) {
   EXPECT_TRUE(surface.principalMatE == face.principalMatE);
 }
 
+// The stored forms of the merger and the surface estimator, written by hand.
+TEST(GraphMeasuresTest, MergerAndSurfaceKeepTheirStoredForms) {
+  vde_StdGraphMerger merger;
+  EXPECT_EQ(TextOf(merger),
+            "vde_StdGraphMerger 1.00\nuse unmatched 1 = true\nuse unmatched 2 = false\n"
+            "mat balance =     0\nnode balance =    0.5\n");
+  merger.useUnmatched1E = false;
+  merger.useUnmatched2E = true;
+  merger.matBalanceE = 0.25f;
+  merger.nodeBalanceE = -2;
+  const std::string binary = Header(vde_StdGraphMerger::staticClassId().id()) +
+                             Bytes(int32_t{100}, true, false, 0.25f, -2.0f);
+  const std::string flipped = Header(vde_StdGraphMerger::staticClassId().id()) +
+                              Bytes(int32_t{100}, false, true, 0.25f, -2.0f);
+  EXPECT_EQ(BinaryOf(merger), flipped);
+  const auto fromBinary = Parse<vde_StdGraphMerger>(binary);
+  EXPECT_TRUE(fromBinary.useUnmatched1E);
+  EXPECT_FALSE(fromBinary.useUnmatched2E);
+  EXPECT_EQ(fromBinary.matBalanceE, 0.25f);
+  EXPECT_EQ(fromBinary.nodeBalanceE, -2.0f);
+  EXPECT_EQ(BinaryOf(Parse<vde_StdGraphMerger>(TextOf(merger))), flipped);
+
+  // In text each field may be left out and keeps its default.
+  const auto partial = Parse<vde_StdGraphMerger>(
+      "vde_StdGraphMerger 1.00\nuse unmatched 2 = true\nmat balance = 1\n");
+  EXPECT_TRUE(partial.useUnmatched1E);
+  EXPECT_TRUE(partial.useUnmatched2E);
+  EXPECT_EQ(partial.matBalanceE, 1.0f);
+  EXPECT_EQ(partial.nodeBalanceE, 0.5f);
+
+  vde_StdSurfaceEstimator estimator;
+  EXPECT_EQ(TextOf(estimator),
+            "vde_StdSurfaceEstimator 1.00\n{\n\tgraph = ebs_ObjectRef to NULL \n}\n");
+  egp_SpatialGraph model;
+  model.appendNode(3, {1, 2, 3});
+  estimator.graphE = model;
+  const std::string text = TextOf(estimator);
+  EXPECT_EQ(text.substr(0, 40), "vde_StdSurfaceEstimator 1.00\n{\n\tgraph = ");
+  const std::string estimatorBinary = BinaryOf(estimator);
+  EXPECT_EQ(estimatorBinary, Header(vde_StdSurfaceEstimator::staticClassId().id()) +
+                                 Bytes(int32_t{100}) + BinaryOf(estimator.graphE));
+  for (const std::string& bytes : {text, estimatorBinary}) {
+    const auto read = Parse<vde_StdSurfaceEstimator>(bytes);
+    const auto* readModel = read.graphE.as<egp_SpatialGraph>();
+    ASSERT_NE(readModel, nullptr);
+    ASSERT_EQ(readModel->nodeCount(), 1);
+    EXPECT_EQ(readModel->node(0).idE, 3);
+    EXPECT_EQ(readModel->node(0).posE.z, 3);
+  }
+  EXPECT_EQ(TextOf(Parse<vde_StdSurfaceEstimator>("vde_StdSurfaceEstimator 1.00 { }")),
+            TextOf(vde_StdSurfaceEstimator()));
+  EXPECT_TOOLKIT_ERROR(Parse<vde_StdSurfaceEstimator>("vde_StdSurfaceEstimator 1.00 { model = 1 }"),
+                       "'}' expected");
+}
+
 TEST(GraphMeasuresTest, TrackArraysReadInPlace) {
   vde_TrackInfoArr tracks;
   EXPECT_NE(TextOf(tracks).find("size = 0\n"), std::string::npos);

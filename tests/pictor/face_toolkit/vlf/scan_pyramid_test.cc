@@ -40,16 +40,29 @@ TEST(ScanPyramid, ScalesRunUpToTheLargestScale) {
                        "scale step must exceed 1");
 }
 
+TEST(ScanPyramid, RunsEveryScaleOfAFineStep) {
+  // A step of 1.001 from scale 1 to 6: 1793 scales.
+  vlf_ScanParams params = Window20();
+  params.scaleStep = 1.001f;
+  params.maxScale = 6;
+  vlf_ScanPyramid pyramid;
+  pyramid.start(RandomImage(130, 130, 2), params, "vlf_ChannelDetector");
+  int32_t scales = 1;
+  while (pyramid.nextScale()) ++scales;
+  EXPECT_EQ(scales, 1793);
+  EXPECT_LT(pyramid.scale(), 6.0f);
+  EXPECT_GE(pyramid.scale() * 1.001f, 6.0f);
+  EXPECT_EQ(pyramid.octave(), 2);  // 5.99 lies in (4, 8]
+}
+
 TEST(ScanPyramid, RefusesWindowsBordersAndScalesThatNoPictureCanUse) {
   vlf_ScanParams wideBorder = Window20(), hugeBorder = Window20(), wideWindow = Window20(),
-                 tinyScale = Window20(), creepingStep = Window20();
+                 tinyScale = Window20();
   wideBorder.borderWidth = 41;  // past both the window and the picture
   hugeBorder.borderWidth = 1100000000;
   wideWindow.windowWidth = 2147483647;
   tinyScale.minScale = 1e-6f;
-  creepingStep.scaleStep = 1.0001f;
-  for (const vlf_ScanParams& params :
-       {wideBorder, hugeBorder, wideWindow, tinyScale, creepingStep}) {
+  for (const vlf_ScanParams& params : {wideBorder, hugeBorder, wideWindow, tinyScale}) {
     vlf_ScanPyramid pyramid;
     EXPECT_TOOLKIT_ERROR(pyramid.start(RandomImage(40, 40, 1), params, "vlf_ChannelDetector"),
                          "vlf_ChannelDetector::start()");

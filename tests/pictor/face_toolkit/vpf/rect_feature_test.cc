@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "pictor/face_toolkit/vpf/sat_detector.h"
@@ -180,6 +181,30 @@ TEST(RectFeature, RotatesAndMirrorsItsWindow) {
   EXPECT_EQ(flipped.activity(mirrored.data(), 24, 0, 0.05f), expected);
 }
 
+// Corner indices are int16: a turn that would place a corner past 32767 in the new window's
+// layout is refused, and nothing moves.
+TEST(RectFeature, RefusesTurnsThatTakeACornerIndexPastInt16) {
+  vpf_RectFeature tall;
+  tall.patchWidthE = 10;
+  tall.patchHeightE = 3000;
+  tall.tblSizeE = 1;
+  for (const int16_t corner : {9, 10, 20, 21}) tall.idxArrE.append(corner);  // x 9 to 10, y 0 to 1
+  tall.cntArrE.append(1);
+  tall.wgtArrE.append(1);
+  tall.thrArrE.append(0);
+  tall.actArrE.append(1);
+  tall = Parse<vpf_RectFeature>(TextOf(tall));
+  const std::string before = TextOf(tall);
+  vpf_RectFeature moved = tall;
+  // Turned right the rectangle lies in rows 9 to 10 of a window 3001 entries wide: 33010.
+  EXPECT_TOOLKIT_ERROR(moved.rotateRight90(),
+                       "void vpf_RectFeature::rotateRight90():\ncorner index out of range");
+  EXPECT_EQ(TextOf(moved), before);
+  // Turned left it lies in rows 0 to 1.
+  moved.rotateLeft90();
+  EXPECT_EQ(moved.idxArrE[3], 1 * 3001 + 1);
+}
+
 TEST(RectFeature, RefusesCornersAndSizesThatDoNotFit) {
   const std::string text = TextOf(SampleFeature());
   const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -267,6 +292,69 @@ TEST(CompactRectFeature, ScalesInFloatByTheLargestOfAllTables) {
   EXPECT_EQ(staged.dataE[1], 1);
   EXPECT_FLOAT_EQ(staged.actAdjustE, 100.0f / 32000);
   EXPECT_EQ(staged.dataE[10], 320);  // 2 less the stage threshold 1, times 32000 / 100
+}
+
+// A window is limited only where its numbers would wrap: the rectangle feature's integral image
+// of (w + 1) x (h + 1) entries is indexed with int32, the compact feature's rectangles are int16.
+TEST(RectFeature, ReadsWindowsUpToTheLimitsOfTheirIndices) {
+  struct Case {
+    int32_t width, height;
+    bool rectReads, compactReads;
+  };
+  for (const Case c : {Case{5000, 5000, true, true}, Case{32767, 32767, true, true},
+                       Case{32768, 1, true, false}, Case{46339, 46339, true, false},
+                       Case{46340, 46340, false, false}, Case{-1, 24, false, false}}) {
+    for (const esm_IOType type : {esm_IO_ASCII, esm_IO_BINARY}) {
+      vpf_RectFeature rect;
+      rect.patchWidthE = c.width;
+      rect.patchHeightE = c.height;
+      vpf_CompactRectFeature compact;
+      compact.patchWidthE = c.width;
+      compact.patchHeightE = c.height;
+      if (c.rectReads) {
+        EXPECT_EQ(Parse<vpf_RectFeature>(Written(rect, type)).patchWidth(), c.width) << c.width;
+      } else {
+        EXPECT_TOOLKIT_ERROR(Parse<vpf_RectFeature>(Written(rect, type)),
+                             "patch size out of range");
+      }
+      if (c.compactReads) {
+        EXPECT_EQ(Parse<vpf_CompactRectFeature>(Written(compact, type)).patchHeight(), c.height);
+      } else {
+        EXPECT_TOOLKIT_ERROR(Parse<vpf_CompactRectFeature>(Written(compact, type)),
+                             "patch size out of range");
+      }
+    }
+  }
+}
+
+// A compact feature keeps its rectangles in int16, and its mirrors place them at the window's
+// side less corner and size: a window beyond 32767 pixels a side is refused when compacted as it is
+// when read, where a mirror would wrap a rectangle to a place before the window.
+TEST(CompactRectFeature, CompactsWindowsUpTo32767PixelsASide) {
+  for (const auto& [width, height, compacts] :
+       {std::tuple(32767, 1, true), {40000, 1, false}, {1, 40000, false}}) {
+    vpf_RectFeature rect;
+    rect.patchWidthE = width;
+    rect.patchHeightE = height;
+    rect.tblSizeE = 1;
+    for (const int16_t corner : {0, 1, 0, 1}) rect.idxArrE.append(corner);  // x 0 to 1, no height
+    rect.cntArrE.append(1);
+    rect.wgtArrE.append(1);
+    rect.thrArrE.append(0);
+    rect.actArrE.append(1);
+    rect = Parse<vpf_RectFeature>(TextOf(rect));
+    if (compacts) {
+      vpf_CompactRectFeature compact(rect);
+      compact.mirrorX();
+      EXPECT_EQ(compact.dataE[4], width - 1);  // x0 of the one rectangle
+      EXPECT_EQ(Parse<vpf_CompactRectFeature>(TextOf(compact)).patchWidth(), width);
+    } else {
+      EXPECT_TOOLKIT_ERROR(vpf_CompactRectFeature{rect},
+                           "vpf_CompactRectFeature& vpf_CompactRectFeature::operator=( const "
+                           "vpf_RectFeature& rectFeatureA ):patch size out of range")
+          << width << " x " << height;
+    }
+  }
 }
 
 TEST(CompactRectFeature, RefusesWhatItCannotDo) {

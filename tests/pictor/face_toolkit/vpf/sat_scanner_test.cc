@@ -119,6 +119,24 @@ TEST(SatScanner, RefusesScalesThatDoNotGrow) {
   EXPECT_TOOLKIT_ERROR(scanner.assign(Ramp(40, 30), ets_IntRect()), "borderHeightE >= 32");
 }
 
+TEST(SatScanner, ScansEveryScaleOfAFineStep) {
+  // A step of 1.001 from scale 1 to 6: 1793 scales.
+  vpf_SatScanner scanner = Scanner(0);
+  scanner.minScaleE = 1;
+  scanner.maxScaleE = 6;
+  scanner.scaleStepE = 1.001f;
+  scanner.assign(Ramp(60, 50), ets_IntRect());
+  int32_t scales = 1;
+  float last = scanner.scale();
+  while (scanner.nextScale()) {
+    ++scales;
+    last = scanner.scale();
+  }
+  EXPECT_EQ(scales, 1793);
+  EXPECT_LT(last, 6.0f);
+  EXPECT_GE(last * 1.001f, 6.0f);
+}
+
 TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
   struct Case {
     int patchWidth, patchHeight, borderWidth;
@@ -131,9 +149,6 @@ TEST(SatScanner, RefusesWindowsAndBordersThatNoPictureCanUse) {
     scanner.borderWidthE = c.borderWidth;
     EXPECT_TOOLKIT_ERROR(scanner.assign(Ramp(40, 30), ets_IntRect()), "is not allowed");
   }
-  vpf_SatScanner creeping = Scanner(0);
-  creeping.scaleStepE = 1.0001f;  // once millions of scales, each scanned
-  EXPECT_TOOLKIT_ERROR(creeping.assign(Ramp(40, 30), ets_IntRect()), "more than 1000 scales");
   // A border as wide as the picture, past the window, is scanned.
   vpf_SatScanner scanner = Scanner(0);
   scanner.borderWidthE = 40;

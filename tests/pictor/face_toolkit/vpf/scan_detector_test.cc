@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pictor/face_toolkit/vpf/patch_features.h"
 #include "tests/pictor/face_toolkit/vbf/pattern_detector.h"
@@ -53,6 +54,62 @@ TEST(PatchVerifiedScan, WithoutAPatchFeatureFindsWhatTheBitDetectorFinds) {
   ASSERT_EQ(found.size(), 2);
   EXPECT_EQ(found, expected);
   EXPECT_EQ(foundActs, expectedActs);
+}
+
+// A 24 x 24 bit feature that looks at no bit: each vote counts for or against with its weight,
+// whatever the window.
+vbf_FullFeature Constant(const std::vector<float>& votes) {
+  vbf_FullFeature feature;
+  feature.patchWidthE = feature.patchHeightE = 24;
+  for (float vote : votes) {
+    for (int k = 0; k < 24; ++k) {
+      feature.mpArrE.append(0);
+      feature.mpArrE.append(0);
+    }
+    feature.thrArrE.append(static_cast<int16_t>(vote > 0 ? 0 : -1));
+    feature.ffcArrE.append(std::fabs(vote));
+  }
+  return feature;
+}
+
+// When every window fails, the bit detector reports (a + k + 1 - n) / n for the best activity a
+// of stage k of n; the patch-verified one reports a itself, and never less than -1.
+TEST(PatchVerifiedScan, AFailedSearchReportsTheLastFeaturesRawActivity) {
+  const struct {
+    std::vector<std::vector<float>> features;  // the votes of each bit feature, in order
+    float bitDetector;
+    float patchDetector;
+  } kCases[] = {
+      {{{-0.25f}}, -0.25f, -0.25f},
+      {{{0.5f}, {-0.25f}}, -0.125f, -0.25f},
+      {{{-0.5f}, {0.5f}, {0.5f}}, -2.5f / 3, -0.5f},
+      {{{0.5f}, {0.25f, 0.25f}, {-0.5f, -0.25f}}, (-0.75f + 2 + 1 - 3) / 3, -0.75f},
+      {{{0.5f}, {-0.5f, -0.5f, -0.5f}}, -0.75f, -1.0f},
+  };
+  const eim_ByteImage picture = vbf_testing::ToImage(TwoFaces());
+  for (const auto& [votes, bitActivity, patchActivity] : kCases) {
+    ebs_ObjectArr features, params;
+    for (const std::vector<float>& feature : votes) {
+      features.append(ebs_ObjectRef(Constant(feature)));
+      params.append(ebs_ObjectRef(vbf_testing::kBits));
+    }
+    vbf_ScanDetector bits;
+    bits.featureE = features;
+    bits.bitParamE = params;
+    bits.scaleStepE = 1.1f;
+    bits.borderWidthE = bits.borderHeightE = 0;
+    const vpf_ScanDetector patches = FromBitDetector(bits);
+
+    ets_Float3DVecArr bitUls, patchUls;
+    ebs_FloatArr bitActs, patchActs;
+    ASSERT_EQ(bits.process(picture, bitUls, bitActs), 1) << votes.size() << " features";
+    ASSERT_EQ(patches.process(picture, patchUls, patchActs), 1);
+    EXPECT_FLOAT_EQ(bitActs[0], bitActivity) << votes.size() << " features";
+    EXPECT_FLOAT_EQ(patchActs[0], patchActivity) << votes.size() << " features";
+    // The first window of the first scale, or none where the activity stays below the start.
+    EXPECT_EQ(bitUls[0], ets_Float3DVec(0, 0, 1));
+    EXPECT_EQ(patchUls[0], patchActivity > -1 ? bitUls[0] : ets_Float3DVec(0, 0, 0));
+  }
 }
 
 TEST(PatchVerifiedScan, ThePatchFeatureKeepsOrRejectsTheSurvivors) {

@@ -383,6 +383,19 @@ TEST(MatrixScaler, BringsMagnitudesNearOneAndScalesVectorsBack) {
   for (int col = 0; col < 2; ++col) EXPECT_EQ(InfinityNorm(wide.column(col)), 1.0) << col;
   ExpectScaledBack(original, wide, scaler);
 
+  // Entries of 1e-160 have a product of 1e-320, below the normal doubles, that keeps only four
+  // digits: its root is the factor all the same, a little off 1e-160, and not the root of each.
+  SparseMatrix tiny;
+  tiny.Reset(1, 1);
+  tiny.mutable_column(0).SetCoefficient(0, 1e-160);
+  scaler.Attach(&tiny);
+  scaler.ComputeAndApply();
+  const double tiny_product = 1e-160 * 1e-160;
+  EXPECT_FALSE(std::isnormal(tiny_product));
+  EXPECT_EQ(scaler.row_factors()[0], std::sqrt(tiny_product));
+  EXPECT_NE(scaler.row_factors()[0], 1e-160);
+  EXPECT_EQ(tiny.column(0)[0].coefficient, 1.0);
+
   DenseVector shorter = {1.0};
   scaler.ApplyToColumnVector(true, &shorter);
   EXPECT_EQ(shorter.size(), 1u);

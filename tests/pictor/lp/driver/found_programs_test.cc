@@ -1868,8 +1868,10 @@ TEST(FoundPrograms, AnswerRaysThatOnlyTheRoundingOfDecimalsStops) {
       TimeLimit time_limit(kSeconds);
       const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
       const double tolerance = setting.parameters.solution_check_tolerance();
-      // Scaled by factors that round, the simplex's ray of 131 rows holds only of the scaled
-      // program under these settings, and solved unscaled the program ends undecided.
+      // Under these settings the scaled program's ray of 131 rows meets every check here, the
+      // exact truth's among them, but scaling rounded, so that the claim is made only as the
+      // program solved unscaled makes it, and unscaled it ends undecided: a right claim given up
+      // for the wrong ones that rounding makes elsewhere.
       const std::set<std::string> kUndecided = {"dualized, Bixby, devex", "Dantzig",
                                                 "no presolve, plain Dantzig, by columns"};
       if (name == "decimal_ray_of_131_rows" && kUndecided.count(setting.name) > 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "pictor/lp/data/norms.h"
 #include "pictor/lp/driver/lp_solver.h"
@@ -30,6 +31,7 @@
 #include "tests/support/lp/claims.h"
 #include "tests/support/lp/oracles.h"
 #include "tests/support/lp/sample_programs.h"
+#include "tests/support/lp/settings.h"
 
 namespace optimization::trelp {
 namespace {
@@ -409,6 +411,96 @@ TEST(PresolveSteps, SmallCasesOfTheSimpleSteps) {
     solution.SetColumn(0, -2.0, VariableStatus::BASIC);
     step.Postsolve(&solution);
     EXPECT_EQ(solution.primal_values[0], 2.0);
+  }
+}
+
+// An empty column without a cost rests on its upper bound, else on its lower one, else at 0. Only
+// an upper bound so large that its rounding passes the feasibility tolerance gives way to a lower
+// bound nearer to zero.
+TEST(PresolveSteps, AnEmptyColumnWithoutCostRestsOnItsUpperBound) {
+  const struct {
+    Bounds bounds;
+    double value;
+    VariableStatus status;
+  } cases[] = {
+      {{0, 10}, 10, VariableStatus::AT_UPPER_BOUND},
+      {{-3, 10}, 10, VariableStatus::AT_UPPER_BOUND},
+      {{-10, 3}, 3, VariableStatus::AT_UPPER_BOUND},
+      {{0, 1e9}, 1e9, VariableStatus::AT_UPPER_BOUND},
+      {{2, kInf}, 2, VariableStatus::AT_LOWER_BOUND},
+      {{-kInf, -4}, -4, VariableStatus::AT_UPPER_BOUND},
+      {{-kInf, 1e18}, 1e18, VariableStatus::AT_UPPER_BOUND},
+      {{-kInf, kInf}, 0, VariableStatus::FREE},
+      {{-1e8, 1e18}, -1e8, VariableStatus::AT_LOWER_BOUND},
+      {{0, 1e10}, 0, VariableStatus::AT_LOWER_BOUND},
+  };
+  for (const auto& [bounds, value, status] : cases) {
+    const std::string name = std::to_string(bounds.lower) + ", " + std::to_string(bounds.upper);
+    LinearProgram lp = MakeProgram({0, 1}, {bounds, {0, 1}}, {{{-kInf, 1}, {0, 1}}});
+    EmptyColumnPreprocessor step;
+    TimeLimit time_limit;
+    ASSERT_TRUE(step.Run(&lp, &time_limit)) << name;
+    ASSERT_EQ(lp.num_cols(), 1) << name;
+    SolutionRecord solution(1, 1);
+    solution.SetColumn(0, 0.0, VariableStatus::AT_LOWER_BOUND);
+    solution.SetRow(0, 0.0, ConstraintStatus::BASIC);
+    step.Postsolve(&solution);
+    ASSERT_EQ(Size(solution.primal_values), 2) << name;
+    EXPECT_EQ(solution.primal_values[0], value) << name;
+    EXPECT_EQ(VariableStatusName(solution.variable_statuses[0]), VariableStatusName(status))
+        << name;
+  }
+}
+
+// x0 + x1 <= 1 at the optimum, x0 free, x1 in [-1e8, u]. Presolve moves x0's cost onto x1 along
+// the row, which leaves x1 empty and without a cost, and works out x0 from the row's bound less
+// x1's term in postsolve. Beside x1 = 1e15 that loses 0.125 of the row, beside 1e18 all of it,
+// and the postsolved point is no optimum; from x1 = -1e8 it is exact. A bound of 1e6 is kept.
+TEST(PresolveSteps, AColumnWorkedOutBesideAHugeBoundOfAnEmptyOneMeetsItsRow) {
+  for (const auto& [setting, parameters] :
+       {std::pair{"default", TrelpParameters()}, {"camera path", CameraPathSetting()}}) {
+    for (const double upper : {1e6, 1e15, 1e18}) {
+      LinearProgram lp =
+          MakeProgram({-1e8, -1e8}, {{-kInf, kInf}, {-1e8, upper}}, {{{-1e8, 3}, {-1e8, -1e8}}});
+      lp.SetObjectiveOffset(-1);
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << setting << ", " << upper;
+      EXPECT_NEAR(solver.objective_value(), -100000001.0, 1e-6) << setting << ", " << upper;
+    }
+  }
+}
+
+// The same program with x0 + a x1 <= 0.3 and x1 in [-1, u]: x0 is worked out beside a x1, whose
+// rounding is that of the term, not of u alone. An entry of 1e4 beside u = 1e9 misses the row
+// by 8e-4 at both settings' tolerances, so x1 rests at -1; where every term of the program stays
+// well within the tolerance, x1 rests on its upper bound.
+TEST(PresolveSteps, AColumnWorkedOutBesideALargeTermOfAnEmptyOneMeetsItsRow) {
+  const struct {
+    double entry;
+    double upper;
+    double x1;
+  } cases[] = {
+      {1e4, 1e9, -1}, {1e6, 1e9, -1}, {1e7, 1e9, -1}, {1, 1e9, 1e9}, {1e3, 10, 10},
+  };
+  for (const auto& [setting, parameters] :
+       {std::pair{"default", TrelpParameters()}, {"camera path", CameraPathSetting()}}) {
+    for (const auto& [entry, upper, x1] : cases) {
+      const std::string name =
+          std::string(setting) + ", " + std::to_string(entry) + ", " + std::to_string(upper);
+      LinearProgram lp =
+          MakeProgram({-1, -entry}, {{-kInf, kInf}, {-1, upper}}, {{{-kInf, 0.3}, {1, entry}}});
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << name;
+      EXPECT_NEAR(solver.objective_value(), -0.3, 1e-6) << name;
+      ASSERT_EQ(Size(solver.primal_values()), 2) << name;
+      EXPECT_EQ(solver.primal_values()[1], x1) << name;
+    }
   }
 }
 
@@ -959,13 +1051,16 @@ TEST(PresolveSteps, RoundedEntriesMoveTheirRowsByTheirErrorOverTheirColumnsReach
 }
 
 // The costs are divided by their largest magnitude, and the objective's scaling factor takes it up;
-// costs of 0 leave it at 1.
+// costs of 0 leave it at 1, and so do costs over which the constant of 12 leaves the doubles.
 TEST(PresolveSteps, ScalingDividesTheCostsByTheLargestMagnitude) {
   const struct {
     DenseVector costs;
     DenseVector scaled;
     double factor;
-  } kCases[] = {{{3, -6}, {0.5, -1}, 6}, {{0, 0}, {0, 0}, 1}, {{-0.3, 0.1}, {-1, 0.1 / 0.3}, 0.3}};
+  } kCases[] = {{{3, -6}, {0.5, -1}, 6},
+                {{0, 0}, {0, 0}, 1},
+                {{-0.3, 0.1}, {-1, 0.1 / 0.3}, 0.3},
+                {{3e-308, -6e-308}, {3e-308, -6e-308}, 1}};
   for (const auto& [costs, scaled, factor] : kCases) {
     LinearProgram lp =
         MakeProgram(costs, {{0, 4}, {0, 4}}, {{{1, kInf}, {1, 1}}, {{-kInf, 5}, {1, -1}}});

@@ -176,6 +176,164 @@ TEST(MotionAnalysis, TakesExtraFeaturesRejectsStraysAndRefusesBadFrames) {
   EXPECT_EQ(analysis.GetResults(true), 2);
 }
 
+const RegionFlowComputationOptions& Flow(const Options& o) { return o.flow_options(); }
+const TrackingOptions& Tracking(const Options& o) { return o.flow_options().tracking_options(); }
+const MotionEstimationOptions& Motion(const Options& o) { return o.motion_options(); }
+
+// A field of the options, as a number.
+struct PresetValue {
+  const char* field;
+  double (*read)(const Options&);
+  double value;
+};
+
+// clang-format off
+#define PRESET_VALUE(field, path, value) \
+  PresetValue{#path "." #field, [](const Options& o) -> double { return path.field(); }, value}
+// clang-format on
+
+// What the policies 1, 2 and 4 share, and policy 3 in part.
+const PresetValue kLongTracks[] = {
+    PRESET_VALUE(tracking_policy, Tracking(o), TrackingOptions::POLICY_LONG_TRACKS),
+    PRESET_VALUE(internal_tracking_direction, Tracking(o), TrackingOptions::FORWARD),
+    PRESET_VALUE(verify_long_features, Flow(o), false),
+    PRESET_VALUE(reuse_irls_weights, Motion(o).long_feature_bias_options(), true),
+};
+const PresetValue kNoSpatialBias =
+    PRESET_VALUE(use_spatial_bias, Motion(o).long_feature_bias_options(), false);
+
+// Every value that a policy sets, over options that set nothing themselves; where a policy
+// leaves a field that others set, the default it keeps.
+TEST(AnalysisPolicy, EachPolicySetsItsPresetValues) {
+  using Estimation = MotionEstimationOptions;
+  using Flows = RegionFlowComputationOptions;
+  const struct {
+    Options::AnalysisPolicy policy;
+    bool sharesLongTracks;
+    std::vector<PresetValue> values;
+  } kPolicies[] = {
+      {Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS,
+       true,
+       {
+           PRESET_VALUE(estimation_clip_size, o, 32),
+           PRESET_VALUE(min_inlier_fraction, Motion(o).similarity_bounds(), 0.15f),
+           PRESET_VALUE(min_inlier_coverage, Motion(o).homography_bounds(), 0.25f),
+           PRESET_VALUE(extraction_block_levels, Tracking(o), 3),
+           PRESET_VALUE(use_cvx_tracking_algorithm, Tracking(o), true),
+           PRESET_VALUE(downsample_mode, Flow(o), Flows::DOWNSAMPLE_BY_SCHEDULE),
+           PRESET_VALUE(estimation_policy, Motion(o), Estimation::TEMPORAL_LONG_FEATURE_BIAS),
+           PRESET_VALUE(feature_density_normalization, Motion(o), true),
+           PRESET_VALUE(overlay_detection, Motion(o), true),
+           PRESET_VALUE(domain_limited_normalization, Motion(o), true),
+           PRESET_VALUE(use_input_irls_weights, Motion(o), true),
+           PRESET_VALUE(activated, Motion(o).irls_initialization(), true),
+           PRESET_VALUE(activated, Motion(o).long_feature_initialization(), true),
+       }},
+      {Options::ANALYSIS_POLICY_LOW_RESOLUTION,
+       true,
+       {
+           PRESET_VALUE(estimation_clip_size, o, 16),
+           PRESET_VALUE(estimation_policy, Motion(o), Estimation::TEMPORAL_LONG_FEATURE_BIAS),
+           PRESET_VALUE(feature_density_normalization, Motion(o), true),
+           PRESET_VALUE(domain_limited_normalization, Motion(o), true),
+           PRESET_VALUE(activated, Motion(o).irls_initialization(), true),
+           PRESET_VALUE(activated, Motion(o).long_feature_initialization(), true),
+           PRESET_VALUE(inlier_threshold, Motion(o).similarity_bounds(), 2.0f),
+           PRESET_VALUE(min_inlier_fraction, Motion(o).similarity_bounds(), 0.15f),
+           PRESET_VALUE(tracking_window_size, Tracking(o), 8),
+           PRESET_VALUE(tracking_iterations, Tracking(o), 8),
+           PRESET_VALUE(use_cvx_tracking_algorithm, Tracking(o), true),
+           PRESET_VALUE(fractional_tracking_distance, Tracking(o), 0.1f),
+           PRESET_VALUE(reuse_features_max_frames, Tracking(o), 15),
+           PRESET_VALUE(max_features, Tracking(o), 500),
+           PRESET_VALUE(downsample_mode, Flow(o), Flows::DOWNSAMPLE_TO_MIN_SIZE),
+           PRESET_VALUE(downsampling_size, Flow(o), 256),
+           PRESET_VALUE(pre_blur_sigma, Flow(o), 0),
+           PRESET_VALUE(ransac_rounds_per_block, Flow(o), 10),
+           PRESET_VALUE(max_motion_layers, Flow(o), 1),
+           PRESET_VALUE(compute_consistency, Flow(o).visual_consistency_options(), false),
+           PRESET_VALUE(homography_exact_solve, Motion(o), false),
+           PRESET_VALUE(homography_double_precision, Motion(o), false),
+       }},
+      {Options::ANALYSIS_POLICY_SINGLE_FRAME_BATCH,
+       false,
+       {
+           PRESET_VALUE(corner_extraction_method, Tracking(o), TrackingOptions::EXTRACTION_HARRIS),
+           PRESET_VALUE(estimation_policy, Motion(o), Estimation::TEMPORAL_IRLS_MASK),
+           PRESET_VALUE(feature_density_normalization, Motion(o), true),
+           PRESET_VALUE(domain_limited_normalization, Motion(o), true),
+           PRESET_VALUE(activated, Motion(o).irls_initialization(), true),
+           PRESET_VALUE(rounds, Motion(o).irls_initialization(), 50),
+           PRESET_VALUE(min_inlier_fraction, Motion(o).similarity_bounds(), 0.15f),
+           PRESET_VALUE(tracking_window_size, Tracking(o), 8),
+           PRESET_VALUE(tracking_iterations, Tracking(o), 8),
+           PRESET_VALUE(reuse_features_min_survival, Tracking(o), 0.6f),
+           PRESET_VALUE(adaptive_tracking_distance, Tracking(o), true),
+           PRESET_VALUE(fractional_tracking_distance, Tracking(o), 0.1f),
+           PRESET_VALUE(max_features, Tracking(o), 240),
+           PRESET_VALUE(reuse_features_max_frames, Tracking(o), 10),
+           PRESET_VALUE(use_cvx_tracking_algorithm, Tracking(o), true),
+           PRESET_VALUE(ransac_rounds_per_block, Flow(o), 10),
+           PRESET_VALUE(pre_blur_sigma, Flow(o), 0),
+           PRESET_VALUE(max_motion_layers, Flow(o), 1),
+           PRESET_VALUE(compute_consistency, Flow(o).visual_consistency_options(), false),
+           PRESET_VALUE(homography_exact_solve, Motion(o), false),
+           PRESET_VALUE(homography_double_precision, Motion(o), false),
+           PRESET_VALUE(estimation_clip_size, o, 1),
+           PRESET_VALUE(use_spatial_bias, Motion(o).long_feature_bias_options(), true),
+           PRESET_VALUE(activated, Motion(o).long_feature_initialization(), false),
+       }},
+      {Options::ANALYSIS_POLICY_LARGE_MOTION,
+       true,
+       {
+           PRESET_VALUE(estimation_clip_size, o, 64),
+           PRESET_VALUE(max_motion_stdev, Motion(o).translation_bounds(), 0.15f),
+           PRESET_VALUE(frac_max_motion_magnitude, Motion(o).translation_bounds(), 0.25f),
+           PRESET_VALUE(max_acceleration, Motion(o).translation_bounds(), 60),
+           PRESET_VALUE(min_inlier_fraction, Motion(o).similarity_bounds(), 0.02f),
+           PRESET_VALUE(upper_scale, Motion(o).similarity_bounds(), 2.0f),
+           PRESET_VALUE(min_inliers, Motion(o).similarity_bounds(), 5),
+           PRESET_VALUE(lower_scale, Motion(o).similarity_bounds(), 0.5f),
+           PRESET_VALUE(limit_rotation, Motion(o).similarity_bounds(), 0.5f),
+           PRESET_VALUE(lower_scale, Motion(o).homography_bounds(), 0.5f),
+           PRESET_VALUE(limit_rotation, Motion(o).homography_bounds(), 0.5f),
+           PRESET_VALUE(upper_scale, Motion(o).homography_bounds(), 2.0f),
+           PRESET_VALUE(limit_perspective, Motion(o).homography_bounds(), 0.004f),
+           PRESET_VALUE(min_inlier_coverage, Motion(o).homography_bounds(), 0.1f),
+           PRESET_VALUE(similarity_outlier_threshold, Motion(o), 0.02f),
+           PRESET_VALUE(irls_motion_magnitude_fraction, Motion(o), 0.2f),
+           PRESET_VALUE(extraction_block_levels, Tracking(o), 3),
+           PRESET_VALUE(use_cvx_tracking_algorithm, Tracking(o), true),
+           PRESET_VALUE(inlier_threshold, Flow(o), 4.0f),
+           PRESET_VALUE(downsample_mode, Flow(o), Flows::DOWNSAMPLE_BY_SCHEDULE),
+           PRESET_VALUE(relative_inlier_threshold, Flow(o), 0.2f),
+           PRESET_VALUE(estimation_policy, Motion(o), Estimation::TEMPORAL_LONG_FEATURE_BIAS),
+           PRESET_VALUE(feature_density_normalization, Motion(o), true),
+           PRESET_VALUE(use_input_irls_weights, Motion(o), true),
+           PRESET_VALUE(activated, Motion(o).irls_initialization(), true),
+           PRESET_VALUE(activated, Motion(o).long_feature_initialization(), true),
+           PRESET_VALUE(min_length_percentile, Motion(o).long_feature_initialization(), 0.975f),
+           PRESET_VALUE(upweight_multiplier, Motion(o).long_feature_initialization(), 50),
+           PRESET_VALUE(overlay_detection, Motion(o), false),
+           PRESET_VALUE(domain_limited_normalization, Motion(o), false),
+       }},
+  };
+  for (const auto& [policy, sharesLongTracks, values] : kPolicies) {
+    Options options;
+    options.set_analysis_policy(policy);
+    const Options preset = ApplyAnalysisPolicy(options);
+    std::vector<PresetValue> expected(std::begin(kLongTracks), std::end(kLongTracks));
+    if (sharesLongTracks) expected.push_back(kNoSpatialBias);
+    expected.insert(expected.end(), values.begin(), values.end());
+    for (const PresetValue& value : expected) {
+      EXPECT_EQ(static_cast<float>(value.read(preset)), static_cast<float>(value.value))
+          << "policy " << policy << ": " << value.field;
+    }
+  }
+}
+
+#undef PRESET_VALUE
+
 TEST(AnalysisPolicy, ExplicitOptionsBeatThePreset) {
   Options options;
   options.set_analysis_policy(Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS);
