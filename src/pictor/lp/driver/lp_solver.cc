@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -608,11 +609,17 @@ ProblemStatus LPSolver::NarrowTheDualTolerance(const LinearProgram& lp, ProblemS
 
 ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time_limit) {
   ProblemStatus status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
-  // The dual's optimum is given up for the program's own answer: where that decides nothing, with
-  // presolve or without, the doubt stands and so does the undecided answer.
+  // The dual's optimum, which passed every check of the program's own point and prices, stands
+  // unless the program's own answer, with presolve or without, contradicts it: a claim that the
+  // program has no optimum, or a point better than it beyond the allowance. A feasible point
+  // within the allowance of it, or an answer that decides nothing, leaves it standing (a camera
+  // path's optimum of 9.1e-4 at the camera's tolerance of 1e-3 was given up for a feasible point
+  // 1.3e-6 lower).
+  std::optional<Kept> dual_optimum;
   if (status == ProblemStatus::OPTIMAL && dual_optimum_doubted_ && !time_limit.IsOverLimit()) {
     LOG(WARNING) << "The dual's optimum leaves a column of the program a gain along a direction "
                  << "without end; the program is solved again as it is.";
+    dual_optimum = Keep();
     parameters_.set_dualize(TrelpParameters::NEVER);
     status = NarrowTheDualTolerance(lp, SolveOnce(lp, time_limit), time_limit);
   }
@@ -630,7 +637,23 @@ ProblemStatus LPSolver::SolveInAttempts(const LinearProgram& lp, TimeLimit& time
   if (!MakesAClaim(status) && DualSimplexGaveUp() && !time_limit.IsOverLimit()) {
     status = SolveAgainByThePrimalSimplex(lp, status, time_limit);
   }
+  if (dual_optimum.has_value() && !Contradicts(lp, status, *dual_optimum)) {
+    Restore(*dual_optimum);
+    status = ProblemStatus::OPTIMAL;
+  }
   return status;
+}
+
+bool LPSolver::Contradicts(const LinearProgram& lp, ProblemStatus status,
+                           const Kept& optimum) const {
+  if (status == ProblemStatus::PRIMAL_UNBOUNDED || status == ProblemStatus::DUAL_INFEASIBLE ||
+      status == ProblemStatus::INFEASIBLE_OR_UNBOUNDED) {
+    return true;
+  }
+  if (status != ProblemStatus::OPTIMAL && status != ProblemStatus::PRIMAL_FEASIBLE) return false;
+  const double sign = lp.maximize() ? -1.0 : 1.0;
+  const double allowance = Tolerance() * std::max(1.0, std::abs(optimum.objective));
+  return sign * (optimum.objective - objective_value_) > allowance;
 }
 
 // The dual simplex gives up where a row that it cannot repair proves nothing beyond rounding, as
@@ -869,9 +892,13 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
     solution_.status = ProblemStatus::INFEASIBLE_OR_UNBOUNDED;
   }
   // Values put back within their bounds move the objective by their misses times their costs: a
-  // camera path's L1 terms of 1e4 a unit, missed by 1e-9, move an optimum of 3.7e-4 by 1.9e-5,
-  // where the point that the simplex found lies at the optimum. An optimum may be off by twice
-  // the objective's tolerance, the gap's and the move's.
+  // camera path's L1 terms of 1e4 a unit, missed by 1e-9, move an optimum of 3.7e-4 by 1.9e-5.
+  // The point that the simplex found meets the program within the tolerance, and the point
+  // published is then worse than it by the move: on the path of 30 frames of seed 1 without
+  // presolve, 8.08e-3 against an exact optimum of 8.06e-3, seven times what an optimum may be off
+  // by. Whether the exact optimum lies nearer the one or the other only the exact simplex tells,
+  // in seconds. An optimum may be off by twice the objective's tolerance, the gap's and the
+  // move's.
   const double moved_by = lp.DirectionSign() * (checked.PrimalObjective() - primal_objective_);
   if (solution_.status == ProblemStatus::OPTIMAL &&
       moved_by > 2.0 * tolerance *

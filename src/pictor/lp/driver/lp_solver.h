@@ -76,6 +76,9 @@ class LPSolver {
   };
   Kept Keep() const;
   void Restore(const Kept& kept);
+  // Whether the last answer, ending `status`, contradicts the kept optimum beyond the tolerance:
+  // it says the program has no optimum, or its point is better than the optimum's.
+  bool Contradicts(const LinearProgram& lp, ProblemStatus status, const Kept& optimum) const;
   // One attempt: presolve, the simplex, postsolve and the checks of the answer.
   ProblemStatus SolveOnce(const LinearProgram& lp, TimeLimit& time_limit);
   SolutionRecord PresolveAndSolve(const LinearProgram& lp, TimeLimit& time_limit);

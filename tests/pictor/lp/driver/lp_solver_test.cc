@@ -297,6 +297,22 @@ TEST(LPSolver, CameraPathsAreOptimalWithinTheTolerance) {
   }
 }
 
+// Under the camera's own setting the path of 10 frames of seed 0 is solved through its dual, whose
+// optimum leaves a column of endless range a gain within the rounding of its prices. The program
+// solved as it is ends at a feasible point 1.3e-6 lower, within the tolerance of 1e-3 of that
+// optimum, which contradicts nothing: the optimum stands.
+TEST(LPSolver, ADualOptimumThatTheProgramDoesNotContradictStands) {
+  const LinearProgram lp = CameraPathProgram(10, 0);
+  const TrelpParameters camera = CameraPathSetting();
+  LPSolver solver;
+  const ProblemStatus status = Solve(lp, camera, solver);
+  ASSERT_EQ(ProblemStatusName(status), "OPTIMAL");
+  const Claim claim = {status, solver.objective_value(), &solver.primal_values(),
+                       camera.solution_check_tolerance()};
+  EXPECT_EQ(PlainlyWrongClaim(lp, claim, {Truth::kOptimal, 0.00091854122908698889}), "");
+  EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-3), "");
+}
+
 NamedSetting Dualized() {
   TrelpParameters dualized;
   dualized.set_dualize(TrelpParameters::ALWAYS);
