@@ -53,6 +53,7 @@ class Preprocessor {
     return parameters_ ? *parameters_ : TrelpParameters::default_instance();
   }
   bool integer_mode() const { return integer_mode_; }
+  double magnitude_of_terms() const { return magnitude_of_terms_; }
   TimeLimit* time_limit() const { return time_limit_; }
 
   // Sets the status, and returns false for Reduce() to pass on.

@@ -473,6 +473,37 @@ TEST(PresolveSteps, AColumnWorkedOutBesideAHugeBoundOfAnEmptyOneMeetsItsRow) {
   }
 }
 
+// The same program with x0 + a x1 <= 0.3 and x1 in [-1, u]: x0 is worked out beside a x1, whose
+// rounding is that of the term, not of u alone. An entry of 1e4 beside u = 1e9 misses the row
+// by 8e-4 at both settings' tolerances, so x1 rests at -1; where every term of the program stays
+// well within the tolerance, x1 rests on its upper bound.
+TEST(PresolveSteps, AColumnWorkedOutBesideALargeTermOfAnEmptyOneMeetsItsRow) {
+  const struct {
+    double entry;
+    double upper;
+    double x1;
+  } cases[] = {
+      {1e4, 1e9, -1}, {1e6, 1e9, -1}, {1e7, 1e9, -1}, {1, 1e9, 1e9}, {1e3, 10, 10},
+  };
+  for (const auto& [setting, parameters] :
+       {std::pair{"default", TrelpParameters()}, {"camera path", CameraPathSetting()}}) {
+    for (const auto& [entry, upper, x1] : cases) {
+      const std::string name =
+          std::string(setting) + ", " + std::to_string(entry) + ", " + std::to_string(upper);
+      LinearProgram lp =
+          MakeProgram({-1, -entry}, {{-kInf, kInf}, {-1, upper}}, {{{-kInf, 0.3}, {1, entry}}});
+      LPSolver solver;
+      solver.SetParameters(parameters);
+      TimeLimit time_limit;
+      const ProblemStatus status = solver.SolveWithTimeLimit(lp, &time_limit);
+      EXPECT_EQ(ProblemStatusName(status), "OPTIMAL") << name;
+      EXPECT_NEAR(solver.objective_value(), -0.3, 1e-6) << name;
+      ASSERT_EQ(Size(solver.primal_values()), 2) << name;
+      EXPECT_EQ(solver.primal_values()[1], x1) << name;
+    }
+  }
+}
+
 // Two equal columns on [0, 5] merge into the first on [0, 10]. A merged value is handed back from
 // the bound it lies nearer, the first column taking what it can: 7 lies 3 below 10, so the first
 // comes down 3 from its upper bound and the second stays at its own; 3 lies 3 above 0, which the
