@@ -1,5 +1,7 @@
 #include "pictor/face_toolkit/vlf/patch.h"
 
+#include <algorithm>
+
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/eim/typed_images.h"
 
@@ -43,6 +45,23 @@ void vlf_Patch::describe(ebs_Schema<Self>& s) {
     self.sumE = nullptr;
     self.squaredSumE = nullptr;
   });
+}
+
+// Pieces as wide as the box, or vcf_kMaxBoxPixels wide for a box wider than that, and as high as
+// that many pixels allow.
+uint64_t vlf_Patch::squaredSumInPieces(int32_t x, int32_t y, int32_t w, int32_t h) const {
+  const auto pieceWidth = static_cast<int32_t>(std::min<int64_t>(w, vcf_kMaxBoxPixels));
+  const auto pieceHeight = static_cast<int32_t>(vcf_kMaxBoxPixels / pieceWidth);
+  uint64_t sum = 0;
+  for (int64_t top = 0; top < h; top += pieceHeight) {
+    const auto height = static_cast<int32_t>(std::min<int64_t>(pieceHeight, h - top));
+    for (int64_t left = 0; left < w; left += pieceWidth) {
+      const auto width = static_cast<int32_t>(std::min<int64_t>(pieceWidth, w - left));
+      sum +=
+          squaredBox(x + static_cast<int32_t>(left), y + static_cast<int32_t>(top), width, height);
+    }
+  }
+  return sum;
 }
 
 void vlf_Patch::init(const eim_ByteImage& image, ebs_IntArr& sum, ebs_IntArr& squaredSum) {

@@ -10,6 +10,7 @@
 
 #include "pictor/face_toolkit/ebs/arrays/value_arr.h"
 #include "pictor/face_toolkit/ebs/object.h"
+#include "pictor/face_toolkit/vcf/cascade.h"
 
 namespace pictor {
 
@@ -63,13 +64,17 @@ class vlf_Patch : public ebs_Object {
   uint32_t squaredSumAt(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(squaredSumE[x + int64_t{y} * intWidthE]);
   }
-  // The sum (of squares) over the w x h pixels from (x, y) of the window.
+  // The sum over the w x h pixels from (x, y) of the window.
   uint32_t boxSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
     return corner(x, y) + corner(x + w, y + h) - corner(x + w, y) - corner(x, y + h);
   }
-  uint32_t boxSquaredSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
-    return squaredSumAt(x, y) + squaredSumAt(x + w, y + h) - squaredSumAt(x + w, y) -
-           squaredSumAt(x, y + h);
+  // The sum of squares over the same pixels. The wrapping entries give it in 32 bits, which hold
+  // the squares of at most vcf_kMaxBoxPixels pixels: over a larger box of bright pixels the sum
+  // would wrap, and the variance taken from it would reject every window. Such a box is added up
+  // from boxes of at most that many pixels.
+  uint64_t boxSquaredSum(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    if (vcf_boxFits(w, h)) return squaredBox(x, y, w, h);
+    return squaredSumInPieces(x, y, w, h);
   }
 
   int32_t widthE = 0;
@@ -85,6 +90,13 @@ class vlf_Patch : public ebs_Object {
   const uint8_t* pixelE = nullptr;
   const int32_t* sumE = nullptr;
   const int32_t* squaredSumE = nullptr;
+
+ private:
+  uint32_t squaredBox(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    return squaredSumAt(x, y) + squaredSumAt(x + w, y + h) - squaredSumAt(x + w, y) -
+           squaredSumAt(x, y + h);
+  }
+  uint64_t squaredSumInPieces(int32_t x, int32_t y, int32_t w, int32_t h) const;
 };
 
 // The integral images of `height` rows of `width` pixels, `stride` bytes apart, into

@@ -895,9 +895,9 @@ ProblemStatus LPSolver::AdoptSolution(const LinearProgram& lp, SolutionRecord so
   // camera path's L1 terms of 1e4 a unit, missed by 1e-9, move an optimum of 3.7e-4 by 1.9e-5.
   // The point that the simplex found meets the program within the tolerance, and the point
   // published is then worse than it by the move: on the path of 30 frames of seed 1 without
-  // presolve, 8.08e-3 against an exact optimum of 8.06e-3, seven times what an optimum may be off
-  // by. Whether the exact optimum lies nearer the one or the other only the exact simplex tells,
-  // in seconds. An optimum may be off by twice the objective's tolerance, the gap's and the
+  // presolve, 8.077e-3 against an exact optimum of 8.060e-3, eight times what an optimum may be
+  // off by. Whether the exact optimum lies nearer the one or the other only the exact simplex
+  // tells, in seconds. An optimum may be off by twice the objective's tolerance, the gap's and the
   // move's.
   const double moved_by = lp.DirectionSign() * (checked.PrimalObjective() - primal_objective_);
   if (solution_.status == ProblemStatus::OPTIMAL &&

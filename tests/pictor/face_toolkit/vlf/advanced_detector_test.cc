@@ -11,6 +11,7 @@
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vde/local_detectors.h"
 #include "tests/pictor/face_toolkit/vlf/planted.h"
+#include "tests/pictor/face_toolkit/vlf/windows.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -152,6 +153,21 @@ TEST(ChannelArr, TurnsAndMirrorsItsFeaturesToCoverTheRollRange) {
   const vlf_ChannelArr uneven = Channels({&feature, &wider});
   EXPECT_TOOLKIT_ERROR(uneven.init(-45, 90, kWindow, kWindow), "inconsistent feature patch size");
   EXPECT_EQ(uneven.activeCount(), 1);
+}
+
+// The prescan screens a window of more pixels than the 32-bit square sum holds by the variance of
+// its pixels: 300 x 300 bright random pixels, of variance near 261, pass a minimal variance of 230
+// and not one of 300.
+TEST(ChannelArr, ScreensWindowsBeyondTheSquareSumLimitByTheirVariance) {
+  const Window window(RandomImage(300, 300, 8, 200));
+  vlf_TestBoxFeature feature(300, 300, 100, 100);
+  feature.thresholdE = -1e9f;
+  feature.specsE.rollDevE = 20;
+  const vlf_ChannelArr channels = Channels({&feature});
+  channels.init(-45, 90, 300, 300);
+  ASSERT_EQ(channels.activeCount(), 1);
+  EXPECT_EQ(channels.prescan(window.patch, 230), 1);
+  EXPECT_EQ(channels.prescan(window.patch, 300), 0);
 }
 
 TEST(AdvancedDetector, DerivesScalesHitLimitAndClippingFromItsSettings) {

@@ -13,6 +13,7 @@
 #include "pictor/face_toolkit/egp/spatial_graph.h"
 #include "pictor/face_toolkit/vlf/rect_feature.h"
 #include "tests/pictor/face_toolkit/vlf/planted.h"
+#include "tests/pictor/face_toolkit/vlf/windows.h"
 #include "tests/support/face_toolkit/streams.h"
 
 namespace pictor {
@@ -166,6 +167,31 @@ TEST(ChannelDetector, PrescanChannelsGateTheMainChannels) {
   ASSERT_EQ(gated.process(image, ets_IntRect(), found), 1);
   EXPECT_EQ(mainEvaluations, 0);
   EXPECT_EQ(found[0].actE, -1);
+}
+
+// The prescan screens windows of more pixels than the 32-bit square sum holds by the variance of
+// their pixels: every 300 x 300 window of bright random pixels (variance near 261) reaches the
+// prescan channel under a minimal variance of 230, as under none, and none under 300.
+TEST(ChannelDetector, ScreensWindowsBeyondTheSquareSumLimitByTheirVariance) {
+  const eim_ByteImage image = RandomImage(320, 320, 3, 200);
+  int64_t prescanEvaluations = 0;
+  vlf_TestBoxFeature prescan(300, 300, 100, 100);
+  prescan.specsE.transDevE = 1;
+  prescan.evaluationsE = &prescanEvaluations;
+  const vlf_TestBoxFeature main(300, 300, 100, 100);
+  vlf_ChannelDetector detector = Detector({&prescan, &main});
+  detector.patchSizeE = {300, 300};
+  const auto screened = [&](float minVariance) {
+    prescanEvaluations = 0;
+    detector.minVarianceE = minVariance;
+    vde_DetInfoArr found;
+    detector.process(image, ets_IntRect(), found);
+    return prescanEvaluations;
+  };
+  const int64_t gridPoints = screened(0);
+  EXPECT_GT(gridPoints, 0);
+  EXPECT_EQ(screened(230), gridPoints);
+  EXPECT_EQ(screened(300), 0);
 }
 
 TEST(ChannelDetector, InstructionsMakeTheChannelsThatMeetTheRollRange) {

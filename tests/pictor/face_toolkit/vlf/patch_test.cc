@@ -46,6 +46,34 @@ TEST(IntegralImages, EntriesAreTheSumsAboveAndLeft) {
   for (int32_t i = 0; i < sumArr.size(); ++i) EXPECT_EQ(sumArr[i], sum.data()[i]);
 }
 
+// The integral entries wrap modulo 2^32, which holds the square sum of at most 66051 pixels of
+// 255: the square sums of larger boxes, wide, high or both, are those of their pixels, white or
+// bright and random.
+TEST(Patch, SquareSumsOfBoxesBeyondTheWrapAreThoseOfTheirPixels) {
+  struct Case {
+    int32_t width, height;
+  };
+  for (const Case c :
+       {Case{257, 257}, {258, 257}, {600, 600}, {66051, 1}, {66052, 1}, {70000, 3}, {3, 70000}}) {
+    for (const int32_t low : {255, 200}) {
+      std::mt19937 random(static_cast<unsigned>(c.width + c.height));
+      eim_ByteImage image(c.width + 2, c.height + 2);
+      for (int32_t i = 0; i < image.width() * image.height(); ++i) {
+        image.data()[i] = static_cast<uint8_t>(low + random() % (256 - low));
+      }
+      vlf_Patch patch;
+      ebs_IntArr sum, squares;
+      patch.init(image, sum, squares);
+      uint64_t expected = 0;
+      for (int32_t y = 1; y <= c.height; ++y) {
+        for (int32_t x = 1; x <= c.width; ++x) expected += image.row(y)[x] * image.row(y)[x];
+      }
+      EXPECT_EQ(patch.boxSquaredSum(1, 1, c.width, c.height), expected)
+          << c.width << " x " << c.height << " from " << low;
+    }
+  }
+}
+
 TEST(Patch, MovesStayInsideTheImageOnEachAxis) {
   const eim_ByteImage image = RandomImage(12, 6);
   eim_IntImage sum, squares;

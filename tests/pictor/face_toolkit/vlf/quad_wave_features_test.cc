@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <type_traits>
 
+#include "pictor/face_toolkit/vlf/rect_feature.h"
 #include "tests/pictor/face_toolkit/vlf/windows.h"
 #include "tests/support/face_toolkit/streams.h"
 
@@ -220,6 +224,100 @@ TEST(CompactWaveFeature, AcceptsEarlyAboveTheAcceptanceThreshold) {
   ASSERT_EQ(read.accThrArrE.size(), 8);
   vlf_Opinion late;
   EXPECT_EQ(read.process(window.patch, late), vlf_kPassed);
+}
+
+// Grids of more pixels than the 32-bit square sum holds measure over the variance of their pixels
+// as smaller grids do: 320 x 320 bright pixels, a quad atom and a wave atom of 4 x 4 cells of 80.
+TEST(CompactQuadWaveFeatures, GridsBeyondTheSquareSumLimitMeasureOverTheirVariance) {
+  constexpr int32_t kSide = 320, kCell = kSide / 4;
+  const Window window(RandomImage(kSide, kSide, 6, 200));
+  const eim_ByteImage& bright = window.image;
+  const double v = GridVariance(bright, 0, 0, kSide, kSide);
+
+  vlf_CompactQuadData quad;
+  quad.w = quad.h = kCell;
+  quad.sig = 0x0F0F;  // rows 0 and 2 count +1
+  quad.updateCoefficients();
+  double signedSum = 0;
+  for (int32_t r = 0; r < 4; ++r) {
+    signedSum += (r % 2 == 0 ? 1 : -1) * CellSum(bright, 0, r * kCell, kSide, kCell);
+  }
+  EXPECT_NEAR(quad.response(window.patch, 0), signedSum / std::sqrt(v),
+              1e-4 * std::abs(signedSum / std::sqrt(v)));
+
+  vlf_CompactWaveData wave;
+  wave.w = wave.h = kCell;
+  wave.kx = 64;  // a quarter turn per cell column, centred: phases -96, -32, 32, 96 in 1/256 turn
+  double c = 0, d = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    const double column =
+        CellSum(bright, j * kCell, 0, kCell, kSide) - CellSum(bright, 0, 0, kSide, kSide) / 4;
+    const double phase = 2 * kPi * (64 * j - 96) / 256;
+    c += column * std::cos(phase);
+    d += column * std::sin(phase);
+  }
+  const double energy = (c * c + d * d) / v;
+  EXPECT_NEAR(wave.response(window.patch, 4, 0), energy, 1e-3 * energy);
+}
+
+// A feature of one atom at (10, 20) whose pattern spans 8 x 8 pixels, in a window of the size.
+template <class Feature>
+Feature EightPixelAtomIn(int32_t width, int32_t height) {
+  Feature feature;
+  typename decltype(feature.atomsE)::value_type atom;
+  atom.x = 10;
+  atom.y = 20;
+  if constexpr (std::is_same_v<Feature, vlf_CompactRectFeature>) {
+    atom.type = 7;  // 2 x 2 cells
+    atom.w = atom.h = 4;
+  } else {
+    atom.w = atom.h = 2;  // 4 x 4 cells
+  }
+  if constexpr (std::is_same_v<Feature, vlf_CompactWaveFeature>) {
+    feature.colsE = 4;
+    feature.accThrArrE.append(1e9f);
+  }
+  feature.atomsE.push_back(atom);
+  feature.stageSizeArrE.append(1);
+  feature.rejThrArrE.append(-1e9f);
+  feature.patchWidthE = width;
+  feature.patchHeightE = height;
+  feature.resetActiveStages();
+  return feature;
+}
+
+// A move stores the atom's new corner in a byte: in a window beyond 256 pixels a move that would
+// take it past 255 is refused and leaves the atom where it was.
+template <class Feature>
+void ExpectMovesKeepCornersInAByte(const char* name) {
+  struct Case {
+    const char* move;
+    std::function<void(vlf_Feature&)> run;
+    int32_t width, height;  // the largest window in which the atom moves
+  };
+  const Case cases[] = {
+      {"mirror 0", [](vlf_Feature& f) { f.mirror(0); }, 255 + 10 + 8, 600},
+      {"mirror 90", [](vlf_Feature& f) { f.mirror(90); }, 600, 255 + 20 + 8},
+      {"roll 90", [](vlf_Feature& f) { f.roll(90); }, 600, 255 + 20 + 8},
+      {"roll -90", [](vlf_Feature& f) { f.roll(-90); }, 255 + 10 + 8, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << name << " " << c.move);
+    Feature moved = EightPixelAtomIn<Feature>(c.width, c.height);
+    c.run(moved);
+    EXPECT_EQ(std::max(moved.atomsE[0].x, moved.atomsE[0].y), 255);
+    Feature beyond =
+        EightPixelAtomIn<Feature>(c.width + (c.width < 600), c.height + (c.height < 600));
+    EXPECT_TOOLKIT_ERROR(c.run(beyond), "an atom would move to a corner beyond 255");
+    EXPECT_EQ(beyond.atomsE[0].x, 10);
+    EXPECT_EQ(beyond.atomsE[0].y, 20);
+  }
+}
+
+TEST(CompactFeatures, RefuseMovesThatWouldTakeAnAtomsCornerBeyondAByte) {
+  ExpectMovesKeepCornersInAByte<vlf_CompactRectFeature>("rect");
+  ExpectMovesKeepCornersInAByte<vlf_CompactQuadFeature>("quad");
+  ExpectMovesKeepCornersInAByte<vlf_CompactWaveFeature>("wave");
 }
 
 TEST(CompactQuadWaveFeatures, StreamsRoundTripAndRefuseAtomsOutsideTheWindow) {

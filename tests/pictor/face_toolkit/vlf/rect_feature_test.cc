@@ -127,6 +127,36 @@ TEST(CompactRectFeature, NormalisesByItsOwnWindowInALargerPatch) {
   EXPECT_EQ(feature.activity(wide.patch), feature.activity(own.patch));
 }
 
+// A window of more pixels than the 32-bit square sum holds is normalised by the variance of its
+// pixels too: a minimal variance just below it passes the window, just above it rejects it.
+TEST(CompactRectFeature, NormalisesWindowsBeyondTheSquareSumLimitByTheirVariance) {
+  for (const auto& [width, height] : {std::pair(600, 100), {300, 300}, {600, 600}}) {
+    const Window window(RandomImage(width, height, 12, 200));
+    double sum = 0, squares = 0;
+    for (int32_t i = 0; i < width * height; ++i) {
+      sum += window.image.data()[i];
+      squares += window.image.data()[i] * window.image.data()[i];
+    }
+    const double pixels = static_cast<double>(width) * height;
+    const double variance = squares / pixels - (sum / pixels) * (sum / pixels);
+    vlf_CompactRectFeature feature;
+    feature.patchWidthE = width;
+    feature.patchHeightE = height;
+    feature.invAreaE = static_cast<float>(1 / pixels);
+    vlf_CompactRectData atom;
+    atom.type = 18;
+    atom.w = atom.h = 10;
+    feature.atomsE.push_back(atom);
+    feature.stageSizeArrE.append(1);
+    feature.rejThrArrE.append(-1);
+    feature.resetActiveStages();
+    for (const auto& [factor, status] : {std::pair(0.999, vlf_kPassed), {1.001, vlf_kRejected}}) {
+      feature.minVarianceE = static_cast<float>(variance * factor);
+      EXPECT_EQ(feature.process(window.patch), status) << width << " x " << height << " " << factor;
+    }
+  }
+}
+
 TEST(CompactRectFeature, FourQuarterTurnsRestoreEveryAtom) {
   const vlf_CompactRectFeature original = EveryPattern();
   vlf_CompactRectFeature feature = original;

@@ -13,10 +13,13 @@
 
 namespace pictor {
 
-inline eim_ByteImage RandomImage(int32_t width, int32_t height, unsigned seed) {
+// Pixels from `low` to 255. Bright pixels make large square sums.
+inline eim_ByteImage RandomImage(int32_t width, int32_t height, unsigned seed, int32_t low = 0) {
   std::mt19937 random(seed);
   eim_ByteImage image(width, height);
-  for (int32_t i = 0; i < width * height; ++i) image.data()[i] = static_cast<uint8_t>(random());
+  for (int32_t i = 0; i < width * height; ++i) {
+    image.data()[i] = static_cast<uint8_t>(low + random() % (256 - low));
+  }
   return image;
 }
 

@@ -269,7 +269,10 @@ TEST(LPSolver, TheSecondOptimisationPassEndsTheSolve) {
 // lets basic values miss their bounds where meeting them costs more than the optimum of about 1e-3
 // may be off by, and so it may stop a little below the exact optimum (by the exact simplex), at a
 // vertex that misses a dozen rows by about 1e-9 each. Such an optimum holds within the tolerance;
-// none may lie above the exact one beyond the allowance, or at a point that misses the rows.
+// none may lie above the exact one beyond the allowance, or at a point that misses the rows. On the
+// path of 30 frames of seed 1 (its exact optimum found to within 1e-8) the values that the
+// defaults without presolve put back within their bounds end 1.7e-5 above it, eight times that
+// allowance.
 TEST(LPSolver, CameraPathsAreOptimalWithinTheTolerance) {
   TrelpParameters without_presolve;
   without_presolve.set_enable_presolve(false);
@@ -279,11 +282,9 @@ TEST(LPSolver, CameraPathsAreOptimalWithinTheTolerance) {
     int frames;
     int seed;
     double exact_optimum;
-  } kPaths[] = {{10, 0, 0.00091854122908698889},
-                {10, 1, 0.00036604855937129874},
-                {10, 2, 0.0013333939412590442},
-                {11, 28, 0.0013628107815517466},
-                {11, 18, 0.0026486399909926}};
+  } kPaths[] = {{10, 0, 0.00091854122908698889}, {10, 1, 0.00036604855937129874},
+                {10, 2, 0.0013333939412590442},  {11, 28, 0.0013628107815517466},
+                {11, 18, 0.0026486399909926},    {30, 1, 0.00806032}};
   for (const auto& [frames, seed, exact_optimum] : kPaths) {
     const LinearProgram lp = CameraPathProgram(frames, seed);
     for (const auto& [name, parameters] : settings) {
