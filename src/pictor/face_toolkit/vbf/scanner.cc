@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/numeric.h"
 #include "pictor/face_toolkit/ebs/schema.h"
 #include "pictor/face_toolkit/ert/error.h"
 #include "pictor/face_toolkit/ert/format.h"
@@ -294,8 +295,10 @@ int32_t vbf_BitScanner::removeOverlaps(float overlap, ebs_IntArr& indices,
   if (overlap >= 1.0f) return n;
   // Before the first bit image its width of 0 would divide by zero.
   const int32_t bitWidth = std::max(1, bitsE.width);
-  const auto limit = static_cast<int32_t>(overlap * static_cast<float>(patchWidthE) *
-                                          static_cast<float>(patchHeightE));
+  // Saturated: a stored threshold far below 0 gives a share beyond int32, which the plain cast
+  // leaves undefined; at the lowest limit every other window goes.
+  const auto limit = base::SaturatingCast<int32_t>(overlap * static_cast<float>(patchWidthE) *
+                                                   static_cast<float>(patchHeightE));
   for (int32_t i = 0; n - i > 1; ++i) {
     int32_t best = i;
     float bestActivity = -3.4028235e38f;

@@ -243,6 +243,11 @@ TEST(BitScanner, RemovesTheWeakerOfOverlappingWindows) {
   ebs_IntArr all{5 * w + 5, 6 * w + 6};
   ebs_FloatArr both{0.5f, 0.9f};
   EXPECT_EQ(scanner.removeOverlaps(1, all, both), 2);
+  // A threshold far below 0 lets no other window stay, however far away.
+  ebs_IntArr far{5 * w + 5, 30 * w + 30};
+  ebs_FloatArr weights{0.5f, 0.9f};
+  EXPECT_EQ(scanner.removeOverlaps(-1e30f, far, weights), 1);
+  EXPECT_EQ(far[0], 30 * w + 30);
 }
 
 TEST(BitParam, TheFirstLayoutHeldTheOuterRadiusOnly) {
