@@ -651,9 +651,13 @@ bool LPSolver::Contradicts(const LinearProgram& lp, ProblemStatus status,
     return true;
   }
   if (status != ProblemStatus::OPTIMAL && status != ProblemStatus::PRIMAL_FEASIBLE) return false;
-  const double sign = lp.maximize() ? -1.0 : 1.0;
-  const double allowance = Tolerance() * std::max(1.0, std::abs(optimum.objective));
-  return sign * (optimum.objective - objective_value_) > allowance;
+  // Compared before the program's scaling factor, as the check of the move compares them: the
+  // factor changes only the units of the objective, and its sign turns the published objective
+  // round but not the direction that the program gains in.
+  const double factor = lp.objective_scaling_factor();
+  const double kept = optimum.objective / factor;
+  const double allowance = Tolerance() * std::max(1.0, std::abs(kept));
+  return lp.DirectionSign() * (kept - objective_value_ / factor) > allowance;
 }
 
 // The dual simplex gives up where a row that it cannot repair proves nothing beyond rounding, as

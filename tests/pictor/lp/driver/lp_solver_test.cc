@@ -314,6 +314,25 @@ TEST(LPSolver, ADualOptimumThatTheProgramDoesNotContradictStands) {
   EXPECT_EQ(OptimalityFault(lp, solver.primal_values(), solver.dual_values(), 1e-3), "");
 }
 
+// The scaling factor changes only the units of the objective: the feasible point 1.3e-6 lower
+// that the program solved as it is ends at contradicts the optimum in none of them, and a
+// negative factor turns the published objective round but not the program.
+TEST(LPSolver, ADualOptimumStandsInAnyUnitsOfTheObjective) {
+  const TrelpParameters camera = CameraPathSetting();
+  LPSolver unscaled;
+  ASSERT_EQ(ProblemStatusName(Solve(CameraPathProgram(10, 0), camera, unscaled)), "OPTIMAL");
+  for (const double factor : {1e6, -1e6, -1.0, 1e-6}) {
+    LinearProgram lp;
+    lp.CopyFrom(CameraPathProgram(10, 0));
+    lp.SetObjectiveScalingFactor(factor);
+    LPSolver solver;
+    EXPECT_EQ(ProblemStatusName(Solve(lp, camera, solver)), "OPTIMAL") << factor;
+    EXPECT_NEAR(solver.objective_value(), factor * unscaled.objective_value(),
+                1e-9 * std::abs(factor))
+        << factor;
+  }
+}
+
 NamedSetting Dualized() {
   TrelpParameters dualized;
   dualized.set_dualize(TrelpParameters::ALWAYS);
