@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -314,6 +315,32 @@ TEST(PrecisionDetector, TakesTheWindowLessItsBorderInFull) {
     vde_DetInfoArr detections;
     detector.process(picture, ets_IntRect(), detections);
     EXPECT_TRUE(Faces(detections).empty()) << width << " x " << height;
+  }
+}
+
+// The window, split size and border are read afresh by every scan, so one set after a first call
+// is refused as one set before it: a window smaller than the features would read past the tile,
+// a split size of 0 would tile without end, and a far border would leave 32 bits.
+TEST(PrecisionDetector, RefusesSettingsChangedAfterAFirstCall) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(23.5f, 17, 2));
+  const struct {
+    std::function<void(vcf_PrecisionDetector&)> change;
+    const char* error;
+  } cases[] = {
+      {[](vcf_PrecisionDetector& d) { d.patchSizeE = vcf_PatchSize(8, 8); }, "patch size mismatch"},
+      {[](vcf_PrecisionDetector& d) { d.splitSizeE = 0; }, "split size must be positive"},
+      {[](vcf_PrecisionDetector& d) { d.borderWidthE = 1 << 30; }, "border out of range"},
+      {[](vcf_PrecisionDetector& d) { d.borderHeightE = -4097; }, "border out of range"},
+  };
+  for (const auto& c : cases) {
+    vcf_PrecisionDetector detector = SampleDetector();
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    ASSERT_EQ(Faces(detections).size(), 1u);
+    c.change(detector);
+    for (int32_t call = 0; call < 2; ++call) {
+      EXPECT_TOOLKIT_ERROR(detector.process(picture, ets_IntRect(), detections), c.error);
+    }
   }
 }
 
