@@ -343,21 +343,25 @@ void vcf_PrecisionDetector::init() const {
   // and the border are fields that a caller may set after a first call, and the scan reads them
   // afresh each time. Windows smaller than the features read would read past the tile's integral
   // images, and a split size or border beyond these would leave the scan without end or beyond
-  // 32 bits.
+  // 32 bits. Each refusal also has the next call prepare anew, with the settings mended by then.
+  const auto refuse = [this](const char* what) {
+    initializedE = false;
+    throw ert_Error("%s:\n%s", kInit, what);
+  };
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     if (channels->featureCount() > 0 &&
         (channels->patchWidth() != patchWidth() || channels->patchHeight() != patchHeight())) {
-      throw ert_Error("%s:\npatch size mismatch", kInit);
+      refuse("patch size mismatch");
     }
   }
   // The pre channels screen each window by its variance, from its square sum in 32 bits, which
   // wraps over a larger window.
   if (preChannelsE.featureCount() > 0 && !vcf_boxFits(patchWidth(), patchHeight())) {
-    throw ert_Error("%s:\npatch size too large for screening", kInit);
+    refuse("patch size too large for screening");
   }
   // The same refusals as on reading, for a split size or border set by assignment.
-  if (splitSizeE < 1) throw ert_Error("%s:\nsplit size must be positive", kInit);
-  if (!bordersFit(*this)) throw ert_Error("%s:\nborder out of range", kInit);
+  if (splitSizeE < 1) refuse("split size must be positive");
+  if (!bordersFit(*this)) refuse("border out of range");
 }
 
 int32_t vcf_PrecisionDetector::process(const eim_Image& image, const ets_IntRect& regionA,

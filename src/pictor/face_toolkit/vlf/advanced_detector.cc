@@ -188,9 +188,14 @@ int32_t vlf_AdvancedDetector::process(const eim_ByteImage& image, const ets_IntR
                                       vde_DetInfoArr& detections) const {
   init();
   // The window is a field that a caller may set after the channels were built: every call checks
-  // them against the window it scans.
-  checkWindow(preChannelsE, patchWidth(), patchHeight());
-  checkWindow(mainChannelsE, patchWidth(), patchHeight());
+  // them against the window it scans, and a refusal has the next call build them anew.
+  try {
+    checkWindow(preChannelsE, patchWidth(), patchHeight());
+    checkWindow(mainChannelsE, patchWidth(), patchHeight());
+  } catch (const ert_Error&) {
+    initializedE = false;
+    throw;
+  }
   scanE.begin(image, region);
   if (mainChannelsE.activeCount() == 0) throw ert_Error("%s:\nno active channels", kProcess);
   const vlf_ChannelArr& stepChannels =

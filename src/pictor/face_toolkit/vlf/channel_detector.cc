@@ -315,11 +315,16 @@ int32_t vlf_ChannelDetector::process(const eim_ByteImage& image, const ets_IntRe
                                      vde_DetInfoArr& detections) const {
   init();
   // The window is a field that a caller may set after the lists were built: every call checks
-  // the channels against the window it scans.
-  for (const std::vector<ebs_ObjectPtr>* list : {&prescanE, &mainE}) {
-    for (const ebs_ObjectPtr& channel : *list) {
-      checkFits(vlf_channelFeature(channel), patchWidth(), patchHeight());
+  // the channels against the window it scans, and a refusal has the next call build them anew.
+  try {
+    for (const std::vector<ebs_ObjectPtr>* list : {&prescanE, &mainE}) {
+      for (const ebs_ObjectPtr& channel : *list) {
+        checkFits(vlf_channelFeature(channel), patchWidth(), patchHeight());
+      }
     }
+  } catch (const ert_Error&) {
+    initializedE = false;
+    throw;
   }
   scanE.begin(image, region);
   if (mainE.empty()) throw ert_Error("%s:\nno active channels", kProcess);

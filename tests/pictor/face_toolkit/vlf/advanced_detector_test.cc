@@ -220,6 +220,8 @@ TEST(AdvancedDetector, RefusesModelsThatCannotBeScanned) {
   for (int32_t call = 0; call < 2; ++call) {
     EXPECT_TOOLKIT_ERROR(mismatched.process(image, ets_IntRect(), found), "patch size mismatch");
   }
+  mismatched.patchSizeE = {kWindow, kWindow};
+  EXPECT_EQ(mismatched.process(image, ets_IntRect(), found), 1);
 
   vlf_AdvancedDetector noNodes = Detector({}, {&feature});
   noNodes.refId2E = 5;
