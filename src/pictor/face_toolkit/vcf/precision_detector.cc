@@ -315,52 +315,53 @@ const egp_SpatialGraph& vcf_PrecisionDetector::refGraph() const {
 }
 
 void vcf_PrecisionDetector::init() const {
-  if (initializedE) return;
-  initializedE = true;
-  const float low = minDistanceE / refDistanceE, high = maxDistanceE / refDistanceE;
-  minScaleE = std::max(std::min(low, high), kSmallestScale);
-  maxScaleE = std::max(high, kSmallestScale);
-  rollStartE = minRollE;
-  rollRangeE = std::max(maxRollE - minRollE, 0.0f);
-  // Summed and negated in 64 bits: two stored sensitivities near the int32 limits would overflow.
-  const int64_t sensitivity = int64_t{internalSensitivityE} + externalSensitivityE;
-  minHitsE =
-      sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;
-  const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
-  try {
-    preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
-    mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
-  } catch (const ert_Error&) {
-    // Prepared anew by the next call, which refuses the model again rather than scanning with
-    // the channels taken so far.
-    initializedE = false;
-    throw;
+  if (!initializedE) {
+    initializedE = true;
+    const float low = minDistanceE / refDistanceE, high = maxDistanceE / refDistanceE;
+    minScaleE = std::max(std::min(low, high), kSmallestScale);
+    maxScaleE = std::max(high, kSmallestScale);
+    rollStartE = minRollE;
+    rollRangeE = std::max(maxRollE - minRollE, 0.0f);
+    // Summed and negated in 64 bits: two stored sensitivities near the int32 limits would
+    // overflow.
+    const int64_t sensitivity = int64_t{internalSensitivityE} + externalSensitivityE;
+    minHitsE =
+        sensitivity < 0 ? static_cast<int32_t>(std::min<int64_t>(1 - sensitivity, INT32_MAX)) : 1;
+    const auto reduction = static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX));
+    try {
+      preChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+      mainChannelsE.init(rollStartE, rollRangeE, patchWidth(), patchHeight());
+    } catch (const ert_Error&) {
+      // Prepared anew by the next call, which refuses the model again rather than scanning with
+      // the channels taken so far.
+      initializedE = false;
+      throw;
+    }
+    mainChannelsE.reduceStages(reduction);
   }
-  mainChannelsE.reduceStages(reduction);
+  // The refusals below hold on every call, not only when preparing: the window, the split size
+  // and the border are fields that a caller may set after a first call, and the scan reads them
+  // afresh each time. Windows smaller than the features read would read past the tile's integral
+  // images, and a split size or border beyond these would leave the scan without end or beyond
+  // 32 bits. Each refusal also has the next call prepare anew, with the settings mended by then.
+  const auto refuse = [this](const char* what) {
+    initializedE = false;
+    throw ert_Error("%s:\n%s", kInit, what);
+  };
   for (const vcf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
     if (channels->featureCount() > 0 &&
         (channels->patchWidth() != patchWidth() || channels->patchHeight() != patchHeight())) {
-      // Prepared anew by the next call, which refuses the model again rather than scanning
-      // windows smaller than the features read.
-      initializedE = false;
-      throw ert_Error("%s:\npatch size mismatch", kInit);
+      refuse("patch size mismatch");
     }
   }
   // The pre channels screen each window by its variance, from its square sum in 32 bits, which
   // wraps over a larger window.
   if (preChannelsE.featureCount() > 0 && !vcf_boxFits(patchWidth(), patchHeight())) {
-    initializedE = false;
-    throw ert_Error("%s:\npatch size too large for screening", kInit);
+    refuse("patch size too large for screening");
   }
   // The same refusals as on reading, for a split size or border set by assignment.
-  if (splitSizeE < 1) {
-    initializedE = false;
-    throw ert_Error("%s:\nsplit size must be positive", kInit);
-  }
-  if (!bordersFit(*this)) {
-    initializedE = false;
-    throw ert_Error("%s:\nborder out of range", kInit);
-  }
+  if (splitSizeE < 1) refuse("split size must be positive");
+  if (!bordersFit(*this)) refuse("border out of range");
 }
 
 int32_t vcf_PrecisionDetector::process(const eim_Image& image, const ets_IntRect& regionA,

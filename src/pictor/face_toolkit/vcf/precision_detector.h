@@ -57,7 +57,8 @@ class vcf_PrecisionDetector : public vde_Detector {
   bool createGraph(const vde_DetInfo& info, egp_SpatialGraph& graph) const override;
   using vde_Detector::createGraph;
 
-  // Prepares the scales, the channels and their stage counts, once until a setting changes.
+  // Prepares the scales, the channels and their stage counts, once until a setting changes, and
+  // refuses on every call a window, split size or border that the scan cannot take.
   void init() const;
   // Frees the working memory of process.
   void releaseBuffers() override;

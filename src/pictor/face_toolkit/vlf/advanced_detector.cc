@@ -26,6 +26,17 @@ int32_t roundToInt(double value) { return base::SaturatingCast<int32_t>(std::nea
 
 bool differs(float value, float stored) { return std::fabs(value - stored) > kSettingTolerance; }
 
+// Every channel, turned ones included, must read exactly the window that the scan gives it: the
+// quarter turn of a feature that is not square would read past the window, and at the border past
+// the integral images.
+void checkWindow(const vlf_ChannelArr& channels, int32_t width, int32_t height) {
+  for (int32_t k = 0; k < channels.activeCount(); ++k) {
+    if (channels.active(k).patchWidth() != width || channels.active(k).patchHeight() != height) {
+      throw ert_Error("%s:\npatch size mismatch", kInit);
+    }
+  }
+}
+
 }  // namespace
 
 // What the detector does at a point of the coarse grid. Excluded rectangles are mapped to window
@@ -163,16 +174,8 @@ void vlf_AdvancedDetector::init() const {
   preChannelsE.init(rollStart, rollRange, w, h);
   mainChannelsE.init(rollStart, rollRange, w, h);
   mainChannelsE.clipStages(static_cast<int32_t>(std::clamp<int64_t>(sensitivity, 0, INT32_MAX)));
-  // Every channel, turned ones included, must read exactly the window that the scan gives it: the
-  // quarter turn of a feature that is not square would read past the window, and at the border
-  // past the integral images.
-  for (const vlf_ChannelArr* channels : {&preChannelsE, &mainChannelsE}) {
-    for (int32_t k = 0; k < channels->activeCount(); ++k) {
-      if (channels->active(k).patchWidth() != w || channels->active(k).patchHeight() != h) {
-        throw ert_Error("%s:\npatch size mismatch", kInit);
-      }
-    }
-  }
+  checkWindow(preChannelsE, w, h);
+  checkWindow(mainChannelsE, w, h);
   minScaleE = std::max(std::min(low, high), kSmallestScale);
   maxScaleE = std::max(high, kSmallestScale);
   rollStartE = rollStart;
@@ -184,6 +187,15 @@ void vlf_AdvancedDetector::init() const {
 int32_t vlf_AdvancedDetector::process(const eim_ByteImage& image, const ets_IntRect& region,
                                       vde_DetInfoArr& detections) const {
   init();
+  // The window is a field that a caller may set after the channels were built: every call checks
+  // them against the window it scans, and a refusal has the next call build them anew.
+  try {
+    checkWindow(preChannelsE, patchWidth(), patchHeight());
+    checkWindow(mainChannelsE, patchWidth(), patchHeight());
+  } catch (const ert_Error&) {
+    initializedE = false;
+    throw;
+  }
   scanE.begin(image, region);
   if (mainChannelsE.activeCount() == 0) throw ert_Error("%s:\nno active channels", kProcess);
   const vlf_ChannelArr& stepChannels =

@@ -35,6 +35,14 @@ std::string withoutBlanks(const ebs_String& text) {
   return cleaned;
 }
 
+// A channel must not read beyond the window that the scan gives it.
+void checkFits(const vlf_Feature& channel, int32_t width, int32_t height) {
+  if (channel.patchWidth() > width || channel.patchHeight() > height) {
+    throw ert_Error("%s:\nfeature of %i x %i exceeds the patch size %i x %i", kInit,
+                    channel.patchWidth(), channel.patchHeight(), width, height);
+  }
+}
+
 const ebs_String& groupName(const ebs_ObjectList& group) {
   return group.object<ebs_StringObj>(0).valueE;
 }
@@ -278,11 +286,7 @@ void vlf_ChannelDetector::init() const {
         }
         const auto& channel = vlf_channelFeature(variant);
         if (!(vlf_rollOverlap(channel.specs(), rollStartE, rollRangeE) > kRollSlack)) continue;
-        // A channel must not read beyond the window that the scan gives it.
-        if (channel.patchWidth() > patchWidth() || channel.patchHeight() > patchHeight()) {
-          throw ert_Error("%s:\nfeature of %i x %i exceeds the patch size %i x %i", kInit,
-                          channel.patchWidth(), channel.patchHeight(), patchWidth(), patchHeight());
-        }
+        checkFits(channel, patchWidth(), patchHeight());
         (j == last ? main : prescan).push_back(std::move(variant));
       }
     }
@@ -310,6 +314,18 @@ void vlf_ChannelDetector::init() const {
 int32_t vlf_ChannelDetector::process(const eim_ByteImage& image, const ets_IntRect& region,
                                      vde_DetInfoArr& detections) const {
   init();
+  // The window is a field that a caller may set after the lists were built: every call checks
+  // the channels against the window it scans, and a refusal has the next call build them anew.
+  try {
+    for (const std::vector<ebs_ObjectPtr>* list : {&prescanE, &mainE}) {
+      for (const ebs_ObjectPtr& channel : *list) {
+        checkFits(vlf_channelFeature(channel), patchWidth(), patchHeight());
+      }
+    }
+  } catch (const ert_Error&) {
+    initializedE = false;
+    throw;
+  }
   scanE.begin(image, region);
   if (mainE.empty()) throw ert_Error("%s:\nno active channels", kProcess);
   const bool prescanMode = !prescanE.empty();

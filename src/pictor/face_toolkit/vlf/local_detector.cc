@@ -151,17 +151,9 @@ const vlf_Specs& vlf_LocalDetector::specs() const {
   return collection->object<vlf_Feature>(0).specs();
 }
 
-void vlf_LocalDetector::init() const {
-  if (initializedE) return;
-  std::vector<ebs_ObjectPtr> features;
-  if (featureArrE) {
-    const auto* collection = featureArrE.as<ebs_ObjectCollection>();
-    if (!collection) {
-      throw ert_Error("%s:\nfeatureArrE contains wrong object (%s)", kInit,
-                      featureArrE->className());
-    }
-    for (int32_t i = 0; i < collection->size(); ++i) features.push_back(collection->objectPtr(i));
-  }
+// The nodes, the window and the stride are fields that a caller may set after the features were
+// taken, so the scan checks them on every call.
+void vlf_LocalDetector::checkScan(const std::vector<ebs_ObjectPtr>& features) const {
   // Each scan node reads its own feature, whose window must lie within the searched patch.
   if (static_cast<int32_t>(features.size()) < scanNodesE.size()) {
     throw ert_Error("%s:\n%i features for %i scan nodes", kInit,
@@ -178,6 +170,20 @@ void vlf_LocalDetector::init() const {
   }
   // A stride below 1 would never leave the first window of a node's search.
   if (strideE < 1) throw ert_Error("%s:\nstride %i does not advance the scan", kInit, strideE);
+}
+
+void vlf_LocalDetector::init() const {
+  if (initializedE) return;
+  std::vector<ebs_ObjectPtr> features;
+  if (featureArrE) {
+    const auto* collection = featureArrE.as<ebs_ObjectCollection>();
+    if (!collection) {
+      throw ert_Error("%s:\nfeatureArrE contains wrong object (%s)", kInit,
+                      featureArrE->className());
+    }
+    for (int32_t i = 0; i < collection->size(); ++i) features.push_back(collection->objectPtr(i));
+  }
+  checkScan(features);
   featuresE = std::move(features);
   initializedE = true;
 }
@@ -233,6 +239,13 @@ vlf_LocalDetector::Found vlf_LocalDetector::search(const vlf_Feature& feature,
 float vlf_LocalDetector::process(const eim_ByteImage& image, const egp_SpatialGraph& inGraph,
                                  egp_SpatialGraph& outGraph) const {
   init();
+  try {
+    checkScan(featuresE);
+  } catch (const ert_Error&) {
+    // Taken anew by the next call, with the settings mended by then.
+    initializedE = false;
+    throw;
+  }
   const auto* refGraph = refGraphE.as<egp_SpatialGraph>();
   if (!refGraph) throw ert_Error("%s:\nmissing or invalid ref graph", kProcess);
   const vlf_Specs& pose = specs();

@@ -55,7 +55,7 @@ class vlf_LocalDetector : public vde_LocalDetector {
 
   // Takes the features of the collection, element i for scan node i, once until the next change.
   // Throws unless there is a feature for every scan node and each fits the patch size, and for a
-  // stride below 1; the next call then tries again.
+  // stride below 1; the next call then tries again. Each detection checks these again.
   void init() const;
 
   vlf_PatchSize patchSizeE;
@@ -84,6 +84,9 @@ class vlf_LocalDetector : public vde_LocalDetector {
   };
 
   Found search(const vlf_Feature& feature, const ets_Float2DVec& expected) const;
+  // Throws unless there is a feature for every scan node and each fits the patch size, and for a
+  // stride below 1.
+  void checkScan(const std::vector<ebs_ObjectPtr>& features) const;
   void writeNodes(esm_OutStream& out) const;
   void readNodes(esm_InStream& in);
   void readScanData(esm_InStream& in);

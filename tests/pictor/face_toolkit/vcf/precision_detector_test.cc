@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "pictor/face_toolkit/egp/spatial_graph.h"
@@ -314,6 +315,47 @@ TEST(PrecisionDetector, TakesTheWindowLessItsBorderInFull) {
     vde_DetInfoArr detections;
     detector.process(picture, ets_IntRect(), detections);
     EXPECT_TRUE(Faces(detections).empty()) << width << " x " << height;
+  }
+}
+
+// The window, split size and border are read afresh by every scan, so one set after a first call
+// is refused as one set before it: a window smaller than the features would read past the tile,
+// a split size of 0 would tile without end, and a far border would leave 32 bits.
+TEST(PrecisionDetector, RefusesSettingsChangedAfterAFirstCall) {
+  const eim_SegmLCByteImage picture = ToColour(FacePicture(23.5f, 17, 2));
+  vcf_PrecisionDetector changed = SampleDetector();
+  changed.patchSizeE = vcf_PatchSize(8, 8);
+  changed.splitSizeE = 0;
+  changed.borderWidthE = 1 << 30;
+  changed.borderHeightE = -4097;
+  using Detector = vcf_PrecisionDetector;
+  const struct {
+    // Sets one field to its value in `from`.
+    std::function<void(Detector&, const Detector& from)> change;
+    const char* error;
+  } cases[] = {
+      {[](Detector& d, const Detector& from) { d.patchSizeE = from.patchSizeE; },
+       "patch size mismatch"},
+      {[](Detector& d, const Detector& from) { d.splitSizeE = from.splitSizeE; },
+       "split size must be positive"},
+      {[](Detector& d, const Detector& from) { d.borderWidthE = from.borderWidthE; },
+       "border out of range"},
+      {[](Detector& d, const Detector& from) { d.borderHeightE = from.borderHeightE; },
+       "border out of range"},
+  };
+  for (const auto& c : cases) {
+    vcf_PrecisionDetector detector = SampleDetector();
+    vde_DetInfoArr detections;
+    detector.process(picture, ets_IntRect(), detections);
+    ASSERT_EQ(Faces(detections).size(), 1u);
+    c.change(detector, changed);
+    for (int32_t call = 0; call < 2; ++call) {
+      EXPECT_TOOLKIT_ERROR(detector.process(picture, ets_IntRect(), detections), c.error);
+    }
+    // Set back, the next call scans again.
+    c.change(detector, SampleDetector());
+    detector.process(picture, ets_IntRect(), detections);
+    EXPECT_EQ(Faces(detections).size(), 1u) << c.error;
   }
 }
 

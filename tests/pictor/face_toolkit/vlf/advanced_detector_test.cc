@@ -215,6 +215,13 @@ TEST(AdvancedDetector, RefusesModelsThatCannotBeScanned) {
   // Mended, the next call builds the arrays again.
   mismatched.preChannelsE = Channels({&feature});
   EXPECT_EQ(mismatched.process(image, ets_IntRect(), found), 1);
+  // A window set after a first call is checked as well: the built channels would read past it.
+  mismatched.patchSizeE = {kWindow - 4, kWindow - 4};
+  for (int32_t call = 0; call < 2; ++call) {
+    EXPECT_TOOLKIT_ERROR(mismatched.process(image, ets_IntRect(), found), "patch size mismatch");
+  }
+  mismatched.patchSizeE = {kWindow, kWindow};
+  EXPECT_EQ(mismatched.process(image, ets_IntRect(), found), 1);
 
   vlf_AdvancedDetector noNodes = Detector({}, {&feature});
   noNodes.refId2E = 5;

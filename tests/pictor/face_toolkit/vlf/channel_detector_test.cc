@@ -269,6 +269,13 @@ TEST(ChannelDetector, RefusesModelsThatCannotBeScanned) {
   EXPECT_TOOLKIT_ERROR(oversized.process(image, ets_IntRect(), found), "exceeds the patch size");
   oversized.patchSizeE = {kWindow + 4, kWindow};
   EXPECT_EQ(oversized.process(image, ets_IntRect(), found), 1);
+  // A window set after a first call is checked as well: the built channels would read past it.
+  oversized.patchSizeE = {kWindow, kWindow};
+  for (int32_t call = 0; call < 2; ++call) {
+    EXPECT_TOOLKIT_ERROR(oversized.process(image, ets_IntRect(), found), "exceeds the patch size");
+  }
+  oversized.patchSizeE = {kWindow + 4, kWindow};
+  EXPECT_EQ(oversized.process(image, ets_IntRect(), found), 1);
 
   // A translation tolerance below 1/2 gives a grid step of 0, which would never advance.
   vlf_TestBoxFeature still = BoxFeature();

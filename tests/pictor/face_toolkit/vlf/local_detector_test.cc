@@ -176,6 +176,15 @@ TEST(LocalDetector, RefusesFeaturesThatDoNotFitTheScanNodes) {
   // Mended, the next call takes the features again.
   large.patchSizeE = {12, 12};
   EXPECT_GT(large.process(image, RoughGraph(), found), 0);
+  // Set after a call, the window, the stride and the nodes are checked as well.
+  large.patchSizeE = {10, 12};
+  EXPECT_TOOLKIT_ERROR(large.process(image, RoughGraph(), found), "exceeds the patch size");
+  large.patchSizeE = {12, 12};
+  large.strideE = 0;
+  EXPECT_TOOLKIT_ERROR(large.process(image, RoughGraph(), found), "stride 0");
+  large.strideE = 1;
+  large.scanNodesE.append({3, 4});
+  EXPECT_TOOLKIT_ERROR(large.process(image, RoughGraph(), found), "4 features for 5 scan nodes");
 
   // Binary data whose tags and positions differ in number is refused.
   vlf_LocalDetector untagged;

@@ -334,6 +334,25 @@ TEST(AnalysisPolicy, EachPolicySetsItsPresetValues) {
 
 #undef PRESET_VALUE
 
+// Every policy, the one that presets nothing too, hands on the nested option messages made, so
+// that a caller reading or writing the options finds them there.
+TEST(AnalysisPolicy, EveryPolicyMakesTheNestedOptionMessages) {
+  for (const auto policy :
+       {Options::ANALYSIS_POLICY_AS_CONFIGURED, Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS,
+        Options::ANALYSIS_POLICY_LOW_RESOLUTION, Options::ANALYSIS_POLICY_SINGLE_FRAME_BATCH,
+        Options::ANALYSIS_POLICY_LARGE_MOTION}) {
+    Options options;
+    options.set_analysis_policy(policy);
+    const Options preset = ApplyAnalysisPolicy(options);
+    const MotionEstimationOptions& motion = preset.motion_options();
+    EXPECT_TRUE(preset.has_flow_options() && preset.flow_options().has_tracking_options() &&
+                preset.has_motion_options() && motion.has_long_feature_bias_options() &&
+                motion.has_translation_bounds() && motion.has_similarity_bounds() &&
+                motion.has_homography_bounds())
+        << "policy " << policy;
+  }
+}
+
 TEST(AnalysisPolicy, ExplicitOptionsBeatThePreset) {
   Options options;
   options.set_analysis_policy(Options::ANALYSIS_POLICY_LONG_FEATURE_BIAS);
